@@ -1,0 +1,46 @@
+# goalcov_add_gtest(NAME SOURCES ... LIBS ...)
+# A GoogleTest program under build/tests; its cases are listed when ctest runs, not at build time.
+function(goalcov_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    GOALCOV_BIN_DIR="${GOALCOV_BIN_DIR}"
+    GOALCOV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    GOALCOV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    PROPERTIES ENVIRONMENT "GOALCOV_BIN_DIR=${GOALCOV_BIN_DIR}")
+endfunction()
+
+# goalcov_install_program_file(FILE [DESTINATION subfolder] [PROGRAM])
+# Copies a file into the program folder at build time and installs it to the same place.
+function(goalcov_install_program_file file)
+  cmake_parse_arguments(ARG "PROGRAM" "DESTINATION" "" ${ARGN})
+  get_filename_component(base ${file} NAME)
+  if(ARG_DESTINATION)
+    set(dest ${GOALCOV_BIN_DIR}/${ARG_DESTINATION})
+    set(idest bin/${ARG_DESTINATION})
+  else()
+    set(dest ${GOALCOV_BIN_DIR})
+    set(idest bin)
+  endif()
+  if(ARG_PROGRAM)
+    set(perm FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    set(iperm PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  else()
+    set(perm FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    set(iperm PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
+  file(MAKE_DIRECTORY ${dest})
+  file(COPY ${CMAKE_CURRENT_SOURCE_DIR}/${file} DESTINATION ${dest} ${perm})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  install(FILES ${file} DESTINATION ${idest} ${iperm})
+endfunction()
+
+# goalcov_sources(VAR DIR): the C and C++ sources of one folder, re-globbed when files come or go.
+function(goalcov_sources var dir)
+  file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()

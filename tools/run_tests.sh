@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs what is missing, builds with warnings on and runs every test; then builds again with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs the same tests, stopping at the first error.
+set -e
+cd "$(dirname "$0")/.."
+sh tools/install_deps.sh
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$JOBS"
+ctest --test-dir build --output-on-failure -j "$JOBS"
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGOALCOV_SANITIZE=ON
+cmake --build build-asan -j "$JOBS"
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$JOBS"
