@@ -44,3 +44,23 @@ function(goalcov_sources var dir)
   file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
+
+# goalcov_glob_gtests(LIBS ...): one GoogleTest program per test_*.cpp of the calling folder, named
+# after the folder and the file, so helpers of a folder can add tests without touching this list.
+# A file support_*.cpp in the folder is linked into every program of it.
+function(goalcov_glob_gtests)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  foreach(lib ${ARG_LIBS})
+    if(NOT TARGET ${lib})
+      return()
+    endif()
+  endforeach()
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support_*.cpp)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" prefix "${rel}")
+  foreach(t ${tests})
+    get_filename_component(stem ${t} NAME_WE)
+    goalcov_add_gtest(${prefix}_${stem} SOURCES ${t} ${support} LIBS ${ARG_LIBS})
+  endforeach()
+endfunction()
