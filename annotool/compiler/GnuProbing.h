@@ -1,0 +1,48 @@
+// Probing of the user's GNU compiler: its built-in include folders and its predefined macros.
+#ifndef ANNOTOOL_GNU_PROBING_H
+#define ANNOTOOL_GNU_PROBING_H
+
+#include <string>
+
+#include "RunSettings.h"
+
+// Has the compiler of the source language print its include search list and appends the folders
+// to systemIncludePaths. 0 on success; -1 after a message on failure (no message when the
+// compiler command is empty). A compiler that cannot run or lists no folder is a failure.
+int probeGnuIncludePaths();
+
+// Writes the compiler wrappers and has make_predef_macro_table build the front end's macro table
+// in D + "/lib/" (and the strict-standard converters adjust it); then stores D as the predefined
+// macro file. 0 on success; -1 after a message on failure (none when both commands are empty).
+int generateGnuMacroTable();
+
+// What the GNU script texts are built from.
+struct GnuScriptValues {
+    CompileEnvironment environment = ENVIRONMENT_UNKNOWN;
+    std::string wrenvPath;
+    std::string wrenvPackage;
+    std::string cygwinPathLine;
+    std::string mingwPathLine;
+    std::string msysPathLine;
+};
+
+// The values of the current run and compile settings.
+GnuScriptValues currentGnuScriptValues();
+
+// The include probe script: compiles an empty file in tempFolder with compiler and filters its
+// include search list from output into folders.
+std::string buildGnuIncludeProbeScript(const GnuScriptValues& values,
+                                       const std::string& tempFolder, const std::string& compiler,
+                                       bool cpp, bool vxWorks653, const std::string& output,
+                                       const std::string& folders);
+
+// A compiler wrapper: the compiler with the probe options in front of every argument.
+std::string buildGnuWrapperScript(const std::string& compiler, const std::string& probeOptions);
+
+// The macro-table script run in macroFolder with the tools of programFolder.
+std::string buildGnuMacroTableScript(const GnuScriptValues& values,
+                                     const std::string& programFolder,
+                                     const std::string& macroFolder, const std::string& cCompiler,
+                                     const std::string& cppCompiler, bool strictStandard);
+
+#endif

@@ -1,0 +1,208 @@
+#include "TargetConfigBuild.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include "CompileSettings.h"
+#include "CompilerDefaults.h"
+#include "FileUtil.h"
+
+namespace {
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    return -1;
+}
+
+std::string microsoftScript(const TargetConfigScriptValues& v)
+{
+    std::string text = "#!/bin/sh\n";
+    if (!v.vcvarsPath.empty() && !v.msvcTargetCpu.empty()) {
+        text += "call \"" + shellQuoteDouble(v.vcvarsPath) + "\" " + v.msvcTargetCpu + "\n";
+    } else if (!v.msvcmakePath.empty() && !v.msvcTargetCpu.empty()) {
+        text += "call \"" + shellQuoteDouble(v.msvcmakePath) + "\" nmake setEnv " +
+                v.msvcTargetCpu + " " + v.ideVersion + "\n";
+    }
+    const std::string cd = "cd \"" + shellQuoteDouble(v.tempFolder) + "\"\n";
+    text += cd;
+    text += v.compiler + v.options + " \"" + shellQuoteDouble(v.probeSource) + "\" /Fe" +
+            v.probeProgram + " 1> \"" + shellQuoteDouble(v.compileOutput) + "\" 2>&1\n";
+    text += cd;
+    text += v.probeProgram + " \"" + shellQuoteDouble(v.configFile) + "\" 1> \"" +
+            shellQuoteDouble(v.probeOutput) + "\" 2>&1\n";
+    return text;
+}
+
+std::string shellEnvironmentScript(const TargetConfigScriptValues& v)
+{
+    std::string text = "#!/bin/sh\n";
+    if (v.environment == ENVIRONMENT_CYGWIN) {
+        text += v.cygwinPathLine + "\n";
+    } else if (v.environment == ENVIRONMENT_MINGW) {
+        text += v.mingwPathLine + "\n";
+        if (!v.msysPathLine.empty()) {
+            text += v.msysPathLine + "\n";
+        }
+    }
+    const std::string cd = "sh -c \"(cd '" + shellQuoteSingleInDouble(v.tempFolder) + "' && ";
+    text += cd + v.compiler + v.options + " -o " + v.probeProgram + " '" +
+            shellQuoteSingleInDouble(v.probeSource) + "' 1> '" +
+            shellQuoteSingleInDouble(v.compileOutput) + "' 2>&1" + ")\"\n";
+    text += cd + "./" + v.probeProgram + " '" + shellQuoteSingleInDouble(v.configFile) +
+            "' 1> '" + shellQuoteSingleInDouble(v.probeOutput) + "' 2>&1" + ")\"\n";
+    return text;
+}
+
+const char* refusalMessage(CompileEnvironment environment)
+{
+    switch (environment) {
+    case ENVIRONMENT_VXWORKS:
+        return "Cannot automatically generate target configuration file for VxWorks environment. "
+               "Please generate file with target configuration and add its location to the "
+               "options file.";
+    case ENVIRONMENT_INTEGRITY:
+        return "Cannot automatically generate target configuration file for Integrity "
+               "environment. Please generate file with target configuration and add its location "
+               "to the options file.";
+    case ENVIRONMENT_ARM:
+        return "Cannot automatically generate target configuration file for ARM environment. "
+               "Please generate file with target configuration and add its location to the "
+               "options file.";
+    default:
+        return nullptr;
+    }
+}
+
+bool hasName(xmlNodePtr node, const char* name)
+{
+    return node->type == XML_ELEMENT_NODE &&
+           xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
+} // namespace
+
+std::string targetConfigProgramName(CompileEnvironment environment)
+{
+    const bool windows = environment == ENVIRONMENT_MICROSOFT ||
+                         environment == ENVIRONMENT_CYGWIN || environment == ENVIRONMENT_MINGW;
+    return windows ? "targetconf.exe" : "targetconf";
+}
+
+std::string buildTargetConfigScript(const TargetConfigScriptValues& values)
+{
+    switch (values.environment) {
+    case ENVIRONMENT_MICROSOFT:
+        return microsoftScript(values);
+    case ENVIRONMENT_CYGWIN:
+    case ENVIRONMENT_MINGW:
+    case ENVIRONMENT_LINUX:
+        return shellEnvironmentScript(values);
+    default:
+        return "#!/bin/sh\n";
+    }
+}
+
+int buildTargetConfiguration()
+{
+    const CompileEnvironment environment = getCompileEnvironment();
+    if (const char* refusal = refusalMessage(environment)) {
+        return fail(refusal);
+    }
+    const bool cpp = getSourceLanguage() == LANGUAGE_CPP;
+    const std::string tempFolder = getTempDirectory();
+    const std::string sourceFolder = getTargetConfigSourceFolder();
+    const std::string sourceName = normalizePath(cpp ? "/targetconf.cpp" : "/targetconf.c");
+    const std::string headerName = normalizePath("/targetconf.h");
+    const std::string includeFolderName = normalizePath("/targetconf_h_files/");
+
+    if (!copyTextFile(sourceFolder + sourceName, tempFolder + sourceName)) {
+        return fail("Failed to copy file " + sourceFolder + sourceName +
+                    " to working dir, cannot generate target configuration file. ");
+    }
+    if (!copyTextFile(sourceFolder + headerName, tempFolder + headerName)) {
+        return fail("Failed to copy file " + sourceFolder + headerName +
+                    " to working dir, cannot generate target configuration file. ");
+    }
+    if (!copyFolder(sourceFolder + includeFolderName, tempFolder + includeFolderName)) {
+        return fail("Failed to copy folder " + sourceFolder + includeFolderName +
+                    " to working dir, cannot generate target configuration file. ");
+    }
+
+    TargetConfigScriptValues values;
+    values.environment = environment;
+    values.tempFolder = tempFolder;
+    values.compiler = cpp ? getCppCompiler() : getCCompiler();
+    values.options = buildTargetConfigOptionString();
+    values.probeSource = tempFolder + sourceName;
+    values.probeProgram = targetConfigProgramName(environment);
+    values.configFile = getTargetConfigFile();
+    values.compileOutput = tempFolder + "/targetconf1.txt";
+    values.probeOutput = tempFolder + "/targetconf2.txt";
+    values.vcvarsPath = getVcvarsPath();
+    values.msvcmakePath = getMsvcmakePath();
+    values.msvcTargetCpu = getMsvcTargetCpu();
+    values.ideVersion = getIdeVersion();
+    values.cygwinPathLine = getCygwinPathLine();
+    values.mingwPathLine = getMinGWPathLine();
+    values.msysPathLine = getMsysPathLine();
+
+    const std::string scriptPath = tempFolder + "/targetconf" + ".sh";
+    FILE* script = std::fopen(scriptPath.c_str(), "wb");
+    if (script == nullptr) {
+        return fail("Failed to write file " + scriptPath);
+    }
+    const std::string text = buildTargetConfigScript(values);
+    std::fwrite(text.data(), 1, text.size(), script);
+    std::fclose(script);
+    chmod(scriptPath.c_str(), 0755);
+
+    // A file or program left by an earlier run must not pass for this run's result.
+    unlink(values.configFile.c_str());
+    unlink((tempFolder + "/" + values.probeProgram).c_str());
+
+    if (runScript(scriptPath) != 0) {
+        return fail("Failed to invoke file " + scriptPath);
+    }
+    FILE* result = std::fopen(values.configFile.c_str(), "r");
+    if (result == nullptr) {
+        return fail("Failed to read target configuration file");
+    }
+    std::fclose(result);
+    return 0;
+}
+
+int readTargetConfiguration()
+{
+    const std::string path = getTargetConfigFile();
+    xmlDocPtr document = xmlReadFile(path.c_str(), nullptr, 0);
+    if (document == nullptr) {
+        return 0;
+    }
+    xmlNodePtr root = xmlDocGetRootElement(document);
+    if (root != nullptr && hasName(root, "TargetConfiguration")) {
+        for (xmlNodePtr child = root->children; child != nullptr; child = child->next) {
+            if (!hasName(child, "ExtendedInfo")) {
+                continue;
+            }
+            xmlChar* value = xmlGetProp(child, reinterpret_cast<const xmlChar*>("is_64bit_target"));
+            if (value == nullptr) {
+                continue;
+            }
+            const std::string flag = reinterpret_cast<const char*>(value);
+            xmlFree(value);
+            if (flag == "true" || flag == "TRUE" || flag == "True") {
+                setTarget32Bit(false);
+            }
+            break;
+        }
+    }
+    xmlFreeDoc(document);
+    return 1;
+}

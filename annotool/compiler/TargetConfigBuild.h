@@ -1,0 +1,46 @@
+// The target configuration: the probe program, compiled with the user's compiler and run in the
+// temp folder, writes targetconfig.xml; annotool itself reads only the target's bit size from it.
+#ifndef ANNOTOOL_TARGET_CONFIG_BUILD_H
+#define ANNOTOOL_TARGET_CONFIG_BUILD_H
+
+#include <string>
+
+#include "RunSettings.h"
+
+// Copies the probe sources into the temp folder, writes and runs targetconf.sh, and checks that
+// the probe wrote the target-configuration file. A file or probe program of an earlier run is
+// removed first, so that only this run's probe can make the build succeed. 0 on success; -1
+// after a message (refused environment, failed copy, script not written or failed, no file).
+int buildTargetConfiguration();
+
+// Reads the target-configuration file and clears the 32-bit target flag when it declares a
+// 64-bit target. 0 when the file cannot be opened or parsed (no message), else 1.
+int readTargetConfiguration();
+
+// What targetconf.sh is built from.
+struct TargetConfigScriptValues {
+    CompileEnvironment environment = ENVIRONMENT_UNKNOWN;
+    std::string tempFolder;
+    std::string compiler;
+    std::string options;         // ends with a blank
+    std::string probeSource;     // the copied targetconf.c or targetconf.cpp
+    std::string probeProgram;    // file name only
+    std::string configFile;      // the path the probe writes
+    std::string compileOutput;   // targetconf1.txt
+    std::string probeOutput;     // targetconf2.txt
+    std::string vcvarsPath;
+    std::string msvcmakePath;
+    std::string msvcTargetCpu;
+    std::string ideVersion;
+    std::string cygwinPathLine;
+    std::string mingwPathLine;
+    std::string msysPathLine;
+};
+
+// The text of targetconf.sh.
+std::string buildTargetConfigScript(const TargetConfigScriptValues& values);
+
+// "targetconf.exe" in the Microsoft, Cygwin and MinGW environments, "targetconf" elsewhere.
+std::string targetConfigProgramName(CompileEnvironment environment);
+
+#endif

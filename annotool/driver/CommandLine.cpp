@@ -1,0 +1,148 @@
+// Parsing annotool's command line into the run settings, and the clean-up on every exit path.
+#include "CommandLine.h"
+
+#include "FileUtil.h"
+#include "ModeEntryPoints.h"
+#include "RunSettingsStore.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+char** copyVector(char** vector, int count)
+{
+    char** copy = static_cast<char**>(std::calloc(static_cast<size_t>(count) + 1, sizeof(char*)));
+    if (copy == nullptr) {
+        return nullptr;
+    }
+    for (int i = 0; i < count; ++i) {
+        copy[i] = duplicateOrNull(vector[i]);
+    }
+    return copy;
+}
+
+RunMode runModeFromWord(const char* word)
+{
+    if (std::strcmp(word, "-zft") == 0) {
+        return RUN_MODE_FORMAL_TESTING;
+    }
+    if (std::strcmp(word, "-gentargetconfig") == 0) {
+        return RUN_MODE_TARGET_CONFIG;
+    }
+    if (std::strcmp(word, "-gentargetconfigkivra") == 0) {
+        return RUN_MODE_TARGET_CONFIG_KIVRA;
+    }
+    if (std::strcmp(word, "-merge") == 0) {
+        return RUN_MODE_MERGE;
+    }
+    return RUN_MODE_CODE_COVERAGE;
+}
+
+// The generated scripts change folder before they use B, so B must not depend on where the
+// script happens to run.
+std::string absoluteFolder(const std::string& folder)
+{
+    if (!folder.empty() && folder[0] == '/') {
+        return folder;
+    }
+    std::vector<char> buffer(4096);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return folder;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    std::string working = buffer.data();
+    if (folder.empty()) {
+        return working;
+    }
+    if (working.empty() || working.back() != '/') {
+        working += '/';
+    }
+    return working + folder;
+}
+
+}  // namespace
+
+int parseCommandLine(int argc, char** argv, char** envp)
+{
+    if (argc < 3) {
+        return -1;
+    }
+    storeArgumentCount(argc);
+    char** arguments = copyVector(argv, argc);
+    if (arguments == nullptr) {
+        return -1;
+    }
+    storeArgumentVector(arguments);
+    if (envp != nullptr) {
+        int count = 0;
+        while (envp[count] != nullptr) {
+            ++count;
+        }
+        storeEnvironmentVector(copyVector(envp, count));
+    }
+
+    std::string programPath = normalizePath(arguments[0]);
+    splitLastComponent(programPath, "/");
+    storeProgramDirectory(programPath);
+
+    const RunMode mode = runModeFromWord(arguments[2]);
+    storeRunMode(mode);
+
+    const std::string baseFolder = absoluteFolder(normalizePath(arguments[1]));
+    storeBaseDirectory(baseFolder);
+    storeTempDirectory(baseFolder + "/tmp");
+
+    switch (mode) {
+    case RUN_MODE_CODE_COVERAGE:
+        setReportPaths();
+        if (parseCodeCoverageArguments() < 0) {
+            return -1;
+        }
+        break;
+    case RUN_MODE_MERGE:
+        setReportPaths();
+        if (argc < 5 || parseMergeArguments() < 0) {
+            return -1;
+        }
+        break;
+    case RUN_MODE_FORMAL_TESTING:
+        if (argc < 8 || parseFormalTestingArguments() < 0) {
+            return -1;
+        }
+        break;
+    case RUN_MODE_TARGET_CONFIG:
+    case RUN_MODE_TARGET_CONFIG_KIVRA:
+        if (parseTargetConfigArguments() < 0) {
+            return -1;
+        }
+        break;
+    case RUN_MODE_NONE:
+        break;
+    }
+    return 0;
+}
+
+void exitCleanup()
+{
+    releaseCommandLineCopies();
+    releaseReportModule();
+    freeAnnotationDocuments();
+    freeMergedDocuments();
+    freeFormalTestingSettings();
+    freeTargetConfigSettings();
+#if defined(__GLIBC__)
+    // glibc's fcloseall flushes every stream and leaves them open, so stdout and stderr stay usable.
+    fcloseall();
+#else
+    std::fflush(nullptr);
+#endif
+}

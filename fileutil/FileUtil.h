@@ -1,0 +1,96 @@
+// Small path, file, folder, process and XML helpers shared by annotool and reportgen.
+//
+// Return convention: operations that report success return 1 for success and 0 for failure;
+// runScript and runAndCapture have their own codes. Messages go to standard error as the text
+// directly followed by the path and a line break. Paths use "/" as separator; Windows paths with
+// backslashes become "/" paths through normalizePath. No operation ends the process.
+#ifndef GOALCOV_FILEUTIL_H
+#define GOALCOV_FILEUTIL_H
+
+#include <cstdio>
+#include <cstdint>
+#include <string>
+
+#include <libxml/tree.h>
+
+// A new malloc'ed copy of text, or null for null. The caller frees it.
+char* duplicateOrNull(const char* text);
+
+// The separator used when none is asked for: "/".
+std::string defaultSeparator();
+
+// Replaces every backslash (and "/" when another separator is wanted) by separator, or by "/"
+// when separator is empty. Nothing else changes: doubled or trailing separators stay.
+std::string normalizePath(const std::string& path, const std::string& separator = "");
+
+// normalizePath as a new malloc'ed C string; path must not be null. The caller frees it.
+char* normalizePathCopy(const char* path, const std::string& separator = "");
+
+// 1 when both texts are equal, or both name one existing file (same device and inode), else 0.
+int isSameFile(const std::string& pathA, const std::string& pathB);
+
+// 1 when the path exists. Removes every trailing "/" from the caller's string; the lookup itself
+// uses the normalised form taken before that. An empty path gives 0.
+int pathExists(std::string& path);
+
+// Copies a text file over destination (created or truncated). 1 on success; 0 after a message.
+int copyTextFile(const std::string& source, const std::string& destination);
+
+#ifndef _WIN32
+// "cp -rf source destination" through the shell, both quoted. 0 only when no shell could run;
+// the status of the copy itself is not examined. (Not in the Windows build.)
+int copyFolder(const std::string& source, const std::string& destination);
+#endif
+
+// Reads the next line of stream into line (emptied first). 1 when a line ended by a carriage
+// return or line feed was read; 0 for a null stream (line untouched) or when the input ends first
+// (an unterminated last line stays in line). annotool's build keeps the line end; reportgen's
+// build (FILEUTIL_REPORTGEN_BUILD) cuts the line at its first carriage return, then line feed.
+int readLine(FILE* stream, std::string& line);
+
+// Returns the text before the first separator and removes it and the separator from text; without
+// a separator returns the whole text and empties it. An empty separator returns "" and keeps text.
+std::string splitFirstToken(std::string& text, const std::string& separator);
+
+// Returns the text after the last separator and cuts path to the text before it; without a
+// separator returns the whole text and empties path.
+std::string splitLastComponent(std::string& path, const std::string& separator);
+
+// Creates every missing folder along path (mode 0777 before the umask), outermost first. The
+// caller's string is normalised and loses its trailing "/". 1 when the folder exists afterwards.
+int createDirectories(std::string& path);
+
+#ifndef _WIN32
+// Starts command through the shell with its output on a pipe that is never read; always -1.
+// (Not in the Windows build.)
+int runAndCapture(const std::string& command, std::string& output);
+#endif
+
+// Makes the script executable (0755) and runs it through the shell, waiting for it.
+// Returns -1 when the mode cannot be set or no shell can start, -2 when the script ends with a
+// non-zero status or a signal, 0 otherwise. (Windows: runs a command line directly.)
+int runScript(const std::string& scriptPath);
+
+// Attribute setters: create or replace the attribute. 0 when the value is missing (element left
+// unchanged) or no memory is left, else 1.
+int setAttributeFromCString(xmlNodePtr element, const char* name, const char* value);
+int setAttributeFromString(xmlNodePtr element, const char* name, const std::string* value);
+int setBoolAttribute(xmlNodePtr element, const char* name, bool value);
+int setUnsignedAttribute(xmlNodePtr element, const char* name, std::uint32_t value);
+
+// Saves element as the root of a new indented XML document (version "1.0") at path.
+// 0 when the file cannot be opened for writing (nothing written), else 1. The element is put
+// back where it was (same document, parent and position) after the save, so ownership does not
+// change: a document's root is freed with its document, a free-standing element by the caller.
+int saveNodeAsDocument(xmlNodePtr element, const char* path);
+
+// Quoting for generated /bin/sh scripts. Each returns the text to place between quotes that the
+// script line already has; ordinary paths come back unchanged.
+// Inside "...": escapes \ " $ and the backquote.
+std::string shellQuoteDouble(const std::string& text);
+// Inside '...': each ' becomes '\''.
+std::string shellQuoteSingle(const std::string& text);
+// Inside '...' that itself stands inside a double-quoted sh -c "..." argument.
+std::string shellQuoteSingleInDouble(const std::string& text);
+
+#endif

@@ -1,0 +1,113 @@
+// Path and string splitting helpers; pure text, no file system access.
+#include "FileUtil.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+// Separators that normalizePath replaces, in this order.
+const char* const kSeparatorTable[] = {"\\", "/", nullptr};
+}  // namespace
+
+char* duplicateOrNull(const char* text)
+{
+    if (text == nullptr) {
+        return nullptr;
+    }
+    return strdup(text);
+}
+
+std::string defaultSeparator()
+{
+    return "/";
+}
+
+std::string normalizePath(const std::string& path, const std::string& separator)
+{
+    if (path.empty()) {
+        return "";
+    }
+    const std::string wanted = separator.empty() ? defaultSeparator() : separator;
+    std::string result = path;
+    for (const char* const* entry = kSeparatorTable; *entry != nullptr; ++entry) {
+        if (wanted == *entry) {
+            continue;
+        }
+        const char from = (*entry)[0];
+        std::string replaced;
+        replaced.reserve(result.size());
+        for (char c : result) {
+            if (c == from) {
+                replaced += wanted;
+            } else {
+                replaced += c;
+            }
+        }
+        result.swap(replaced);
+    }
+    return result;
+}
+
+char* normalizePathCopy(const char* path, const std::string& separator)
+{
+    return strdup(normalizePath(path, separator).c_str());
+}
+
+std::string splitFirstToken(std::string& text, const std::string& separator)
+{
+    const std::string::size_type pos = text.find(separator);
+    if (pos == std::string::npos) {
+        std::string token;
+        token.swap(text);
+        return token;
+    }
+    std::string token = text.substr(0, pos);
+    text.erase(0, pos + separator.size());
+    return token;
+}
+
+std::string splitLastComponent(std::string& path, const std::string& separator)
+{
+    const std::string::size_type pos = separator.empty() ? std::string::npos : path.rfind(separator);
+    if (pos == std::string::npos) {
+        std::string component;
+        component.swap(path);
+        return component;
+    }
+    std::string component = path.substr(pos + separator.size());
+    path.erase(pos);
+    return component;
+}
+
+std::string shellQuoteDouble(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\\' || c == '"' || c == '$' || c == '`') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string shellQuoteSingle(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string shellQuoteSingleInDouble(const std::string& text)
+{
+    // The outer shell removes the double-quote level first, the inner one then sees '...'.
+    return shellQuoteDouble(shellQuoteSingle(text));
+}

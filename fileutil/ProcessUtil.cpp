@@ -1,0 +1,75 @@
+// Starting child processes: generated scripts on Linux, command lines on Windows.
+#include "FileUtil.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <sys/wait.h>
+#endif
+
+#ifdef _WIN32
+
+int runScript(const std::string& scriptPath)
+{
+    STARTUPINFOA startup;
+    PROCESS_INFORMATION process;
+    ZeroMemory(&startup, sizeof startup);
+    ZeroMemory(&process, sizeof process);
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    // CreateProcessA may write into the command line buffer.
+    std::string commandLine = scriptPath;
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        std::fprintf(stderr, "Failed to invoke annotation helper tool %s\n", scriptPath.c_str());
+        std::fflush(stderr);
+        return -1;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    if (exitCode != 0) {
+        std::fprintf(stderr, "An error happened during annotation of source code. \n");
+        std::fflush(stderr);
+        return -2;
+    }
+    return 0;
+}
+
+#else
+
+int runAndCapture(const std::string& command, std::string& output)
+{
+    output.clear();
+    std::fflush(nullptr);
+    // The pipe is deliberately left open and unread; the one caller treats the result as failure.
+    (void)popen(command.c_str(), "r");
+    return -1;
+}
+
+int runScript(const std::string& scriptPath)
+{
+    if (chmod(scriptPath.c_str(), 0755) != 0) {
+        return -1;
+    }
+    const std::string command = "'" + shellQuoteSingle(scriptPath) + "'";
+    // Our own buffered output must come before the child's in shared streams.
+    std::fflush(nullptr);
+    const int status = std::system(command.c_str());
+    if (status == -1) {
+        return -1;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -2;
+    }
+    return 0;
+}
+
+#endif

@@ -1,0 +1,230 @@
+// srchtml stand-in: renders the report copies of the sources as HTML pages with line
+// anchors and coverage marks, and writes the analysis report again with a link from
+// every coverage item to its line (CovReportWithLinks.xml), ready for the style sheet.
+//
+// Command line: annotation info, analysis report, not-instrumented info, temp folder,
+// status file, source page folder, report with links, then four display words that this
+// stand-in accepts and ignores.
+#include "frontend_common.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ItemPlace {
+  std::string copyName;  // report copy, relative to the temp folder
+  int line = 0;
+  std::string userFile;
+};
+
+// Per report copy and line: whether its goals were all, partly or not reached.
+struct LineMarks {
+  std::map<int, std::pair<int, int>> goals;  // line -> (handled, total)
+};
+
+bool isElement(xmlNode* node, const char* name) {
+  return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0;
+}
+
+bool startsWith(const char* text, const char* prefix) {
+  return std::string(text).compare(0, std::string(prefix).size(), prefix) == 0;
+}
+
+// Info uid -> where its report copy shows it, from the code annotation.
+std::map<std::string, ItemPlace> readPlaces(xmlNode* node) {
+  std::map<std::string, ItemPlace> places;
+  std::vector<xmlNode*> pending = {node};
+  while (!pending.empty()) {
+    xmlNode* current = pending.back();
+    pending.pop_back();
+    for (xmlNode* child = current->children; child; child = child->next) {
+      if (child->type != XML_ELEMENT_NODE) continue;
+      if (!isElement(child, "Info")) {
+        pending.push_back(child);
+        continue;
+      }
+      const std::string uid = frontend::attribute(child, "uid");
+      for (xmlNode* position = child->children; position; position = position->next) {
+        if (!isElement(position, "Position")) continue;
+        ItemPlace place;
+        place.copyName = frontend::attribute(position, "srcFile");
+        std::string line = frontend::attribute(position, "line");
+        if (line.empty()) line = frontend::attribute(child, "lineNr");
+        place.line = std::atoi(line.c_str());
+        place.userFile = frontend::attribute(child, "srcFile");
+        if (!uid.empty() && !place.copyName.empty() && places.count(uid) == 0) places[uid] = place;
+        break;
+      }
+    }
+  }
+  return places;
+}
+
+std::string pageName(const std::string& copyName) {
+  std::string name;
+  for (char c : copyName) name += (c == '/' || c == '\\') ? '_' : c;
+  return name + ".html";
+}
+
+std::string escapeHtml(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+bool isHandled(const std::string& status) {
+  return status == "reached" || status == "unreachable" || status == "unreachable(inf)";
+}
+
+bool writeSourcePage(const std::string& path, const std::string& title, const std::string& source,
+                     const LineMarks& marks) {
+  std::string html;
+  html += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\"/>\n<title>" + escapeHtml(title) + "</title>\n";
+  html += "<style>body{font-family:monospace}table{border-collapse:collapse}td{padding:0 6px;white-space:pre}"
+          "td.n{color:#888;text-align:right}tr.full{background:#d8f5d0}tr.partial{background:#fbeec0}"
+          "tr.none{background:#f8d0d0}</style>\n</head>\n<body>\n";
+  html += "<h1>" + escapeHtml(title) + "</h1>\n<table>\n";
+  int line = 1;
+  std::size_t start = 0;
+  while (start < source.size()) {
+    std::size_t end = source.find('\n', start);
+    if (end == std::string::npos) end = source.size();
+    std::string text = source.substr(start, end - start);
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    std::string cls;
+    auto mark = marks.goals.find(line);
+    if (mark != marks.goals.end()) {
+      cls = mark->second.first == mark->second.second ? "full" : mark->second.first > 0 ? "partial" : "none";
+    }
+    html += "<tr id=\"L" + std::to_string(line) + "\"" + (cls.empty() ? "" : " class=\"" + cls + "\"") +
+            "><td class=\"n\">" + std::to_string(line) + "</td><td>" + escapeHtml(text) + "</td></tr>\n";
+    start = end + 1;
+    ++line;
+  }
+  html += "</table>\n</body>\n</html>\n";
+  return frontend::writeTextFile(path, html);
+}
+
+// The not-instrumented functions, appended to the report for the style sheet.
+void appendNotInstrumented(xmlDoc* report, const std::string& path) {
+  frontend::DocPtr doc = frontend::parseXmlFile(path);
+  xmlNode* root = xmlDocGetRootElement(report);
+  if (!doc || !root) return;
+  xmlNode* list = xmlNewChild(root, root->ns, BAD_CAST "NotInstrumentedFunctions", nullptr);
+  std::vector<xmlNode*> pending = {xmlDocGetRootElement(doc.get())};
+  while (!pending.empty()) {
+    xmlNode* current = pending.back();
+    pending.pop_back();
+    if (!current) continue;
+    for (xmlNode* child = current->last; child; child = child->prev) {
+      if (child->type != XML_ELEMENT_NODE) continue;
+      pending.push_back(child);
+    }
+    if (isElement(current, "NotAnnotatedEntity")) {
+      xmlNode* entry = xmlNewChild(list, root->ns, BAD_CAST "Function", nullptr);
+      for (const char* name : {"kind", "functionname", "filename", "line"}) {
+        xmlNewProp(entry, BAD_CAST name, BAD_CAST frontend::attribute(current, name).c_str());
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 8) {
+    std::fprintf(stderr,
+                 "usage: srchtml <annotation info> <report> <not-instrumented info> <temp folder> "
+                 "<status file> <source folder> <report with links> [display words]\n");
+    return 1;
+  }
+  const std::string annoPath = argv[1], reportPath = argv[2], notInstrumentedPath = argv[3];
+  const std::string tempFolder = argv[4], statusPath = argv[5], sourceFolder = argv[6];
+  const std::string outputPath = argv[7];
+
+  frontend::DocPtr report = frontend::parseXmlFile(reportPath);
+  if (!report || !xmlDocGetRootElement(report.get())) {
+    std::fprintf(stderr, "srchtml: cannot read the analysis report %s\n", reportPath.c_str());
+    return 1;
+  }
+  std::map<std::string, ItemPlace> places;
+  frontend::DocPtr anno = frontend::parseXmlFile(annoPath);
+  if (anno && xmlDocGetRootElement(anno.get())) {
+    places = readPlaces(xmlDocGetRootElement(anno.get()));
+  } else {
+    std::fprintf(stderr, "srchtml: warning: cannot read %s, the report gets no source links\n", annoPath.c_str());
+  }
+
+  // Link every test case to its line and gather the line marks of each report copy.
+  std::string folderName = sourceFolder;
+  while (!folderName.empty() && folderName.back() == '/') folderName.pop_back();
+  folderName = folderName.substr(folderName.find_last_of('/') + 1);
+  std::map<std::string, LineMarks> marks;
+  std::map<std::string, std::string> titles;
+  std::vector<xmlNode*> pending = {xmlDocGetRootElement(report.get())};
+  while (!pending.empty()) {
+    xmlNode* current = pending.back();
+    pending.pop_back();
+    for (xmlNode* child = current->children; child; child = child->next) {
+      if (child->type != XML_ELEMENT_NODE) continue;
+      if (!startsWith(reinterpret_cast<const char*>(child->name), "Testcase")) {
+        pending.push_back(child);
+        continue;
+      }
+      auto place = places.find(frontend::attribute(child, "uid"));
+      if (place == places.end()) continue;
+      const ItemPlace& where = place->second;
+      const std::string link = folderName + "/" + pageName(where.copyName) + "#L" + std::to_string(where.line);
+      xmlSetProp(child, BAD_CAST "sourceLink", BAD_CAST link.c_str());
+      titles[where.copyName] = where.userFile;
+      auto& counts = marks[where.copyName].goals[where.line];
+      for (xmlNode* goal = child->children; goal; goal = goal->next) {
+        if (!isElement(goal, "Property")) continue;
+        ++counts.second;
+        if (isHandled(frontend::attribute(goal, "status"))) ++counts.first;
+      }
+    }
+  }
+  // Sources with items but none in the report still get their page.
+  for (const auto& place : places) titles.emplace(place.second.copyName, place.second.userFile);
+
+  int pages = 0;
+  for (const auto& entry : titles) {
+    std::string source;
+    if (!frontend::readTextFile(tempFolder + "/" + entry.first, source)) {
+      std::fprintf(stderr, "srchtml: warning: report copy %s/%s is missing\n", tempFolder.c_str(), entry.first.c_str());
+      continue;
+    }
+    const std::string page = sourceFolder + "/" + pageName(entry.first);
+    if (!writeSourcePage(page, entry.second.empty() ? entry.first : entry.second, source, marks[entry.first])) {
+      std::fprintf(stderr, "srchtml: cannot write %s\n", page.c_str());
+      return 1;
+    }
+    ++pages;
+  }
+
+  appendNotInstrumented(report.get(), notInstrumentedPath);
+  if (!frontend::saveDocument(report.get(), outputPath)) {
+    std::fprintf(stderr, "srchtml: cannot write %s\n", outputPath.c_str());
+    return 1;
+  }
+  frontend::DocPtr status = frontend::newDocument("SourceHtmlStatus");
+  xmlNewProp(xmlDocGetRootElement(status.get()), BAD_CAST "status", BAD_CAST "ok");
+  xmlNewProp(xmlDocGetRootElement(status.get()), BAD_CAST "sourcePages", BAD_CAST std::to_string(pages).c_str());
+  frontend::saveDocument(status.get(), statusPath);
+  std::printf("srchtml: %d source pages written to %s\n", pages, sourceFolder.c_str());
+  return 0;
+}

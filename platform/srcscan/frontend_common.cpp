@@ -1,0 +1,160 @@
+#include "frontend_common.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlsave.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace frontend {
+
+namespace {
+
+// Options followed by a value line; every other line starting with "-" is a flag.
+const std::set<std::string>& optionsWithValue() {
+  static const std::set<std::string> names = {
+      "--diag_suppress", "--edg_base_dir", "--sys_include", "--pre_include", "-I", "-D", "-U",
+      "--input_xml", "--config_xml", "--output_xml", "--srcscan_output", "--comment_xml",
+      "--output_dir", "--mapping_xml", "--tl_functions", "--observer_prefix",
+      "--srcmap_output", "--not_instrumented", "--srcweave_xml", "--report_c"};
+  return names;
+}
+
+bool hasLocalName(xmlNode* node, const char* name) {
+  return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0;
+}
+
+}  // namespace
+
+std::string ToolArguments::value(const std::string& option) const {
+  std::string found;
+  for (const auto& entry : options) {
+    if (entry.first == option) found = entry.second;
+  }
+  return found;
+}
+
+bool ToolArguments::has(const std::string& option) const {
+  for (const auto& entry : options) {
+    if (entry.first == option) return true;
+  }
+  return false;
+}
+
+bool parseArgumentFile(const std::string& path, ToolArguments& args, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open argument file " + path;
+    return false;
+  }
+  std::string line;
+  std::string pending;  // an option waiting for its value line
+  bool waiting = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (waiting) {
+      args.options.emplace_back(pending, line);
+      waiting = false;
+    } else if (optionsWithValue().count(line) != 0) {
+      pending = line;
+      waiting = true;
+    } else if (!line.empty() && line[0] == '-') {
+      args.flags.push_back(line);
+    } else if (!line.empty()) {
+      args.positional.push_back(line);
+    }
+  }
+  if (waiting) {
+    error = "option " + pending + " has no value in " + path;
+    return false;
+  }
+  return true;
+}
+
+bool readToolArguments(int argc, char** argv, ToolArguments& args, std::string& error) {
+  if (argc != 3 || std::string(argv[1]) != "--options_file") {
+    error = "usage: " + std::string(argc > 0 ? argv[0] : "tool") + " --options_file <argument file>";
+    return false;
+  }
+  return parseArgumentFile(argv[2], args, error);
+}
+
+std::string UnitEntry::path() const {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+bool readUnitEntry(const std::string& codeGenerationPath, UnitEntry& unit, std::string& error) {
+  DocPtr doc = parseXmlFile(codeGenerationPath);
+  if (!doc) {
+    error = "cannot read " + codeGenerationPath;
+    return false;
+  }
+  xmlNode* root = xmlDocGetRootElement(doc.get());
+  for (xmlNode* list = root ? root->children : nullptr; list; list = list->next) {
+    if (!hasLocalName(list, "FileList")) continue;
+    for (xmlNode* file = list->children; file; file = file->next) {
+      if (!hasLocalName(file, "File") || attribute(file, "annotate") != "yes") continue;
+      unit.name = attribute(file, "name");
+      unit.folder = attribute(file, "path");
+      unit.firstUid = attribute(file, "od_uid");
+      unit.reportName = attribute(file, "rep_file_name");
+      if (unit.name.empty()) {
+        error = "the file to annotate has no name in " + codeGenerationPath;
+        return false;
+      }
+      return true;
+    }
+  }
+  error = "no file to annotate in " + codeGenerationPath;
+  return false;
+}
+
+DocPtr parseXmlFile(const std::string& path) {
+  return DocPtr(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+}
+
+std::string attribute(xmlNode* node, const char* name) {
+  xmlChar* value = xmlGetProp(node, BAD_CAST name);
+  if (!value) return std::string();
+  std::string text(reinterpret_cast<const char*>(value));
+  xmlFree(value);
+  return text;
+}
+
+bool saveDocument(xmlDoc* doc, const std::string& path) {
+  return xmlSaveFormatFileEnc(path.c_str(), doc, "UTF-8", 1) >= 0;
+}
+
+DocPtr newDocument(const char* rootName) {
+  DocPtr doc(xmlNewDoc(BAD_CAST "1.0"));
+  xmlDocSetRootElement(doc.get(), xmlNewNode(nullptr, BAD_CAST rootName));
+  return doc;
+}
+
+bool readTextFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream content;
+  content << in.rdbuf();
+  text = content.str();
+  return true;
+}
+
+bool writeTextFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out << text;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+bool fileExists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace frontend

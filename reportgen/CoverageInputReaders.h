@@ -1,0 +1,31 @@
+// Readers of the two text files of a test run: the test-case mapping and the coverage dump.
+// Both read their stream once, line by line; malformed lines are skipped (mapping) or read by the
+// dump's rules, never errors.
+#ifndef REPORTGEN_COVERAGE_INPUT_READERS_H
+#define REPORTGEN_COVERAGE_INPUT_READERS_H
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "GoalCoverage.h"
+
+// One mapping line "TESTCASE <name> <key>[ ...]": sets names[key] = name; other lines are ignored.
+void applyMappingLine(std::string_view line, TestcaseNameMap& names);
+
+// Reusable state of the dump reader, so that a line costs no allocation beyond a new record.
+struct CoverageLineReader {
+    const TestcaseNameMap& testcaseNames;
+    GoalCoverageMap& goalCoverages;
+    std::string keyBuffer;
+
+    // One dump line "<goal>[ <count>[ <key>]]": finds or creates the goal's record, adds the
+    // count (1 without a blank) and the mapped test-case name of the key, when there is one.
+    void apply(std::string_view line);
+};
+
+// Read every line of the stream; a null stream reads nothing.
+void readTestcaseMapping(FILE* stream, TestcaseNameMap& names);
+void readCoverageDump(FILE* stream, const TestcaseNameMap& names, GoalCoverageMap& coverages);
+
+#endif

@@ -1,0 +1,103 @@
+#include "Generator.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include <sys/stat.h>
+
+#include "CoverageInputReaders.h"
+#include "CoverageReportException.h"
+
+namespace {
+
+void requireExisting(const std::string& path) {
+    if (!CGenerator::fileExists(path))
+        throw ECoverageReportException("File " + path + " does not exist");
+}
+
+// Runs one reading step; whatever leaves it becomes a text with the step's prefix.
+template <typename Step>
+void runWrapped(const char* prefix, Step step) {
+    try {
+        step();
+    } catch (const ECoverageReportException& e) {
+        throw std::string(prefix) + e.getMessage();
+    } catch (const std::exception& e) {
+        const char* text = e.what();
+        throw std::string(prefix) + (text && *text ? text : "Unknown exception");
+    } catch (...) {
+        throw std::string(prefix);
+    }
+}
+
+struct FileCloser {
+    void operator()(FILE* stream) const { std::fclose(stream); }
+};
+using FileHandle = std::unique_ptr<FILE, FileCloser>;
+
+}  // namespace
+
+bool CGenerator::fileExists(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0;
+}
+
+CGenerator::CGenerator(const std::string& databankPath, const std::string& templatePath,
+                       const std::string& reportPath, const std::string& coveragePath,
+                       const std::string& mappingPath) {
+    requireExisting(databankPath);
+    this->databankPath = databankPath;
+    this->reportPath = reportPath;
+    requireExisting(templatePath);
+    this->templatePath = templatePath;
+    requireExisting(mappingPath);
+    this->mappingPath = mappingPath;
+    requireExisting(coveragePath);
+    this->coveragePath = coveragePath;
+    testcaseNames = std::make_unique<TestcaseNameMap>();
+    goalCoverages = std::make_unique<GoalCoverageMap>();
+}
+
+CGenerator::~CGenerator() = default;
+
+void CGenerator::evaluateTestcaseMapping() {
+    // An unreadable mapping reads as empty.
+    FileHandle stream(std::fopen(mappingPath.c_str(), "r"));
+    readTestcaseMapping(stream.get(), *testcaseNames);
+}
+
+void CGenerator::evaluateCoverage() {
+    FileHandle stream(std::fopen(coveragePath.c_str(), "r"));
+    if (stream) {
+        // Big dumps: read in large blocks.
+        std::setvbuf(stream.get(), nullptr, _IOFBF, 1 << 20);
+    }
+    readCoverageDump(stream.get(), *testcaseNames, *goalCoverages);
+}
+
+bool CGenerator::generate() {
+    runWrapped("Failed to evaluate testcase mapping.\n", [this] { evaluateTestcaseMapping(); });
+    runWrapped("Failed to evaluate coverage.\n", [this] { evaluateCoverage(); });
+    runWrapped("Failed to evaluate test description file.\n", [this] {
+        databank = std::make_unique<CAnaDBDesc>(std::string(databankPath), *goalCoverages);
+    });
+
+    report = std::make_unique<CAnalysisReport>(*databank);
+    report->copyMetaInfos(templatePath);
+    for (const SubSystem* subsystem : databank->getSubsystems()) {
+        std::cout << subsystem->name() << '\n';
+        if (subsystem->parent())
+            report->writeSubsystem(*subsystem);
+        else
+            report->countSkippedSubsystem();
+    }
+    std::cout.flush();
+    report->finishStatistics();
+
+    const std::string path = reportPath;
+    // A report that cannot be written must not pass for success.
+    if (!report->saveReport(path))
+        throw ECoverageReportException("Failed to write report " + path + ": " +
+                                       report->saveError());
+    return true;
+}

@@ -1,0 +1,69 @@
+// One coverage goal as the report knows it: its variable, its status and what the test run
+// recorded for it.
+#ifndef REPORTGEN_GOAL_H
+#define REPORTGEN_GOAL_H
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+// Goal status numbers; there is no status 2.
+enum GoalStatus : int32_t {
+    StatusUnknown = 0,
+    StatusUndecided = 1,
+    StatusTimeout = 3,
+    StatusInconsistentKivra = 4,
+    StatusInconsistentCv = 5,
+    StatusUnreachable = 6,
+    StatusReached = 7,
+    StatusUnreachableInf = 8,
+};
+
+class Goal {
+public:
+    explicit Goal(std::string varName);
+    virtual ~Goal() = default;
+
+    const std::string& id() const { return id_; }
+    void setId(std::string value) { id_ = std::move(value); }
+    const std::string& cfgRef() const { return cfgRef_; }
+    void setCfgRef(std::string value) { cfgRef_ = std::move(value); }
+    const std::string& varName() const { return varName_; }
+    void setVarName(std::string value) { varName_ = std::move(value); }
+
+    // Not checked: the reader only stores numbers that parseStatus gave.
+    void setStatus(int32_t number) { status_ = number; }
+    int32_t getStatus() const { return status_; }
+
+    // The first hit of a goal of status "unknown" makes it reached. Sums saturate.
+    void addHitCount(int64_t n);
+    int64_t getHitCount() const { return hitCount_; }
+
+    void addTestcaseName(const std::string& name) { testcaseNames_.insert(name); }
+    void addTestcaseNames(const std::set<std::string>& names);
+    const std::set<std::string>& getTestcaseNames() const { return testcaseNames_; }
+
+    void addPls(std::string text) { plsEntries_.push_back(std::move(text)); }
+    const std::vector<std::string>& plsEntries() const { return plsEntries_; }
+    // The first pls label, or "" without any.
+    std::string firstPls() const;
+
+    // Report name of a status number; throws ECoverageReportException("Unknown status") for a
+    // number outside the table.
+    static std::string statusName(int32_t number);
+    // Status number of a databank status text (digit or name, exact); throws
+    // ECoverageReportException("Unknown status") for any other text.
+    static int32_t parseStatus(const std::string& text);
+
+private:
+    std::string id_;
+    std::string cfgRef_;
+    std::string varName_;
+    std::vector<std::string> plsEntries_;
+    int32_t status_ = StatusUnknown;
+    int64_t hitCount_ = 0;
+    std::set<std::string> testcaseNames_;
+};
+
+#endif

@@ -1,0 +1,29 @@
+// The statistics entries of the report, written alike for a subsystem and for the whole report:
+// the nine TestCaseStatistics entries and the four CoverageStatistic elements.
+#ifndef REPORTGEN_STATISTICS_ENTRIES_H
+#define REPORTGEN_STATISTICS_ENTRIES_H
+
+#include <string>
+
+#include "TestCaseStatistics.h"
+#include "Testcase.h"
+
+class XMLNode;
+
+// The id of each of the nine entries, in the order they are written: RelOp, Div, Cast, Dec, Cond,
+// Func, Case, Stm, then the decision/condition kinds together.
+struct StatisticsEntryIds {
+    std::string ids[KindCount + 1];
+};
+
+// Decision, condition, function and case statistics summed; propertyCount is 0.
+TestCaseStatistics combinedCdcStatistics(const KindStatistics& records);
+
+// Appends the nine entries to parent (a TestCaseStatistics element).
+void writeStatisticsEntries(XMLNode& parent, const KindStatistics& records,
+                            const StatisticsEntryIds& ids);
+
+// Appends the four CoverageStatistic elements "STM", "DEC", "COND", "CDC" to parent.
+void writeCoverageStatistics(XMLNode& parent, const KindStatistics& records);
+
+#endif

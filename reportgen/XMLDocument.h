@@ -1,0 +1,37 @@
+// The report document: a libxml2 document with version "1.0", its root and an indented save.
+#ifndef REPORTGEN_XML_DOCUMENT_H
+#define REPORTGEN_XML_DOCUMENT_H
+
+#include <memory>
+#include <string>
+
+#include <libxml/tree.h>
+
+class XMLNode;
+
+class XMLDocument {
+public:
+    XMLDocument();
+    virtual ~XMLDocument();
+    XMLDocument(const XMLDocument&) = delete;
+    XMLDocument& operator=(const XMLDocument&) = delete;
+
+    // Makes the node's element the document element; the document keeps the wrapper.
+    void setRoot(std::unique_ptr<XMLNode> node);
+    XMLNode* getRoot() const { return root_.get(); }
+
+    // Writes the document indented. It goes to a temporary file beside the target first and
+    // replaces the target only when the whole document was written, so a failed save leaves an
+    // existing file as it was. Returns false on any failure; lastError() then says why.
+    bool save(const std::string& path);
+    const std::string& lastError() const { return lastError_; }
+
+    xmlDocPtr xmlDocument() const { return document_; }
+
+private:
+    std::unique_ptr<XMLNode> root_;
+    xmlDocPtr document_;
+    std::string lastError_;
+};
+
+#endif

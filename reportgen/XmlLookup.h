@@ -1,0 +1,23 @@
+// The two lookups the databank and template readers need: one XPath expression with a single
+// namespace prefix bound, and an attribute by its local name.
+#ifndef REPORTGEN_XML_LOOKUP_H
+#define REPORTGEN_XML_LOOKUP_H
+
+#include <string>
+#include <vector>
+
+#include <libxml/tree.h>
+
+enum class NamespaceBinding { Throw, Warn };
+
+// The element nodes of the result in document order. A failed binding throws
+// ECoverageReportException("Error: unable to register NS with prefix") (or, with Warn, prints
+// that text without a line break on standard error and goes on); a failed evaluation throws
+// ECoverageReportException("XPath problem").
+std::vector<xmlNodePtr> selectElements(xmlDocPtr document, const char* prefix, const char* uri,
+                                       const char* expression, NamespaceBinding binding);
+
+// Looks an attribute up by local name, in any namespace. Returns false when it is absent.
+bool attributeText(xmlNodePtr element, const char* name, std::string& text);
+
+#endif

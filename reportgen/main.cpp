@@ -1,0 +1,29 @@
+// reportgen: turns the analysis databank, the template report, the coverage dump and the
+// test-case mapping into the analysis report.
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "Generator.h"
+
+int main(int argc, char** argv) {
+    if (argc != 6) {
+        std::cerr << "Parameter error." << std::endl;
+        return 1;
+    }
+    std::ios::sync_with_stdio(false);
+    try {
+        CGenerator generator(argv[1], argv[2], argv[3], argv[4], argv[5]);
+        generator.generate();
+        return 0;
+    } catch (const std::exception& e) {
+        const char* text = e.what();
+        std::cerr << (text && *text ? text : "Unknown exception") << std::endl;
+    } catch (const std::string& text) {
+        std::cerr << text << std::endl;
+    } catch (...) {
+        std::cerr << "An unxepected error occurred." << std::endl;
+    }
+    return -1;
+}

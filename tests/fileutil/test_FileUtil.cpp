@@ -1,0 +1,398 @@
+// File utilities: path text operations, file system operations, runScript's result codes,
+// attribute setters and saving an element.
+#include "FileUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/fileutil_test_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (made == nullptr) {
+            ADD_FAILURE() << "mkdtemp failed";
+            return;
+        }
+        path_ = made;
+    }
+    ~TempFolder()
+    {
+        if (!path_.empty()) {
+            const std::string command = "rm -rf '" + shellQuoteSingle(path_) + "'";
+            if (std::system(command.c_str()) != 0) {
+                std::fprintf(stderr, "could not remove %s\n", path_.c_str());
+            }
+        }
+    }
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+TEST(FileUtilText, NormalizePath)
+{
+    struct Case {
+        const char* path;
+        const char* separator;
+        const char* expected;
+    } cases[] = {
+        {"C:\\a\\b", "", "C:/a/b"},
+        {"", "", ""},
+        {"a//b/", "", "a//b/"},
+        {"mixed\\a/b\\", "/", "mixed/a/b/"},
+        {"a/b\\c", "\\", "a\\b\\c"},
+        {"a/b\\c", ";", "a;b;c"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(normalizePath(c.path, c.separator), c.expected) << c.path;
+    }
+    char* copy = normalizePathCopy("x\\y", "");
+    EXPECT_STREQ(copy, "x/y");
+    std::free(copy);
+    EXPECT_EQ(defaultSeparator(), "/");
+    EXPECT_EQ(duplicateOrNull(nullptr), nullptr);
+    char* dup = duplicateOrNull("abc");
+    EXPECT_STREQ(dup, "abc");
+    std::free(dup);
+}
+
+TEST(FileUtilText, SplitLastComponentAndFirstToken)
+{
+    struct Case {
+        const char* input;
+        const char* separator;
+        const char* result;
+        const char* rest;
+    };
+    const Case lastCases[] = {
+        {"/work/src/file.c", "/", "file.c", "/work/src"},
+        {"/file.c", "/", "file.c", ""},
+        {"file.c", "/", "file.c", ""},
+        {"/work/src/", "/", "", "/work/src"},
+        {"QEV_G12 3 4", " ", "4", "QEV_G12 3"},
+    };
+    for (const Case& c : lastCases) {
+        std::string input = c.input;
+        EXPECT_EQ(splitLastComponent(input, c.separator), c.result) << c.input;
+        EXPECT_EQ(input, c.rest) << c.input;
+    }
+    const Case firstCases[] = {
+        {"a;b;c", ";", "a", "b;c"},
+        {"abc", ";", "abc", ""},
+        {";b", ";", "", "b"},
+        {"a::b", "::", "a", "b"},
+        {"abc", "", "", "abc"},
+    };
+    for (const Case& c : firstCases) {
+        std::string input = c.input;
+        EXPECT_EQ(splitFirstToken(input, c.separator), c.result) << c.input;
+        EXPECT_EQ(input, c.rest) << c.input;
+    }
+}
+
+TEST(FileUtilFiles, IsSameFile)
+{
+    TempFolder dir;
+    writeFile(dir / "f", "x");
+    writeFile(dir / "g", "x");
+    ASSERT_EQ(link((dir / "f").c_str(), (dir / "hard").c_str()), 0);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    EXPECT_EQ(isSameFile("f", dir / "f"), 1);
+    EXPECT_EQ(isSameFile("./f", "f"), 1);
+    ASSERT_EQ(chdir(cwd), 0);
+
+    EXPECT_EQ(isSameFile(dir / "missing", dir / "missing"), 1);
+    EXPECT_EQ(isSameFile("", ""), 1);
+    EXPECT_EQ(isSameFile(dir / "missing", dir / "f"), 0);
+    EXPECT_EQ(isSameFile(dir / "f", dir / "g"), 0);
+    EXPECT_EQ(isSameFile(dir / "f", dir / "hard"), 1);
+}
+
+// Files on different file systems may share an inode number; they are still different files.
+TEST(FileUtilFiles, IsSameFileComparesDevice)
+{
+    const char* candidates[] = {"/", "/proc", "/sys", "/dev", "/dev/shm", "/dev/pts", "/run", "/tmp",
+                                "/sys/fs/cgroup", "/proc/sys/fs/binfmt_misc", "/dev/mqueue"};
+    for (const char* a : candidates) {
+        for (const char* b : candidates) {
+            struct stat sa;
+            struct stat sb;
+            if (std::strcmp(a, b) < 0 && stat(a, &sa) == 0 && stat(b, &sb) == 0 &&
+                sa.st_ino == sb.st_ino && sa.st_dev != sb.st_dev) {
+                EXPECT_EQ(isSameFile(a, b), 0) << a << " " << b;
+                return;
+            }
+        }
+    }
+    GTEST_SKIP() << "no two mounted file systems with equal root inode numbers here";
+}
+
+TEST(FileUtilFiles, PathExistsTrimsCallersPath)
+{
+    TempFolder dir;
+    std::string withSlash = dir.path() + "//";
+    EXPECT_EQ(pathExists(withSlash), 1);
+    EXPECT_EQ(withSlash, dir.path());
+
+    std::string windowsForm = dir.path() + "\\";
+    EXPECT_EQ(pathExists(windowsForm), 1);
+
+    std::string missing = dir / "missing/";
+    EXPECT_EQ(pathExists(missing), 0);
+    EXPECT_EQ(missing, dir / "missing");
+
+    std::string empty;
+    EXPECT_EQ(pathExists(empty), 0);
+}
+
+TEST(FileUtilFiles, CreateDirectories)
+{
+    TempFolder dir;
+    std::string deep = dir / "x/y/z/";
+    EXPECT_EQ(createDirectories(deep), 1);
+    EXPECT_EQ(deep, dir / "x/y/z");
+    EXPECT_TRUE(isFolder(dir / "x/y/z"));
+
+    std::string again = dir / "x\\y";
+    EXPECT_EQ(createDirectories(again), 1);
+    EXPECT_EQ(again, dir / "x/y");
+
+    writeFile(dir / "file", "x");
+    std::string underFile = dir / "file/sub";
+    EXPECT_EQ(createDirectories(underFile), 0);
+
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    std::string relative = "r1/r2";
+    EXPECT_EQ(createDirectories(relative), 1);
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_TRUE(isFolder(dir / "r1/r2"));
+}
+
+TEST(FileUtilFiles, CopyTextFile)
+{
+    TempFolder dir;
+    std::string longText;
+    for (int i = 0; i < 3000; ++i) {
+        longText += "line " + std::to_string(i) + (i % 7 == 0 ? "\r\n" : "\n");
+    }
+    longText += std::string(2500, 'x');  // a long last line without line end
+    writeFile(dir / "src", longText);
+    writeFile(dir / "dst", std::string(100000, 'o'));
+    EXPECT_EQ(copyTextFile(dir / "src", dir / "dst"), 1);
+    EXPECT_EQ(readFile(dir / "dst"), longText);
+
+    writeFile(dir / "empty", "");
+    EXPECT_EQ(copyTextFile(dir / "empty", dir / "dst"), 1);
+    EXPECT_EQ(readFile(dir / "dst"), "");
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(copyTextFile(dir / "missing", dir / "dst2"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open file " + (dir / "missing") + "\n");
+    EXPECT_FALSE(exists(dir / "dst2"));
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(copyTextFile(dir / "src", dir / "nofolder/dst"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Failed to open file for writing" + (dir / "nofolder/dst") + "\n");
+}
+
+TEST(FileUtilFiles, CopyFolder)
+{
+    TempFolder dir;
+    const std::string source = dir / "src it's $(x)";
+    ASSERT_EQ(mkdir(source.c_str(), 0777), 0);
+    writeFile(source + "/a.txt", "A");
+    // A missing destination becomes the copy.
+    EXPECT_EQ(copyFolder(source, dir / "copy"), 1);
+    EXPECT_EQ(readFile(dir / "copy/a.txt"), "A");
+    // An existing destination receives the source inside it.
+    EXPECT_EQ(copyFolder(source, dir / "copy"), 1);
+    EXPECT_EQ(readFile(dir / "copy/src it's $(x)/a.txt"), "A");
+}
+
+TEST(FileUtilFiles, ReadLineKeepsLineEnds)
+{
+    struct Case {
+        std::string content;
+        std::vector<std::pair<int, std::string>> calls;
+    };
+    const std::string longLine = std::string(250, 'L') + "\n";
+    const std::string crAtPieceEnd = std::string(98, 'c') + "\r\n";
+    const Case cases[] = {
+        {std::string("ab\r\ncd"), {{1, "ab\r\n"}, {0, "cd"}}},
+        {"one\ntwo\n", {{1, "one\n"}, {1, "two\n"}, {0, ""}}},
+        {"", {{0, ""}}},
+        {"\n\n", {{1, "\n"}, {1, "\n"}, {0, ""}}},
+        {"a\rb\n", {{1, "a\rb\n"}, {0, ""}}},
+        {longLine + "x\n", {{1, longLine}, {1, "x\n"}, {0, ""}}},
+        // The carriage return fills the piece: the line feed arrives as a line of its own.
+        {crAtPieceEnd, {{1, std::string(98, 'c') + "\r"}, {1, "\n"}, {0, ""}}},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        writeFile(dir / "in", c.content);
+        FILE* in = std::fopen((dir / "in").c_str(), "r");
+        ASSERT_NE(in, nullptr);
+        std::string line = "previous";
+        for (size_t i = 0; i < c.calls.size(); ++i) {
+            EXPECT_EQ(readLine(in, line), c.calls[i].first) << "call " << i << " of " << c.content;
+            EXPECT_EQ(line, c.calls[i].second) << "call " << i << " of " << c.content;
+        }
+        std::fclose(in);
+    }
+    std::string untouched = "keep";
+    EXPECT_EQ(readLine(nullptr, untouched), 0);
+    EXPECT_EQ(untouched, "keep");
+}
+
+TEST(FileUtilProcess, RunScriptResults)
+{
+    TempFolder dir;
+    struct Case {
+        const char* name;
+        const char* body;
+        int expected;
+    } cases[] = {
+        {"ok.sh", "exit 0\n", 0},
+        {"fails.sh", "exit 3\n", -2},
+        {"signal.sh", "kill -TERM $$\n", -2},
+        {"has blank and 'quote'.sh", "echo ran > \"$(dirname \"$0\")/ran.txt\"\n", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string script = dir / c.name;
+        writeFile(script, std::string("#!/bin/sh\n") + c.body);
+        EXPECT_EQ(runScript(script), c.expected) << c.name;
+        struct stat info;
+        ASSERT_EQ(stat(script.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0755u) << c.name;
+    }
+    EXPECT_EQ(readFile(dir / "ran.txt"), "ran\n");
+    EXPECT_EQ(runScript(dir / "missing.sh"), -1);
+}
+
+TEST(FileUtilXml, AttributeSetters)
+{
+    xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
+    xmlNodePtr element = xmlNewDocNode(doc, nullptr, BAD_CAST "E", nullptr);
+    xmlDocSetRootElement(doc, element);
+    auto attribute = [&](const char* name) {
+        xmlChar* value = xmlGetProp(element, BAD_CAST name);
+        std::string text = value != nullptr ? reinterpret_cast<const char*>(value) : "<none>";
+        xmlFree(value);
+        return text;
+    };
+    EXPECT_EQ(setAttributeFromCString(element, "a", "one"), 1);
+    EXPECT_EQ(setAttributeFromCString(element, "a", nullptr), 0);
+    EXPECT_EQ(attribute("a"), "one");
+    const std::string two = "two & <more>";
+    EXPECT_EQ(setAttributeFromString(element, "a", &two), 1);
+    EXPECT_EQ(attribute("a"), two);
+    EXPECT_EQ(setAttributeFromString(element, "b", nullptr), 0);
+    EXPECT_EQ(attribute("b"), "<none>");
+    EXPECT_EQ(setBoolAttribute(element, "t", true), 1);
+    EXPECT_EQ(setBoolAttribute(element, "f", false), 1);
+    EXPECT_EQ(setUnsignedAttribute(element, "n", 4294967295u), 1);
+    EXPECT_EQ(attribute("t"), "true");
+    EXPECT_EQ(attribute("f"), "false");
+    EXPECT_EQ(attribute("n"), "4294967295");
+    xmlFreeDoc(doc);
+}
+
+// Saving part of a tree writes it as a document of its own and leaves the caller's tree whole.
+TEST(FileUtilXml, SaveNodeAsDocumentKeepsTree)
+{
+    TempFolder dir;
+    const char* source =
+        "<?xml version=\"1.0\"?>\n"
+        "<Root><A id=\"1\"><B>text</B></A><C/></Root>\n";
+    xmlDocPtr doc = xmlReadMemory(source, static_cast<int>(std::strlen(source)), "in.xml", nullptr, 0);
+    ASSERT_NE(doc, nullptr);
+    auto serialize = [](xmlDocPtr d) {
+        xmlChar* text = nullptr;
+        int size = 0;
+        xmlDocDumpMemory(d, &text, &size);
+        std::string result(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+        xmlFree(text);
+        return result;
+    };
+    const std::string before = serialize(doc);
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    xmlNodePtr middle = root->children;  // A, before C
+
+    EXPECT_EQ(saveNodeAsDocument(middle, (dir / "part.xml").c_str()), 1);
+    EXPECT_EQ(readFile(dir / "part.xml"),
+              "<?xml version=\"1.0\"?>\n<A id=\"1\">\n  <B>text</B>\n</A>\n");
+    EXPECT_EQ(serialize(doc), before);
+    EXPECT_EQ(middle->doc, doc);
+
+    EXPECT_EQ(saveNodeAsDocument(root->children->next, (dir / "last.xml").c_str()), 1);
+    EXPECT_EQ(serialize(doc), before);
+
+    EXPECT_EQ(saveNodeAsDocument(root, (dir / "whole.xml").c_str()), 1);
+    EXPECT_EQ(xmlDocGetRootElement(doc), root);
+    EXPECT_EQ(serialize(doc), before);
+    EXPECT_EQ(readFile(dir / "whole.xml"),
+              "<?xml version=\"1.0\"?>\n<Root>\n  <A id=\"1\">\n    <B>text</B>\n  </A>\n  <C/>\n</Root>\n");
+
+    EXPECT_EQ(saveNodeAsDocument(root, (dir / "nofolder/x.xml").c_str()), 0);
+    EXPECT_EQ(serialize(doc), before);
+    xmlFreeDoc(doc);
+
+    // A free-standing element stays the caller's to free.
+    xmlNodePtr loose = xmlNewNode(nullptr, BAD_CAST "Loose");
+    EXPECT_EQ(saveNodeAsDocument(loose, (dir / "loose.xml").c_str()), 1);
+    EXPECT_EQ(loose->doc, nullptr);
+    EXPECT_EQ(loose->parent, nullptr);
+    xmlFreeNode(loose);
+    EXPECT_EQ(readFile(dir / "loose.xml"), "<?xml version=\"1.0\"?>\n<Loose/>\n");
+}

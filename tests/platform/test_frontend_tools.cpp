@@ -1,0 +1,326 @@
+// The front-end stand-ins srcscan, srcweave and srcmap, run as annotool runs them: argument
+// files and call scripts in the temp folder, output files beside them.
+#include "support_platform.h"
+
+#include <goalcov/xml_namespaces.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+
+using namespace platformtest;
+
+namespace {
+
+// Lines matter: the tests below name them.
+const char* const kUnit =
+    "#include \"config.h\"\n"                                  // 1
+    "\n"                                                       // 2
+    "static inline int twice(int v) { return 2 * v; }\n"       // 3
+    "\n"                                                       // 4
+    "int classify(int v)\n"                                    // 5
+    "{\n"                                                      // 6
+    "  int r = 0;\n"                                           // 7
+    "  if (v < LIMIT)\n"                                       // 8
+    "    r = -1;\n"                                            // 9
+    "  else if (v == 0) r = 0;\n"                              // 10
+    "  else {\n"                                               // 11
+    "    r = twice(v);\n"                                      // 12
+    "  }\n"                                                    // 13
+    "  for (int i = 0; i < 2; i++) r += i;\n"                  // 14
+    "  while (r > 100) r /= 2;\n"                              // 15
+    "  switch (v) {\n"                                         // 16
+    "    case 1: r += 10; break;\n"                            // 17
+    "    case 2:\n"                                            // 18
+    "    default: r += 20;\n"                                  // 19
+    "  }\n"                                                    // 20
+    "  return r + OFFSET; /* } */\n"                           // 21
+    "}\n";                                                     // 22
+
+class FrontEndTools : public ::testing::Test {
+ protected:
+  FrontEndTools() : unit(folder.path(), "classify.c", "classify_c7.1") {}
+
+  void annotate(const std::string& source = kUnit) {
+    unit.writeInputs(source, 40);
+    ASSERT_EQ(unit.runAll(), 0) << readFile(unit.temp + "/out1_ssc.txt") << readFile(unit.temp + "/out2_swv.txt")
+                                << readFile(unit.temp + "/out4_smp.txt");
+  }
+
+  XmlFile& annoInfo() {
+    if (!anno) {
+      anno.reset(new XmlFile(unit.annoInfoPath()));
+      anno->bind("ca", BaseNamespaceUri);
+    }
+    return *anno;
+  }
+
+  // Compiles the given C files with the unit's options; returns the compiler's status.
+  int compile(const std::vector<std::string>& files, const std::string& program, std::string& messages) {
+    std::string command = "gcc -Wall -Wextra -I " + shellQuote(unit.includeFolder) + " -DOFFSET=3 -o " +
+                          shellQuote(program);
+    for (const auto& file : files) command += " -x c " + shellQuote(file);
+    const std::string log = folder.path() + "/compile.txt";
+    int status = runShell(command + " > " + shellQuote(log) + " 2>&1");
+    messages = readFile(log);
+    return status;
+  }
+
+  TempFolder folder;
+  FrontEndUnit unit;
+  std::unique_ptr<XmlFile> anno;
+};
+
+TEST_F(FrontEndTools, AnnotationListsEveryItemWithConsecutiveUids) {
+  annotate();
+  XmlFile& xml = annoInfo();
+  ASSERT_TRUE(xml.ok());
+  // ca is declared on the root itself, where goalgen looks for it.
+  EXPECT_EQ(xml.text("/*/namespace::*[name()='ca']"), BaseNamespaceUri);
+  EXPECT_EQ(xml.count("/ca:*/ca:Definitions"), 1);
+  EXPECT_EQ(xml.count("/ca:*/ca:TestCases/*"), 14);
+  EXPECT_EQ(xml.count("/ca:*/ca:TestCases/ca:FC/ca:Info"), 1);
+  EXPECT_EQ(xml.count("/ca:*/ca:TestCases/ca:STM/ca:Info"), 6);
+  EXPECT_EQ(xml.count("/ca:*/ca:TestCases/ca:DC/ca:Info"), 4);
+  EXPECT_EQ(xml.count("/ca:*/ca:TestCases/ca:SC/ca:Info"), 3);
+
+  std::vector<std::string> expectedUids;
+  for (int uid = 40; uid < 54; ++uid) expectedUids.push_back("TC" + std::to_string(uid));
+  EXPECT_EQ(xml.texts("//ca:Info/@uid"), expectedUids);
+
+  EXPECT_EQ(xml.texts("//ca:DC/ca:Info/@expr"),
+            (std::vector<std::string>{"v < LIMIT", "v == 0", "i < 2", "r > 100"}));
+  EXPECT_EQ(xml.texts("//ca:DC/ca:Info/@lineNr"), (std::vector<std::string>{"8", "10", "14", "15"}));
+  EXPECT_EQ(xml.texts("//ca:SC/ca:Info/@expr"), (std::vector<std::string>{"case 1", "case 2", "default"}));
+  EXPECT_EQ(xml.text("//ca:FC/ca:Info/@lineNr"), "5");
+  // Function body: the declaration with initializer, if, for, while, switch and return.
+  EXPECT_EQ(xml.texts("//ca:STM[ca:Info/@lineNr='6']/ca:Statement/@line"),
+            (std::vector<std::string>{"7", "8", "14", "15", "16", "21"}));
+  // A branch body written without braces is a block of one statement.
+  EXPECT_EQ(xml.count("//ca:STM[ca:Info/@lineNr='9']/ca:Statement"), 1);
+
+  EXPECT_EQ(xml.count("//ca:Info[ca:tlFunction/@name='classify']"), 14);
+  EXPECT_EQ(xml.count("//ca:Info[@srcFile='" + unit.sourcePath + "']"), 14);
+  EXPECT_EQ(xml.count("//ca:Info/ca:Position[@srcFile='rc_classify_c7.1']"), 14);
+
+  // Observers: distinct C identifiers, even from a unit id with a dot.
+  std::set<std::string> observers;
+  for (const auto& name : xml.texts("//ca:Info/@obsName")) {
+    EXPECT_TRUE(std::regex_match(name, std::regex("[A-Za-z_][A-Za-z0-9_]*"))) << name;
+    observers.insert(name);
+  }
+  EXPECT_EQ(observers.size(), 14u);
+}
+
+TEST_F(FrontEndTools, SideFilesOfTheRun) {
+  annotate();
+  // srcweave's copy and the report copy are the user's text unchanged.
+  EXPECT_EQ(readFile(unit.work + "/__srcweave_1"), kUnit);
+  EXPECT_EQ(readFile(unit.reportCopyPath()), kUnit);
+  EXPECT_EQ(readFile(unit.temp + "/tl_functions.txt"), "classify\n");
+
+  XmlFile skipped(unit.notInstrumentedPath());
+  skipped.bind("ar", BaseNamespaceUri);
+  ASSERT_TRUE(skipped.ok());
+  EXPECT_EQ(skipped.count("//ar:NotAnnotatedEntities/ar:NotAnnotatedEntity"), 1);
+  EXPECT_EQ(skipped.text("//ar:NotAnnotatedEntity/@kind"), "FC");
+  EXPECT_EQ(skipped.text("//ar:NotAnnotatedEntity/@functionname"), "twice");
+  EXPECT_EQ(skipped.text("//ar:NotAnnotatedEntity/@line"), "3");
+  EXPECT_EQ(skipped.text("//ar:NotAnnotatedEntity/@filename"), unit.sourcePath);
+}
+
+TEST_F(FrontEndTools, NotInstrumentedListIsPresentWhenEmpty) {
+  annotate("int f(int a)\n{\n  return a;\n}\n");
+  XmlFile skipped(unit.notInstrumentedPath());
+  skipped.bind("ar", BaseNamespaceUri);
+  EXPECT_EQ(skipped.count("/ar:*/ar:NotAnnotatedEntities"), 1);
+  EXPECT_EQ(skipped.count("//ar:NotAnnotatedEntity"), 0);
+}
+
+// The goal block goalgen appends (single form), built from the code annotation: one goal
+// per item, two per decision (false outcome first), statement goals take the count.
+std::string goalBlock(XmlFile& xml, std::map<std::string, std::string>& goalNames) {
+  std::string declarations, transfers, reports;
+  int goal = 1;
+  const int items = xml.count("/ca:*/ca:TestCases/*");
+  for (int i = 1; i <= items; ++i) {
+    const std::string item = "/ca:*/ca:TestCases/*[" + std::to_string(i) + "]";
+    const std::string kind = xml.text("local-name(" + item + ")");
+    const std::string obs = xml.text(item + "/ca:Info/@obsName");
+    const std::string uid = xml.text(item + "/ca:Info/@uid");
+    const int goals = kind == "DC" ? 2 : 1;
+    for (int j = 1; j <= goals; ++j, ++goal) {
+      const std::string var = "QEV_G" + std::to_string(goal);
+      const std::string prop = obs + ".prop" + std::to_string(j);
+      goalNames[var] = kind == "DC" ? uid + (j == 1 ? ":false" : ":true") : uid;
+      declarations += "QEV_UINT32 " + var + " = 0;\n";
+      transfers += kind == "STM" ? "  if (" + prop + ") {" + var + " = " + prop + "; " + prop + " = 0;}\n"
+                                 : "  if (" + prop + ") {" + var + " = 1; " + prop + " = 0;}\n";
+      reports += "  if (" + var + " > 0) {\n    dump_fn(\"coverage.txt\", \"" + var + "\", " + var +
+                 ", tcase_number); " + var + " = 0; }\n";
+    }
+  }
+  return "\n\n/* ---------------------------------- */\n/* Declaration of new goal variables. */\n"
+         "/* ---------------------------------- */\n\n" +
+         declarations + "\nextern void dump_fn(const char*, const char*, unsigned int, int);\n" +
+         "void unit_eval(int tcase_number) {\n  dump_fn(\"coverage.txt\", \"QEV_dummyG0\", 0, tcase_number);\n" +
+         transfers + "\n" + reports + "}\n\n";
+}
+
+TEST_F(FrontEndTools, InstrumentedCodeWithGoalBlockRecordsWhatRan) {
+  annotate();
+  std::map<std::string, std::string> goalNames;
+  const std::string goalFile = folder.path() + "/classify_goals.c";
+  writeFile(goalFile, readFile(unit.annotatedCodePath()) + goalBlock(annoInfo(), goalNames));
+  const std::string driver = folder.path() + "/driver.c";
+  writeFile(driver,
+            "#include <stdio.h>\n"
+            "int classify(int v);\nvoid unit_eval(int tcase_number);\n"
+            "void dump_fn(const char* file, const char* name, unsigned int count, int tc) {\n"
+            "  printf(\"%s %s %u %d\\n\", file, name, count, tc);\n}\n"
+            "int main(void) { printf(\"result %d\\n\", classify(1)); unit_eval(7); return 0; }\n");
+  std::string messages;
+  const std::string program = folder.path() + "/classify_test";
+  ASSERT_EQ(compile({goalFile, driver}, program, messages), 0) << messages;
+  EXPECT_EQ(messages, "") << "the instrumentation must not add warnings";
+
+  const std::string dump = folder.path() + "/dump.txt";
+  ASSERT_EQ(runShell(shellQuote(program) + " > " + shellQuote(dump)), 0);
+  std::istringstream lines(readFile(dump));
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "result 16");  // the program still computes what it did before
+  std::getline(lines, line);
+  EXPECT_EQ(line, "coverage.txt QEV_dummyG0 0 7");
+  std::map<std::string, std::string> reached;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string file, var, count, testcase;
+    fields >> file >> var >> count >> testcase;
+    EXPECT_EQ(testcase, "7");
+    reached[goalNames[var]] = count;
+  }
+  // classify(1): both ifs false, else block, two loop rounds, while false, case 1.
+  const std::map<std::string, std::string> expected = {
+      {"TC40", "1"},       {"TC41", "1"},      {"TC42:false", "1"}, {"TC44:false", "1"},
+      {"TC46", "1"},       {"TC47:true", "1"}, {"TC47:false", "1"}, {"TC48", "2"},
+      {"TC49:false", "1"}, {"TC51", "1"}};
+  EXPECT_EQ(reached, expected);
+}
+
+TEST_F(FrontEndTools, LineDirectivesPointAtTheUsersLines) {
+  annotate(
+      "int f(int a)\n"             // 1
+      "{\n"                        // 2
+      "  int unused_one;\n"        // 3
+      "  if (a > 0) {\n"           // 4
+      "    int unused_two;\n"      // 5
+      "    return 1;\n"            // 6
+      "  }\n"                      // 7
+      "  while (a < 0) a++;\n"     // 8
+      "  return 0;\n"              // 9
+      "}\n");                      // 10
+  const std::string code = readFile(unit.annotatedCodePath());
+  const std::string file = folder.path() + "/f_goals.c";
+  // What follows the instrumented code keeps its own line numbers in the same file.
+  const int codeLines = static_cast<int>(std::count(code.begin(), code.end(), '\n'));
+  writeFile(file, code + "\nint broken = ;\n");
+  std::string messages;
+  EXPECT_NE(runShell("gcc -Wall -c -o /dev/null " + shellQuote(file) + " > " + shellQuote(folder.path() + "/m.txt") +
+                     " 2>&1"),
+            0);
+  messages = readFile(folder.path() + "/m.txt");
+  EXPECT_NE(messages.find(unit.sourcePath + ":3:"), std::string::npos) << messages;
+  EXPECT_NE(messages.find(unit.sourcePath + ":5:"), std::string::npos) << messages;
+  EXPECT_NE(messages.find(unit.sourcePath + ":" + std::to_string(codeLines + 2) + ":"), std::string::npos)
+      << messages;
+}
+
+struct ScanCase {
+  const char* name;
+  const char* source;
+  bool dropInclude;
+  bool dropDefine;
+  bool passes;
+};
+
+class SrcscanChecks : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(SrcscanChecks, UnitMustCompileWithItsOptions) {
+  const ScanCase& c = GetParam();
+  TempFolder folder;
+  FrontEndUnit unit(folder.path(), "classify.c", "classify_c");
+  unit.writeInputs(c.source, 0);
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < unit.optionLines.size(); ++i) {
+    const std::string& line = unit.optionLines[i];
+    if ((line == "-I" && c.dropInclude) || (line == "-D" && c.dropDefine)) {
+      ++i;  // and its value
+      continue;
+    }
+    lines.push_back(line);
+  }
+  unit.optionLines = lines;
+  const int status = unit.runSrcscan();
+  const std::string output = readFile(unit.temp + "/out1_ssc.txt");
+  if (c.passes) {
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(exists(unit.work + "/SrcscanOut.xml"));
+  } else {
+    EXPECT_NE(status, 0);
+    EXPECT_NE(output.find("srcscan: found errors in " + unit.sourcePath), std::string::npos) << output;
+    EXPECT_NE(output.find("error"), std::string::npos) << "the compiler's diagnostics stay in the output";
+    EXPECT_FALSE(exists(unit.work + "/SrcscanOut.xml"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, SrcscanChecks,
+    ::testing::Values(ScanCase{"complete", kUnit, false, false, true},
+                      ScanCase{"include_folder_missing", kUnit, true, false, false},
+                      ScanCase{"define_missing", kUnit, false, true, false},
+                      ScanCase{"syntax_error", "int f(void) { return 1 }\n", false, false, false}),
+    [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+  const char* name;
+  const char* fileName;
+  const char* source;
+  const char* reason;
+  int line;  // 0: the message names no line
+};
+
+class SrcmapRefuses : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(SrcmapRefuses, ConstructOutsideTheSubset) {
+  const RefusedCase& c = GetParam();
+  TempFolder folder;
+  FrontEndUnit unit(folder.path(), c.fileName, "u");
+  unit.writeInputs(c.source, 0);
+  ASSERT_EQ(unit.runSrcscan(), 0) << readFile(unit.temp + "/out1_ssc.txt");
+  ASSERT_EQ(unit.runSrcweave(), 0);
+  EXPECT_NE(unit.runSrcmap(), 0);
+  const std::string output = readFile(unit.temp + "/out4_smp.txt");
+  const std::string where = "srcmap: " + unit.sourcePath + (c.line ? ":" + std::to_string(c.line) : std::string()) + ": ";
+  EXPECT_NE(output.find(where), std::string::npos) << output;
+  EXPECT_NE(output.find(c.reason), std::string::npos) << output;
+  EXPECT_FALSE(exists(unit.annoInfoPath()));
+  EXPECT_FALSE(exists(unit.annotatedCodePath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Constructs, SrcmapRefuses,
+    ::testing::Values(
+        RefusedCase{"old_style_definition", "u.c", "int f(a)\n  int a;\n{\n  return a;\n}\n", "old-style", 3},
+        RefusedCase{"conditional_in_body", "u.c", "int f(int a)\n{\n#ifdef X\n  a++;\n#endif\n  return a;\n}\n",
+                    "preprocessor conditional inside the body of function f", 3},
+        RefusedCase{"statement_without_semicolon", "u.c",
+                    "#define STEP(x) x++;\nint f(int a)\n{\n  STEP(a)\n}\n", "statement without ';'", 4},
+        RefusedCase{"cpp_unit", "u.cpp", "int f(int a)\n{\n  return a;\n}\n", "C++ units are not supported", 0}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

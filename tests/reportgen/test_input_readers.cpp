@@ -1,0 +1,173 @@
+// The test-case mapping and coverage dump readers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
+
+#include "Counting.h"
+#include "CoverageInputReaders.h"
+
+namespace {
+
+TestcaseNameMap mappingOf(const std::vector<std::string>& lines) {
+    TestcaseNameMap names;
+    for (const std::string& line : lines)
+        applyMappingLine(line, names);
+    return names;
+}
+
+const TestcaseNameMap alphaBeta = {{"7", "alpha"}, {"8", "beta"}};
+
+GoalCoverageMap dumpOf(const std::vector<std::string>& lines,
+                       const TestcaseNameMap& names = alphaBeta) {
+    GoalCoverageMap coverages;
+    CoverageLineReader reader{names, coverages, {}};
+    for (const std::string& line : lines)
+        reader.apply(line);
+    return coverages;
+}
+
+// Reads the bytes through a real stream, as the program does.
+template <typename Reader>
+void readBytes(const std::string& bytes, Reader reader) {
+    FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    std::rewind(stream);
+    reader(stream);
+    std::fclose(stream);
+}
+
+}  // namespace
+
+TEST(TestcaseMapping, LineRules) {
+    struct Row {
+        const char* line;
+        const char* key;   // nullptr: the line adds nothing
+        const char* name;
+    } rows[] = {
+        {"TESTCASE alpha 7", "7", "alpha"},
+        {"TESTCASE alpha 7 extra", "7", "alpha"},
+        {"TESTCASE  7", "7", ""},  // two blanks: empty name
+        {"TESTCASE alpha", nullptr, nullptr},
+        {"TESTCASE alpha ", nullptr, nullptr},
+        {"testcase alpha 7", nullptr, nullptr},
+        {" TESTCASE alpha 7", nullptr, nullptr},
+        {"TESTCASE ", nullptr, nullptr},
+        {"TESTCASEalpha 7", nullptr, nullptr},
+        {"", nullptr, nullptr},
+    };
+    for (const Row& row : rows) {
+        const TestcaseNameMap names = mappingOf({row.line});
+        if (!row.key) {
+            EXPECT_TRUE(names.empty()) << row.line;
+            continue;
+        }
+        ASSERT_EQ(names.size(), 1u) << row.line;
+        EXPECT_EQ(names.at(row.key), row.name) << row.line;
+    }
+}
+
+TEST(TestcaseMapping, LaterLineWithSameKeyWins) {
+    const TestcaseNameMap names = mappingOf({"TESTCASE alpha 7", "TESTCASE gamma 7"});
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names.at("7"), "gamma");
+}
+
+TEST(CoverageDump, LineRules) {
+    struct Row {
+        const char* line;
+        const char* goal;
+        int64_t hits;
+        const char* firstName;  // "" when no test-case name is added
+    } rows[] = {
+        {"QEV_G5 3 7", "QEV_G5", 3, "alpha"},
+        {"QEV_G5", "QEV_G5", 1, ""},
+        {"QEV_G5 4", "QEV_G5", 4, ""},
+        {"QEV_G5 ", "QEV_G5", 0, ""},
+        {"QEV_G5 3 7 x", "QEV_G5", 3, ""},  // key "7 x" is not mapped
+        {"QEV_G5 3 9", "QEV_G5", 3, ""},
+        {"QEV_G5 x 7", "QEV_G5", 0, "alpha"},
+        {"QEV_G5 -2 7", "QEV_G5", -2, "alpha"},
+        {"QEV_G5  7", "QEV_G5", 0, "alpha"},  // empty count, key "7"
+        {"", "", 1, ""},
+        {"QEV_G5 12abc 8", "QEV_G5", 12, "beta"},
+        {"QEV_G5 99999999999999999999999 8", "QEV_G5", std::numeric_limits<int64_t>::max(), "beta"},
+    };
+    for (const Row& row : rows) {
+        const GoalCoverageMap coverages = dumpOf({row.line});
+        ASSERT_EQ(coverages.size(), 1u) << row.line;
+        const GoalCoverage& record = coverages.at(row.goal);
+        EXPECT_EQ(record.hitCount(), row.hits) << row.line;
+        EXPECT_EQ(record.hasTestcaseName() ? record.firstTestcaseName() : "",
+                  std::string(row.firstName))
+            << row.line;
+    }
+}
+
+TEST(CoverageDump, KeyIsEverythingAfterTheCount) {
+    const GoalCoverageMap spaced = dumpOf({"QEV_G5 1 7 8"}, {{"7 8", "spaced"}});
+    EXPECT_EQ(spaced.at("QEV_G5").firstTestcaseName(), "spaced");
+}
+
+TEST(CoverageDump, LinesOfOneGoalSumAndKeepTheFirstNameInByteOrder) {
+    const GoalCoverageMap coverages =
+        dumpOf({"QEV_G5 3 8", "QEV_G5 2 7", "QEV_G6 1 8", "QEV_G5 4 8"});
+    EXPECT_EQ(coverages.size(), 2u);
+    EXPECT_EQ(coverages.at("QEV_G5").hitCount(), 9);
+    EXPECT_EQ(coverages.at("QEV_G5").firstTestcaseName(), "alpha");
+    EXPECT_EQ(coverages.at("QEV_G6").firstTestcaseName(), "beta");
+
+    const int64_t max = std::numeric_limits<int64_t>::max();
+    const GoalCoverageMap big = dumpOf({"QEV_G1 9223372036854775000", "QEV_G1 9000"});
+    EXPECT_EQ(big.at("QEV_G1").hitCount(), max);
+    const GoalCoverageMap low = dumpOf({"QEV_G1 -9223372036854775000", "QEV_G1 -9000"});
+    EXPECT_EQ(low.at("QEV_G1").hitCount(), std::numeric_limits<int64_t>::min());
+}
+
+TEST(CoverageDump, ReadsStreamsWithAnyLineEnd) {
+    struct Row {
+        std::string bytes;
+        int64_t hits;  // of QEV_G1
+        size_t records;
+    } rows[] = {
+        {"QEV_G1 2 7\nQEV_G1 3 7\n", 5, 1},
+        {"QEV_G1 2 7\r\nQEV_G1 3 7\r\n", 5, 1},
+        {"QEV_G1 2 7\nQEV_G1 3 7", 2, 1},  // an unterminated last line is not read
+        {"QEV_G1 2 7\n\nQEV_G1 1\n", 3, 2},  // the empty line makes its own record
+        {"QEV_G1 2 7\nQEV_G" + std::string(5000, '9') + " 4 7\n", 2, 2},
+        {"QEV_G1 2 7\n\x01\xff\xfe QEV 7\nQEV_G1 1 7\n", 3, 2},
+    };
+    for (const Row& row : rows) {
+        GoalCoverageMap coverages;
+        readBytes(row.bytes, [&](FILE* stream) { readCoverageDump(stream, alphaBeta, coverages); });
+        EXPECT_EQ(coverages.size(), row.records);
+        EXPECT_EQ(coverages.at("QEV_G1").hitCount(), row.hits);
+        EXPECT_EQ(coverages.at("QEV_G1").firstTestcaseName(), "alpha");
+    }
+    GoalCoverageMap none;
+    readCoverageDump(nullptr, alphaBeta, none);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(TestcaseMapping, ReadsStreamsWithCarriageReturns) {
+    TestcaseNameMap names;
+    readBytes("TESTCASE alpha 7\r\nTESTCASE beta 8\r\nTESTCASE gamma 9",
+              [&](FILE* stream) { readTestcaseMapping(stream, names); });
+    EXPECT_EQ(names, (TestcaseNameMap{{"7", "alpha"}, {"8", "beta"}}));
+}
+
+TEST(DecimalPrefix, ReadsLikeAtoiIn64Bits) {
+    const int64_t max = std::numeric_limits<int64_t>::max();
+    const int64_t min = std::numeric_limits<int64_t>::min();
+    struct Row {
+        const char* text;
+        int64_t value;
+    } rows[] = {{"", 0},           {"x", 0},       {"42", 42},
+                {" \t+42z", 42},   {"-7", -7},     {"--7", 0},
+                {"- 7", 0},        {"3000000000", 3000000000LL},
+                {"9223372036854775807", max},      {"9223372036854775808", max},
+                {"-9223372036854775808", min},     {"-99999999999999999999", min}};
+    for (const Row& row : rows)
+        EXPECT_EQ(parseDecimalPrefix(row.text), row.value) << '"' << row.text << '"';
+}

@@ -1,0 +1,163 @@
+// reportgen run end to end as a child process: arguments, input checks, the whole report, and
+// the failures a user sees.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "support_fixtures.h"
+
+namespace {
+
+// A folder holding the four input files of a normal run.
+struct RunFolder {
+    TempDir dir;
+    RunFolder() {
+        for (const char* name : {"databank.xml", "MetaInfos.xml", "coverage.txt", "zocinfo.txt"})
+            writeFile(dir.file(name), readFixture(name));
+    }
+    std::vector<std::string> args(const std::string& report = "CovReport.xml") const {
+        return {"databank.xml", "MetaInfos.xml", report, "coverage.txt", "zocinfo.txt"};
+    }
+    RunResult run(const std::vector<std::string>& arguments) const {
+        return runReportgen(arguments, dir.path());
+    }
+};
+
+std::string minimalDatabank(const std::string& data) {
+    return withNamespaces("<ad:AnalysisDatabank xmlns:ad=\"@AD_NS@\"><ad:Data>" + data +
+                          "</ad:Data></ad:AnalysisDatabank>\n");
+}
+
+}  // namespace
+
+TEST(ReportgenRun, WritesTheWholeReport) {
+    RunFolder folder;
+    const RunResult result = folder.run(folder.args());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Subsystem\nSubsystem\nSubsystem\n");
+    EXPECT_EQ(result.err, "");
+    const std::string expected = canonicalXml(readFixture("expected_report.xml"));
+    ASSERT_NE(expected, "");
+    EXPECT_EQ(canonicalXml(readFile(folder.dir.file("CovReport.xml"))), expected);
+}
+
+TEST(ReportgenRun, WrongArgumentCount) {
+    RunFolder folder;
+    std::vector<std::string> four = folder.args();
+    four.pop_back();
+    std::vector<std::string> six = folder.args();
+    six.push_back("extra");
+    for (const auto& args : {four, six, std::vector<std::string>{}}) {
+        const RunResult result = folder.run(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "Parameter error.\n");
+        EXPECT_EQ(result.out, "");
+    }
+    struct stat status;
+    EXPECT_NE(stat(folder.dir.file("CovReport.xml").c_str(), &status), 0);
+}
+
+TEST(ReportgenRun, ReportsTheFirstMissingInputInCheckOrder) {
+    struct Row {
+        std::vector<const char*> missing;
+        const char* reported;
+    } rows[] = {
+        {{"databank.xml", "MetaInfos.xml"}, "databank.xml"},
+        {{"MetaInfos.xml", "coverage.txt"}, "MetaInfos.xml"},
+        {{"coverage.txt", "zocinfo.txt"}, "zocinfo.txt"},
+        {{"coverage.txt"}, "coverage.txt"},
+    };
+    for (const Row& row : rows) {
+        RunFolder folder;
+        for (const char* name : row.missing)
+            ::remove(folder.dir.file(name).c_str());
+        const RunResult result = folder.run(folder.args());
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.err, std::string("File ") + row.reported + " does not exist\n");
+    }
+}
+
+TEST(ReportgenRun, FolderAsMappingAndEmptyInputsStillReport) {
+    RunFolder folder;
+    ASSERT_EQ(mkdir(folder.dir.file("mapdir").c_str(), 0755), 0);
+    writeFile(folder.dir.file("empty.xml"), minimalDatabank(""));
+    writeFile(folder.dir.file("coverage.txt"), "");
+    const RunResult result = folder.run(
+        {"empty.xml", "MetaInfos.xml", "out/../CovReport.xml", "coverage.txt", "mapdir"});
+    EXPECT_EQ(result.status, 255) << "a report path through a missing folder cannot be written";
+    const RunResult written =
+        folder.run({"empty.xml", "MetaInfos.xml", "CovReport.xml", "coverage.txt", "mapdir"});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(written.out, "");
+    XmlProbe probe(folder.dir.file("CovReport.xml"));
+    EXPECT_EQ(probe.count("//ar:DetailedResults/*"), 0);
+    EXPECT_EQ(probe.count("/ar:AnalysisReport/ar:MetaInfos"), 3);
+}
+
+TEST(ReportgenRun, FailuresCarryTheirStepAndEndWith255) {
+    const std::string goalWithoutVarName = minimalDatabank(
+        "<ad:TestCases><ad:Div><ad:Info uid=\"TC1\"/><ad:Goal status=\"0\"/></ad:Div></ad:TestCases>");
+    struct Row {
+        std::string databank;
+        std::string templateText;  // empty: the fixture
+        std::string err;           // {} stands for the folder path
+    } rows[] = {
+        {goalWithoutVarName, "",
+         "Failed to evaluate test description file.\nGoal with no varName attribute.\n"},
+        {"<ad:AnalysisDatabank", "",
+         "Failed to evaluate test description file.\nFailed to parse databank.xml\n"},
+        {minimalDatabank("<ad:Subsystem id=\"ss1\"/><ad:Subsystem id=\"s\"><ad:Parents>"
+                         "<ad:SubsystemRef refID=\"ss1\"/></ad:Parents></ad:Subsystem>"),
+         "", "invalid string position\n"},
+        {minimalDatabank(""), "<not xml", "Failed to parse MetaInfos.xml\n"},
+    };
+    for (const Row& row : rows) {
+        RunFolder folder;
+        writeFile(folder.dir.file("databank.xml"), row.databank);
+        if (!row.templateText.empty())
+            writeFile(folder.dir.file("MetaInfos.xml"), row.templateText);
+        const RunResult result = folder.run(folder.args());
+        EXPECT_EQ(result.status, 255);
+        // libxml2 reports parse errors in detail before our own line.
+        const std::string& err = result.err;
+        ASSERT_GE(err.size(), row.err.size());
+        EXPECT_EQ(err.substr(err.size() - row.err.size()), row.err);
+        struct stat status;
+        EXPECT_NE(stat(folder.dir.file("CovReport.xml").c_str(), &status), 0);
+    }
+}
+
+TEST(ReportgenRun, UnwritableReportFailsAndKeepsTheOldOne) {
+    RunFolder folder;
+    ASSERT_EQ(mkdir(folder.dir.file("CovReport.xml").c_str(), 0755), 0);
+    writeFile(folder.dir.file("CovReport.xml/keep"), "old");
+    const RunResult intoFolder = folder.run(folder.args());
+    EXPECT_EQ(intoFolder.status, 255);
+    EXPECT_EQ(intoFolder.err.rfind("Failed to write report CovReport.xml: ", 0), 0u) << intoFolder.err;
+    EXPECT_EQ(readFile(folder.dir.file("CovReport.xml/keep")), "old");
+
+    const RunResult missing = folder.run(folder.args("nowhere/CovReport.xml"));
+    EXPECT_EQ(missing.status, 255);
+    EXPECT_EQ(missing.err.rfind("Failed to write report nowhere/CovReport.xml: ", 0), 0u);
+}
+
+TEST(ReportgenRun, NastyTextInputsAreReadNotFatal) {
+    RunFolder folder;
+    std::string dump = "QEV_G1 3 7\r\n";
+    dump += std::string("\0\x01\xff QEV_G1 9 7\n", 15);
+    dump += "QEV_G1 " + std::string(100000, '7') + " 7\n";
+    dump += std::string(300000, 'Q') + "\n";
+    dump += "QEV_G6 -5 8\nQEV_G6 2";  // unterminated last line is dropped
+    writeFile(folder.dir.file("coverage.txt"), dump);
+    writeFile(folder.dir.file("zocinfo.txt"),
+              "TESTCASE alpha 7\r\nTESTCASE name with blanks 8\n" + std::string(70000, 'T') + "\n");
+    const RunResult result = folder.run(folder.args());
+    EXPECT_EQ(result.status, 0) << result.err;
+    XmlProbe probe(folder.dir.file("CovReport.xml"));
+    ASSERT_TRUE(probe.ok());
+    EXPECT_EQ(probe.text("//ar:Property[@id='pr1']/@status"), "reached");
+    EXPECT_EQ(probe.text("//ar:Property[@id='pr1']/@testcase"), "alpha");
+    // "name with blanks 8": the name is "name", the key "with"; nothing maps 8.
+    EXPECT_EQ(probe.count("//ar:Property[@id='pr6']/@testcase"), 0);
+    EXPECT_EQ(probe.text("//ar:Property[@id='pr6']/@status"), "reached");
+}
