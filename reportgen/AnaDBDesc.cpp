@@ -52,7 +52,8 @@ void readKindAttributes(xmlNodePtr element, Testcase& testcase, std::string& tex
 
 CAnaDBDesc::CAnaDBDesc(const std::string& path, const GoalCoverageMap& goalCoverages)
     : goalCoverages(goalCoverages) {
-    document.reset(xmlReadFile(path.c_str(), nullptr, 0));
+    // Blank text between elements is never read; dropping it at parse time halves the tree.
+    document.reset(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NOBLANKS | XML_PARSE_COMPACT));
     if (!document)
         throw ECoverageReportException("Failed to parse " + path);
     readTestCases();
@@ -132,13 +133,12 @@ Goal* CAnaDBDesc::readGoal(xmlNodePtr element) {
         throw ECoverageReportException("Goal " + goal.varName() + " with no status attribute.");
     goal.setStatus(Goal::parseStatus(text));
     if (goal.getStatus() == StatusUnknown) {
-        const auto record = goalCoverages.find(goal.varName());
-        if (record != goalCoverages.end()) {
+        if (const GoalCoverage* record = goalCoverages.find(goal.varName())) {
             // Being named in the dump is what reaches the goal, whatever the count.
             goal.setStatus(StatusReached);
-            goal.addHitCount(record->second.hitCount());
-            if (record->second.hasTestcaseName())
-                goal.addTestcaseName(record->second.firstTestcaseName());
+            goal.addHitCount(record->hitCount());
+            if (record->hasTestcaseName())
+                goal.addTestcaseName(record->firstTestcaseName());
         }
     }
     if (attributeText(element, "cfgRef", text))

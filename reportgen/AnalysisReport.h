@@ -26,7 +26,8 @@ public:
     // Throws ECoverageReportException when the template does not parse or cannot be queried.
     void copyMetaInfos(const std::string& templatePath);
 
-    // Writes the subsystem (which must have a parent) under DetailedResults.
+    // Writes the subsystem (which must have a parent) under DetailedResults. The finished element
+    // is handed to the document as text at once, which keeps big reports small in memory.
     void writeSubsystem(const SubSystem& subsystem);
     // Notes a parentless subsystem; it shifts the numbers of the subsystems written after it.
     void countSkippedSubsystem() { ++skippedSubsystems; }

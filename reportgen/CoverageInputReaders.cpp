@@ -23,16 +23,16 @@ void applyMappingLine(std::string_view line, TestcaseNameMap& names) {
         key = key.substr(0, keyEnd);
     if (key.empty())
         return;
-    names[std::string(key)] = std::string(rest.substr(0, nameEnd));
+    names.set(key, rest.substr(0, nameEnd));
 }
 
 void CoverageLineReader::apply(std::string_view line) {
     const size_t nameEnd = line.find(' ');
-    keyBuffer.assign(line.data(), nameEnd == std::string_view::npos ? line.size() : nameEnd);
-    auto found = goalCoverages.find(keyBuffer);
-    if (found == goalCoverages.end())
-        found = goalCoverages.emplace(keyBuffer, GoalCoverage(keyBuffer)).first;
-    GoalCoverage& record = found->second;
+    apply(line, nameEnd, GoalCoverageMap::hashOf(line.substr(0, nameEnd)));
+}
+
+void CoverageLineReader::apply(std::string_view line, size_t nameEnd, uint64_t nameHash) {
+    GoalCoverage& record = goalCoverages.findOrInsert(line.substr(0, nameEnd), nameHash);
     if (nameEnd == std::string_view::npos) {
         record.addHitCount(1);
         return;
@@ -40,10 +40,8 @@ void CoverageLineReader::apply(std::string_view line) {
     const std::string_view rest = line.substr(nameEnd + 1);
     const size_t countEnd = rest.find(' ');
     if (countEnd != std::string_view::npos && !testcaseNames.empty()) {
-        keyBuffer.assign(rest.data() + countEnd + 1, rest.size() - countEnd - 1);
-        const auto mapped = testcaseNames.find(keyBuffer);
-        if (mapped != testcaseNames.end())
-            record.addTestcaseName(mapped->second);
+        if (const std::string* name = testcaseNames.find(rest.substr(countEnd + 1)))
+            record.addTestcaseName(*name);
     }
     record.addHitCount(parseDecimalPrefix(rest.substr(0, countEnd)));
 }
@@ -59,8 +57,27 @@ void readTestcaseMapping(FILE* stream, TestcaseNameMap& names) {
 void readCoverageDump(FILE* stream, const TestcaseNameMap& names, GoalCoverageMap& coverages) {
     if (!stream)
         return;
-    CoverageLineReader reader{names, coverages, {}};
-    std::string line;
-    while (readLine(stream, line))
-        reader.apply(line);
+    CoverageLineReader reader{names, coverages};
+    // Lines are taken in small batches whose records are prefetched first: in a big dump nearly
+    // every lookup misses the cache, and overlapping the misses is most of the reading time.
+    constexpr size_t batchSize = 16;
+    struct Pending {
+        std::string line;
+        size_t nameEnd;
+        uint64_t hash;
+    };
+    Pending batch[batchSize];
+    bool more = true;
+    while (more) {
+        size_t filled = 0;
+        while (filled < batchSize && (more = readLine(stream, batch[filled].line) != 0)) {
+            Pending& pending = batch[filled++];
+            const std::string_view line(pending.line);
+            pending.nameEnd = line.find(' ');
+            pending.hash = GoalCoverageMap::hashOf(line.substr(0, pending.nameEnd));
+            coverages.prefetch(pending.hash);
+        }
+        for (size_t i = 0; i < filled; ++i)
+            reader.apply(batch[i].line, batch[i].nameEnd, batch[i].hash);
+    }
 }

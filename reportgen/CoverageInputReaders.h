@@ -13,15 +13,17 @@
 // One mapping line "TESTCASE <name> <key>[ ...]": sets names[key] = name; other lines are ignored.
 void applyMappingLine(std::string_view line, TestcaseNameMap& names);
 
-// Reusable state of the dump reader, so that a line costs no allocation beyond a new record.
+// The dump reader; a line costs no allocation beyond a new record.
 struct CoverageLineReader {
     const TestcaseNameMap& testcaseNames;
     GoalCoverageMap& goalCoverages;
-    std::string keyBuffer;
 
     // One dump line "<goal>[ <count>[ <key>]]": finds or creates the goal's record, adds the
     // count (1 without a blank) and the mapped test-case name of the key, when there is one.
     void apply(std::string_view line);
+    // The same for a line whose goal name ends at nameEnd (npos: the whole line) and whose name
+    // hash is known.
+    void apply(std::string_view line, size_t nameEnd, uint64_t nameHash);
 };
 
 // Read every line of the stream; a null stream reads nothing.

@@ -1,37 +1,50 @@
-// What the coverage dump says about one goal variable.
+// What the coverage dump says about one goal variable, and the two maps the text readers fill.
 #ifndef REPORTGEN_GOAL_COVERAGE_H
 #define REPORTGEN_GOAL_COVERAGE_H
 
 #include <cstdint>
+#include <deque>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 
+#include "FlatStringMap.h"
+
+// The record of one goal variable; the variable name is its key in GoalCoverageMap.
 class GoalCoverage {
 public:
-    explicit GoalCoverage(std::string name) : name_(std::move(name)) {}
-
-    const std::string& name() const { return name_; }
     int64_t hitCount() const { return hitCount_; }
     // Sums saturate instead of wrapping.
     void addHitCount(int64_t n);
 
     // The report only ever shows the first test-case name of a goal in byte order, so the record
     // keeps that one name instead of every test case that hit the goal: a big dump would
-    // otherwise hold goals x test cases strings.
+    // otherwise hold goals x test cases strings. The name is referred to, not copied; it must
+    // outlive the record (names come from the test-case mapping, which does).
     void addTestcaseName(const std::string& name);
-    bool hasTestcaseName() const { return hasTestcaseName_; }
-    const std::string& firstTestcaseName() const { return firstTestcaseName_; }
+    bool hasTestcaseName() const { return firstTestcaseName_ != nullptr; }
+    const std::string& firstTestcaseName() const;
 
 private:
-    std::string name_;
     int64_t hitCount_ = 0;
-    bool hasTestcaseName_ = false;
-    std::string firstTestcaseName_;
+    const std::string* firstTestcaseName_ = nullptr;
 };
 
-// Goal variable name -> its record. Hashed: the dump is looked up once per line.
-using GoalCoverageMap = std::unordered_map<std::string, GoalCoverage>;
-// Test-case key (number as written in the dump) -> test-case name.
-using TestcaseNameMap = std::unordered_map<std::string, std::string>;
+// Goal variable name -> its record.
+using GoalCoverageMap = FlatStringMap<GoalCoverage>;
+
+// Test-case key (the number as written in the dump) -> test-case name. A later entry for a key
+// replaces the earlier name; names stay where they are for the records that refer to them.
+class TestcaseNameMap {
+public:
+    void set(std::string_view key, std::string_view name);
+    // The name of the key, or null.
+    const std::string* find(std::string_view key) const;
+    size_t size() const { return byKey.size(); }
+    bool empty() const { return byKey.empty(); }
+
+private:
+    FlatStringMap<const std::string*> byKey;
+    std::deque<std::string> names;
+};
 
 #endif

@@ -71,4 +71,5 @@ void CAnalysisReport::writeSubsystem(const SubSystem& subsystem) {
         statisticsElement->addChild(statisticsElement->namespaceHandle(), "CoverageStatistics");
     coverage->setAttribute("id", base + ":COV");
     writeCoverageStatistics(*coverage, subsystem.statistics());
+    document->flushElement(*element);
 }

@@ -10,6 +10,16 @@
 
 #include "XMLNode.h"
 
+namespace {
+
+const char flushMarkerText[] = "reportgen:flushed-elements";
+
+struct BufferFree {
+    void operator()(xmlBufferPtr buffer) const { xmlBufferFree(buffer); }
+};
+
+}  // namespace
+
 XMLDocument::XMLDocument() : document_(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"))) {}
 
 XMLDocument::~XMLDocument() {
@@ -21,11 +31,63 @@ void XMLDocument::setRoot(std::unique_ptr<XMLNode> node) {
     xmlDocSetRootElement(document_, root_->xmlNode());
 }
 
+void XMLDocument::flushElement(XMLNode& element) {
+    xmlNodePtr node = element.xmlNode();
+    if (!flushMarker_) {
+        flushMarker_ = xmlNewDocComment(document_, reinterpret_cast<const xmlChar*>(flushMarkerText));
+        xmlAddPrevSibling(node, flushMarker_);
+    }
+    int level = 0;
+    for (xmlNodePtr up = node->parent; up && up->type == XML_ELEMENT_NODE; up = up->parent)
+        ++level;
+    std::unique_ptr<xmlBuffer, BufferFree> buffer(xmlBufferCreate());
+    xmlNodeDump(buffer.get(), document_, node, level, 1);
+    flushedText_.append(static_cast<size_t>(level) * 2, ' ');
+    flushedText_.append(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                        static_cast<size_t>(xmlBufferLength(buffer.get())));
+    flushedText_.push_back('\n');
+    xmlUnlinkNode(node);
+    xmlFreeNode(node);
+}
+
+bool XMLDocument::writeFlushed(const std::string& tempPath) {
+    xmlChar* memory = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemory(document_, &memory, &size, 1);
+    if (!memory) {
+        lastError_ = "the document could not be written";
+        return false;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(memory), static_cast<size_t>(size));
+    // The marker is the first comment of the report: nothing before it holds comments.
+    const std::string marker = std::string("<!--") + flushMarkerText + "-->";
+    const size_t at = text.find(marker);
+    const size_t lineStart = at == std::string_view::npos ? 0 : text.rfind('\n', at) + 1;
+    const size_t lineEnd = at == std::string_view::npos ? 0 : text.find('\n', at) + 1;
+    bool written = false;
+    if (at != std::string_view::npos && lineEnd != 0) {
+        FILE* file = std::fopen(tempPath.c_str(), "w");
+        if (file) {
+            std::fwrite(text.data(), 1, lineStart, file);
+            std::fwrite(flushedText_.data(), 1, flushedText_.size(), file);
+            std::fwrite(text.data() + lineEnd, 1, text.size() - lineEnd, file);
+            written = !std::ferror(file);
+            written = std::fclose(file) == 0 && written;
+        }
+        if (!written)
+            lastError_ = errno ? std::strerror(errno) : "the document could not be written";
+    } else {
+        lastError_ = "the document could not be written";
+    }
+    xmlFree(memory);
+    return written;
+}
+
 bool XMLDocument::save(const std::string& path) {
     lastError_.clear();
     const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string tempPath = (slash == std::string::npos ? std::string() : folder) + ".report.XXXXXX";
+    std::string tempPath =
+        (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".report.XXXXXX";
     std::vector<char> pattern(tempPath.begin(), tempPath.end());
     pattern.push_back('\0');
     const int fd = mkstemp(pattern.data());
@@ -41,8 +103,15 @@ bool XMLDocument::save(const std::string& path) {
     close(fd);
 
     errno = 0;
-    if (xmlSaveFormatFile(tempPath.c_str(), document_, 1) < 0) {
-        lastError_ = errno ? std::strerror(errno) : "the document could not be written";
+    bool written;
+    if (flushMarker_) {
+        written = writeFlushed(tempPath);
+    } else {
+        written = xmlSaveFormatFile(tempPath.c_str(), document_, 1) >= 0;
+        if (!written)
+            lastError_ = errno ? std::strerror(errno) : "the document could not be written";
+    }
+    if (!written) {
         unlink(tempPath.c_str());
         return false;
     }

@@ -20,6 +20,13 @@ public:
     void setRoot(std::unique_ptr<XMLNode> node);
     XMLNode* getRoot() const { return root_.get(); }
 
+    // Takes a finished element out of the tree and keeps its indented text instead, so that a
+    // big report does not hold every element in memory at once. save() writes the text where
+    // the element stood, byte for byte as if it had stayed. Every flushed element must be the
+    // last child of one and the same parent, and nothing else may be added to that parent later.
+    // The element and its descendants are freed: their wrappers must not be used any more.
+    void flushElement(XMLNode& element);
+
     // Writes the document indented. It goes to a temporary file beside the target first and
     // replaces the target only when the whole document was written, so a failed save leaves an
     // existing file as it was. Returns false on any failure; lastError() then says why.
@@ -29,8 +36,12 @@ public:
     xmlDocPtr xmlDocument() const { return document_; }
 
 private:
+    bool writeFlushed(const std::string& tempPath);
+
     std::unique_ptr<XMLNode> root_;
     xmlDocPtr document_;
+    xmlNodePtr flushMarker_ = nullptr;  // comment standing in for the flushed elements
+    std::string flushedText_;
     std::string lastError_;
 };
 

@@ -13,9 +13,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::ios::sync_with_stdio(false);
+    // The generator and everything it builds live until the process ends: tearing down a big
+    // model piece by piece would cost more than the whole run.
+    static CGenerator* generator = nullptr;
     try {
-        CGenerator generator(argv[1], argv[2], argv[3], argv[4], argv[5]);
-        generator.generate();
+        generator = new CGenerator(argv[1], argv[2], argv[3], argv[4], argv[5]);
+        generator->generate();
         return 0;
     } catch (const std::exception& e) {
         const char* text = e.what();

@@ -1,12 +1,13 @@
 #!/bin/sh
 # Benchmark of reportgen on a synthetic project: 200,000 goals in 20,000 subsystems, 1,000 test
-# cases, a 10,000,000-line coverage dump. Prints wall time and peak memory of reportgen beside the
-# times of `wc -l` and of an awk aggregation over the same dump.
+# cases, a 10,000,000-line coverage dump. Prints wall time and peak memory of reportgen beside
+# those of `wc -l` and of an awk aggregation over the same dump, in the same run.
 #
 #   bench/reportgen/run_bench.sh [build folder] [work folder]
 #
 # The build folder (default build-reportgen-bench) is configured as Release and only reportgen is
 # built. The work folder (default a new one under /tmp) is removed at the end unless KEEP=1.
+# GOALS, SUBSYSTEMS, TESTCASES and LINES change the size.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -23,27 +24,19 @@ lines=${LINES:-10000000}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGOALCOV_TESTS=OFF >/dev/null
 cmake --build "$build" -j4 --target reportgen >/dev/null
 g++ -O2 -std=c++17 -I"$root/common" -o "$work/make_project" "$here/make_project.cpp"
+g++ -O2 -std=c++17 -o "$work/measure" "$here/measure.cpp"
 
 echo "== generating in $work"
 "$work/make_project" "$work" "$goals" "$subsystems" "$testcases" "$lines"
-ls -l "$work"
+ls -l "$work"/*.xml "$work"/*.txt
 
-# Wall seconds of a command, output discarded.
-seconds() {
-    start=$(date +%s.%N)
-    "$@" >/dev/null
-    end=$(date +%s.%N)
-    echo "$end - $start" | bc
-}
-
-cat "$work/coverage.txt" >/dev/null  # warm the page cache for all three
-echo "== wc -l:  $(seconds wc -l "$work/coverage.txt") s"
-echo "== awk:    $(seconds awk '{s[$1]+=$2} END {for (k in s) print k, s[k]}' "$work/coverage.txt") s"
 cd "$work"
-/usr/bin/time -v "$build/bin/reportgen" GlobalAnaDBDesc.xml MetaInfos.xml CovReport.xml \
-    coverage.txt zocinfo.txt >reportgen.out 2>reportgen.time || { cat reportgen.time; exit 1; }
-echo "== reportgen: $(grep 'Elapsed (wall clock)' reportgen.time | sed 's/.*: //') wall," \
-     "$(grep 'Maximum resident' reportgen.time | sed 's/.*: //') KiB peak," \
-     "$(wc -l <reportgen.out) subsystem lines, report $(wc -c <CovReport.xml) bytes"
+cat coverage.txt >/dev/null  # the same warm page cache for all three
+echo "== timings"
+./measure "wc -l" wc -l coverage.txt >/dev/null
+./measure awk awk '{s[$1]+=$2} END {for (k in s) print k, s[k]}' coverage.txt >/dev/null
+./measure reportgen "$build/bin/reportgen" GlobalAnaDBDesc.xml MetaInfos.xml CovReport.xml \
+    coverage.txt zocinfo.txt >reportgen.out
+echo "== reportgen printed $(wc -l <reportgen.out) subsystem lines; report $(wc -c <CovReport.xml) bytes"
 cd /
 [ "${KEEP:-0}" = 1 ] || rm -rf "$work"

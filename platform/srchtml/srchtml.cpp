@@ -53,9 +53,7 @@ std::map<std::string, ItemPlace> readPlaces(xmlNode* node) {
         if (!isElement(position, "Position")) continue;
         ItemPlace place;
         place.copyName = frontend::attribute(position, "srcFile");
-        std::string line = frontend::attribute(position, "line");
-        if (line.empty()) line = frontend::attribute(child, "lineNr");
-        place.line = std::atoi(line.c_str());
+        place.line = std::atoi(frontend::attribute(child, "lineNr").c_str());
         place.userFile = frontend::attribute(child, "srcFile");
         if (!uid.empty() && !place.copyName.empty() && places.count(uid) == 0) places[uid] = place;
         break;

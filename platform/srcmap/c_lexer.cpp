@@ -17,7 +17,7 @@ bool isIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) ||
 
 class Lexer {
  public:
-  explicit Lexer(const std::string& s) : src_(s) {}
+  explicit Lexer(const std::string& s) : src_(s), pos_(byteOrderMarkLength(s)) {}
 
   LexResult run() {
     LexResult result;
@@ -172,11 +172,15 @@ class Lexer {
   }
 
   const std::string& src_;
-  std::size_t pos_ = 0;
+  std::size_t pos_;
   int line_ = 1;
 };
 
 }  // namespace
+
+std::size_t byteOrderMarkLength(const std::string& source) {
+  return source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+}
 
 LexResult lexC(const std::string& source) { return Lexer(source).run(); }
 

@@ -32,6 +32,9 @@ struct LexResult {
   std::vector<Directive> directives;
 };
 
+// Length of a UTF-8 byte order mark at the start of the text (0 or 3).
+std::size_t byteOrderMarkLength(const std::string& source);
+
 // Splits C source into tokens; comments and preprocessor lines are not tokens.
 // Throws UnsupportedConstruct on an unterminated comment or literal.
 LexResult lexC(const std::string& source);

@@ -151,7 +151,7 @@ class Parser {
     item.line = line;
     item.expr = expr;
     item.function = function_;
-    item.observer = request_.observerPrefix + "obs" + std::to_string(item.uid);
+    item.observer = request_.observerPrefix + "obs.o" + std::to_string(item.uid);
     items_.push_back(item);
     return items_.size() - 1;
   }
@@ -275,9 +275,10 @@ class Parser {
   void compound(const std::string& entryText) {
     expect("{");
     const Token& open = cur();
-    std::size_t block = newItem(ItemKind::STM, open.line, lineText(open.line));
+    std::size_t block = newItem(ItemKind::STM, open.line, "{ }");
     insert(open.end, " " + entryText + observer(block) + ".prop1++;");
     ++i_;
+    if (!cur().is("}")) items_[block].expr = lineText(cur().line);  // the block shows as its first line
     while (!cur().is("}")) {
       if (cur().kind == TokenKind::End) fail(open.line, "unbalanced '{'");
       int line = cur().line;
@@ -466,14 +467,21 @@ class Parser {
     std::vector<Insertion> sorted = insertions_;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const Insertion& a, const Insertion& b) { return a.offset < b.offset; });
-    std::string out;
+    // A byte order mark must stay the first bytes of the file.
+    std::size_t copied = byteOrderMarkLength(request_.source);
+    std::string out = request_.source.substr(0, copied);
     out += "/* Code coverage observers of this unit */\n";
     out += "typedef unsigned int QEV_UINT32;\n";
     out += "struct QEV_Observer { QEV_UINT32 prop1, prop2, prop3, prop4, prop5; };\n";
-    for (const CoverageItem& item : items_) out += "static struct QEV_Observer " + item.observer + ";\n";
+    // One object holds them all: it counts as used as soon as any item's code is compiled,
+    // also when a function lies in a branch of #if that the compiler leaves out.
+    if (!items_.empty()) {
+      out += "static struct {\n";
+      for (const CoverageItem& item : items_) out += "  struct QEV_Observer o" + std::to_string(item.uid) + ";\n";
+      out += "} " + request_.observerPrefix + "obs;\n";
+    }
     const std::string file = quoteForLine(request_.userPath);
     out += "#line 1 \"" + file + "\"\n";
-    std::size_t copied = 0;
     for (const Insertion& insertion : sorted) {
       out.append(request_.source, copied, insertion.offset - copied);
       out += insertion.text;

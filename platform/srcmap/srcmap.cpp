@@ -56,11 +56,9 @@ frontend::DocPtr buildAnnoInfo(const srcmap::InstrumentResult& result, const std
     setAttribute(info, "expr", item.expr);
     setAttribute(info, "obsName", item.observer);
     setAttribute(xmlNewChild(info, ca, BAD_CAST "tlFunction", nullptr), "name", item.function);
-    xmlNode* position = xmlNewChild(info, ca, BAD_CAST "Position", nullptr);
-    setAttribute(position, "srcFile", reportName);
-    setAttribute(position, "line", std::to_string(item.line));
-    for (int line : item.statementLines) {
-      setAttribute(xmlNewChild(kind, ca, BAD_CAST "Statement", nullptr), "line", std::to_string(line));
+    setAttribute(xmlNewChild(info, ca, BAD_CAST "Position", nullptr), "srcFile", reportName);
+    for (std::size_t n = 0; n < item.statementLines.size(); ++n) {
+      xmlNewChild(kind, ca, BAD_CAST "Statement", nullptr);
     }
   }
   return doc;

@@ -215,6 +215,8 @@ struct errorlib_exception_env {
 };
 
 /* ---- Error codes, exit classes, exit status ---------------------------------------------- */
+/* Lookups never fail: a value without a row warns through errorlib (which must be started) and
+ * gives the fallback of row 0 or of the invalid class. */
 char *errorlib_error_code_name(int code);
 char *errorlib_error_code_short_name(int code);
 char *errorlib_error_code_message(int code);
@@ -241,6 +243,7 @@ int errorlib_exit_class_equal(int a, int b);
 const errorlib_error_code_info *errorlib_error_code_info_find(int code);
 
 /* ---- Special codes, message classes, levels ---------------------------------------------- */
+/* A special code without a row warns twice and ends the process with status 1. */
 char *errorlib_special_code_name(int special_code);
 char *errorlib_special_code_word(int special_code);
 int errorlib_special_code_from_head(const char *head);
@@ -288,6 +291,8 @@ int errorlib_layout_mode_equal(int a, int b);
 char *errorlib_strip_prefix(const char *prefix, const char *text);
 
 /* ---- Exit configuration ------------------------------------------------------------------ */
+/* A lookup for a tool named "x.exe" also finds the records of "x"; the first match (the file's last
+ * matching line) wins. keep_tool frees every record whose tool name is not exactly the name. */
 errorlib_exit_configuration *errorlib_exit_configuration_create(void);
 void errorlib_exit_configuration_free(errorlib_exit_configuration *configuration);
 errorlib_exit_config_record *errorlib_exit_config_record_create(void);
@@ -311,6 +316,11 @@ int errorlib_parse_exit_configuration(void);
 int errorlib_exit_configuration_lex(void);
 
 /* ---- Start-up, exits, shutdown ----------------------------------------------------------- */
+/* errorlib_init reads the environment, opens the logs, pushes the base exception environment,
+ * catches the fatal signals, loads the exit configuration and registers errorlib_shutdown with
+ * atexit; a second call does nothing. The exits print the error (or, for ERRORLIB_SUCCESS with a
+ * text, a message) and end the process with errorlib_exit_status of the code. Anything that needs
+ * start-up, called before it, writes "not initialized" to standard error and aborts. */
 int errorlib_init(int argc, char **argv);
 ERRORLIB_NORETURN void errorlib_exit(int code);
 ERRORLIB_NORETURN void errorlib_exit_printf(int code, const char *format, ...) ERRORLIB_PRINTF(2, 3);
@@ -406,6 +416,8 @@ int errorlib_print_pretty_all(const errorlib_message *message);
 int errorlib_print_to_screen(const errorlib_message *message, int display_mode);
 
 /* ---- Emitters (all return 1) ------------------------------------------------------------- */
+/* Each builds one message, routes it to the screen and the open logs by their levels and frees it.
+ * After the shutdown they do nothing. The special emitters need only the global data. */
 int errorlib_route_message(const errorlib_message *message);
 
 int errorlib_special_printf(int special_code, const char *format, ...) ERRORLIB_PRINTF(2, 3);
@@ -448,6 +460,8 @@ int errorlib_library_unexpected_value_warning(int library_id, const char *what, 
                                               int line, const char *function_name);
 
 /* ---- Exception environments -------------------------------------------------------------- */
+/* A throw hands an error message to the innermost environment: a guarded block resumes at its
+ * setjmp, the base environment prints the error and ends the process with the code's status. */
 ERRORLIB_NORETURN void errorlib_throw_printf(int code, const char *format, ...) ERRORLIB_PRINTF(2, 3);
 ERRORLIB_NORETURN void errorlib_throw_vprintf(int code, const char *format, va_list args);
 ERRORLIB_NORETURN void errorlib_throw(int code);

@@ -135,7 +135,7 @@ void checkFailed(const char *format, ...)
 
 void AVL_insert(list_header *list, list_node *n)
 {
-  if (list->compareState == COMPARE_INDUCES_NO_ORDER)
+  if (list->compareState != COMPARE_INDUCES_ORDER)
     return;
   if (!list->root) {
     makeTreeNode(n, nullptr);

@@ -226,6 +226,7 @@ void list_registerExcFct(list_header *list, unsigned int slot, list_excFct fct)
     printf("list_registerExcFct: Exception not defined.\n");
     exit(1);
   }
+  list_requireList(list, "list_registerExcFct");
   if (!list->exceptionFunctions) {
     list->exceptionFunctions = (list_excFct *)util_malloc(LIST_EXC_SLOTS * sizeof(list_excFct));
     for (int i = 0; i < LIST_EXC_SLOTS; i++)
@@ -405,7 +406,8 @@ list_header *set_deleteAllElements(list_header *set)
   return list_deleteAllElements_FL(list_dupNamed(set, "list_dup"));
 }
 
-/* Deletes the element equal to element; 1 when one was found and deleted. */
+/* Deletes the element equal to element; 1 when one was found and deleted and it was not element
+ * itself (which the deletion has freed already). */
 static int deleteElemNamed(list_header *set, void *element, const char *op)
 {
   list_requireList(set, op);
@@ -418,8 +420,9 @@ static int deleteElemNamed(list_header *set, void *element, const char *op)
   list_node *node = list_findNode(set, element, "set_find");
   if (!node)
     return 0;
+  bool same = node->DATA == element;
   list_deleteNodeViaIterator(set, node);
-  return 1;
+  return !same;
 }
 
 list_header *set_deleteElem_FS(list_header *set, void *element)
@@ -428,6 +431,7 @@ list_header *set_deleteElem_FS(list_header *set, void *element)
   return set;
 }
 
+/* A caller that passes the stored element itself would otherwise have it freed twice. */
 list_header *set_deleteElem_FA(list_header *set, void *element)
 {
   if (deleteElemNamed(set, element, "set_deleteElem_FA") && set->free)

@@ -300,15 +300,15 @@ static char *make_bug_archive(const char *folder)
   tar_argv[n++] = mxx_strdup_printf("%s", "tar");
   tar_argv[n++] = mxx_strdup_printf("%s", "cvf");
   tar_argv[n++] = mxx_path_to_shell(archive);
-  if (write_usage_file(usage) && mxx_file_exists(usage))
-    tar_argv[n++] = tar_operand(usage);
+  if (write_usage_file(usage) && mxx_file_exists(usage) && (tar_argv[n] = tar_operand(usage)))
+    n++;
   for (int i = 1; i < saved_argc && saved_argv[i]; i++)
-    if (mxx_file_exists(saved_argv[i]))
-      tar_argv[n++] = tar_operand(saved_argv[i]);
+    if (mxx_file_exists(saved_argv[i]) && (tar_argv[n] = tar_operand(saved_argv[i])))
+      n++;
 
   char *reported = NULL;
   /* The archive is made here first, so tar never writes through a planted file or link. */
-  int fd = create_new_file(archive);
+  int fd = tar_argv[2] ? create_new_file(archive) : -1;
   if (fd >= 0) {
     close(fd);
     if (run_tar(tar_argv) && mxx_file_exists(archive)) {
@@ -341,6 +341,10 @@ int mxx_assert_func(const char *expr, const char *file, int line)
   char *archive = folder ? make_bug_archive(folder) : NULL;
 
   fprintf(stderr, "\n\nERROR: Assertion failed.\n\n");
+  if (!expr)
+    expr = "";
+  if (!file)
+    file = "";
   fprintf(stderr, "  expr  : %s\n  file  : %s\n  line  : %d\n", expr, file, line);
   if (archive)
     fprintf(stderr, "  bugtar: %s\n", archive);
@@ -351,8 +355,8 @@ int mxx_assert_func(const char *expr, const char *file, int line)
   char line_text[24];
   snprintf(line_text, sizeof(line_text), "%d", line);
   xmlNodePtr message = mxx_messenger_message(
-      "KIVRACV:INTERN:ASSERTION_FAILED", "prog", saved_argv[0] ? saved_argv[0] : "", "expr",
-      expr ? expr : "", "file", file ? file : "", "line", line_text, "tar",
+      "KIVRACV:INTERN:ASSERTION_FAILED", "prog", saved_argv[0] ? saved_argv[0] : "", "expr", expr,
+      "file", file, "line", line_text, "tar",
       archive ? archive : "NOT GENERATED", (char *)NULL);
   util_free(archive);
   throw_fatal("mxx_assert_func", "mxx_messenger", 543, message);

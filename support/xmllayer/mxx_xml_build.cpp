@@ -78,6 +78,8 @@ int set_declaration(xmlNodePtr node, const char *name, const char *value)
 
 xmlAttrPtr set_attr_value(xmlNodePtr node, const char *name, const char *value)
 {
+  if (!node || node->type != XML_ELEMENT_NODE)
+    return NULL;
   if (set_declaration(node, name, value))
     return NULL;
   return xmlSetProp(node, (const xmlChar *)name, (const xmlChar *)value);
@@ -147,6 +149,8 @@ xmlNodePtr mxx_xml_new_node(xmlNsPtr ns, const char *name)
 
 xmlNodePtr mxx_xml_new_child(xmlNodePtr parent, xmlNsPtr ns, const char *name, const char *text)
 {
+  if (!parent)
+    return NULL;
   if (ns)
     return xmlNewChild(parent, ns, (const xmlChar *)name, (const xmlChar *)text);
   if (!strchr(name, ':')) {
@@ -183,6 +187,8 @@ xmlNodePtr mxx_xml_new_doc_node(xmlDocPtr doc, xmlNsPtr ns, const char *name, co
 /* A new element for a place beside node: made in its parent's scope when it has one. */
 static xmlNodePtr new_beside(xmlNodePtr node, xmlNsPtr ns, const char *name, const char *text)
 {
+  if (!node)
+    return NULL;
   if (node->parent)
     return mxx_xml_new_child(node->parent, ns, name, text);
   xmlNodePtr created = mxx_xml_new_node(ns, name);
@@ -195,14 +201,14 @@ xmlNodePtr mxx_xml_new_sibling_before(xmlNodePtr node, xmlNsPtr ns, const char *
                                       const char *text)
 {
   xmlNodePtr created = new_beside(node, ns, name, text);
-  return xmlAddPrevSibling(node, created);
+  return created ? xmlAddPrevSibling(node, created) : NULL;
 }
 
 xmlNodePtr mxx_xml_new_sibling_after(xmlNodePtr node, xmlNsPtr ns, const char *name,
                                      const char *text)
 {
   xmlNodePtr created = new_beside(node, ns, name, text);
-  if (node->next == created)
+  if (!created || node->next == created)
     return created; /* already in place: the node was the last child */
   return xmlAddNextSibling(node, created);
 }
@@ -264,6 +270,8 @@ xmlNodePtr mxx_xml_replace_node(xmlNodePtr old_node, xmlNodePtr new_node)
 {
   /* The root element is the scope even when a comment or processing instruction stands in
    * front of it: its declarations are the ones the new node must join. */
+  if (!old_node)
+    return NULL;
   xmlNodePtr scope = old_node->doc ? xmlDocGetRootElement(old_node->doc) : NULL;
   if (!scope && old_node->doc)
     scope = old_node->doc->children;
@@ -383,6 +391,8 @@ void mxx_xml_copy_attr(xmlNodePtr source, const char *name, xmlNodePtr target,
 
 void mxx_xml_rename_attr(xmlNodePtr node, const char *old_name, const char *new_name)
 {
+  if (!node || node->type != XML_ELEMENT_NODE)
+    return;
   for (xmlAttrPtr a = node->properties; a; a = a->next) {
     if (a->name && strcmp((const char *)a->name, old_name) == 0) {
       xmlNodeSetName((xmlNodePtr)a, (const xmlChar *)new_name);
@@ -398,7 +408,7 @@ int mxx_xml_remove_attr(xmlNodePtr node, const char *name)
 
 void mxx_xml_set_text(xmlNodePtr node, const char *format, ...)
 {
-  if (!format)
+  if (!node || !format)
     return;
   char *text = NULL;
   va_list ap;

@@ -41,6 +41,9 @@ static int local_name_matches(const xmlNode *node, const char *name)
 
 /* ---- queries -------------------------------------------------------------------------------- */
 
+/* A query that does not compile or names an unknown prefix is a miss, not a message. */
+static void quiet_xpath_error(void *, xmlErrorPtr) {}
+
 mxx_xml_node_list *mxx_xml_vquery(xmlNodePtr node, const char *format, va_list args)
 {
   mxx_xml_node_list *result = new_node_list();
@@ -56,6 +59,7 @@ mxx_xml_node_list *mxx_xml_vquery(xmlNodePtr node, const char *format, va_list a
     return result;
   }
   ctx->node = node;
+  ctx->error = quiet_xpath_error;
   /* Only the declarations in scope at the root element resolve, never prefixes further down. */
   xmlNsPtr *ns_list = xmlGetNsList(node->doc, root);
   int ns_count = 0;

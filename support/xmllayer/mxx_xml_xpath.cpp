@@ -41,25 +41,25 @@ void buf_append_str(text_buf *b, const char *s) { buf_append(b, s, strlen(s)); }
 
 void buf_append_char(text_buf *b, char c) { buf_append(b, &c, 1); }
 
-__attribute__((format(printf, 2, 3))) void buf_printf(text_buf *b, const char *spec, ...)
+__attribute__((format(printf, 2, 3))) void buf_printf(text_buf *b, const char *conv_fmt, ...)
 {
   va_list ap;
-  va_start(ap, spec);
+  va_start(ap, conv_fmt);
   va_list ap2;
   va_copy(ap2, ap);
-  int n = vsnprintf(NULL, 0, spec, ap);
+  int n = vsnprintf(NULL, 0, conv_fmt, ap);
   va_end(ap);
   if (n > 0) {
     buf_reserve(b, (size_t)n);
-    vsnprintf(b->data + b->len, (size_t)n + 1, spec, ap2);
+    vsnprintf(b->data + b->len, (size_t)n + 1, conv_fmt, ap2);
     b->len += (size_t)n;
   }
   va_end(ap2);
 }
 
-/* Length of the conversion spec starting at the '%' at s (0 when it is not one we can take
+/* Length of the conversion starting at the '%' at s (0 when it is not one we can take
  * apart: positional arguments fall back to plain formatting). */
-size_t spec_length(const char *s)
+size_t conversion_length(const char *s)
 {
   size_t i = 1;
   while (s[i] && strchr("-+ #0'I", s[i]))
@@ -94,7 +94,7 @@ int conversion_in_literal(const char *format)
   int found = 0;
   for (const char *p = format; *p;) {
     if (*p == '%') {
-      size_t n = spec_length(p);
+      size_t n = conversion_length(p);
       if (n == 0)
         return -1;
       if (quote && p[n - 1] != '%')
@@ -111,10 +111,10 @@ int conversion_in_literal(const char *format)
   return found;
 }
 
-/* Formats one conversion spec (length n at s) with the next arguments of *ap into out. */
+/* Formats one conversion (length n at s) with the next arguments of *ap into out. */
 void format_one(text_buf *out, const char *s, size_t n, va_list *ap)
 {
-  char spec[64];
+  char conv_fmt[64];
   size_t k = 0;
   char conv = s[n - 1];
   if (conv == '%') {
@@ -122,15 +122,15 @@ void format_one(text_buf *out, const char *s, size_t n, va_list *ap)
     return;
   }
   /* Resolve '*' widths and precisions so that one value remains per call. */
-  for (size_t i = 0; i < n && k < sizeof(spec) - 24; i++) {
+  for (size_t i = 0; i < n && k < sizeof(conv_fmt) - 24; i++) {
     if (s[i] == '*') {
       int v = va_arg(*ap, int);
-      k += (size_t)snprintf(spec + k, sizeof(spec) - k, "%d", v);
+      k += (size_t)snprintf(conv_fmt + k, sizeof(conv_fmt) - k, "%d", v);
     } else {
-      spec[k++] = s[i];
+      conv_fmt[k++] = s[i];
     }
   }
-  spec[k] = '\0';
+  conv_fmt[k] = '\0';
   const char *len = s + 1;
   while (!strchr("diouxXcspfFeEgGaA", *len) && !strchr("hlLqjzZt", *len))
     len++;
@@ -156,49 +156,49 @@ void format_one(text_buf *out, const char *s, size_t n, va_list *ap)
   case 'd':
   case 'i':
     if (ll == 3)
-      buf_printf(out, spec, va_arg(*ap, long));
+      buf_printf(out, conv_fmt, va_arg(*ap, long));
     else if (ll == 4 || ll == 8)
-      buf_printf(out, spec, va_arg(*ap, long long));
+      buf_printf(out, conv_fmt, va_arg(*ap, long long));
     else if (ll == 5)
-      buf_printf(out, spec, va_arg(*ap, intmax_t));
+      buf_printf(out, conv_fmt, va_arg(*ap, intmax_t));
     else if (ll == 6)
-      buf_printf(out, spec, va_arg(*ap, ssize_t));
+      buf_printf(out, conv_fmt, va_arg(*ap, ssize_t));
     else if (ll == 7)
-      buf_printf(out, spec, va_arg(*ap, ptrdiff_t));
+      buf_printf(out, conv_fmt, va_arg(*ap, ptrdiff_t));
     else
-      buf_printf(out, spec, va_arg(*ap, int));
+      buf_printf(out, conv_fmt, va_arg(*ap, int));
     break;
   case 'o':
   case 'u':
   case 'x':
   case 'X':
     if (ll == 3)
-      buf_printf(out, spec, va_arg(*ap, unsigned long));
+      buf_printf(out, conv_fmt, va_arg(*ap, unsigned long));
     else if (ll == 4 || ll == 8)
-      buf_printf(out, spec, va_arg(*ap, unsigned long long));
+      buf_printf(out, conv_fmt, va_arg(*ap, unsigned long long));
     else if (ll == 5)
-      buf_printf(out, spec, va_arg(*ap, uintmax_t));
+      buf_printf(out, conv_fmt, va_arg(*ap, uintmax_t));
     else if (ll == 6)
-      buf_printf(out, spec, va_arg(*ap, size_t));
+      buf_printf(out, conv_fmt, va_arg(*ap, size_t));
     else if (ll == 7)
-      buf_printf(out, spec, va_arg(*ap, ptrdiff_t));
+      buf_printf(out, conv_fmt, va_arg(*ap, ptrdiff_t));
     else
-      buf_printf(out, spec, va_arg(*ap, unsigned int));
+      buf_printf(out, conv_fmt, va_arg(*ap, unsigned int));
     break;
   case 'c':
-    buf_printf(out, spec, va_arg(*ap, int));
+    buf_printf(out, conv_fmt, va_arg(*ap, int));
     break;
   case 's':
-    buf_printf(out, spec, va_arg(*ap, const char *));
+    buf_printf(out, conv_fmt, va_arg(*ap, const char *));
     break;
   case 'p':
-    buf_printf(out, spec, va_arg(*ap, void *));
+    buf_printf(out, conv_fmt, va_arg(*ap, void *));
     break;
   default: /* floating conversions */
     if (ll == 8)
-      buf_printf(out, spec, va_arg(*ap, long double));
+      buf_printf(out, conv_fmt, va_arg(*ap, long double));
     else
-      buf_printf(out, spec, va_arg(*ap, double));
+      buf_printf(out, conv_fmt, va_arg(*ap, double));
     break;
   }
 #pragma GCC diagnostic pop
@@ -262,7 +262,7 @@ char *mxx_xml_format_xpath(const char *format, va_list args)
   char quote = 0;
   for (const char *p = format; *p;) {
     if (*p == '%') {
-      size_t n = spec_length(p);
+      size_t n = conversion_length(p);
       format_one(quote ? &lit : &out, p, n, &ap);
       p += n;
       continue;

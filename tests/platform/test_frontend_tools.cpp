@@ -76,7 +76,7 @@ class FrontEndTools : public ::testing::Test {
 };
 
 TEST_F(FrontEndTools, AnnotationListsEveryItemWithConsecutiveUids) {
-  annotate();
+  ASSERT_NO_FATAL_FAILURE(annotate());
   XmlFile& xml = annoInfo();
   ASSERT_TRUE(xml.ok());
   // ca is declared on the root itself, where goalgen looks for it.
@@ -98,8 +98,8 @@ TEST_F(FrontEndTools, AnnotationListsEveryItemWithConsecutiveUids) {
   EXPECT_EQ(xml.texts("//ca:SC/ca:Info/@expr"), (std::vector<std::string>{"case 1", "case 2", "default"}));
   EXPECT_EQ(xml.text("//ca:FC/ca:Info/@lineNr"), "5");
   // Function body: the declaration with initializer, if, for, while, switch and return.
-  EXPECT_EQ(xml.texts("//ca:STM[ca:Info/@lineNr='6']/ca:Statement/@line"),
-            (std::vector<std::string>{"7", "8", "14", "15", "16", "21"}));
+  EXPECT_EQ(xml.count("//ca:STM[ca:Info/@lineNr='6']/ca:Statement"), 6);
+  EXPECT_EQ(xml.count("//ca:STM[ca:Info/@lineNr='11']/ca:Statement"), 1);
   // A branch body written without braces is a block of one statement.
   EXPECT_EQ(xml.count("//ca:STM[ca:Info/@lineNr='9']/ca:Statement"), 1);
 
@@ -107,17 +107,17 @@ TEST_F(FrontEndTools, AnnotationListsEveryItemWithConsecutiveUids) {
   EXPECT_EQ(xml.count("//ca:Info[@srcFile='" + unit.sourcePath + "']"), 14);
   EXPECT_EQ(xml.count("//ca:Info/ca:Position[@srcFile='rc_classify_c7.1']"), 14);
 
-  // Observers: distinct C identifiers, even from a unit id with a dot.
+  // Observers: distinct members of one C object, even from a unit id with a dot.
   std::set<std::string> observers;
   for (const auto& name : xml.texts("//ca:Info/@obsName")) {
-    EXPECT_TRUE(std::regex_match(name, std::regex("[A-Za-z_][A-Za-z0-9_]*"))) << name;
+    EXPECT_TRUE(std::regex_match(name, std::regex("classify_c7_1_obs\\.o[0-9]+"))) << name;
     observers.insert(name);
   }
   EXPECT_EQ(observers.size(), 14u);
 }
 
 TEST_F(FrontEndTools, SideFilesOfTheRun) {
-  annotate();
+  ASSERT_NO_FATAL_FAILURE(annotate());
   // srcweave's copy and the report copy are the user's text unchanged.
   EXPECT_EQ(readFile(unit.work + "/__srcweave_1"), kUnit);
   EXPECT_EQ(readFile(unit.reportCopyPath()), kUnit);
@@ -133,8 +133,15 @@ TEST_F(FrontEndTools, SideFilesOfTheRun) {
   EXPECT_EQ(skipped.text("//ar:NotAnnotatedEntity/@filename"), unit.sourcePath);
 }
 
+TEST_F(FrontEndTools, SrcweaveNeedsTheScanResult) {
+  unit.writeInputs(kUnit, 0);
+  EXPECT_NE(unit.runSrcweave(), 0);
+  EXPECT_NE(readFile(unit.temp + "/out2_swv.txt").find("srcweave: cannot read the srcscan output"), std::string::npos);
+  EXPECT_FALSE(exists(unit.work + "/__srcweave_1"));
+}
+
 TEST_F(FrontEndTools, NotInstrumentedListIsPresentWhenEmpty) {
-  annotate("int f(int a)\n{\n  return a;\n}\n");
+  ASSERT_NO_FATAL_FAILURE(annotate("int f(int a)\n{\n  return a;\n}\n"));
   XmlFile skipped(unit.notInstrumentedPath());
   skipped.bind("ar", BaseNamespaceUri);
   EXPECT_EQ(skipped.count("/ar:*/ar:NotAnnotatedEntities"), 1);
@@ -172,7 +179,7 @@ std::string goalBlock(XmlFile& xml, std::map<std::string, std::string>& goalName
 }
 
 TEST_F(FrontEndTools, InstrumentedCodeWithGoalBlockRecordsWhatRan) {
-  annotate();
+  ASSERT_NO_FATAL_FAILURE(annotate());
   std::map<std::string, std::string> goalNames;
   const std::string goalFile = folder.path() + "/classify_goals.c";
   writeFile(goalFile, readFile(unit.annotatedCodePath()) + goalBlock(annoInfo(), goalNames));
@@ -213,7 +220,7 @@ TEST_F(FrontEndTools, InstrumentedCodeWithGoalBlockRecordsWhatRan) {
 }
 
 TEST_F(FrontEndTools, LineDirectivesPointAtTheUsersLines) {
-  annotate(
+  ASSERT_NO_FATAL_FAILURE(annotate(
       "int f(int a)\n"             // 1
       "{\n"                        // 2
       "  int unused_one;\n"        // 3
@@ -223,7 +230,7 @@ TEST_F(FrontEndTools, LineDirectivesPointAtTheUsersLines) {
       "  }\n"                      // 7
       "  while (a < 0) a++;\n"     // 8
       "  return 0;\n"              // 9
-      "}\n");                      // 10
+      "}\n"));                     // 10
   const std::string code = readFile(unit.annotatedCodePath());
   const std::string file = folder.path() + "/f_goals.c";
   // What follows the instrumented code keeps its own line numbers in the same file.
@@ -240,11 +247,84 @@ TEST_F(FrontEndTools, LineDirectivesPointAtTheUsersLines) {
       << messages;
 }
 
+struct CleanCase {
+  const char* name;
+  const char* source;
+};
+
+class SrcmapOutputCompilesCleanly : public ::testing::TestWithParam<CleanCase> {};
+
+// Instrumented code and goal block together must compile without a single new diagnostic.
+TEST_P(SrcmapOutputCompilesCleanly, WithGoalBlock) {
+  TempFolder folder;
+  FrontEndUnit unit(folder.path(), "u.c", "u_c");
+  unit.writeInputs(GetParam().source, 5);
+  ASSERT_EQ(unit.runAll(), 0) << readFile(unit.temp + "/out1_ssc.txt") << readFile(unit.temp + "/out4_smp.txt");
+  XmlFile anno(unit.annoInfoPath());
+  anno.bind("ca", BaseNamespaceUri);
+  std::map<std::string, std::string> goalNames;
+  const std::string file = folder.path() + "/u_goals.c";
+  writeFile(file, readFile(unit.annotatedCodePath()) + goalBlock(anno, goalNames));
+  const std::string log = folder.path() + "/log.txt";
+  EXPECT_EQ(runShell("gcc -std=gnu11 -Wall -Wextra -c -o /dev/null " + shellQuote(file) + " > " + shellQuote(log) +
+                     " 2>&1"),
+            0);
+  EXPECT_EQ(readFile(log), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, SrcmapOutputCompilesCleanly,
+    ::testing::Values(
+        CleanCase{"file_scope_conditionals",
+                  "#ifdef NOT_DEFINED\nint pick(int a) { if (a) return 1; return 0; }\n#else\n"
+                  "int pick(int a) { while (a > 3) a--; return a; }\n#endif\n"},
+        CleanCase{"byte_order_mark", "\xEF\xBB\xBF#include <stddef.h>\nint f(int a) { if (a) return 1; return 0; }\n"},
+        CleanCase{"no_function", "const int table[] = { 1, 2 };\nint get(void);\n"},
+        CleanCase{"empty_and_nested_blocks",
+                  "void noop(void) {}\nint nest(int a) { { { a++; } } for (;;) { if (a) break; } return a; }\n"},
+        CleanCase{"tricky_syntax",
+                  "#include <string.h>\n"
+                  "#define MAX(a, b) ((a) > (b) ? (a) : (b))\n"
+                  "#define STR \"/* not a comment\"\n"
+                  "typedef struct __attribute__((packed)) { int a; char b; } packed_t;\n"
+                  "struct node { struct node* next; int (*fn)(int); };\n"
+                  "static const char* names[] = { \"a{\", \"b}\", \"c\\\"}\" };\n"
+                  "static int helper(int x) __attribute__((unused));\n"
+                  "static int helper(int x) { return x; }\n"
+                  "int walk(struct node* n, const char* s)\n"
+                  "{\n"
+                  "  int count = 0; // }\n"
+                  "  char c = '}';\n"
+                  "  packed_t p = { 1, 'x' };\n"
+                  "  for (;;) {\n"
+                  "    if (!n) break;\n"
+                  "    count += n->fn ? n->fn(count) : 0;\n"
+                  "    n = n->next;\n"
+                  "  }\n"
+                  "  do count--; while (count > 10);\n"
+                  "  while (*s) {\n"
+                  "    switch (*s++) {\n"
+                  "      case '{': { count++; break; }\n"
+                  "      case 'a' ... 'z': count += 2; break;\n"
+                  "      default:\n"
+                  "        if (c == '}') continue; else goto done;\n"
+                  "    }\n"
+                  "  }\n"
+                  "done:\n"
+                  "  if (count < 0)\n"
+                  "    if (p.a) count = 0;\n"
+                  "    else count = -count;\n"
+                  "  (void)names; (void)strlen(STR);\n"
+                  "  return MAX(count, p.b == 'x' ? 1 : 0);\n"
+                  "}\n"}),
+    [](const ::testing::TestParamInfo<CleanCase>& info) { return std::string(info.param.name); });
+
 struct ScanCase {
   const char* name;
   const char* source;
   bool dropInclude;
   bool dropDefine;
+  std::vector<std::string> extraLines;  // "{inc}" stands for the include folder
   bool passes;
 };
 
@@ -255,6 +335,7 @@ TEST_P(SrcscanChecks, UnitMustCompileWithItsOptions) {
   TempFolder folder;
   FrontEndUnit unit(folder.path(), "classify.c", "classify_c");
   unit.writeInputs(c.source, 0);
+  writeFile(unit.includeFolder + "/offset.h", "#define OFFSET 3\n");
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < unit.optionLines.size(); ++i) {
     const std::string& line = unit.optionLines[i];
@@ -262,6 +343,10 @@ TEST_P(SrcscanChecks, UnitMustCompileWithItsOptions) {
       ++i;  // and its value
       continue;
     }
+    lines.push_back(line);
+  }
+  for (std::string line : c.extraLines) {
+    if (line.rfind("{inc}", 0) == 0) line = unit.includeFolder + line.substr(5);
     lines.push_back(line);
   }
   unit.optionLines = lines;
@@ -280,10 +365,13 @@ TEST_P(SrcscanChecks, UnitMustCompileWithItsOptions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Units, SrcscanChecks,
-    ::testing::Values(ScanCase{"complete", kUnit, false, false, true},
-                      ScanCase{"include_folder_missing", kUnit, true, false, false},
-                      ScanCase{"define_missing", kUnit, false, true, false},
-                      ScanCase{"syntax_error", "int f(void) { return 1 }\n", false, false, false}),
+    ::testing::Values(ScanCase{"complete", kUnit, false, false, {}, true},
+                      ScanCase{"include_folder_missing", kUnit, true, false, {}, false},
+                      ScanCase{"system_include_folder", kUnit, true, false, {"--sys_include", "{inc}"}, true},
+                      ScanCase{"define_missing", kUnit, false, true, {}, false},
+                      ScanCase{"pre_included_define", kUnit, false, true, {"--pre_include", "{inc}/offset.h"}, true},
+                      ScanCase{"undefined_again", kUnit, false, false, {"-U", "OFFSET"}, false},
+                      ScanCase{"syntax_error", "int f(void) { return 1 }\n", false, false, {}, false}),
     [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
 
 struct RefusedCase {

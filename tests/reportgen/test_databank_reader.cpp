@@ -1,6 +1,9 @@
 // The analysis databank reader: model building, the coverage dump applied to goals, failures.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <tuple>
+
 #include "AnaDBDesc.h"
 #include "CoverageReportException.h"
 #include "TestcaseKinds.h"
@@ -50,20 +53,22 @@ std::unique_ptr<Loaded> load(const std::string& xml, const GoalCoverageMap& cove
 }
 
 GoalCoverageMap coveragesOf(const std::vector<std::tuple<std::string, int64_t, std::string>>& rows) {
+    static std::deque<std::string> names;  // records refer to their test-case names
     GoalCoverageMap map;
     for (const auto& [name, hits, testcase] : rows) {
-        GoalCoverage record(name);
+        GoalCoverage& record = map.findOrInsert(name);
         record.addHitCount(hits);
-        if (!testcase.empty())
-            record.addTestcaseName(testcase);
-        map.emplace(name, record);
+        if (!testcase.empty()) {
+            names.push_back(testcase);
+            record.addTestcaseName(names.back());
+        }
     }
     return map;
 }
 
 }  // namespace
 
-TEST(DatabankReader, ReadsItemsGoalsAndTheirAttributes) {
+TEST(ReportgenDatabankReader, ReadsItemsGoalsAndTheirAttributes) {
     const auto loaded = load(databank(
         subsystem("ss1", "") + subsystem("ss2", "ss1", {"TC1", "TC2", "TC1"}) +
         "<ad:TestCases>\n  <!-- pool -->\n"
@@ -104,7 +109,7 @@ TEST(DatabankReader, ReadsItemsGoalsAndTheirAttributes) {
     EXPECT_EQ(reader.findSubsystem("ss1"), reader.getSubsystems()[0]);
 }
 
-TEST(DatabankReader, KeepsTheFirstTestcaseOfAUid) {
+TEST(ReportgenDatabankReader, KeepsTheFirstTestcaseOfAUid) {
     const auto loaded = load(databank(
         subsystem("ss1", "", {"TC1", ""}) +
         "<ad:TestCases>"
@@ -123,7 +128,7 @@ TEST(DatabankReader, KeepsTheFirstTestcaseOfAUid) {
     EXPECT_EQ(reader.getSubsystems()[0]->testcases()[1]->kind(), KindFunc);
 }
 
-TEST(DatabankReader, AppliesTheDumpToUnknownGoalsOnly) {
+TEST(ReportgenDatabankReader, AppliesTheDumpToUnknownGoalsOnly) {
     const GoalCoverageMap dump = coveragesOf(
         {{"QEV_G1", 0, ""}, {"QEV_G2", 4, "beta"}, {"QEV_G3", 9, "alpha"}, {"QEV_G5", 2, "x"}});
     const auto loaded = load(
@@ -152,7 +157,7 @@ TEST(DatabankReader, AppliesTheDumpToUnknownGoalsOnly) {
     EXPECT_EQ(loaded->reader->findTestcase("TC1")->reachedCount(), 3);
 }
 
-TEST(DatabankReader, ParentsMayStandBeforeOrAfterTestCaseRefs) {
+TEST(ReportgenDatabankReader, ParentsMayStandBeforeOrAfterTestCaseRefs) {
     const auto loaded = load(databank(
         "<ad:Subsystem id=\"ss1\"/>"
         "<ad:Subsystem id=\"ss2\"><ad:TestCaseRefs><ad:TestCaseRef uid=\"TC1\"/></ad:TestCaseRefs>"
@@ -171,7 +176,7 @@ TEST(DatabankReader, ParentsMayStandBeforeOrAfterTestCaseRefs) {
     EXPECT_EQ(subsystems[0]->tlPath(), "");
 }
 
-TEST(DatabankReader, RootInAnotherNamespaceGivesAnEmptyModel) {
+TEST(ReportgenDatabankReader, RootInAnotherNamespaceGivesAnEmptyModel) {
     const auto loaded = load(
         "<ad:AnalysisDatabank xmlns:ad=\"urn:example:other\"><ad:Data>" + subsystem("ss1", "") +
         "<ad:TestCases><ad:Bogus/></ad:TestCases></ad:Data></ad:AnalysisDatabank>");
@@ -180,7 +185,7 @@ TEST(DatabankReader, RootInAnotherNamespaceGivesAnEmptyModel) {
     EXPECT_TRUE(loaded->reader->getTestcases().empty());
 }
 
-TEST(DatabankReader, Failures) {
+TEST(ReportgenDatabankReader, Failures) {
     const std::string dec = "<ad:TestCases><ad:Dec><ad:Info uid=\"TC1\"/>" + goal(1, "0") +
                             "</ad:Dec></ad:TestCases>";
     struct Row {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <stdexcept>
 
 #include "Counting.h"
 #include "CoverageInputReaders.h"
@@ -16,15 +17,30 @@ TestcaseNameMap mappingOf(const std::vector<std::string>& lines) {
     return names;
 }
 
-const TestcaseNameMap alphaBeta = {{"7", "alpha"}, {"8", "beta"}};
+TestcaseNameMap namesOf(const std::vector<std::pair<std::string, std::string>>& entries) {
+    TestcaseNameMap names;
+    for (const auto& [key, name] : entries)
+        names.set(key, name);
+    return names;
+}
+
+// Records refer to the mapping's names: the mapping lives as long as the test program.
+const TestcaseNameMap alphaBeta = namesOf({{"7", "alpha"}, {"8", "beta"}});
 
 GoalCoverageMap dumpOf(const std::vector<std::string>& lines,
                        const TestcaseNameMap& names = alphaBeta) {
     GoalCoverageMap coverages;
-    CoverageLineReader reader{names, coverages, {}};
+    CoverageLineReader reader{names, coverages};
     for (const std::string& line : lines)
         reader.apply(line);
     return coverages;
+}
+
+const GoalCoverage& recordOf(const GoalCoverageMap& coverages, const std::string& goal) {
+    const GoalCoverage* record = coverages.find(goal);
+    if (!record)
+        throw std::runtime_error("no record of " + goal);
+    return *record;
 }
 
 // Reads the bytes through a real stream, as the program does.
@@ -40,7 +56,7 @@ void readBytes(const std::string& bytes, Reader reader) {
 
 }  // namespace
 
-TEST(TestcaseMapping, LineRules) {
+TEST(ReportgenTestcaseMapping, LineRules) {
     struct Row {
         const char* line;
         const char* key;   // nullptr: the line adds nothing
@@ -64,17 +80,18 @@ TEST(TestcaseMapping, LineRules) {
             continue;
         }
         ASSERT_EQ(names.size(), 1u) << row.line;
-        EXPECT_EQ(names.at(row.key), row.name) << row.line;
+        ASSERT_NE(names.find(row.key), nullptr) << row.line;
+        EXPECT_EQ(*names.find(row.key), row.name) << row.line;
     }
 }
 
-TEST(TestcaseMapping, LaterLineWithSameKeyWins) {
+TEST(ReportgenTestcaseMapping, LaterLineWithSameKeyWins) {
     const TestcaseNameMap names = mappingOf({"TESTCASE alpha 7", "TESTCASE gamma 7"});
     ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(names.at("7"), "gamma");
+    EXPECT_EQ(*names.find("7"), "gamma");
 }
 
-TEST(CoverageDump, LineRules) {
+TEST(ReportgenCoverageDump, LineRules) {
     struct Row {
         const char* line;
         const char* goal;
@@ -97,7 +114,7 @@ TEST(CoverageDump, LineRules) {
     for (const Row& row : rows) {
         const GoalCoverageMap coverages = dumpOf({row.line});
         ASSERT_EQ(coverages.size(), 1u) << row.line;
-        const GoalCoverage& record = coverages.at(row.goal);
+        const GoalCoverage& record = recordOf(coverages, row.goal);
         EXPECT_EQ(record.hitCount(), row.hits) << row.line;
         EXPECT_EQ(record.hasTestcaseName() ? record.firstTestcaseName() : "",
                   std::string(row.firstName))
@@ -105,27 +122,28 @@ TEST(CoverageDump, LineRules) {
     }
 }
 
-TEST(CoverageDump, KeyIsEverythingAfterTheCount) {
-    const GoalCoverageMap spaced = dumpOf({"QEV_G5 1 7 8"}, {{"7 8", "spaced"}});
-    EXPECT_EQ(spaced.at("QEV_G5").firstTestcaseName(), "spaced");
+TEST(ReportgenCoverageDump, KeyIsEverythingAfterTheCount) {
+    const TestcaseNameMap names = namesOf({{"7 8", "spaced"}});
+    const GoalCoverageMap spaced = dumpOf({"QEV_G5 1 7 8"}, names);
+    EXPECT_EQ(recordOf(spaced, "QEV_G5").firstTestcaseName(), "spaced");
 }
 
-TEST(CoverageDump, LinesOfOneGoalSumAndKeepTheFirstNameInByteOrder) {
+TEST(ReportgenCoverageDump, LinesOfOneGoalSumAndKeepTheFirstNameInByteOrder) {
     const GoalCoverageMap coverages =
         dumpOf({"QEV_G5 3 8", "QEV_G5 2 7", "QEV_G6 1 8", "QEV_G5 4 8"});
     EXPECT_EQ(coverages.size(), 2u);
-    EXPECT_EQ(coverages.at("QEV_G5").hitCount(), 9);
-    EXPECT_EQ(coverages.at("QEV_G5").firstTestcaseName(), "alpha");
-    EXPECT_EQ(coverages.at("QEV_G6").firstTestcaseName(), "beta");
+    EXPECT_EQ(recordOf(coverages, "QEV_G5").hitCount(), 9);
+    EXPECT_EQ(recordOf(coverages, "QEV_G5").firstTestcaseName(), "alpha");
+    EXPECT_EQ(recordOf(coverages, "QEV_G6").firstTestcaseName(), "beta");
 
     const int64_t max = std::numeric_limits<int64_t>::max();
     const GoalCoverageMap big = dumpOf({"QEV_G1 9223372036854775000", "QEV_G1 9000"});
-    EXPECT_EQ(big.at("QEV_G1").hitCount(), max);
+    EXPECT_EQ(recordOf(big, "QEV_G1").hitCount(), max);
     const GoalCoverageMap low = dumpOf({"QEV_G1 -9223372036854775000", "QEV_G1 -9000"});
-    EXPECT_EQ(low.at("QEV_G1").hitCount(), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(recordOf(low, "QEV_G1").hitCount(), std::numeric_limits<int64_t>::min());
 }
 
-TEST(CoverageDump, ReadsStreamsWithAnyLineEnd) {
+TEST(ReportgenCoverageDump, ReadsStreamsWithAnyLineEnd) {
     struct Row {
         std::string bytes;
         int64_t hits;  // of QEV_G1
@@ -142,22 +160,50 @@ TEST(CoverageDump, ReadsStreamsWithAnyLineEnd) {
         GoalCoverageMap coverages;
         readBytes(row.bytes, [&](FILE* stream) { readCoverageDump(stream, alphaBeta, coverages); });
         EXPECT_EQ(coverages.size(), row.records);
-        EXPECT_EQ(coverages.at("QEV_G1").hitCount(), row.hits);
-        EXPECT_EQ(coverages.at("QEV_G1").firstTestcaseName(), "alpha");
+        EXPECT_EQ(recordOf(coverages, "QEV_G1").hitCount(), row.hits);
+        EXPECT_EQ(recordOf(coverages, "QEV_G1").firstTestcaseName(), "alpha");
     }
     GoalCoverageMap none;
     readCoverageDump(nullptr, alphaBeta, none);
     EXPECT_TRUE(none.empty());
 }
 
-TEST(TestcaseMapping, ReadsStreamsWithCarriageReturns) {
+TEST(ReportgenTestcaseMapping, ReadsStreamsWithCarriageReturns) {
     TestcaseNameMap names;
     readBytes("TESTCASE alpha 7\r\nTESTCASE beta 8\r\nTESTCASE gamma 9",
               [&](FILE* stream) { readTestcaseMapping(stream, names); });
-    EXPECT_EQ(names, (TestcaseNameMap{{"7", "alpha"}, {"8", "beta"}}));
+    EXPECT_EQ(names.size(), 2u);
+    EXPECT_EQ(*names.find("7"), "alpha");
+    EXPECT_EQ(*names.find("8"), "beta");
+    EXPECT_EQ(names.find("9"), nullptr);
 }
 
-TEST(DecimalPrefix, ReadsLikeAtoiIn64Bits) {
+TEST(ReportgenFlatStringMap, KeepsEveryKeyApartThroughGrowth) {
+    FlatStringMap<int> map;
+    const int keys = 100000;
+    for (int i = 0; i < keys; ++i)
+        map.findOrInsert("QEV_G" + std::to_string(i), i) += 0;
+    map.findOrInsert(std::string_view("", 0), -1);
+    map.findOrInsert(std::string_view("a\0b", 3), -2);
+    map.findOrInsert(std::string(40, 'x'), -3);
+    EXPECT_EQ(map.size(), size_t(keys) + 3);
+    for (int i = 0; i < keys; i += 997)
+        ASSERT_NE(map.find("QEV_G" + std::to_string(i)), nullptr);
+    EXPECT_EQ(*map.find("QEV_G99999"), 99999);
+    EXPECT_EQ(*map.find(std::string_view("", 0)), -1);
+    EXPECT_EQ(*map.find(std::string_view("a\0b", 3)), -2);
+    EXPECT_EQ(map.find(std::string_view("a", 1)), nullptr);
+    EXPECT_EQ(*map.find(std::string(40, 'x')), -3);
+    EXPECT_EQ(map.find("QEV_G100000"), nullptr);
+    // An existing key is found, not inserted again.
+    map.findOrInsert("QEV_G5", 77) = 5;
+    EXPECT_EQ(*map.find("QEV_G5"), 5);
+    size_t visited = 0;
+    map.forEach([&](const std::string&, int) { ++visited; });
+    EXPECT_EQ(visited, map.size());
+}
+
+TEST(ReportgenDecimalPrefix, ReadsLikeAtoiIn64Bits) {
     const int64_t max = std::numeric_limits<int64_t>::max();
     const int64_t min = std::numeric_limits<int64_t>::min();
     struct Row {

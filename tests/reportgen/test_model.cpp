@@ -36,7 +36,7 @@ struct GoalPool {
 
 }  // namespace
 
-TEST(GoalStatus, ParsesDigitsAndNamesAndWritesReportNames) {
+TEST(ReportgenGoalStatus, ParsesDigitsAndNamesAndWritesReportNames) {
     struct Row {
         const char* digit;
         const char* readName;
@@ -58,14 +58,14 @@ TEST(GoalStatus, ParsesDigitsAndNamesAndWritesReportNames) {
     }
 }
 
-TEST(GoalStatus, RejectsTextsAndNumbersOutsideTheTable) {
+TEST(ReportgenGoalStatus, RejectsTextsAndNumbersOutsideTheTable) {
     for (const char* text : {"2", "reached", "", "Unknown", " 0", "0 ", "9", "-1"})
         EXPECT_EQ(failureOf([&] { Goal::parseStatus(text); }), "Unknown status") << text;
     for (int32_t number : {2, -1, 9, 100})
         EXPECT_EQ(failureOf([&] { Goal::statusName(number); }), "Unknown status") << number;
 }
 
-TEST(Goal, FirstHitReachesAnUnknownGoalAndLaterHitsOnlyAdd) {
+TEST(ReportgenGoal, FirstHitReachesAnUnknownGoalAndLaterHitsOnlyAdd) {
     Goal goal("QEV_G1");
     goal.setStatus(StatusUnknown);
     goal.addHitCount(0);
@@ -85,14 +85,14 @@ TEST(Goal, FirstHitReachesAnUnknownGoalAndLaterHitsOnlyAdd) {
     EXPECT_EQ(unreachable.getStatus(), StatusUnreachableInf);
 }
 
-TEST(Goal, HitCountSaturatesInsteadOfWrapping) {
+TEST(ReportgenGoal, HitCountSaturatesInsteadOfWrapping) {
     Goal goal("QEV_G1");
     goal.addHitCount(std::numeric_limits<int64_t>::max() - 1);
     goal.addHitCount(10);
     EXPECT_EQ(goal.getHitCount(), std::numeric_limits<int64_t>::max());
 }
 
-TEST(Goal, TestcaseNamesAreUniqueInByteOrderAndPlsDefaultsToEmpty) {
+TEST(ReportgenGoal, TestcaseNamesAreUniqueInByteOrderAndPlsDefaultsToEmpty) {
     Goal goal("QEV_G1");
     goal.addTestcaseName("T2");
     goal.addTestcaseName("T10");
@@ -105,7 +105,7 @@ TEST(Goal, TestcaseNamesAreUniqueInByteOrderAndPlsDefaultsToEmpty) {
     EXPECT_EQ(goal.firstPls(), "D:4:0");
 }
 
-TEST(Testcase, KindsNamesAndElementLookup) {
+TEST(ReportgenTestcase, KindsNamesAndElementLookup) {
     const char* elements[] = {"RelOp", "Div", "Cast", "Dec", "Cond", "Func", "Case", "Stm"};
     const char* names[] = {"Relop", "Dbz", "Cast", "D", "C", "FEntry", "Sc", "Stm"};
     for (int32_t kind = 0; kind < KindCount; ++kind) {
@@ -120,7 +120,7 @@ TEST(Testcase, KindsNamesAndElementLookup) {
     EXPECT_EQ(createTestcase(KindInvalid), nullptr);
 }
 
-TEST(Testcase, ClassifiesByReachedAndHandledGoals) {
+TEST(ReportgenTestcase, ClassifiesByReachedAndHandledGoals) {
     GoalPool pool;
     TestcaseRelOp empty;
     EXPECT_EQ(empty.reachClass(), ClassNone);
@@ -159,7 +159,7 @@ TEST(Testcase, ClassifiesByReachedAndHandledGoals) {
     EXPECT_EQ(late.reachClass(), ClassNone);
 }
 
-TEST(Testcase, PropertyMapsPerKind) {
+TEST(ReportgenTestcase, PropertyMapsPerKind) {
     GoalPool pool;
     auto keys = [](const PropertyMap& map) {
         std::string joined;
@@ -196,7 +196,7 @@ TEST(Testcase, PropertyMapsPerKind) {
     EXPECT_EQ(hit.properties().at("execNum"), "1");  // two goals
 }
 
-TEST(Testcase, StatementWeightReadsLeadingNumber) {
+TEST(ReportgenTestcase, StatementWeightReadsLeadingNumber) {
     struct Row {
         const char* stmNum;
         int64_t weight;
@@ -209,7 +209,7 @@ TEST(Testcase, StatementWeightReadsLeadingNumber) {
     }
 }
 
-TEST(TestCaseStatistics, CountsTestcasesAndGoalsByStatus) {
+TEST(ReportgenTestCaseStatistics, CountsTestcasesAndGoalsByStatus) {
     GoalPool pool;
     TestcaseRelOp relop;
     for (int32_t status : {7, 7, 6, 0, 4})
@@ -237,7 +237,7 @@ TEST(TestCaseStatistics, CountsTestcasesAndGoalsByStatus) {
     EXPECT_EQ(condStats.propTotal, 0);
 }
 
-TEST(TestCaseStatistics, StatementsCountWithTheirWeight) {
+TEST(ReportgenTestCaseStatistics, StatementsCountWithTheirWeight) {
     GoalPool pool;
     TestcaseStm stm;
     stm.setStmNum("4");
@@ -276,7 +276,7 @@ TEST(TestCaseStatistics, StatementsCountWithTheirWeight) {
     EXPECT_EQ(big.propTotal, 5 * 3 * int64_t{2147483647});
 }
 
-TEST(SubSystem, CountsOnlyItsOwnTestcasesAndLinksOneParent) {
+TEST(ReportgenSubSystem, CountsOnlyItsOwnTestcasesAndLinksOneParent) {
     GoalPool pool;
     TestcaseD dec;
     dec.addGoal(pool.make(7));

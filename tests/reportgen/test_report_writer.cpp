@@ -4,6 +4,9 @@
 
 #include <stdexcept>
 
+#include <algorithm>
+
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,7 +68,7 @@ struct BuiltReport {
 
 }  // namespace
 
-TEST(XMLWrappers, ChildrenTakeTheGivenNamespaceAndAttributesAreEscaped) {
+TEST(ReportgenXMLWrappers, ChildrenTakeTheGivenNamespaceAndAttributesAreEscaped) {
     TempDir dir;
     XMLDocument document;
     document.setRoot(std::make_unique<XMLNode>("Root"));
@@ -105,7 +108,7 @@ TEST(XMLWrappers, ChildrenTakeTheGivenNamespaceAndAttributesAreEscaped) {
     xmlFreeNode(loose.xmlNode());
 }
 
-TEST(XMLWrappers, SaveNeverLeavesAHalfWrittenOrTruncatedFile) {
+TEST(ReportgenXMLWrappers, SaveNeverLeavesAHalfWrittenOrTruncatedFile) {
     TempDir dir;
     XMLDocument document;
     document.setRoot(std::make_unique<XMLNode>("Root"));
@@ -135,10 +138,50 @@ TEST(XMLWrappers, SaveNeverLeavesAHalfWrittenOrTruncatedFile) {
     EXPECT_EQ(stat(dir.file("taken").c_str(), &status), 0);
     EXPECT_TRUE(S_ISDIR(status.st_mode));
     // No temporary file is left behind.
-    EXPECT_EQ(system(("test -z \"$(ls -A '" + dir.path() + "' | grep -v -e doc.xml -e locked -e taken)\"").c_str()), 0);
+    std::vector<std::string> left;
+    if (DIR* folder = opendir(dir.path().c_str())) {
+        while (const dirent* entry = readdir(folder))
+            left.push_back(entry->d_name);
+        closedir(folder);
+    }
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> expected =
+        geteuid() != 0 ? std::vector<std::string>{".", "..", "doc.xml", "locked", "taken"}
+                       : std::vector<std::string>{".", "..", "doc.xml", "taken"};
+    EXPECT_EQ(left, expected);
 }
 
-TEST(AnalysisReport, RenumbersWrittenSubsystemsPastTheSkippedOnesBeforeThem) {
+TEST(ReportgenXMLWrappers, FlushedElementsAreSavedByteForByteAsIfTheyHadStayed) {
+    // Builds the same document twice; the second flushes each finished Item.
+    auto build = [](bool flush) {
+        auto document = std::make_unique<XMLDocument>();
+        document->setRoot(std::make_unique<XMLNode>("Root"));
+        XMLNode& root = *document->getRoot();
+        NamespaceHandle handle = root.createNamespace("urn:example:one", "x");
+        root.setNamespace(handle);
+        root.addChild(handle, "Before")->setAttribute("a", std::string("1"));
+        std::unique_ptr<XMLNode> container = root.addChild(handle, "Container");
+        for (int i = 0; i < 3; ++i) {
+            std::unique_ptr<XMLNode> item = container->addChild(handle, "Item");
+            item->setAttribute("text", std::string("<&\"'>\t") + std::to_string(i));
+            std::unique_ptr<XMLNode> inner = item->addChild(handle, "Inner");
+            inner->addChild(handle, "Leaf")->setAttribute("n", int64_t{i});
+            item->addChild("Plain");
+            if (flush)
+                document->flushElement(*item);
+        }
+        root.addChild(handle, "After");
+        return document;
+    };
+    TempDir dir;
+    ASSERT_TRUE(build(false)->save(dir.file("kept.xml")));
+    ASSERT_TRUE(build(true)->save(dir.file("flushed.xml")));
+    const std::string kept = readFile(dir.file("kept.xml"));
+    EXPECT_NE(kept.find("<x:Item"), std::string::npos);
+    EXPECT_EQ(readFile(dir.file("flushed.xml")), kept);
+}
+
+TEST(ReportgenAnalysisReport, RenumbersWrittenSubsystemsPastTheSkippedOnesBeforeThem) {
     BuiltReport built(databank(subsystem("ss1", "") + subsystem("ss2", "ss1") +
                                subsystem("ss3", "ss1") + subsystem("ss4", "") +
                                subsystem("ss5", "ss4")));
@@ -169,7 +212,7 @@ TEST(AnalysisReport, RenumbersWrittenSubsystemsPastTheSkippedOnesBeforeThem) {
     EXPECT_EQ(probe.text("//ar:HierarchicalStatistic[1]/ar:TestCaseValues/@propertyCount"), "33");
 }
 
-TEST(AnalysisReport, ChildSubsystemsAndOddIds) {
+TEST(ReportgenAnalysisReport, ChildSubsystemsAndOddIds) {
     BuiltReport built(databank(subsystem("ss1", "") + subsystem("ss2", "ss1") +
                                subsystem("ssx", "ss2") + subsystem("ss9", "ss2")));
     built.writeAll();
@@ -189,7 +232,7 @@ TEST(AnalysisReport, ChildSubsystemsAndOddIds) {
     }
 }
 
-TEST(AnalysisReport, WritesTestcasesWithPropertiesAndFirstTestcaseName) {
+TEST(ReportgenAnalysisReport, WritesTestcasesWithPropertiesAndFirstTestcaseName) {
     BuiltReport built(databank(
         subsystem("ss1", "") +
         subsystem("ss2", "ss1", "<ad:TestCaseRef uid=\"TC1\"/><ad:TestCaseRef uid=\"TC2\"/>") +
@@ -230,7 +273,7 @@ TEST(AnalysisReport, WritesTestcasesWithPropertiesAndFirstTestcaseName) {
               (std::vector<std::string>{"kind", "total", "handled", "reached", "unreachable"}));
 }
 
-TEST(AnalysisReport, GlobalStatisticsCountEachTestcaseOnce) {
+TEST(ReportgenAnalysisReport, GlobalStatisticsCountEachTestcaseOnce) {
     // TC1 is referred to by two subsystems, TC2 by a parentless one only, TC3 by none.
     BuiltReport built(databank(
         subsystem("ss1", "", "<ad:TestCaseRef uid=\"TC2\"/>") +
@@ -259,7 +302,7 @@ TEST(AnalysisReport, GlobalStatisticsCountEachTestcaseOnce) {
     EXPECT_EQ(probe.count("//ar:DetailedResults//ar:DStatistics/ar:TestCaseValues[@total='1']"), 2);
 }
 
-TEST(AnalysisReport, CopiesOnlyMetaInfosDirectlyUnderAnAnalysisReportInItsNamespace) {
+TEST(ReportgenAnalysisReport, CopiesOnlyMetaInfosDirectlyUnderAnAnalysisReportInItsNamespace) {
     const std::string templateText = withNamespaces(
         "<ar:AnalysisReport xmlns:ar=\"@AR_NS@\" xmlns:o=\"urn:example:other\">"
         "<ar:MetaInfos title=\"General Information\"><ar:MetaInfo name=\"n\" value=\"v\"/></ar:MetaInfos>"
@@ -286,7 +329,7 @@ TEST(AnalysisReport, CopiesOnlyMetaInfosDirectlyUnderAnAnalysisReportInItsNamesp
     EXPECT_EQ(XmlProbe(foreign.path).count("//ar:MetaInfos"), 0);
 }
 
-TEST(AnalysisReport, UnparsableTemplateFails) {
+TEST(ReportgenAnalysisReport, UnparsableTemplateFails) {
     BuiltReport built(databank(""));
     writeFile(built.dir.file("bad.xml"), "<ar:AnalysisReport");
     try {

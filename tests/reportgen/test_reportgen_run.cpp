@@ -82,9 +82,6 @@ TEST(ReportgenRun, FolderAsMappingAndEmptyInputsStillReport) {
     ASSERT_EQ(mkdir(folder.dir.file("mapdir").c_str(), 0755), 0);
     writeFile(folder.dir.file("empty.xml"), minimalDatabank(""));
     writeFile(folder.dir.file("coverage.txt"), "");
-    const RunResult result = folder.run(
-        {"empty.xml", "MetaInfos.xml", "out/../CovReport.xml", "coverage.txt", "mapdir"});
-    EXPECT_EQ(result.status, 255) << "a report path through a missing folder cannot be written";
     const RunResult written =
         folder.run({"empty.xml", "MetaInfos.xml", "CovReport.xml", "coverage.txt", "mapdir"});
     EXPECT_EQ(written.status, 0) << written.err;

@@ -215,6 +215,29 @@ TEST_F(GnuProbingRunTest, FindsTheRealIncludeFoldersOfGccAndGxx)
     EXPECT_TRUE(fileExists(temp() + "/foo.h"));
 }
 
+TEST_F(GnuProbingRunTest, CygwinAndMinGWFormsRunWithStandInTools)
+{
+    const std::string tools = dir + "/tools";
+    ASSERT_EQ(mkdir(tools.c_str(), 0755), 0);
+    writeFile(tools + "/cygpath", "#!/bin/sh\nshift\nfor a do echo \"C:$a\"; done\n", true);
+    const std::string pathLine = "PATH=" + tools + ":" + getenv("PATH");
+    setSourceLanguage(LANGUAGE_C);
+
+    setCompileEnvironment(ENVIRONMENT_CYGWIN);
+    compileSettings().cygwinPathLine = pathLine;
+    setCCompiler(fakeCompiler(" /usr/include\n /opt/x\n", 0));
+    ASSERT_EQ(probeGnuIncludePaths(), 0);
+    EXPECT_EQ(getSystemIncludePaths(), (Words{"C:/usr/include", "C:/opt/x"}));
+
+    compileSettings() = CompileSettings();
+    setCompileEnvironment(ENVIRONMENT_MINGW);
+    compileSettings().mingwPathLine = pathLine;
+    compileSettings().msysPathLine = pathLine;
+    setCCompiler(fakeCompiler(" c:/mingw/include\n /usr/include\n //D:/x\n", 0));
+    ASSERT_EQ(probeGnuIncludePaths(), 0);
+    EXPECT_EQ(getSystemIncludePaths(), (Words{"c:/mingw/include"}));
+}
+
 TEST_F(GnuProbingRunTest, LongFolderLinesArriveInPieces)
 {
     setSourceLanguage(LANGUAGE_C);
@@ -288,6 +311,20 @@ TEST_F(GnuProbingRunTest, StrictStandardConvertsTheCTable)
     for (const std::string& line : table) {
         EXPECT_EQ(line[0], '_') << "outside the reserved names: " << line;
     }
+}
+
+TEST_F(GnuProbingRunTest, ToolsStartedAsProgramsOutsideTheShellEnvironments)
+{
+    setCompileEnvironment(ENVIRONMENT_UNKNOWN);
+    setSourceLanguage(LANGUAGE_CPP);
+    setCppCompiler("g++ -std=c++11");
+    setStrictLanguageStandard(true);
+    ASSERT_EQ(generateGnuMacroTable(), 0);
+    const std::string lib = temp() + "/lib/";
+    EXPECT_FALSE(fileExists(lib + "cpp_linux.sh")) << "no wrappers here";
+    const Words table = readLines(lib + "predef_macros_cpp.txt");
+    EXPECT_NE(std::find(table.begin(), table.end(), "__cplusplus 201103L"), table.end());
+    EXPECT_NE(std::find(table.begin(), table.end(), "__STRICT_ANSI__ 1"), table.end());
 }
 
 TEST_F(GnuProbingRunTest, FailingCompilerFailsTheMacroTableStrictOrNot)

@@ -89,6 +89,18 @@ int scenario_sigpipe_in_emitter()
     return 4;
 }
 
+// Standard error becomes a pipe nobody reads, so the signal handler's own report raises SIGPIPE.
+[[noreturn]] void scenario_signal_with_broken_stderr()
+{
+    int fds[2];
+    if (pipe(fds) != 0) exit(3);
+    close(fds[0]);
+    dup2(fds[1], STDERR_FILENO);
+    fputs("ready\n", stdout);
+    fflush(stdout);
+    for (;;) pause();
+}
+
 int scenario_load(const char *path)
 {
     errorlib_exit_configuration *configuration = errorlib_load_exit_configuration(path);
@@ -141,6 +153,7 @@ int main(int argc, char **argv)
         fflush(stdout);
         for (;;) pause();
     }
+    if (strcmp(scenario, "signal_with_broken_stderr") == 0) scenario_signal_with_broken_stderr();
     if (strcmp(scenario, "sigpipe_in_emitter") == 0) return scenario_sigpipe_in_emitter();
     if (strcmp(scenario, "load") == 0) return scenario_load(argv[2]);
     if (strcmp(scenario, "after_shutdown") == 0) errorlib_exit(ERRORLIB_SUCCESS);

@@ -67,8 +67,10 @@ TEST_F(ErrorlibExitConfig, RecordsAndRecoveryMessages)
         {"unknown class", "P , SUCCESS => PURPLE ;", ignored(1, "\"PURPLE\" is no valid exit class."), ""},
         {"digit as class", "P , SUCCESS => 9 ;", ignored(1, "\"9\" is no valid exit class."), ""},
         {"lone semicolon", ";", ignored(1, "\";\" is no valid toolname."), ""},
+        {"extra semicolon", "P , SUCCESS => GREEN ;;", ignored(1, "\";\" is no valid toolname."),
+         record("P", "SUCCESS", "GREEN")},
         // the second stray semicolon fails while the parser still recovers: no token text is kept for it
-        {"extra semicolons", "P , SUCCESS => GREEN ;;;",
+        {"two extra semicolons", "P , SUCCESS => GREEN ;;;",
          ignored(1, "\";\" is no valid toolname.") + ignored(1, "\"\" is no valid toolname."),
          record("P", "SUCCESS", "GREEN")},
         {"missing semicolon swallows the next record", "P , SUCCESS => GREEN\nQ , SUCCESS => RED ;\n",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,19 @@ TEST_F(ErrorlibProcess, ArgumentTextIsCutAt14000)
     EXPECT_EQ(cut.err, called_prefix + driver + " exit 1 ...\n");
 }
 
+TEST_F(ErrorlibProcess, OverlongWorkingFolderIsUnknown)
+{
+    std::string folder = dir.path();
+    while (folder.size() < 1100) {
+        folder += "/" + std::string(100, 'd');
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    }
+    const std::string log = dir.file("dev.log");
+    std::vector<std::string> argv{driver, "exit", "1"};
+    run_child(driver, argv, {{"ERRORLIB_DEVELOPMENT_LOG", log}}, folder);
+    EXPECT_NE(read_file(log).find(")   in unknown\\n\n"), std::string::npos) << read_file(log);
+}
+
 TEST_F(ErrorlibProcess, GuardedBlocksCatchPassOnAndRethrow)
 {
     ChildResult result = run({"try"});
@@ -304,6 +318,13 @@ TEST_F(ErrorlibProcess, SignalInsideAnEmitterEndsAtOnceWithAFixedText)
     EXPECT_EQ(result.term_signal, SIGPIPE);
     EXPECT_EQ(err_after_called(result, {"sigpipe_in_emitter"}),
               "[errorlib] : fatal signal while reporting an error\n");
+}
+
+TEST_F(ErrorlibProcess, SignalInsideTheHandlerEndsByTheFirstSignal)
+{
+    // the handler's report to the broken standard error raises SIGPIPE while SIGFPE is handled
+    ChildResult result = run({"signal_with_broken_stderr"}, {}, SIGFPE);
+    EXPECT_EQ(result.term_signal, SIGFPE);
 }
 
 TEST_F(ErrorlibProcess, EmittingBeforeStartupAborts)

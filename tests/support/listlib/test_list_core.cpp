@@ -208,6 +208,10 @@ TEST_F(ListCore, SetDeleteElem)
     EXPECT_EQ(set_card(without), 0);
     list_header *same = set_deleteElem(set, absent);
     EXPECT_EQ(keys(same), (Keys{1}));
+    frees = 0;
+    set_deleteElem_FA(set, set->first->DATA);  // the stored element itself: freed once
+    EXPECT_EQ(set_card(set), 0);
+    EXPECT_EQ(frees, 1);
     list_free(without);
     list_free(same);
     list_free(set);

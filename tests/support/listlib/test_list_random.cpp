@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "listlib.h"
@@ -103,7 +104,12 @@ void verify(list_header *list, const Model &m)
   ASSERT_EQ(list_isSorted(list), m.indexed ? 1 : 0);
   if (!m.indexed)
     return;
-  list_check(list);
+  list_check(list);  // order, links and stored heights; the balance is checked here
+  for (list_node *n = list->first; n; n = n->next) {
+    if (n->equalfather == n) {
+      ASSERT_LE(std::abs(n->rightLength - n->leftLength), 1);
+    }
+  }
   std::vector<E> sorted = m.v;
   std::stable_sort(sorted.begin(), sorted.end(), [](const E &a, const E &b) {
     return a.key != b.key ? a.key < b.key : a.seq < b.seq;
@@ -145,6 +151,11 @@ struct Config {
   bool unique;
   bool indexed;
 };
+
+void PrintTo(const Config &cfg, std::ostream *os)
+{
+  *os << cfg.name;
+}
 
 class ListRandom : public ::testing::TestWithParam<Config> {};
 

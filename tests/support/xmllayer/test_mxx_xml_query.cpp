@@ -16,6 +16,8 @@
 #include "mxx_xml.h"
 #include "xml_test_util.h"
 
+#include <libxml/valid.h>
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -265,6 +267,17 @@ TEST(MxxXmlQuery, ParseFileConvertsThePath)
   EXPECT_EQ(mxx_xml_parse_file((sub + "/missing.xml").c_str()), nullptr);
   EXPECT_EQ(mxx_xml_parse_file(NULL), nullptr);
 
+  std::string dtd_path = sub + "/in.dtd";
+  f = fopen(dtd_path.c_str(), "w");
+  fputs("<!ELEMENT root EMPTY>\n<!ATTLIST root a CDATA #IMPLIED>\n", f);
+  fclose(f);
+  xmlDtdPtr dtd = mxx_xml_parse_dtd((std::string(dir) + "\\sub\\in.dtd").c_str());
+  ASSERT_NE(dtd, nullptr);
+  EXPECT_NE(xmlGetDtdElementDesc(dtd, (const xmlChar *)"root"), nullptr);
+  xmlFreeDtd(dtd);
+  EXPECT_EQ(mxx_xml_parse_dtd((sub + "/missing.dtd").c_str()), nullptr);
+
+  unlink(dtd_path.c_str());
   unlink(path.c_str());
   rmdir(sub.c_str());
   rmdir(dir);

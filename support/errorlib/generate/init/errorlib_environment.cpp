@@ -293,15 +293,16 @@ void errorlib_restore_signal_handlers(void)
 
 void errorlib_on_signal(int signal_number)
 {
-    static volatile sig_atomic_t entered = 0;
+    static volatile sig_atomic_t handled_signal = 0;
     signal(signal_number, SIG_DFL);
     /* a signal inside the handler, or inside an emitter or the shutdown it would re-enter, ends at once:
        that machinery allocates and may hold locks */
-    if (entered || errorlib_busy || errorlib_global == nullptr) {
+    if (handled_signal != 0 || errorlib_busy || errorlib_global == nullptr) {
+        signal(SIGPIPE, SIG_IGN); /* a broken standard error must not bring us back here */
         errorlib_write_stderr("[errorlib] : fatal signal while reporting an error\n");
-        die_by_signal(signal_number);
+        die_by_signal(handled_signal != 0 ? (int)handled_signal : signal_number);
     }
-    entered = 1;
+    handled_signal = signal_number;
     int code = code_of_signal(signal_number);
     errorlib_error(code);
     errorlib_last_error = code;

@@ -36,6 +36,7 @@ int layout_for(int message_class)
 
 errorlib_message *errorlib_build_error_message(int library_id, int code, const char *format, va_list args)
 {
+    busy_section busy;
     errorlib_message *message = build(ERRORLIB_MESSAGE_CLASS_ERROR, library_id, code);
     errorlib_message_add_text(message, ERRORLIB_LAYOUT_MODE_MESSAGE, format, args);
     return message;

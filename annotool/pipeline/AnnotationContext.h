@@ -1,0 +1,69 @@
+// The state that the operations of the -codecov module share during one run, and the module's
+// operations below the entry points of ModeEntryPoints.h (called by the settings reader and
+// reachable from tests).
+#ifndef GOALCOV_ANNOTOOL_ANNOTATIONCONTEXT_H
+#define GOALCOV_ANNOTOOL_ANNOTATIONCONTEXT_H
+
+#include <cstdint>
+#include <string>
+
+#include <libxml/tree.h>
+
+struct AnnotationContext {
+    std::string unitId;
+    std::string workFolder;
+    std::string secondFileName;
+    std::string evaluationFunctionName;
+    std::string settingsFilePath;
+    std::string optionsFilePath;
+    std::string codeGenerationPath;
+    std::string commentsPath;
+    std::string notInstrumentedInfoPath;
+    std::string mappingPath;
+    std::string annoInfoPath;
+    std::string anaDbDescPath;
+    std::string srcscanOutputPath;
+    std::string codeBuildPath;
+    std::string annotatedCodePath;
+    std::string gdInfoPath;
+    std::string modelAnalysisPath;
+    std::string tlFunctionsPath;
+    std::string firstGoalNumber = "1";
+    std::string nextTestCaseUid = "0";
+    xmlDocPtr settingsDocument = nullptr;
+    xmlDocPtr optionsDocument = nullptr;
+    xmlDocPtr globalAnnoInfoDocument = nullptr;
+    std::int32_t nextSubsystemNumber = 0;
+    // Set once goalgen has been started on S: a failure from then on puts S.bak back over S.
+    bool sourceReplaced = false;
+    // readPreviousUnitsInfo took the counter from the summary of GlobalAnnoInfo.xml, unparsed.
+    bool globalAnnoInfoIndexed = false;
+};
+
+// The process's one record.
+AnnotationContext& annotationContext();
+
+// Parses settingsFilePath into settingsDocument. 0, or -1 after "Failed to read data from file".
+int readAnnotationSettingsFile();
+
+// Finds and parses the options file named by document's first OptionsFile element.
+// 1 when done (also without options file), -1 when it opens but does not parse (message printed).
+int readOptionsFile(xmlDocPtr document);
+// Applies optionsDocument to the compile and run settings: 0 without document, 1 when applied,
+// -1 after a message (bad PATH value, unknown compiler name); earlier elements keep their effect.
+int readCompileOptions();
+
+// Finds the file-list entry of the source file: 1 applied (W created), 0 not to be annotated,
+// -1 on failure (message printed, except for an entry without any path attribute).
+int selectTranslationUnit();
+
+// The text of a front-end tool's call script (#!/bin/sh, optional Cygwin PATH line, cd, call).
+std::string buildToolCallScript(const std::string& toolName, const std::string& argumentFile,
+                                const std::string& outputFile);
+// The text of call6_goaldef.sh for the current run.
+std::string buildGoalDefinitionScript();
+
+// Puts S.bak back over S after a failure once goalgen has run on S; a no-op otherwise.
+void restoreSourceAfterFailure();
+
+#endif

@@ -1,0 +1,405 @@
+// The set-up of a -codecov run: ODCodeAnnotation.xml, the run defaults and the seventeen steps
+// that fix the unit's compile environment, target configuration, backup and work file paths.
+#include "AnnotationContext.h"
+#include "PipelineXml.h"
+
+#include "CommandLine.h"
+#include "CompileCommandParser.h"
+#include "CompileSettings.h"
+#include "CompilerDefaults.h"
+#include "FileUtil.h"
+#include "FrontEndOptions.h"
+#include "ModeEntryPoints.h"
+#include "ReportPaths.h"
+#include "RunSettings.h"
+#include "TargetConfigBuild.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+using namespace pipeline;
+
+namespace {
+
+// The first line of every goal block that goalgen appends to an annotated source.
+const char* const kGoalBlockMarker = "/* Declaration of new goal variables. */";
+
+void printError(const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+bool isCIdentifier(const std::string& name)
+{
+    if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) {
+        return false;
+    }
+    for (char c : name) {
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isLetterCode(const std::string& code)
+{
+    if (code.empty()) {
+        return false;
+    }
+    for (char c : code) {
+        if (!std::isalpha(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The two function names reach goalgen's command line unquoted and end up in C code, and the
+// language code stands unquoted in the HTML script: anything else must not get that far.
+int checkGeneratedNames()
+{
+    const AnnotationContext& context = annotationContext();
+    if (!isCIdentifier(context.evaluationFunctionName)) {
+        printError("Invalid name of evaluation function, a C identifier is expected: " +
+                   context.evaluationFunctionName);
+        return -1;
+    }
+    if (!isCIdentifier(getGoalDumpFunction())) {
+        printError("Invalid name of goal dump function, a C identifier is expected: " + getGoalDumpFunction());
+        return -1;
+    }
+    if (!isLetterCode(getReportLanguage())) {
+        printError("Invalid report language, a code of letters is expected: " + getReportLanguage());
+        return -1;
+    }
+    return 0;
+}
+
+void applyEnvironmentName(const std::string& name)
+{
+    struct EnvironmentRow {
+        const char* name;
+        CompilerKind kind;
+        CompileEnvironment environment;
+    };
+    static const EnvironmentRow rows[] = {
+        {"Microsoft", COMPILER_MSVC, ENVIRONMENT_MICROSOFT},
+        {"Cygwin", COMPILER_GNU, ENVIRONMENT_CYGWIN},
+        {"MinGW", COMPILER_GNU, ENVIRONMENT_MINGW},
+        {"VxWorks6gnu", COMPILER_GNU, ENVIRONMENT_VXWORKS},
+        {"VxWorks6gnu_RTP", COMPILER_GNU, ENVIRONMENT_VXWORKS},
+        {"WorkbenchManaged653", COMPILER_GNU, ENVIRONMENT_VXWORKS},
+        {"INTEGRITY5", COMPILER_GHS, ENVIRONMENT_INTEGRITY},
+        {"Linux", COMPILER_GNU, ENVIRONMENT_LINUX},
+    };
+    for (const EnvironmentRow& row : rows) {
+        if (name == row.name) {
+            setCompilerKind(row.kind);
+            setCompileEnvironment(row.environment);
+            if (name == "WorkbenchManaged653") {
+                setVxWorks653(true);
+            }
+            return;
+        }
+    }
+}
+
+// One Environment element of the settings file; -1 after a rejected install_bin_path.
+int applyEnvironmentElement(xmlNodePtr element)
+{
+    std::string name;
+    if (!readAttribute(element, "name", name)) {
+        return 0;
+    }
+    applyEnvironmentName(name);
+    const bool cygwin = name == "Cygwin";
+    if (!cygwin && name != "MinGW") {
+        return 0;
+    }
+    std::string value;
+    if (readAttribute(element, "install_bin_path", value)) {
+        const int built = cygwin ? buildCygwinPathLine(value) : buildMinGWPathLine(value);
+        if (!built) {
+            printError(std::string(cygwin ? "Failed to parse path for cygwin binaries in file "
+                                          : "Failed to parse path for MinGW binaries in file ") +
+                       annotationContext().settingsFilePath);
+            return -1;
+        }
+    }
+    if (readAttribute(element, "cppcompiler", value)) {
+        setCppCompiler(value);
+    }
+    if (readAttribute(element, "ccompiler", value)) {
+        setCCompiler(value);
+    }
+    return 0;
+}
+
+int applySettingsElements()
+{
+    xmlNodePtr root = xmlDocGetRootElement(annotationContext().settingsDocument);
+    std::string value;
+    for (xmlNodePtr element = firstElement(root); element != nullptr; element = nextElement(element)) {
+        if (isElementNamed(element, "Localization")) {
+            if (readAttribute(element, "name", value)) {
+                setReportLanguage(value);
+            }
+        } else if (isElementNamed(element, "Environment")) {
+            if (applyEnvironmentElement(element) < 0) {
+                return -1;
+            }
+        } else if (isElementNamed(element, "InfoFile")) {
+            if (readAttribute(element, "fullpath", value) && value != "$CONFIGDIR") {
+                setInfoFilePath(value);
+            }
+        } else if (isElementNamed(element, "od_dump_function")) {
+            if (readAttribute(element, "name", value)) {
+                setGoalDumpFunction(value);
+            }
+        } else if (isElementNamed(element, "TargetProxyIDEFolder")) {
+            if (readAttribute(element, "full_path", value) && !value.empty()) {
+                setScriptWorkingDirectory(normalizePath(value));
+            }
+        }
+    }
+    return 0;
+}
+
+void setDefaultCompilerCommands()
+{
+    const CompilerKind kind = getCompilerKind();
+    const char* cCommand = nullptr;
+    const char* cppCommand = nullptr;
+    switch (kind) {
+    case COMPILER_MSVC:
+        cCommand = cppCommand = "cl.exe";
+        break;
+    case COMPILER_GNU:
+        if (getCompileEnvironment() == ENVIRONMENT_VXWORKS) {
+            cCommand = "ccpentium.exe";
+            cppCommand = "c++pentium.exe";
+        } else {
+            cCommand = "gcc";
+            cppCommand = "g++";
+        }
+        break;
+    case COMPILER_DIAB:
+        cCommand = "dcc.exe";
+        cppCommand = "dplus.exe";
+        break;
+    case COMPILER_GHS:
+        cCommand = "ccintppc.exe";
+        cppCommand = "cxintppc.exe";
+        break;
+    case COMPILER_ARM_KEIL:
+        cCommand = cppCommand = "armcc.exe";
+        if (getClangCompiler().empty()) {
+            setClangCompiler("armclang.exe");
+        }
+        break;
+    case COMPILER_ARM_IAR:
+        cCommand = cppCommand = "iccarm.exe";
+        break;
+    default:
+        return;
+    }
+    if (getSourceLanguage() == LANGUAGE_C && getCCompiler().empty()) {
+        setCCompiler(cCommand);
+    } else if (getSourceLanguage() == LANGUAGE_CPP && getCppCompiler().empty()) {
+        setCppCompiler(cppCommand);
+    }
+}
+
+// -1 after a message when S already carries a goal block: backing it up would lose the original.
+int refuseAnnotatedSource(const std::string& source)
+{
+    std::ifstream in(source, std::ios::binary);
+    if (!in) {
+        return 0;  // the backup step reports an unreadable source
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find(kGoalBlockMarker) == std::string::npos) {
+        return 0;
+    }
+    printError("Source file was annotated before and not restored, it already holds a goal block: " + source);
+    return -1;
+}
+
+void setWorkFilePaths()
+{
+    AnnotationContext& context = annotationContext();
+    const std::string& w = context.workFolder;
+    context.annotatedCodePath = w + "/AnnotatedCode.int.c";
+    context.codeGenerationPath = w + "/CodeGeneration.xml";
+    context.mappingPath = w + "/Mapping.xml";
+    context.annoInfoPath = w + "/AnnoInfo.xml";
+    context.notInstrumentedInfoPath = w + "/NotInstrumentedInfo.xml";
+    context.srcscanOutputPath = w + "/SrcscanOut.xml";
+    context.commentsPath = w + "/Comments.xml";
+    context.codeBuildPath = w + "/CodeBuild.xml";
+    context.anaDbDescPath = w + "/AnaDBDesc.xml";
+}
+
+}  // namespace
+
+AnnotationContext& annotationContext()
+{
+    static AnnotationContext context;
+    return context;
+}
+
+int readAnnotationSettingsFile()
+{
+    AnnotationContext& context = annotationContext();
+    context.settingsDocument = parseXmlFile(context.settingsFilePath);
+    if (context.settingsDocument == nullptr) {
+        printError("Failed to read data from file " + context.settingsFilePath);
+        return -1;
+    }
+    return 0;
+}
+
+int parseCodeCoverageArguments()
+{
+    AnnotationContext& context = annotationContext();
+    const std::string base = getBaseDirectory();
+    const std::string temp = getTempDirectory();
+    context.settingsFilePath = base + "/ODCodeAnnotation.xml";
+    if (readAnnotationSettingsFile() < 0) {
+        std::fprintf(stderr, "\nError when reading settings file for code coverage annotation!\n");
+        std::fflush(stderr);
+        exitCleanup();
+        return -1;
+    }
+
+    setWrenvPath("C:\\WindRiver\\wrenv.exe");
+    setWrenvPackage("vxworks-6.9");
+    if (const char* tempVariable = std::getenv("TEMP")) {
+        setHostCgTempDir(tempVariable);
+    } else if (const char* tmpVariable = std::getenv("TMP")) {
+        setHostCgTempDir(tmpVariable);
+    }
+
+    const std::string argument = getArgumentVector()[getArgumentCount() - 1];
+    std::string source;
+    if (argument.find('/') == std::string::npos && argument.find('\\') == std::string::npos) {
+        source = base + "/" + argument;
+    } else {
+        source = normalizePath(argument);
+    }
+    setSourceFilePath(source);
+    std::string folder = source;
+    const std::string name = splitLastComponent(folder, "/");
+    setSourceFolder(folder);
+    setSourceFileName(name);
+
+    setCoverageDataPath(base + "/coverage.txt");
+    context.gdInfoPath = temp + "/GDInfo.txt";
+    context.tlFunctionsPath = temp + "/tl_functions.txt";
+    context.modelAnalysisPath = temp + "/ModelAnalysis.xml";
+
+    setGoalDumpFunction("zoc_goal_dumptofile");
+    setInfoFilePath(base + "/zocinfo.txt");
+    setScriptWorkingDirectory(base);
+    return 0;
+}
+
+int readAnnotationSettings()
+{
+    AnnotationContext& context = annotationContext();
+    if (readOptionsFile(context.settingsDocument) < 0) {
+        return -1;
+    }
+    const int selected = selectTranslationUnit();
+    if (selected == 0) {
+        return 1;
+    }
+    if (selected < 0) {
+        return -1;
+    }
+    if (getSourceLanguage() == LANGUAGE_NONE) {
+        printError("No language or not supported language specified: Annotation of code is supported only for "
+                   "C++ and C. ");
+        return -1;
+    }
+    if (applySettingsElements() < 0) {
+        return -1;
+    }
+    if (readCompileOptions() < 0) {
+        return -1;
+    }
+    if (checkGeneratedNames() < 0) {
+        return -1;
+    }
+    if (getCompilerKind() == COMPILER_UNKNOWN) {
+        printError("Unknown compile environment, cannot parse and annotate source code.");
+        return -1;
+    }
+    if (createReportFolders() != 1) {
+        return -1;
+    }
+    setDefaultCompilerCommands();
+    parseCompileCommandOptions();
+    if (collectCompilerDefaults() < 0) {
+        printError("Failed to evaluate default settings of compiler.");
+        return -1;
+    }
+    if (getCompileEnvironment() == ENVIRONMENT_CYGWIN) {
+        detectCygwinBitness();
+    }
+    setTargetConfigSourceFolder(getProgramDirectory() + "/CodeCoverage/TargetConfiguration/src");
+    if (getAutoTargetConfig() || getTargetConfigFile().empty()) {
+        setTargetConfigFile(getTempDirectory() + "/targetconfig.xml");
+        if (buildTargetConfiguration() < 0) {
+            printError("Failed to generate target configuration file.");
+            return -1;
+        }
+    }
+    if (!readTargetConfiguration()) {
+        printError("Failed to read data from file " + getTargetConfigFile() + ", cannot read target configuration. ");
+        return -1;
+    }
+    const CompileEnvironment environment = getCompileEnvironment();
+    if (!isTarget32Bit() && getCompilerKind() != COMPILER_MSVC && environment != ENVIRONMENT_CYGWIN &&
+        environment != ENVIRONMENT_MINGW && environment != ENVIRONMENT_LINUX) {
+        printError("Computation of code coverage for 64 bit targets is only supported for Windows MSVC, Cygwin GNU, "
+                   "MinGW GNU or Linux GNU target environments.");
+        return -1;
+    }
+    if (environment == ENVIRONMENT_CYGWIN && getCompilerKind() == COMPILER_GNU) {
+        addDefine("__declspec(x)= ");
+    }
+    const std::string source = getSourceFilePath();
+    if (refuseAnnotatedSource(source) < 0) {
+        return -1;
+    }
+    if (!copyTextFile(source, source + ".bak")) {
+        printError("Failed to create copy of original code file " + source);
+        return -1;
+    }
+    setWorkFilePaths();
+    return 0;
+}
+
+void restoreSourceAfterFailure()
+{
+    AnnotationContext& context = annotationContext();
+    if (!context.sourceReplaced) {
+        return;
+    }
+    const std::string source = getSourceFilePath();
+    if (copyTextFile(source + ".bak", source)) {
+        context.sourceReplaced = false;
+        std::fprintf(stderr, "Restored original code of file %s\n", source.c_str());
+    } else {
+        std::fprintf(stderr, "Failed to restore original code of file %s from %s.bak\n", source.c_str(),
+                     source.c_str());
+    }
+    std::fflush(stderr);
+}

@@ -1,0 +1,142 @@
+// The three front-end tool runs: argument file, call script, run, and the pointer to the tool's
+// output file when the tool finds errors in the unit.
+#include "AnnotationContext.h"
+#include "PipelineXml.h"
+
+#include "CompileSettings.h"
+#include "FileUtil.h"
+#include "FrontEndOptions.h"
+#include "ModeEntryPoints.h"
+#include "RunSettings.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace pipeline;
+
+namespace {
+
+typedef std::vector<std::pair<std::string, std::string>> ToolLines;
+
+// Writes text to path exactly as built; false after "Failed to write file <path>".
+bool writeTextFile(const std::string& path, const std::string& text, const char* mode)
+{
+    FILE* file = std::fopen(path.c_str(), mode);
+    if (file == nullptr) {
+        reportWriteFailure(path);
+        return false;
+    }
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    return true;
+}
+
+// The compile environment's option lines, then each option name and value on lines of their own
+// (an empty name writes the value alone).
+bool writeArgumentFile(const std::string& path, const ToolLines& lines)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        reportWriteFailure(path);
+        return false;
+    }
+    writeFrontEndDiagnosticOptions(file);
+    writeFrontEndIncludeOptions(file);
+    writeFrontEndMacroOptions(file);
+    for (const auto& line : lines) {
+        if (!line.first.empty()) {
+            std::fputs(line.first.c_str(), file);
+            std::fputc('\n', file);
+        }
+        std::fputs(line.second.c_str(), file);
+        std::fputc('\n', file);
+    }
+    std::fclose(file);
+    return true;
+}
+
+int runTool(const std::string& tool, const std::string& argumentName, const std::string& scriptName,
+            const std::string& outputName, const ToolLines& lines)
+{
+    const std::string temp = getTempDirectory();
+    const std::string argumentFile = temp + "/" + argumentName;
+    const std::string script = temp + "/" + scriptName;
+    const std::string output = temp + "/" + outputName;
+    if (!writeArgumentFile(argumentFile, lines) ||
+        !writeTextFile(script, buildToolCallScript(tool, argumentFile, output), "w")) {
+        return -1;
+    }
+    const int result = runScript(script);
+    if (result == -2) {
+        std::fprintf(stderr, "\nFound errors when annotating source code. Please check code errors in file %s\n",
+                     output.c_str());
+        std::fflush(stderr);
+    }
+    return result;
+}
+
+}  // namespace
+
+std::string buildToolCallScript(const std::string& toolName, const std::string& argumentFile,
+                                const std::string& outputFile)
+{
+    std::string text = "#!/bin/sh\n";
+    if (getCompileEnvironment() == ENVIRONMENT_CYGWIN) {
+        text += getCygwinPathLine() + "\n";
+    }
+    text += "cd \"" + shellQuoteDouble(getScriptWorkingDirectory()) + "\"\n";
+    const std::string tool = normalizePath(getProgramDirectory() + "/") + toolName;
+    text += "\"" + shellQuoteDouble(tool) + "\" --options_file \"" + shellQuoteDouble(argumentFile) + "\" 1> \"" +
+            shellQuoteDouble(outputFile) + "\" 2>&1\n";
+    return text;
+}
+
+int runSrcscan()
+{
+    const AnnotationContext& context = annotationContext();
+    const ToolLines lines = {
+        {"--input_xml", context.codeGenerationPath},
+        {"--config_xml", getTargetConfigFile()},
+        {"--output_xml", context.srcscanOutputPath},
+    };
+    return runTool("srcscan", "args1_srcscan.txt", "call1_srcscan.sh", "out1_ssc.txt", lines);
+}
+
+int runSrcweave()
+{
+    const AnnotationContext& context = annotationContext();
+    const ToolLines lines = {
+        {"--input_xml", context.codeGenerationPath},
+        {"--config_xml", getTargetConfigFile()},
+        {"--srcscan_output", context.srcscanOutputPath},
+        {"--output_xml", context.codeBuildPath},
+        {"--comment_xml", context.commentsPath},
+        {"--output_dir", context.workFolder},
+    };
+    return runTool("srcweave", "args2_srcweave.txt", "call2_srcweave.sh", "out2_swv.txt", lines);
+}
+
+int runSrcmap()
+{
+    const AnnotationContext& context = annotationContext();
+    if (!writeTextFile(context.tlFunctionsPath, "", "w")) {
+        return -1;
+    }
+    const ToolLines lines = {
+        {"--input_xml", context.codeGenerationPath},
+        {"--config_xml", getTargetConfigFile()},
+        {"--mapping_xml", context.mappingPath},
+        {"--tl_functions", context.tlFunctionsPath},
+        {"--observer_prefix", context.unitId + "_"},
+        {"--srcmap_output", context.annotatedCodePath},
+        {"--output_xml", context.annoInfoPath},
+        {"--not_instrumented", context.notInstrumentedInfoPath},
+        {"--srcweave_xml", context.codeBuildPath},
+        {"--comment_xml", context.commentsPath},
+        {"--report_c", getTempDirectory()},
+        {"", context.workFolder + "/__srcweave_1"},
+    };
+    return runTool("srcmap", "args4_srcmap.txt", "call4_srcmap.sh", "out4_smp.txt", lines);
+}

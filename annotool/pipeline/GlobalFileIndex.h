@@ -1,0 +1,42 @@
+// A summary kept beside each global file (path + ".idx"), so that a unit can read the counters
+// of the global files and append its data to them without parsing files that grow with every
+// unit of a project. The summary counts only while the global file is unchanged since it was
+// written (same size, modification time and inode); otherwise the callers parse the file.
+#ifndef GOALCOV_ANNOTOOL_GLOBALFILEINDEX_H
+#define GOALCOV_ANNOTOOL_GLOBALFILEINDEX_H
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include <libxml/tree.h>
+
+struct GlobalFileIndex {
+    // Highest coverage item uid number (annotation) or subsystem number (databank).
+    std::int32_t maxNumber = 0;
+    // True when new data can be spliced in: the list that grows is the root's only one of its
+    // name, it closes the file, and the root has a Definitions element.
+    bool appendable = false;
+    std::string rootName;       // qualified names as written in the file
+    std::string containerName;  // annotation: TestCases; databank: Data
+    std::string itemListName;   // databank: the TestCases element in Data
+    std::string namespaces;     // the root's declarations, "prefix=uri" a line
+    std::set<std::string> typeNames;
+};
+
+// True when the summary of globalPath exists and the file is still the one it describes.
+bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index);
+// Records the summary for the file as it is on disk now; on failure no summary is left.
+void writeGlobalFileIndex(const std::string& globalPath, const GlobalFileIndex& index);
+void removeGlobalFileIndex(const std::string& globalPath);
+
+// Summaries of a parsed GlobalAnnoInfo.xml and GlobalAnaDBDesc.xml.
+GlobalFileIndex indexAnnotation(xmlDocPtr document);
+GlobalFileIndex indexDatabank(xmlDocPtr document);
+
+// Append a unit's document to the global file in place, updating index. False (file and index
+// untouched) when the unit does not fit the fast road: the caller then merges in memory.
+bool appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit);
+bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit);
+
+#endif

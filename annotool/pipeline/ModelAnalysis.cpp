@@ -1,0 +1,236 @@
+// The unit's model analysis (one subsystem per source module and per top-level function, numbered
+// on from the global databank) and the merge of its code annotation into GlobalAnnoInfo.xml.
+#include "AnnotationContext.h"
+#include "GlobalFileIndex.h"
+#include "PipelineXml.h"
+
+#include "ModeEntryPoints.h"
+#include "ReportPaths.h"
+
+#include <goalcov/xml_namespaces.h>
+
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+using namespace pipeline;
+
+namespace {
+
+// Raises the counter to the highest "ss" number of the global databank; false when the databank
+// is there but does not parse.
+bool raiseToHighestSubsystem(std::int32_t& counter)
+{
+    const std::string databankPath = getGlobalAnaDBDescPath();
+    if (!canOpenForReading(databankPath)) {
+        return true;
+    }
+    GlobalFileIndex index;
+    if (readGlobalFileIndex(databankPath, index)) {
+        counter = std::max(counter, index.maxNumber);
+        return true;
+    }
+    xmlDocPtr databank = parseLargeXmlFile(databankPath);
+    if (databank == nullptr) {
+        return false;
+    }
+    xmlXPathContextPtr query = xmlXPathNewContext(databank);
+    xmlXPathRegisterNs(query, BAD_CAST "ad", BAD_CAST AnalysisDatabankNamespaceUri);
+    xmlXPathObjectPtr found = xmlXPathEvalExpression(BAD_CAST "//ad:Subsystem", query);
+    if (found != nullptr && found->nodesetval != nullptr) {
+        for (int i = 0; i < found->nodesetval->nodeNr; ++i) {
+            xmlNodePtr node = found->nodesetval->nodeTab[i];
+            std::string id;
+            if (node->type == XML_ELEMENT_NODE && readAttribute(node, "id", id)) {
+                counter = std::max(counter, numberAfterPrefix(id));
+            }
+        }
+    }
+    xmlXPathFreeObject(found);
+    xmlXPathFreeContext(query);
+    xmlFreeDoc(databank);
+    return true;
+}
+
+class ModelAnalysisBuilder {
+public:
+    explicit ModelAnalysisBuilder(std::int32_t& counter) : counter_(counter)
+    {
+        root_ = xmlNewNode(nullptr, BAD_CAST "ModelAnalysis");
+        ns_ = xmlNewNs(root_, BAD_CAST CodeGenerationNamespaceUri, BAD_CAST "ma");
+        xmlSetNs(root_, ns_);
+    }
+    ~ModelAnalysisBuilder() { xmlFreeNode(root_); }
+    ModelAnalysisBuilder(const ModelAnalysisBuilder&) = delete;
+    ModelAnalysisBuilder& operator=(const ModelAnalysisBuilder&) = delete;
+
+    xmlNodePtr root() const { return root_; }
+
+    void addFunction(const std::string& sourceFile, const std::string& function)
+    {
+        if (!functions_.insert(function).second) {
+            return;
+        }
+        const std::string module = baseName(sourceFile);
+        auto found = modules_.find(sourceFile);
+        if (found == modules_.end()) {
+            xmlNodePtr subsystem = newSubsystem(root_, module.substr(0, module.find('.')), "", module);
+            xmlNodePtr children = appendElement(subsystem, ns_, "Children");
+            found = modules_.emplace(sourceFile, Module{subsystem, children}).first;
+        }
+        const std::string moduleId = attributeOrEmpty(found->second.subsystem, "id");
+        xmlNodePtr subsystem = newSubsystem(found->second.subsystem, function, function, module);
+        xmlNodePtr parents = appendElement(subsystem, ns_, "Parents");
+        setAttribute(appendElement(parents, ns_, "SubsystemRef"), "refID", moduleId);
+        setAttribute(appendElement(found->second.children, ns_, "SubsystemRef"), "refID",
+                     attributeOrEmpty(subsystem, "id"));
+    }
+
+private:
+    struct Module {
+        xmlNodePtr subsystem;
+        xmlNodePtr children;
+    };
+
+    xmlNodePtr newSubsystem(xmlNodePtr parent, const std::string& tlPath, const std::string& stepFct,
+                            const std::string& module)
+    {
+        xmlNodePtr subsystem = appendElement(parent, ns_, "Subsystem");
+        setAttribute(subsystem, "id", "ss" + std::to_string(counter_++));
+        setAttribute(subsystem, "tlPath", tlPath);
+        setAttribute(subsystem, "sampleTime", "1");
+        setAttribute(subsystem, "stepFct", stepFct);
+        setAttribute(subsystem, "module", module);
+        setAttribute(subsystem, "kind", "SUBSYSTEM");
+        appendElement(subsystem, ns_, "Interface");
+        return subsystem;
+    }
+
+    std::int32_t& counter_;
+    xmlNodePtr root_;
+    xmlNsPtr ns_;
+    std::set<std::string> functions_;
+    std::map<std::string, Module> modules_;
+};
+
+void addUnitFunctions(xmlDocPtr annotation, ModelAnalysisBuilder& builder)
+{
+    xmlNodePtr root = xmlDocGetRootElement(annotation);
+    for (xmlNodePtr testCases = firstElement(root); testCases != nullptr; testCases = nextElement(testCases)) {
+        if (!isElementNamed(testCases, "TestCases")) {
+            continue;
+        }
+        for (xmlNodePtr kind = firstElement(testCases); kind != nullptr; kind = nextElement(kind)) {
+            for (xmlNodePtr info = firstElement(kind); info != nullptr; info = nextElement(info)) {
+                if (!isElementNamed(info, "Info")) {
+                    continue;
+                }
+                const std::string sourceFile = attributeOrEmpty(info, "srcFile");
+                for (xmlNodePtr function = firstElement(info); function != nullptr; function = nextElement(function)) {
+                    std::string name;
+                    if (isElementNamed(function, "tlFunction") && !sourceFile.empty() &&
+                        readAttribute(function, "name", name)) {
+                        builder.addFunction(sourceFile, name);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Appends the unit's type definitions (new names only) and coverage item kinds to the global
+// annotation document.
+void mergeIntoGlobal(xmlDocPtr global, xmlDocPtr unit)
+{
+    xmlNodePtr globalRoot = xmlDocGetRootElement(global);
+    xmlNodePtr definitions = firstChildNamed(globalRoot, "Definitions");
+    xmlNodePtr testCases = firstChildNamed(globalRoot, "TestCases");
+    std::set<std::string> typeNames;
+    for (xmlNodePtr type = firstElement(definitions); type != nullptr; type = nextElement(type)) {
+        if (isElementNamed(type, "TypeDefinition")) {
+            typeNames.insert(attributeOrEmpty(type, "name"));
+        }
+    }
+    xmlNodePtr unitRoot = xmlDocGetRootElement(unit);
+    for (xmlNodePtr child = firstElement(unitRoot); child != nullptr; child = nextElement(child)) {
+        if (isElementNamed(child, "Definitions")) {
+            if (definitions == nullptr) {
+                definitions = xmlAddChild(globalRoot, xmlDocCopyNode(child, global, 1));
+                continue;
+            }
+            for (xmlNodePtr type = firstElement(child); type != nullptr; type = nextElement(type)) {
+                if (isElementNamed(type, "TypeDefinition") && typeNames.insert(attributeOrEmpty(type, "name")).second) {
+                    xmlAddChild(definitions, xmlDocCopyNode(type, global, 1));
+                }
+            }
+        } else if (isElementNamed(child, "TestCases")) {
+            if (testCases == nullptr) {
+                testCases = xmlAddChild(globalRoot, xmlDocCopyNode(child, global, 1));
+                continue;
+            }
+            for (xmlNodePtr kind = firstElement(child); kind != nullptr; kind = nextElement(kind)) {
+                xmlAddChild(testCases, xmlDocCopyNode(kind, global, 1));
+            }
+        }
+    }
+}
+
+// GlobalAnnoInfo.xml with the unit's annotation added; the unit document is consumed.
+int mergeAnnotation(xmlDocPtr unit)
+{
+    AnnotationContext& context = annotationContext();
+    const std::string globalPath = getGlobalAnnoInfoPath();
+    if (context.globalAnnoInfoDocument == nullptr && context.globalAnnoInfoIndexed) {
+        GlobalFileIndex index;
+        if (readGlobalFileIndex(globalPath, index) && appendAnnotationInPlace(globalPath, index, unit)) {
+            xmlFreeDoc(unit);
+            writeGlobalFileIndex(globalPath, index);
+            return 0;
+        }
+        context.globalAnnoInfoDocument = parseLargeXmlFile(globalPath);
+        if (context.globalAnnoInfoDocument == nullptr) {
+            xmlFreeDoc(unit);
+            return -1;
+        }
+    }
+    if (context.globalAnnoInfoDocument == nullptr) {
+        context.globalAnnoInfoDocument = unit;
+    } else {
+        mergeIntoGlobal(context.globalAnnoInfoDocument, unit);
+        xmlFreeDoc(unit);
+    }
+    removeGlobalFileIndex(globalPath);
+    if (saveDataFile(xmlDocGetRootElement(context.globalAnnoInfoDocument), globalPath) < 0) {
+        return -1;
+    }
+    writeGlobalFileIndex(globalPath, indexAnnotation(context.globalAnnoInfoDocument));
+    return 0;
+}
+
+}  // namespace
+
+int buildModelAnalysis()
+{
+    AnnotationContext& context = annotationContext();
+    xmlDocPtr unit = parseLargeXmlFile(context.annoInfoPath);
+    if (unit == nullptr) {
+        return -1;
+    }
+    if (!raiseToHighestSubsystem(context.nextSubsystemNumber)) {
+        xmlFreeDoc(unit);
+        return -1;
+    }
+    ++context.nextSubsystemNumber;
+    {
+        ModelAnalysisBuilder builder(context.nextSubsystemNumber);
+        addUnitFunctions(unit, builder);
+        if (saveDataFile(builder.root(), context.modelAnalysisPath) < 0) {
+            xmlFreeDoc(unit);
+            return -1;
+        }
+    }
+    return mergeAnnotation(unit);
+}

@@ -1,0 +1,57 @@
+// Small libxml2 helpers of the -codecov module: element walking by local name, attribute text,
+// parsing files, the strtol-style number reading of ids, and the "Failed to write" messages.
+#ifndef GOALCOV_ANNOTOOL_PIPELINEXML_H
+#define GOALCOV_ANNOTOOL_PIPELINEXML_H
+
+#include <cstdint>
+#include <string>
+
+#include <libxml/tree.h>
+
+namespace pipeline {
+
+// True for an element whose local name is exactly name (prefix and namespace not compared).
+bool isElementNamed(xmlNodePtr node, const char* name);
+// The first element child of parent named name, or null.
+xmlNodePtr firstChildNamed(xmlNodePtr parent, const char* name);
+// The next element sibling after node (node itself excluded), or null.
+xmlNodePtr nextElement(xmlNodePtr node);
+// The first element child, or null.
+xmlNodePtr firstElement(xmlNodePtr parent);
+
+// True when the attribute is present; value receives its text (emptied when absent).
+bool readAttribute(xmlNodePtr element, const char* name, std::string& value);
+// The attribute's text, empty when absent.
+std::string attributeOrEmpty(xmlNodePtr element, const char* name);
+
+// Parses a file with the reader's default options; null when it cannot be read or parsed.
+xmlDocPtr parseXmlFile(const std::string& path);
+// Parses a file in full, allowing the large text and deep nesting of big global files.
+xmlDocPtr parseLargeXmlFile(const std::string& path);
+// True when the file can be opened for reading.
+bool canOpenForReading(const std::string& path);
+
+// Reads text as strtol does in base 10 (blanks, sign, digits up to the first other character,
+// 0 without digits), clamped to 32-bit signed.
+std::int32_t readDecimal(const char* text);
+// An id's number: the text after its first two characters, or 0 when there is none.
+std::int32_t numberAfterPrefix(const std::string& id);
+
+// The base name of a path: the text after the last "/" once backslashes are "/".
+std::string baseName(const std::string& path);
+
+// A new element named prefix:name in namespace ns, appended as the last child of parent (or
+// free-standing for a null parent).
+xmlNodePtr appendElement(xmlNodePtr parent, xmlNsPtr ns, const char* name);
+// Sets an attribute from a text.
+void setAttribute(xmlNodePtr element, const char* name, const std::string& value);
+
+// Saves element with saveNodeAsDocument; on failure prints "Failed to write data file <path>".
+// 0 or -1.
+int saveDataFile(xmlNodePtr element, const std::string& path);
+// Prints "Failed to write file <path>" on standard error.
+void reportWriteFailure(const std::string& path);
+
+}  // namespace pipeline
+
+#endif

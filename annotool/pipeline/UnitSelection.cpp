@@ -1,0 +1,158 @@
+// Finds the file-list entry of the source file and fixes the unit id, work folder, evaluation
+// function, language and second file of the translation unit.
+#include "AnnotationContext.h"
+#include "PipelineXml.h"
+
+#include "CompileSettings.h"
+#include "FileUtil.h"
+#include "RunSettings.h"
+
+#include <cstdio>
+
+using namespace pipeline;
+
+namespace {
+
+void printError(const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+// The entry's location; false when the entry has neither path attribute. An empty location
+// matches nothing.
+bool entryLocation(xmlNodePtr file, std::string& location, bool& byRelativePath)
+{
+    std::string value;
+    location.clear();
+    byRelativePath = false;
+    if (readAttribute(file, "absolute_path", value)) {
+        location = normalizePath(value);
+        return true;
+    }
+    if (!readAttribute(file, "relative_path", value)) {
+        return false;
+    }
+    byRelativePath = true;
+    const std::string unitName = attributeOrEmpty(file, "tu_name");
+    if (unitName.empty()) {
+        return true;
+    }
+    std::string text = getBaseDirectory() + "/";
+    if (!value.empty()) {
+        text += normalizePath(value);
+    }
+    if (text.back() != '/') {
+        text += "/";
+    }
+    location = normalizePath(text + unitName);
+    return true;
+}
+
+void applyLanguage(const std::string& language)
+{
+    if (language == "C" || language == "c") {
+        setSourceLanguage(LANGUAGE_C);
+    } else if (language == "C++" || language == "c++" || language == "Cpp" || language == "CPP" ||
+               language == "cpp") {
+        setSourceLanguage(LANGUAGE_CPP);
+    }
+}
+
+// A ".." component would put the work folder, and every file written there, outside D.
+bool leavesTempFolder(const std::string& unitId)
+{
+    std::string rest = normalizePath(unitId);
+    while (!rest.empty()) {
+        if (splitFirstToken(rest, "/") == "..") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Applies a matching translation-unit entry; -1 after its message.
+int applyUnitEntry(xmlNodePtr file)
+{
+    AnnotationContext& context = annotationContext();
+    std::string id;
+    if (readAttribute(file, "id", id)) {
+        const std::string::size_type dot = id.find('.');
+        if (dot != std::string::npos) {
+            id[dot] = '_';
+        }
+        context.unitId = getSourceFileName() + id;
+    }
+    context.evaluationFunctionName = attributeOrEmpty(file, "tu_eval_function");
+    if (context.evaluationFunctionName.empty()) {
+        printError("Error in internal annotation data, no evaluation function defined for translation unit " +
+                   getSourceFileName());
+        return -1;
+    }
+    if (context.unitId.empty()) {
+        std::string function = context.evaluationFunctionName;
+        context.unitId = splitFirstToken(function, "_");
+    }
+    if (leavesTempFolder(context.unitId)) {
+        printError("Translation unit id names a folder outside the folder for temporary files: " + context.unitId);
+        return -1;
+    }
+    std::string folder = normalizePath(getTempDirectory() + "/" + context.unitId);
+    context.workFolder = folder;
+    if (!createDirectories(folder)) {
+        printError("Failed to create folder for temporary files " + context.workFolder);
+        return -1;
+    }
+    applyLanguage(attributeOrEmpty(file, "language"));
+    return 0;
+}
+
+}  // namespace
+
+int selectTranslationUnit()
+{
+    AnnotationContext& context = annotationContext();
+    const std::string source = getSourceFilePath();
+    xmlNodePtr root = xmlDocGetRootElement(context.settingsDocument);
+    for (xmlNodePtr list = firstElement(root); list != nullptr; list = nextElement(list)) {
+        if (!isElementNamed(list, "FileList")) {
+            continue;
+        }
+        bool applied = false;
+        for (xmlNodePtr file = firstElement(list); file != nullptr; file = nextElement(file)) {
+            if (!isElementNamed(file, "File")) {
+                continue;
+            }
+            std::string location;
+            bool byRelativePath = false;
+            if (!entryLocation(file, location, byRelativePath)) {
+                return -1;
+            }
+            if (location.empty() || !isSameFile(source, location)) {
+                continue;
+            }
+            std::string annotate;
+            if (!readAttribute(file, "annotate", annotate) || annotate != "yes") {
+                continue;
+            }
+            if (byRelativePath) {
+                std::string unitFlag;
+                if (!readAttribute(file, "translation_unit", unitFlag)) {
+                    unitFlag = "no";
+                }
+                if (unitFlag != "yes") {
+                    context.secondFileName = attributeOrEmpty(file, "name");
+                    continue;
+                }
+            }
+            if (applyUnitEntry(file) < 0) {
+                return -1;
+            }
+            applied = true;
+        }
+        if (applied) {
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,47 @@
+#!/bin/sh
+# Benchmark of goalgen on a synthetic unit: 1,000 functions with 50,000 coverage items. Prints the
+# wall time of goalgen beside that of `gcc -fsyntax-only` on the instrumented C file of the unit
+# and on the goal C file goalgen writes (the file the user's build compiles), in one run.
+#
+#   bench/goalgen/run_bench.sh [build folder] [work folder]
+#
+# The build folder (default build-goalgen-bench) is configured as Release and only goalgen is
+# built; GOALGEN names another program to time. The work folder (default a new one under /tmp) is
+# removed at the end unless KEEP=1. FUNCTIONS and ITEMS change the size.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${1:-$root/build-goalgen-bench}
+work=${2:-$(mktemp -d /tmp/goalgen_bench_XXXXXX)}
+mkdir -p "$work"
+functions=${FUNCTIONS:-1000}
+items=${ITEMS:-50000}
+
+if [ -z "${GOALGEN:-}" ]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGOALCOV_TESTS=OFF >/dev/null
+    cmake --build "$build" -j4 --target goalgen >/dev/null
+    GOALGEN=$build/bin/goalgen
+fi
+g++ -O2 -std=c++17 -I"$root/common" -o "$work/make_unit" "$here/make_unit.cpp"
+
+echo "== generating $functions functions, $items items in $work"
+"$work/make_unit" "$work" "$functions" "$items"
+
+# Wall seconds of a command, output discarded; a failing command ends the benchmark.
+seconds() {
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>"$work/last.err" || { cat "$work/last.err"; exit 1; }
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc
+}
+
+cd "$work"
+cat AnnoInfo.xml ModelAnalysis.xml AnnotatedCode.c >/dev/null  # warm the page cache
+echo "== gcc -fsyntax-only AnnotatedCode.c: $(seconds gcc -fsyntax-only AnnotatedCode.c) s" \
+     "($(wc -c <AnnotatedCode.c) bytes)"
+echo "== goalgen: $(seconds "$GOALGEN" AnnoInfo.xml ModelAnalysis.xml AnnotatedCode.c 1 eval_unit dump_goal \
+     coverage.txt GDInfo.txt AnaDBDesc.xml unit.c) s" \
+     "(annotation $(wc -c <AnnoInfo.xml) bytes, databank $(wc -c <AnaDBDesc.xml) bytes, next goal $(cat GDInfo.txt))"
+echo "== gcc -fsyntax-only unit.c: $(seconds gcc -fsyntax-only unit.c) s ($(wc -c <unit.c) bytes)"
+cd /
+[ "${KEEP:-0}" = 1 ] || rm -rf "$work"

@@ -1,0 +1,248 @@
+/* goalgen's run: arguments, inputs, the three outputs and how a failure leaves them. */
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include "errorlib.h"
+#include "goal_definition.h"
+#include "goal_definition_internal.h"
+#include "mxx_file.h"
+#include "mxx_path.h"
+#include "util.h"
+
+int gd_first_goal = 0;
+int gd_next_goal = 0;
+int gd_goal_id = 0;
+const char *gd_eval_function = NULL;
+const char *gd_dump_function = NULL;
+const char *gd_dump_file = NULL;
+gd_text gd_observer_lines = {NULL, 0, 0};
+
+namespace {
+
+/* An output written beside its target and renamed over it once everything is complete. */
+struct pending_output {
+  char *target;
+  char *temp;
+};
+
+enum { OUTPUT_GOAL_CODE, OUTPUT_INFO, OUTPUT_DATABANK, OUTPUT_COUNT };
+
+pending_output outputs[OUTPUT_COUNT];
+int cleanup_registered = 0;
+
+/* Runs at every process exit, errorlib's failure exits and the copy's status 1 included: a
+ * temporary file that was not renamed over its target is removed, so the target stays as it
+ * was before the run. */
+void remove_pending_outputs(void)
+{
+  for (int i = 0; i < OUTPUT_COUNT; i++)
+    if (outputs[i].temp) {
+      unlink(outputs[i].temp);
+      free(outputs[i].temp);
+      outputs[i].temp = NULL;
+    }
+}
+
+/* The file that a rename must replace: the file a symbolic link points to, so the link stays. */
+char *resolve_target(const char *path)
+{
+  struct stat link_state;
+  if (lstat(path, &link_state) == 0 && S_ISLNK(link_state.st_mode)) {
+    char *resolved = realpath(path, NULL);
+    if (resolved)
+      return resolved;
+  }
+  return strdup(path);
+}
+
+/* Creates the temporary file of an output beside its target; null when it cannot be created. */
+const char *begin_output(int which, const char *path)
+{
+  if (!cleanup_registered) {
+    atexit(remove_pending_outputs);
+    cleanup_registered = 1;
+  }
+  pending_output &output = outputs[which];
+  output.target = resolve_target(path);
+  size_t length = strlen(output.target) + sizeof(".XXXXXX");
+  char *temp = (char *)malloc(length);
+  if (!output.target || !temp)
+    errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
+  snprintf(temp, length, "%s.XXXXXX", output.target);
+  int fd = mkstemp(temp);
+  if (fd < 0) {
+    free(temp);
+    return NULL;
+  }
+  close(fd);
+  output.temp = temp;
+  return temp;
+}
+
+/* Ends the run with an output error naming the target after a failed write, flush or close. */
+void output_failed(int which, const char *what)
+{
+  int error = errno;
+  errorlib_exit_printf(ERRORLIB_OUTPUT_ERROR, "unable to %s \"%s\": %s\n", what,
+                       outputs[which].target, strerror(error));
+}
+
+/* Flushes and closes a written stream; any failure, earlier write errors included, ends the
+ * run. */
+void finish_stream(int which, FILE *stream)
+{
+  errno = 0;
+  int failed = fflush(stream) != 0 || ferror(stream);
+  if (util_fclose(stream) != 0 || failed)
+    output_failed(which, "write");
+}
+
+/* Gives the temporary file the mode the target has, or a new file's mode, and renames it over
+ * the target. */
+void commit_output(int which)
+{
+  pending_output &output = outputs[which];
+  struct stat state;
+  mode_t mode;
+  if (stat(output.target, &state) == 0) {
+    mode = state.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (chmod(output.temp, mode) != 0 || rename(output.temp, output.target) != 0)
+    output_failed(which, "replace");
+  free(output.temp);
+  output.temp = NULL;
+}
+
+void release_outputs(void)
+{
+  for (int i = 0; i < OUTPUT_COUNT; i++) {
+    free(outputs[i].target);
+    outputs[i].target = NULL;
+  }
+}
+
+void usage(int argc, char **argv)
+{
+  printf("argc: %d, index: %d\n", argc, 1);
+  printf("usage: %s [options] <I:CodeAnnotation.xml> <I:ModelAnalysis.xml> <I:AnnoCCode.c> "
+         "<I:NumberOfFirstGoal> <I:NameOfEvaluateFunction> <I:CoverageDumpDataFunction> "
+         "<I:CoverageDumpDataFile> <O:InfoFileName.txt> <O:InitAnaDB.xml> <O:GoalCCode.c>\n",
+         argc > 0 && argv[0] ? argv[0] : "");
+  printf("\n");
+  errorlib_exit(ERRORLIB_ARGUMENT_MALFORMED);
+}
+
+xmlDocPtr parse_input(const char *path)
+{
+  xmlDocPtr document = xmlParseFile(path);
+  if (!document || !xmlDocGetRootElement(document))
+    errorlib_exit_printf(ERRORLIB_PARSE_ERROR, "unable to parse \"%s\"\n", path);
+  return document;
+}
+
+/* The names that the goal block writes as C identifiers. */
+void check_names(int first_goal, const char *eval_function, const char *dump_function)
+{
+  if (!gd_is_c_identifier(eval_function))
+    errorlib_exit_printf(ERRORLIB_ARGUMENT_MALFORMED,
+                         "evaluation function name \"%s\" is not a C identifier\n", eval_function);
+  if (!gd_is_c_identifier(dump_function))
+    errorlib_exit_printf(ERRORLIB_ARGUMENT_MALFORMED,
+                         "dump function name \"%s\" is not a C identifier\n", dump_function);
+  if (first_goal < 0)
+    errorlib_exit_printf(ERRORLIB_ARGUMENT_MALFORMED,
+                         "first goal number %d gives no C identifier\n", first_goal);
+}
+
+FILE *open_output(int which, const char *mode)
+{
+  const char *temp = outputs[which].temp;
+  if (!temp)
+    errorlib_exit_printf(ERRORLIB_FILE_OPEN_ERROR, "unable to open file \"%s\"\n",
+                         outputs[which].target);
+  return util_fopen(temp, mode);
+}
+
+void save_databank(xmlDocPtr databank)
+{
+  FILE *stream = open_output(OUTPUT_DATABANK, "w");
+  if (xmlDocFormatDump(stream, databank, 1) < 0)
+    output_failed(OUTPUT_DATABANK, "write");
+  finish_stream(OUTPUT_DATABANK, stream);
+}
+
+} // namespace
+
+int gd_generate(int argc, char **argv)
+{
+  if (argc != 11)
+    usage(argc, argv);
+
+  gd_first_goal = (int)strtol(argv[4], NULL, 10);
+  gd_next_goal = gd_goal_id = gd_first_goal;
+  gd_eval_function = argv[5];
+  gd_dump_function = argv[6];
+  gd_dump_file = argv[7];
+  check_names(gd_first_goal, gd_eval_function, gd_dump_function);
+
+  /* Nothing is written before both inputs are known to parse. */
+  xmlDocPtr annotation_document = parse_input(argv[1]);
+  xmlDocPtr model = parse_input(argv[2]);
+
+  char *goal_code_path = mxx_path_to_posix(argv[10]);
+  char *info_path = mxx_path_to_posix(argv[8]);
+  const char *goal_code_temp = begin_output(OUTPUT_GOAL_CODE, goal_code_path);
+  if (!goal_code_temp) {
+    int error = errno;
+    fprintf(stderr, "Cannot create target file: %s: %s\n", argv[10], strerror(error));
+    exit(1);
+  }
+  begin_output(OUTPUT_INFO, info_path);
+  begin_output(OUTPUT_DATABANK, argv[9]);
+  util_free(goal_code_path);
+  util_free(info_path);
+
+  mxx_copy_file(argv[3], goal_code_temp);
+  FILE *goal_code = open_output(OUTPUT_GOAL_CODE, "a");
+  FILE *info = open_output(OUTPUT_INFO, "w");
+
+  gd_annotation *annotation = gd_annotation_index(annotation_document);
+  xmlDocPtr databank = gd_build_databank(annotation, model);
+  gd_add_sharing(databank);
+
+  gd_write_goal_block(goal_code, gd_first_goal, gd_next_goal, gd_eval_function,
+                      gd_dump_function, gd_dump_file, gd_observer_lines.data);
+  if (fprintf(info, "%d\n", gd_next_goal) < 0)
+    output_failed(OUTPUT_INFO, "write");
+  finish_stream(OUTPUT_GOAL_CODE, goal_code);
+  finish_stream(OUTPUT_INFO, info);
+
+  gd_pool_test_cases(databank);
+  save_databank(databank);
+
+  /* All three are complete: only now do they replace their targets. */
+  commit_output(OUTPUT_DATABANK);
+  commit_output(OUTPUT_INFO);
+  commit_output(OUTPUT_GOAL_CODE);
+
+  xmlFreeDoc(databank);
+  gd_annotation_free(annotation);
+  xmlFreeDoc(model);
+  xmlFreeDoc(annotation_document);
+  gd_text_free(&gd_observer_lines);
+  gd_databank_release();
+  release_outputs();
+  return 0;
+}

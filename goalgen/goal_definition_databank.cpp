@@ -1,0 +1,354 @@
+/* The analysis databank of one unit: registration of items, goal numbering, goals with their
+ * property labels, observer transfer lines, the cast constant rule and the sharing records. */
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <goalcov/xml_namespaces.h>
+
+#include "errorlib.h"
+#include "goal_definition.h"
+#include "goal_definition_internal.h"
+#include "listlib.h"
+#include "mxx_hashtable.h"
+#include "mxx_messenger.h"
+#include "mxx_string.h"
+#include "mxx_xml.h"
+#include "util.h"
+
+mxx_hashtable_t *gd_uid_table = NULL;
+list_header *gd_shared_uids = NULL;
+
+namespace {
+
+const int uid_buckets = 10007;
+
+/* What each kind becomes in the databank. Goal j's labels are tag:n:(first_index + j - 1), and
+ * with decision labels also CDC:n:(first_index + j - 1). */
+struct kind_info {
+  const char *element;
+  const char *attributes[2];
+  int goals;
+  const char *tag;
+  int first_index;
+  int decision_label;
+};
+
+const kind_info kinds[GD_KIND_COUNT] = {
+    {"ad:RelOp", {"relation", NULL}, 5, "RO", 1, 0},
+    {"ad:Div", {"surround_uid", NULL}, 1, "DZ", 1, 0},
+    {"ad:Cast", {"srcTypeName", "destTypeName"}, 2, "CA", 1, 0},
+    {"ad:Dec", {NULL, NULL}, 2, "D", 0, 1},
+    {"ad:Cond", {"surround_uid", NULL}, 2, "C", 0, 1},
+    {"ad:Stm", {NULL, NULL}, 1, "STM", 0, 0},
+    {"ad:Func", {NULL, NULL}, 1, "F", 0, 1},
+    {"ad:Case", {NULL, NULL}, 1, "S", 0, 1},
+};
+
+/* The kind each registered uid number was first met with, to refuse a uid of mixed kinds whose
+ * goals would overlap the variables of other items. */
+mxx_hashtable_t *uid_kinds = NULL;
+/* uid number -> list of the item elements whose uid text is exactly "TC%d" of that number, in
+ * document order: what the sharing query "//ad:Info[@uid="TC%d"]/.." finds. */
+mxx_hashtable_t *canonical_items = NULL;
+
+int compare_uid(const void *stored, const void *given)
+{
+  intptr_t a = (intptr_t)stored;
+  intptr_t b = (intptr_t)given;
+  return a == b ? 0 : (a < b ? -1 : 1);
+}
+
+void *uid_key(int uid)
+{
+  return (void *)(intptr_t)uid;
+}
+
+void free_list(void *list)
+{
+  list_free((list_header *)list);
+}
+
+mxx_hashtable_t *uid_keyed_table(void)
+{
+  return mxx_hashtable_create(uid_buckets, gd_uid_hash, compare_uid, NULL);
+}
+
+xmlNodePtr new_child(xmlNodePtr parent, const char *name)
+{
+  return mxx_xml_new_child(parent, NULL, name, NULL);
+}
+
+void remember_canonical(xmlNodePtr item, xmlNodePtr info, int uid)
+{
+  char *uid_text = mxx_xml_get_attr(info, "uid");
+  char canonical[24];
+  snprintf(canonical, sizeof canonical, "TC%d", uid);
+  int is_canonical = uid_text && strcmp(uid_text, canonical) == 0;
+  util_free(uid_text);
+  if (!is_canonical)
+    return;
+  if (!canonical_items) {
+    canonical_items = uid_keyed_table();
+    mxx_hashtable_set_value_free(canonical_items, free_list);
+  }
+  list_header *items = (list_header *)mxx_hashtable_lookup(canonical_items, uid_key(uid));
+  if (!items) {
+    items = list_create(LIST_NORMAL);
+    mxx_hashtable_insert(canonical_items, uid_key(uid), items);
+  }
+  list_append_FA(items, item);
+}
+
+/* Appends to item an ad:Info copied from the code annotation's Info, with one ad:Block per
+ * tlBlock child. */
+void gd_add_info(xmlNodePtr item, xmlNodePtr info)
+{
+  xmlNodePtr copy = new_child(item, "ad:Info");
+  mxx_xml_copy_attr(info, "uid", copy, "uid");
+  mxx_xml_copy_attr(info, "srcFile", copy, "srcFile");
+  mxx_xml_copy_attr(info, "lineNr", copy, "lineNr");
+  mxx_xml_copy_attr(info, "expr", copy, "expr");
+  for (xmlNodePtr block = mxx_xml_first_child(info, "tlBlock"); block;
+       block = mxx_xml_next_sibling(block, "tlBlock")) {
+    xmlNodePtr target = new_child(copy, "ad:Block");
+    mxx_xml_copy_attr(block, "kind", target, "kind");
+    mxx_xml_copy_attr(block, "path", target, "path");
+  }
+}
+
+/* Registers one occurrence of an item and writes its ad:Info; returns the item's first goal
+ * variable number. A base of 0 cannot be told from an absent uid, so an occurrence of a uid
+ * first registered with base 0 counts as a new item. */
+int gd_register_item(xmlNodePtr item, xmlNodePtr info, int uid, int kind)
+{
+  if (!gd_uid_table) {
+    gd_uid_table = uid_keyed_table();
+    uid_kinds = uid_keyed_table();
+  }
+  int base = (int)(intptr_t)mxx_hashtable_lookup(gd_uid_table, uid_key(uid));
+  if (base != 0) {
+    int first_kind = (int)(intptr_t)mxx_hashtable_lookup(uid_kinds, uid_key(uid)) - 1;
+    if (first_kind != kind) {
+      char *uid_text = mxx_xml_get_attr(info, "uid");
+      errorlib_exit_printf(ERRORLIB_CONSISTENCY_ERROR,
+                           "coverage item %s occurs as %s and as %s\n", uid_text,
+                           gd_annotation_kind_names[first_kind], gd_annotation_kind_names[kind]);
+    }
+    if (!gd_shared_uids) {
+      gd_shared_uids = set_create();
+      set_setCompare(gd_shared_uids, list_comparePointers, COMPARE_INDUCES_ORDER);
+    }
+    if (!set_isElem(gd_shared_uids, uid_key(uid)))
+      set_insertElem_FA(gd_shared_uids, uid_key(uid));
+  } else {
+    base = gd_next_goal;
+    mxx_hashtable_insert(gd_uid_table, uid_key(uid), (void *)(intptr_t)base);
+    mxx_hashtable_insert(uid_kinds, uid_key(uid), (void *)(intptr_t)(kind + 1));
+  }
+  gd_add_info(item, info);
+  remember_canonical(item, info, uid);
+  return base;
+}
+
+/* The observer name of an Info, which the goal block uses as a C identifier. */
+char *observer_name(xmlNodePtr info)
+{
+  char *name = mxx_xml_get_attr(info, "obsName");
+  if (!name) {
+    char *uid_text = mxx_xml_get_attr(info, "uid");
+    errorlib_exit_printf(ERRORLIB_FORMAT_ERROR, "coverage item %s has no obsName\n", uid_text);
+  }
+  if (!gd_is_c_identifier(name))
+    errorlib_exit_printf(ERRORLIB_ARGUMENT_MALFORMED,
+                         "observer name \"%s\" is not a C identifier\n", name);
+  return name;
+}
+
+void add_goals(xmlNodePtr item, int kind, int base, int uid, const char *observer,
+               const char *status, xmlNodePtr goals[])
+{
+  const kind_info &info = kinds[kind];
+  for (int j = 1; j <= info.goals; j++) {
+    int variable = base + j - 1;
+    if (kind == GD_STM)
+      gd_text_printf(&gd_observer_lines,
+                     "  if (%s.prop1) {QEV_G%d = %s.prop1; %s.prop1 = 0;}\n", observer, variable,
+                     observer, observer);
+    else
+      gd_text_printf(&gd_observer_lines, "  if (%s.prop%d) {QEV_G%d = 1; %s.prop%d = 0;}\n",
+                     observer, j, variable, observer, j);
+    xmlNodePtr goal = new_child(item, "ad:Goal");
+    mxx_xml_set_attr_int(goal, "id", gd_goal_id++);
+    mxx_xml_set_attr(goal, "varName", "QEV_G%d", variable);
+    mxx_xml_set_attr(goal, "status", "%s", status);
+    mxx_xml_set_attr(goal, "cfgRef", "%s", "0");
+    int index = info.first_index + j - 1;
+    mxx_xml_set_attr(new_child(goal, "ad:PLL"), "pls", "%s:%d:%d", info.tag, uid, index);
+    if (info.decision_label)
+      mxx_xml_set_attr(new_child(goal, "ad:PLL"), "pls", "CDC:%d:%d", uid, index);
+    goals[j - 1] = goal;
+  }
+}
+
+void type_bounds(gd_annotation *annotation, const char *name, int64_t *lower, int64_t *upper)
+{
+  xmlNodePtr type = gd_annotation_type_NC(annotation, name);
+  *lower = type ? mxx_xml_get_attr_number(type, "lower") : 0;
+  *upper = type ? mxx_xml_get_attr_number(type, "upper") : 0;
+}
+
+/* A cast goal that the source type's range cannot reach is constant. */
+void mark_constant_cast_goals(gd_annotation *annotation, xmlNodePtr cast, xmlNodePtr goals[])
+{
+  char *source = mxx_xml_get_attr(cast, "srcTypeName");
+  char *destination = mxx_xml_get_attr(cast, "destTypeName");
+  if (!source)
+    mxx_assert_func("srcTypeName != NULL", "goal_definition", __LINE__);
+  if (!destination)
+    mxx_assert_func("destTypeName != NULL", "goal_definition", __LINE__);
+  int64_t source_lower, source_upper, destination_lower, destination_upper;
+  type_bounds(annotation, source, &source_lower, &source_upper);
+  type_bounds(annotation, destination, &destination_lower, &destination_upper);
+  if (source_lower >= destination_lower) {
+    mxx_xml_set_attr(goals[0], "status", "%s", "8");
+    mxx_xml_set_attr(goals[0], "constant", "%s", "yes");
+  }
+  if (destination_upper >= source_upper) {
+    mxx_xml_set_attr(goals[1], "status", "%s", "8");
+    mxx_xml_set_attr(goals[1], "constant", "%s", "yes");
+  }
+  util_free(source);
+  util_free(destination);
+}
+
+void add_item(gd_annotation *annotation, xmlNodePtr test_cases, int kind, xmlNodePtr function)
+{
+  xmlNodePtr info = function->parent;
+  xmlNodePtr element = info->parent;
+  const kind_info &description = kinds[kind];
+  xmlNodePtr item = new_child(test_cases, description.element);
+  for (int a = 0; a < 2; a++)
+    if (description.attributes[a])
+      mxx_xml_copy_attr(element, description.attributes[a], item, description.attributes[a]);
+  if (kind == GD_STM)
+    mxx_xml_set_attr_int(item, "stm_num", gd_annotation_statement_count(annotation, element));
+  int uid = gd_uid_number(info);
+  char *observer = observer_name(info);
+  int base = gd_register_item(item, info, uid, kind);
+  xmlChar *function_name = xmlGetNoNsProp(function, (const xmlChar *)"name");
+  const char *status = function_name && function_name[0] ? "0" : "8";
+  xmlFree(function_name);
+  xmlNodePtr goals[5];
+  add_goals(item, kind, base, uid, observer, status, goals);
+  if (kind == GD_CAST)
+    mark_constant_cast_goals(annotation, element, goals);
+  if (gd_next_goal < base + description.goals)
+    gd_next_goal = base + description.goals;
+  util_free(observer);
+}
+
+void add_subsystem(gd_annotation *annotation, xmlNodePtr data, xmlNodePtr source)
+{
+  xmlNodePtr subsystem = new_child(data, "ad:Subsystem");
+  mxx_xml_copy_attr(source, "id", subsystem, "id");
+  mxx_xml_copy_attr(source, "tlPath", subsystem, "tlPath");
+  mxx_xml_copy_attr(source, "slPath", subsystem, "slPath");
+  mxx_xml_copy_attr(source, "stepFct", subsystem, "cFctName");
+  xmlNodePtr children = mxx_xml_first_child(source, "Children");
+  if (children)
+    mxx_xml_copy_tree(children, subsystem, "ad");
+  xmlNodePtr parents = mxx_xml_first_child(source, "Parents");
+  if (parents)
+    mxx_xml_copy_tree(parents, subsystem, "ad");
+  xmlNodePtr test_cases = new_child(subsystem, "ad:TestCases");
+
+  char *step_function = mxx_xml_get_attr(source, "stepFct");
+  for (int kind = 0; kind < GD_KIND_COUNT; kind++) {
+    list_header *hits = gd_annotation_items_NC(annotation, kind, step_function ? step_function : "");
+    if (!hits)
+      continue;
+    for (list_iterator *it = list_first(hits); it; it = it_next_FI(it))
+      add_item(annotation, test_cases, kind, (xmlNodePtr)it_value_NC(it));
+  }
+  util_free(step_function);
+}
+
+} // namespace
+
+int gd_uid_hash(const void *key)
+{
+  return (int)(uint32_t)(uintptr_t)key;
+}
+
+int gd_uid_number(xmlNodePtr info)
+{
+  char *uid = mxx_xml_get_attr(info, "uid");
+  if (!uid)
+    errorlib_exit_printf(ERRORLIB_FORMAT_ERROR, "coverage item at line %ld has no uid\n",
+                         xmlGetLineNo(info));
+  char *digits = mxx_str_replace_all(uid, "TC", "");
+  long long number = mxx_str_to_number(digits);
+  util_free(digits);
+  util_free(uid);
+  return (int)(uint32_t)(unsigned long long)number;
+}
+
+xmlDocPtr gd_build_databank(gd_annotation *annotation, xmlDocPtr model)
+{
+  xmlDocPtr document = xmlNewDoc((const xmlChar *)"1.0");
+  if (!document)
+    errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
+  xmlNodePtr root = mxx_xml_new_doc_node(document, NULL, "ad:AnalysisDatabank", NULL);
+  mxx_xml_set_attr(root, "xmlns:ad", "%s", AnalysisDatabankNamespaceUri);
+  xmlDocSetRootElement(document, root);
+
+  xmlNodePtr definitions = new_child(root, "ad:Definitions");
+  list_header *types = gd_annotation_types_NC(annotation);
+  for (list_iterator *it = list_first(types); it; it = it_next_FI(it)) {
+    xmlNodePtr source = (xmlNodePtr)it_value_NC(it);
+    xmlNodePtr type = new_child(definitions, "ad:TypeDefinition");
+    mxx_xml_copy_attr(source, "name", type, "name");
+    mxx_xml_copy_attr(source, "lower", type, "lower");
+    mxx_xml_copy_attr(source, "upper", type, "upper");
+  }
+
+  xmlNodePtr data = new_child(root, "ad:Data");
+  mxx_xml_node_list *subsystems = mxx_xml_doc_query(model, "//ma:Subsystem");
+  for (list_iterator *it = list_first(subsystems); it; it = it_next_FI(it))
+    add_subsystem(annotation, data, (xmlNodePtr)it_value_NC(it));
+  list_free(subsystems);
+  return document;
+}
+
+void gd_add_sharing(xmlDocPtr databank)
+{
+  (void)databank; /* the items were recorded while the document was built */
+  if (!gd_shared_uids || !canonical_items)
+    return;
+  for (list_iterator *it = list_first(gd_shared_uids); it; it = it_next_FI(it)) {
+    list_header *items = (list_header *)mxx_hashtable_lookup(canonical_items, it_value_NC(it));
+    if (!items || list_length(items) < 2)
+      continue;
+    for (list_iterator *owner = list_first(items); owner; owner = it_next_FI(owner)) {
+      xmlNodePtr sharing = new_child((xmlNodePtr)it_value_NC(owner), "ad:Sharing");
+      for (list_iterator *other = list_first(items); other; other = it_next_FI(other)) {
+        xmlNodePtr item = (xmlNodePtr)it_value_NC(other);
+        xmlNodePtr subsystem = item->parent ? item->parent->parent : NULL;
+        mxx_xml_copy_attr(subsystem, "id", new_child(sharing, "ad:SubsystemRef"), "refID");
+      }
+    }
+  }
+}
+
+void gd_databank_release(void)
+{
+  mxx_hashtable_free(gd_uid_table);
+  mxx_hashtable_free(uid_kinds);
+  mxx_hashtable_free(canonical_items);
+  if (gd_shared_uids)
+    set_free(gd_shared_uids);
+  gd_uid_table = uid_kinds = canonical_items = NULL;
+  gd_shared_uids = NULL;
+}

@@ -1,0 +1,71 @@
+/* State and steps that goal_definition's files share; not for other modules. */
+#ifndef GOAL_DEFINITION_INTERNAL_H
+#define GOAL_DEFINITION_INTERNAL_H
+
+#include <stddef.h>
+
+#include <libxml/tree.h>
+
+#include "listlib.h"
+#include "mxx_hashtable.h"
+
+/* Item kinds, in the order in which a subsystem's items are selected. */
+enum gd_kind { GD_RELOP, GD_DIV, GD_CAST, GD_DEC, GD_COND, GD_STM, GD_FUNC, GD_CASE, GD_KIND_COUNT };
+
+/* A text that grows at its end in amortised constant time; data is null while it is absent. */
+struct gd_text {
+  char *data;
+  size_t length;
+  size_t capacity;
+};
+
+/* Appends the formatted text; the first append makes the text present. */
+void gd_text_printf(gd_text *text, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void gd_text_free(gd_text *text);
+
+/* ---- run state (set by gd_generate, raised by the databank builder) ----------------------- */
+extern int gd_first_goal;
+extern int gd_next_goal;
+extern int gd_goal_id;
+extern const char *gd_eval_function;
+extern const char *gd_dump_function;
+extern const char *gd_dump_file;
+extern gd_text gd_observer_lines;
+extern mxx_hashtable_t *gd_uid_table;
+extern list_header *gd_shared_uids;
+
+/* ---- code annotation ------------------------------------------------------------------------
+ * One pass over the document indexes what the per-subsystem queries
+ * "//ca:KIND/ca:Info/ca:tlFunction[@name=S]", "//ca:TypeDefinition" and
+ * "//ca:TypeDefinition[@name=N]" would select, with the same results and order. */
+struct gd_annotation;
+
+/* The element names of the kinds in the code annotation ("RelOp" .. "SC"). */
+extern const char *const gd_annotation_kind_names[GD_KIND_COUNT];
+
+/* Indexes the document; prefixes resolve from the root's declarations only, so without a
+ * declaration of ca nothing is found. */
+gd_annotation *gd_annotation_index(xmlDocPtr document);
+void gd_annotation_free(gd_annotation *annotation);
+/* Every ca:TypeDefinition in document order; the index's own list. */
+list_header *gd_annotation_types_NC(gd_annotation *annotation);
+/* The first ca:TypeDefinition named name, or null. */
+xmlNodePtr gd_annotation_type_NC(gd_annotation *annotation, const char *name);
+/* The ca:tlFunction elements named function below ca:Info below a kind element, in document
+ * order; null when there is none. The index's own list. */
+list_header *gd_annotation_items_NC(gd_annotation *annotation, int kind, const char *function);
+/* The number of ca:Statement elements below element. */
+int gd_annotation_statement_count(gd_annotation *annotation, xmlNodePtr element);
+
+/* ---- analysis databank ---------------------------------------------------------------------- */
+
+/* Builds the databank (root, type definitions, subsystems, items, goals) and collects the
+ * observer lines. Ends the run on items it cannot number or whose observer name is no C
+ * identifier. */
+xmlDocPtr gd_build_databank(gd_annotation *annotation, xmlDocPtr model);
+/* Adds the ad:Sharing records to the items whose uid was registered more than once. */
+void gd_add_sharing(xmlDocPtr databank);
+/* Releases the registration state of the builder. */
+void gd_databank_release(void);
+
+#endif

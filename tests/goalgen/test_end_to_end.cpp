@@ -1,0 +1,106 @@
+// The small unit end to end: goalgen writes the goal C file, gcc builds it with a test
+// application that provides the dump function, the application writes the coverage dump, and
+// (when reportgen is built beside goalgen) reportgen turns dump and databank into the report.
+#include "support_goalgen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace goalgen_test;
+
+namespace {
+
+std::string shell_quote(const std::string &text)
+{
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+Outcome shell(const std::string &command, const std::string &folder)
+{
+    return run_program({"/bin/sh", "-c", command}, folder);
+}
+
+// Runs goalgen on the unit with the first goal number and dump file, builds and runs the test
+// application; returns the coverage dump.
+std::string run_unit(const ScratchDir &dir, int first_goal, const std::string &dump_file)
+{
+    std::vector<std::string> args =
+        goalgen_arguments(dir.path(), test_data("unit/AnnoInfo.xml"), test_data("unit/ModelAnalysis.xml"),
+                          std::to_string(first_goal), test_data("unit/AnnotatedCode.c"));
+    args[7] = dump_file;
+    Outcome generated = run_program(args, dir.path());
+    EXPECT_EQ(generated.status, 0) << generated.err;
+    Outcome built = shell("gcc -std=c99 -Wall -Werror -o app unit.c " + shell_quote(test_data("unit/harness.c")),
+                          dir.path());
+    EXPECT_EQ(built.status, 0) << built.err << read_text(dir.file("unit.c"));
+    Outcome ran = shell("./app", dir.path());
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    return read_text(dir.file(dump_file));
+}
+
+std::string expected_dump(int first_goal)
+{
+    // step(3) reaches x < limit (RelOp goal 2), the division on both paths, the statement three
+    // times and the function entry; the second test case reaches nothing.
+    auto goal = [first_goal](int n) { return "QEV_G" + std::to_string(n + first_goal - 1); };
+    return "QEV_dummyG0 0 1\n" + goal(3) + " 1 1\n" + goal(7) + " 1 1\n" + goal(14) + " 3 1\n" + goal(15) +
+           " 1 1\nQEV_dummyG0 0 2\n";
+}
+
+TEST(EndToEnd, GeneratedCodeBuildsAndDumpsTheReachedGoals)
+{
+    struct {
+        int first_goal;
+        const char *dump_file;
+    } cases[] = {
+        {1, "coverage.txt"},                  // single form
+        {150, "cov \"1\" \\x?" "?-.txt"},      // chunked form; the name is escaped in the literal
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first_goal);
+        ScratchDir dir;
+        EXPECT_EQ(run_unit(dir, c.first_goal, c.dump_file), expected_dump(c.first_goal));
+    }
+}
+
+TEST(EndToEnd, ReportgenReadsDumpAndDatabank)
+{
+    std::string reportgen = std::string(GOALCOV_BIN_DIR) + "/reportgen";
+    if (!file_exists(reportgen)) GTEST_SKIP() << "reportgen is not built";
+    ScratchDir dir;
+    run_unit(dir, 1, "coverage.txt");
+    write_text(dir.file("MetaInfos.xml"),
+               "<?xml version=\"1.0\"?>\n<ar:AnalysisReport xmlns:ar=\"urn:x-goalcov:coverage/AnalysisReport\">"
+               "<ar:MetaInfos title=\"General Information\"><ar:MetaInfo name=\"Unit\" value=\"unit\"/></ar:MetaInfos>"
+               "<ar:MetaInfos title=\"Project Information\"/><ar:MetaInfos title=\"Test Information\"/>"
+               "</ar:AnalysisReport>\n");
+    write_text(dir.file("zocinfo.txt"), "TESTCASE first 1\nTESTCASE second 2\n");
+    Outcome outcome = run_program(
+        {reportgen, "AnaDBDesc.xml", "MetaInfos.xml", "CovReport.xml", "coverage.txt", "zocinfo.txt"}, dir.path());
+    ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    XmlFile report(dir.file("CovReport.xml"));
+    ASSERT_TRUE(report.ok());
+    const std::string results = "/ar:AnalysisReport/ar:DetailedResults";
+    // the module subsystem has no parent: only its two functions are written, renumbered
+    EXPECT_EQ(report.text(results + "/ar:Subsystem/@path"), "step,init");
+    EXPECT_EQ(report.text(results + "/ar:Subsystem/@id"), "ss1,ss2");
+    EXPECT_EQ(report.text(results + "/ar:Subsystem[1]/*[starts-with(local-name(), 'Testcase')]/@uid"),
+              "TC5,TC9,TC7,TC3,TC4,TC2,TC1");
+    EXPECT_EQ(report.text(results + "/ar:Subsystem[2]/*[starts-with(local-name(), 'Testcase')]/@uid"), "TC9,TC8");
+    EXPECT_EQ(report.text(results + "/ar:Subsystem[1]/ar:TestcaseRelop/ar:Property/@status"),
+              "unknown,reached,unknown,unknown,unknown");
+    EXPECT_EQ(report.text(results + "/ar:Subsystem[1]/ar:TestcaseRelop/ar:Property[2]/@id"), "pr3");
+    EXPECT_EQ(report.text(results + "/ar:Subsystem[1]/ar:TestcaseRelop/ar:Property[2]/@testcase"), "first");
+    EXPECT_EQ(report.text(results + "/ar:Subsystem[1]/ar:TestcaseStm/@execNum"), "3");
+    EXPECT_EQ(report.text(results + "/ar:Subsystem[1]/ar:TestcaseCast/ar:Property/@status"), "unreachable(inf),unknown");
+    // the shared division is one item, reached in both of its subsystems
+    EXPECT_EQ(report.text(results + "/ar:Subsystem/ar:TestcaseDbz/ar:Property/@testcase"), "first,first");
+    EXPECT_EQ(report.text("/ar:AnalysisReport/ar:MetaInfos/@title"),
+              "General Information,Project Information,Test Information");
+}
+
+} // namespace
