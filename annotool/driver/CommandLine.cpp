@@ -69,6 +69,30 @@ std::string absoluteFolder(const std::string& folder)
     return working + folder;
 }
 
+// The sibling tools are found in T from scripts that change folder first, so a relative T is made
+// absolute; a program started through PATH has no folder in its name, then the running image
+// tells where it lies.
+std::string programFolder(const std::string& programPath)
+{
+    std::string folder = programPath;
+    splitLastComponent(folder, "/");
+    if (programPath.find('/') == std::string::npos) {
+        std::vector<char> buffer(4096);
+        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+        if (length <= 0) {
+            return absoluteFolder(folder);
+        }
+        std::string image(buffer.data(), static_cast<size_t>(length));
+        splitLastComponent(image, "/");
+        return image;
+    }
+    const bool hasDrive = folder.size() >= 2 && folder[1] == ':';
+    if (folder.empty() || folder[0] == '/' || hasDrive) {
+        return folder;
+    }
+    return absoluteFolder(folder);
+}
+
 }  // namespace
 
 int parseCommandLine(int argc, char** argv, char** envp)
@@ -90,9 +114,7 @@ int parseCommandLine(int argc, char** argv, char** envp)
         storeEnvironmentVector(copyVector(envp, count));
     }
 
-    std::string programPath = normalizePath(arguments[0]);
-    splitLastComponent(programPath, "/");
-    storeProgramDirectory(programPath);
+    storeProgramDirectory(programFolder(normalizePath(arguments[0])));
 
     const RunMode mode = runModeFromWord(arguments[2]);
     storeRunMode(mode);

@@ -74,6 +74,15 @@ TEST(ParseCommandLine, CopiesWordsAndEnvironment)
     exitCleanup();
 }
 
+// The folder of the running test program: where a program started through PATH lies.
+std::string imageFolder()
+{
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    std::string image(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+    return image.substr(0, image.rfind('/'));
+}
+
 TEST(ParseCommandLine, DerivesFolders)
 {
     const std::string cwd = workingFolder();
@@ -85,8 +94,9 @@ TEST(ParseCommandLine, DerivesFolders)
     } cases[] = {
         {"/opt/tools/annotool", "/work/base", "/opt/tools", "/work/base"},
         {"C:\\tools\\bin\\annotool.exe", "/work/base\\sub", "C:/tools/bin", "/work/base/sub"},
-        {"annotool", "/b/", "", "/b/"},
-        {"./annotool", "rel/base", ".", cwd + "/rel/base"},
+        {"annotool", "/b/", imageFolder(), "/b/"},
+        {"./annotool", "rel/base", cwd + "/.", cwd + "/rel/base"},
+        {"tools/annotool", "/b", cwd + "/tools", "/b"},
         {"/annotool", ".", "", cwd + "/."},
     };
     for (const Case& c : cases) {

@@ -89,7 +89,7 @@ struct ScriptCase {
     std::string quotedBase;
     std::string quotedProgram;
     std::string languageWord;
-    std::string quotedSheetLanguage;
+    std::string sheetLanguage;
 };
 
 const std::vector<ScriptCase> kScriptCases = {
@@ -109,7 +109,7 @@ std::string expand(std::string text, const ScriptCase& c, const std::string& roo
     text = replaceAll(text, "@B@", c.quotedBase);
     text = replaceAll(text, "@T@", c.quotedProgram);
     text = replaceAll(text, "@L@", c.languageWord);
-    text = replaceAll(text, "@S@", c.quotedSheetLanguage);
+    text = replaceAll(text, "@S@", c.sheetLanguage);
     return replaceAll(text, "@R@", root);
 }
 
