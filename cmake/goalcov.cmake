@@ -4,6 +4,10 @@ function(goalcov_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  # The shared test helpers, by name: tests/common may be added after the folder calling this.
+  if(EXISTS ${PROJECT_SOURCE_DIR}/tests/common/CMakeLists.txt)
+    target_link_libraries(${name} PRIVATE goalcov_test_support)
+  endif()
   target_compile_definitions(${name} PRIVATE
     GOALCOV_BIN_DIR="${GOALCOV_BIN_DIR}"
     GOALCOV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

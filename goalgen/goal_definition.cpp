@@ -1,6 +1,5 @@
 /* goalgen's run: arguments, inputs, the three outputs and how a failure leaves them. */
 #include <errno.h>
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,6 +15,10 @@
 #include "mxx_file.h"
 #include "mxx_path.h"
 #include "util.h"
+#include <time.h>
+static double T0(){struct timespec t;clock_gettime(CLOCK_MONOTONIC,&t);return t.tv_sec+t.tv_nsec*1e-9;}
+#define TM(x) do{double n=T0();fprintf(stderr,"%-12s %.3f\n",x,n-tlast);tlast=n;}while(0)
+static double tlast;
 
 int gd_first_goal = 0;
 int gd_next_goal = 0;
@@ -72,14 +75,18 @@ const char *begin_output(int which, const char *path)
   }
   pending_output &output = outputs[which];
   output.target = resolve_target(path);
+  if (!output.target)
+    errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
   size_t length = strlen(output.target) + sizeof(".XXXXXX");
   char *temp = (char *)malloc(length);
-  if (!output.target || !temp)
+  if (!temp)
     errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
   snprintf(temp, length, "%s.XXXXXX", output.target);
   int fd = mkstemp(temp);
   if (fd < 0) {
+    int error = errno;
     free(temp);
+    errno = error;
     return NULL;
   }
   close(fd);
@@ -133,6 +140,32 @@ void release_outputs(void)
   }
 }
 
+/* The documents and the index of the last run. They stay allocated until the process ends:
+ * freeing their millions of nodes would take a good part of the run, and the process ends right
+ * after it. A later run in the same process frees them first. */
+struct run_documents {
+  xmlDocPtr annotation;
+  xmlDocPtr model;
+  xmlDocPtr databank;
+  gd_annotation *index;
+};
+
+run_documents kept;
+
+/* Frees the state of an earlier run: the small structures before the documents, since a
+ * growing free list that reallocates after millions of small frees is slow with glibc. */
+void release_run(void)
+{
+  gd_databank_release();
+  gd_annotation_free(kept.index);
+  gd_text_free(&gd_observer_lines);
+  release_outputs();
+  xmlFreeDoc(kept.databank);
+  xmlFreeDoc(kept.model);
+  xmlFreeDoc(kept.annotation);
+  kept = run_documents();
+}
+
 void usage(int argc, char **argv)
 {
   printf("argc: %d, index: %d\n", argc, 1);
@@ -144,9 +177,11 @@ void usage(int argc, char **argv)
   errorlib_exit(ERRORLIB_ARGUMENT_MALFORMED);
 }
 
+/* Blank text between elements is dropped while parsing: no reader looks at text, and big
+ * inputs then parse and free in a fraction of the nodes. */
 xmlDocPtr parse_input(const char *path)
 {
-  xmlDocPtr document = xmlParseFile(path);
+  xmlDocPtr document = xmlReadFile(path, NULL, XML_PARSE_NOBLANKS | XML_PARSE_COMPACT);
   if (!document || !xmlDocGetRootElement(document))
     errorlib_exit_printf(ERRORLIB_PARSE_ERROR, "unable to parse \"%s\"\n", path);
   return document;
@@ -166,6 +201,17 @@ void check_names(int first_goal, const char *eval_function, const char *dump_fun
                          "first goal number %d gives no C identifier\n", first_goal);
 }
 
+/* The copy goes on after a failed close of its target, which can lose written data: a copy
+ * shorter or longer than its source ends the run. */
+void check_copy(const char *source, const char *copy)
+{
+  struct stat source_state, copy_state;
+  if (stat(source, &source_state) != 0 || stat(copy, &copy_state) != 0 ||
+      source_state.st_size != copy_state.st_size)
+    errorlib_exit_printf(ERRORLIB_OUTPUT_ERROR, "incomplete copy of \"%s\" to \"%s\"\n", source,
+                         outputs[OUTPUT_GOAL_CODE].target);
+}
+
 FILE *open_output(int which, const char *mode)
 {
   const char *temp = outputs[which].temp;
@@ -178,7 +224,7 @@ FILE *open_output(int which, const char *mode)
 void save_databank(xmlDocPtr databank)
 {
   FILE *stream = open_output(OUTPUT_DATABANK, "w");
-  if (xmlDocFormatDump(stream, databank, 1) < 0)
+  if (gd_save_document(stream, databank) < 0)
     output_failed(OUTPUT_DATABANK, "write");
   finish_stream(OUTPUT_DATABANK, stream);
 }
@@ -187,8 +233,10 @@ void save_databank(xmlDocPtr databank)
 
 int gd_generate(int argc, char **argv)
 {
+  tlast=T0();
   if (argc != 11)
     usage(argc, argv);
+  release_run();
 
   gd_first_goal = (int)strtol(argv[4], NULL, 10);
   gd_next_goal = gd_goal_id = gd_first_goal;
@@ -197,9 +245,11 @@ int gd_generate(int argc, char **argv)
   gd_dump_file = argv[7];
   check_names(gd_first_goal, gd_eval_function, gd_dump_function);
 
+  gd_use_node_allocator();
   /* Nothing is written before both inputs are known to parse. */
-  xmlDocPtr annotation_document = parse_input(argv[1]);
-  xmlDocPtr model = parse_input(argv[2]);
+  xmlDocPtr annotation_document = kept.annotation = parse_input(argv[1]);
+  xmlDocPtr model = kept.model = parse_input(argv[2]);
+  TM("parse");
 
   char *goal_code_path = mxx_path_to_posix(argv[10]);
   char *info_path = mxx_path_to_posix(argv[8]);
@@ -215,12 +265,17 @@ int gd_generate(int argc, char **argv)
   util_free(info_path);
 
   mxx_copy_file(argv[3], goal_code_temp);
+  check_copy(argv[3], goal_code_temp);
   FILE *goal_code = open_output(OUTPUT_GOAL_CODE, "a");
   FILE *info = open_output(OUTPUT_INFO, "w");
+  TM("copy");
 
-  gd_annotation *annotation = gd_annotation_index(annotation_document);
-  xmlDocPtr databank = gd_build_databank(annotation, model);
+  gd_annotation *annotation = kept.index = gd_annotation_index(annotation_document);
+  TM("index");
+  xmlDocPtr databank = kept.databank = gd_build_databank(annotation, model);
+  TM("build");
   gd_add_sharing(databank);
+  TM("sharing");
 
   gd_write_goal_block(goal_code, gd_first_goal, gd_next_goal, gd_eval_function,
                       gd_dump_function, gd_dump_file, gd_observer_lines.data);
@@ -228,21 +283,17 @@ int gd_generate(int argc, char **argv)
     output_failed(OUTPUT_INFO, "write");
   finish_stream(OUTPUT_GOAL_CODE, goal_code);
   finish_stream(OUTPUT_INFO, info);
+  TM("goalblock");
 
   gd_pool_test_cases(databank);
+  TM("pool");
   save_databank(databank);
+  TM("save");
 
   /* All three are complete: only now do they replace their targets. */
   commit_output(OUTPUT_DATABANK);
   commit_output(OUTPUT_INFO);
   commit_output(OUTPUT_GOAL_CODE);
 
-  xmlFreeDoc(databank);
-  gd_annotation_free(annotation);
-  xmlFreeDoc(model);
-  xmlFreeDoc(annotation_document);
-  gd_text_free(&gd_observer_lines);
-  gd_databank_release();
-  release_outputs();
   return 0;
 }

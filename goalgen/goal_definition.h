@@ -14,7 +14,8 @@
 #include <libxml/tree.h>
 
 /* The whole run: argument check, inputs, databank, goal block, info file, save. Returns 0;
- * every failure ends the process. */
+ * every failure ends the process. The run's documents stay allocated until the process ends or
+ * the next call. */
 int gd_generate(int argc, char **argv);
 
 /* Moves the items of every subsystem's ad:TestCases into one pool ad:TestCases behind the

@@ -18,14 +18,14 @@ const int name_buckets = 10007;
 
 /* The items of one top-level function name, per kind. */
 struct function_items {
-  list_header *kinds[GD_KIND_COUNT];
+  gd_nodes kinds[GD_KIND_COUNT];
 };
 
 } // namespace
 
 struct gd_annotation {
   const xmlChar *ca_uri; /* null when the root does not declare ca */
-  list_header *types;
+  gd_nodes types;
   mxx_hashtable_t *type_by_name;     /* name -> first ca:TypeDefinition */
   mxx_hashtable_t *items_by_function; /* tlFunction name -> function_items */
 };
@@ -82,14 +82,13 @@ void free_function_items(void *value)
 {
   function_items *items = (function_items *)value;
   for (int k = 0; k < GD_KIND_COUNT; k++)
-    if (items->kinds[k])
-      list_free(items->kinds[k]);
+    gd_nodes_free(&items->kinds[k]);
   util_free(items);
 }
 
 void index_type(gd_annotation *annotation, xmlNodePtr node)
 {
-  list_append_FA(annotation->types, node);
+  gd_nodes_append(&annotation->types, node);
   char *name = attr_copy(node, "name");
   if (!name)
     return;
@@ -117,9 +116,7 @@ void index_function(gd_annotation *annotation, xmlNodePtr node)
     items = (function_items *)util_calloc(1, sizeof(function_items));
     mxx_hashtable_insert(annotation->items_by_function, name, items);
   }
-  if (!items->kinds[kind])
-    items->kinds[kind] = list_create(LIST_NORMAL);
-  list_append_FA(items->kinds[kind], node);
+  gd_nodes_append(&items->kinds[kind], node);
 }
 
 /* The next element after node in document order below top (pre-order), or null. */
@@ -140,7 +137,6 @@ xmlNodePtr next_in_order(xmlNodePtr node, xmlNodePtr top)
 gd_annotation *gd_annotation_index(xmlDocPtr document)
 {
   gd_annotation *annotation = (gd_annotation *)util_calloc(1, sizeof(gd_annotation));
-  annotation->types = list_create(LIST_NORMAL);
   annotation->type_by_name = mxx_hashtable_create(name_buckets, mxx_hashtable_string_hash,
                                                   mxx_hashtable_string_compare, NULL);
   mxx_hashtable_set_key_free(annotation->type_by_name, util_free);
@@ -177,15 +173,15 @@ void gd_annotation_free(gd_annotation *annotation)
 {
   if (!annotation)
     return;
-  list_free(annotation->types);
+  gd_nodes_free(&annotation->types);
   mxx_hashtable_free(annotation->type_by_name);
   mxx_hashtable_free(annotation->items_by_function);
   util_free(annotation);
 }
 
-list_header *gd_annotation_types_NC(gd_annotation *annotation)
+const gd_nodes *gd_annotation_types_NC(gd_annotation *annotation)
 {
-  return annotation->types;
+  return &annotation->types;
 }
 
 xmlNodePtr gd_annotation_type_NC(gd_annotation *annotation, const char *name)
@@ -195,11 +191,28 @@ xmlNodePtr gd_annotation_type_NC(gd_annotation *annotation, const char *name)
   return (xmlNodePtr)mxx_hashtable_lookup(annotation->type_by_name, name);
 }
 
-list_header *gd_annotation_items_NC(gd_annotation *annotation, int kind, const char *function)
+const gd_nodes *gd_annotation_items_NC(gd_annotation *annotation, int kind, const char *function)
 {
   function_items *items = (function_items *)mxx_hashtable_lookup(annotation->items_by_function,
                                                                   function ? function : "");
-  return items ? items->kinds[kind] : NULL;
+  return items && items->kinds[kind].count ? &items->kinds[kind] : NULL;
+}
+
+void gd_nodes_append(gd_nodes *array, xmlNodePtr node)
+{
+  if (array->count == array->capacity) {
+    array->capacity = array->capacity ? 2 * array->capacity : 8;
+    array->nodes =
+        (xmlNodePtr *)util_realloc(array->nodes, (size_t)array->capacity * sizeof(xmlNodePtr));
+  }
+  array->nodes[array->count++] = node;
+}
+
+void gd_nodes_free(gd_nodes *array)
+{
+  util_free(array->nodes);
+  array->nodes = NULL;
+  array->count = array->capacity = 0;
 }
 
 int gd_annotation_statement_count(gd_annotation *annotation, xmlNodePtr element)

@@ -5,6 +5,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <libxml/tree.h>
+#include <libxml/dict.h>
+
 #include <goalcov/xml_namespaces.h>
 
 #include "errorlib.h"
@@ -46,12 +49,14 @@ const kind_info kinds[GD_KIND_COUNT] = {
     {"ad:Case", {NULL, NULL}, 1, "S", 0, 1},
 };
 
-/* The kind each registered uid number was first met with, to refuse a uid of mixed kinds whose
- * goals would overlap the variables of other items. */
-mxx_hashtable_t *uid_kinds = NULL;
-/* uid number -> list of the item elements whose uid text is exactly "TC%d" of that number, in
- * document order: what the sharing query "//ad:Info[@uid="TC%d"]/.." finds. */
-mxx_hashtable_t *canonical_items = NULL;
+/* uid number -> the item element that registered it. */
+mxx_hashtable_t *first_items = NULL;
+/* uid number -> the item elements, in document order, that the sharing query
+ * "//ad:Info[@uid="TC%d"]/.." finds for a uid registered more than once: those whose uid text
+ * is exactly "TC%d" of that number. */
+mxx_hashtable_t *shared_items = NULL;
+/* The namespace of the databank's root, for the elements created below it. */
+xmlNsPtr ad_namespace = NULL;
 
 int compare_uid(const void *stored, const void *given)
 {
@@ -65,9 +70,10 @@ void *uid_key(int uid)
   return (void *)(intptr_t)uid;
 }
 
-void free_list(void *list)
+void free_nodes(void *array)
 {
-  list_free((list_header *)list);
+  gd_nodes_free((gd_nodes *)array);
+  util_free(array);
 }
 
 mxx_hashtable_t *uid_keyed_table(void)
@@ -75,30 +81,49 @@ mxx_hashtable_t *uid_keyed_table(void)
   return mxx_hashtable_create(uid_buckets, gd_uid_hash, compare_uid, NULL);
 }
 
+/* A child with the prefixed name, in the root's ad namespace. */
 xmlNodePtr new_child(xmlNodePtr parent, const char *name)
 {
-  return mxx_xml_new_child(parent, NULL, name, NULL);
+  return mxx_xml_new_child(parent, ad_namespace, name + 3, NULL);
 }
 
-void remember_canonical(xmlNodePtr item, xmlNodePtr info, int uid)
+/* Attributes of elements just created here: the attribute cannot exist yet, so it is appended
+ * without the search and the formatting of the XML layer's setters. */
+void add_attr(xmlNodePtr node, const char *name, const char *value)
 {
-  char *uid_text = mxx_xml_get_attr(info, "uid");
+  if (!xmlNewProp(node, (const xmlChar *)name, (const xmlChar *)value))
+    errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
+}
+
+void add_attr_int(xmlNodePtr node, const char *name, int value)
+{
+  char text[16];
+  snprintf(text, sizeof text, "%d", value);
+  add_attr(node, name, text);
+}
+
+/* Copies an attribute the source has (by name, as xmlGetProp finds it) to a new element. */
+void copy_attr(xmlNodePtr source, const char *name, xmlNodePtr target, const char *target_name)
+{
+  if (!source)
+    return;
+  xmlAttrPtr attr = xmlHasProp(source, (const xmlChar *)name);
+  if (attr && attr->type == XML_ATTRIBUTE_NODE && attr->children &&
+      attr->children->type == XML_TEXT_NODE && !attr->children->next && attr->children->content) {
+    add_attr(target, target_name, (const char *)attr->children->content);
+    return;
+  }
+  mxx_xml_copy_attr(source, name, target, target_name);
+}
+
+void add_if_canonical(gd_nodes *items, xmlNodePtr item, int uid)
+{
+  char *uid_text = mxx_xml_get_attr(mxx_xml_first_child(item, "Info"), "uid");
   char canonical[24];
   snprintf(canonical, sizeof canonical, "TC%d", uid);
-  int is_canonical = uid_text && strcmp(uid_text, canonical) == 0;
+  if (uid_text && strcmp(uid_text, canonical) == 0)
+    gd_nodes_append(items, item);
   util_free(uid_text);
-  if (!is_canonical)
-    return;
-  if (!canonical_items) {
-    canonical_items = uid_keyed_table();
-    mxx_hashtable_set_value_free(canonical_items, free_list);
-  }
-  list_header *items = (list_header *)mxx_hashtable_lookup(canonical_items, uid_key(uid));
-  if (!items) {
-    items = list_create(LIST_NORMAL);
-    mxx_hashtable_insert(canonical_items, uid_key(uid), items);
-  }
-  list_append_FA(items, item);
 }
 
 /* Appends to item an ad:Info copied from the code annotation's Info, with one ad:Block per
@@ -106,49 +131,56 @@ void remember_canonical(xmlNodePtr item, xmlNodePtr info, int uid)
 void gd_add_info(xmlNodePtr item, xmlNodePtr info)
 {
   xmlNodePtr copy = new_child(item, "ad:Info");
-  mxx_xml_copy_attr(info, "uid", copy, "uid");
-  mxx_xml_copy_attr(info, "srcFile", copy, "srcFile");
-  mxx_xml_copy_attr(info, "lineNr", copy, "lineNr");
-  mxx_xml_copy_attr(info, "expr", copy, "expr");
+  copy_attr(info, "uid", copy, "uid");
+  copy_attr(info, "srcFile", copy, "srcFile");
+  copy_attr(info, "lineNr", copy, "lineNr");
+  copy_attr(info, "expr", copy, "expr");
   for (xmlNodePtr block = mxx_xml_first_child(info, "tlBlock"); block;
        block = mxx_xml_next_sibling(block, "tlBlock")) {
     xmlNodePtr target = new_child(copy, "ad:Block");
-    mxx_xml_copy_attr(block, "kind", target, "kind");
-    mxx_xml_copy_attr(block, "path", target, "path");
+    copy_attr(block, "kind", target, "kind");
+    copy_attr(block, "path", target, "path");
   }
 }
 
 /* Registers one occurrence of an item and writes its ad:Info; returns the item's first goal
  * variable number. A base of 0 cannot be told from an absent uid, so an occurrence of a uid
- * first registered with base 0 counts as a new item. */
-int gd_register_item(xmlNodePtr item, xmlNodePtr info, int uid, int kind)
+ * first registered with base 0 counts as a new item. All occurrences of a uid must be of one
+ * kind: a later one with more goals would take variables of other items. */
+int gd_register_item(xmlNodePtr item, xmlNodePtr info, int uid)
 {
   if (!gd_uid_table) {
     gd_uid_table = uid_keyed_table();
-    uid_kinds = uid_keyed_table();
+    first_items = uid_keyed_table();
+    shared_items = uid_keyed_table();
+    mxx_hashtable_set_value_free(shared_items, free_nodes);
   }
+  gd_add_info(item, info);
   int base = (int)(intptr_t)mxx_hashtable_lookup(gd_uid_table, uid_key(uid));
-  if (base != 0) {
-    int first_kind = (int)(intptr_t)mxx_hashtable_lookup(uid_kinds, uid_key(uid)) - 1;
-    if (first_kind != kind) {
-      char *uid_text = mxx_xml_get_attr(info, "uid");
-      errorlib_exit_printf(ERRORLIB_CONSISTENCY_ERROR,
-                           "coverage item %s occurs as %s and as %s\n", uid_text,
-                           gd_annotation_kind_names[first_kind], gd_annotation_kind_names[kind]);
-    }
+  if (base == 0) {
+    base = gd_next_goal;
+    mxx_hashtable_insert(gd_uid_table, uid_key(uid), (void *)(intptr_t)base);
+    mxx_hashtable_insert(first_items, uid_key(uid), item);
+    return base;
+  }
+  xmlNodePtr first = (xmlNodePtr)mxx_hashtable_lookup(first_items, uid_key(uid));
+  if (!xmlStrEqual(first->name, item->name)) {
+    char *uid_text = mxx_xml_get_attr(info, "uid");
+    errorlib_exit_printf(ERRORLIB_CONSISTENCY_ERROR, "coverage item %s occurs as %s and as %s\n",
+                         uid_text, (const char *)first->name, (const char *)item->name);
+  }
+  gd_nodes *sharers = (gd_nodes *)mxx_hashtable_lookup(shared_items, uid_key(uid));
+  if (!sharers) {
     if (!gd_shared_uids) {
       gd_shared_uids = set_create();
       set_setCompare(gd_shared_uids, list_comparePointers, COMPARE_INDUCES_ORDER);
     }
-    if (!set_isElem(gd_shared_uids, uid_key(uid)))
-      set_insertElem_FA(gd_shared_uids, uid_key(uid));
-  } else {
-    base = gd_next_goal;
-    mxx_hashtable_insert(gd_uid_table, uid_key(uid), (void *)(intptr_t)base);
-    mxx_hashtable_insert(uid_kinds, uid_key(uid), (void *)(intptr_t)(kind + 1));
+    set_insertElem_FA(gd_shared_uids, uid_key(uid));
+    sharers = (gd_nodes *)util_calloc(1, sizeof(gd_nodes));
+    mxx_hashtable_insert(shared_items, uid_key(uid), sharers);
+    add_if_canonical(sharers, first, uid);
   }
-  gd_add_info(item, info);
-  remember_canonical(item, info, uid);
+  add_if_canonical(sharers, item, uid);
   return base;
 }
 
@@ -180,14 +212,19 @@ void add_goals(xmlNodePtr item, int kind, int base, int uid, const char *observe
       gd_text_printf(&gd_observer_lines, "  if (%s.prop%d) {QEV_G%d = 1; %s.prop%d = 0;}\n",
                      observer, j, variable, observer, j);
     xmlNodePtr goal = new_child(item, "ad:Goal");
-    mxx_xml_set_attr_int(goal, "id", gd_goal_id++);
-    mxx_xml_set_attr(goal, "varName", "QEV_G%d", variable);
-    mxx_xml_set_attr(goal, "status", "%s", status);
-    mxx_xml_set_attr(goal, "cfgRef", "%s", "0");
+    add_attr_int(goal, "id", gd_goal_id++);
+    char text[48];
+    snprintf(text, sizeof text, "QEV_G%d", variable);
+    add_attr(goal, "varName", text);
+    add_attr(goal, "status", status);
+    add_attr(goal, "cfgRef", "0");
     int index = info.first_index + j - 1;
-    mxx_xml_set_attr(new_child(goal, "ad:PLL"), "pls", "%s:%d:%d", info.tag, uid, index);
-    if (info.decision_label)
-      mxx_xml_set_attr(new_child(goal, "ad:PLL"), "pls", "CDC:%d:%d", uid, index);
+    snprintf(text, sizeof text, "%s:%d:%d", info.tag, uid, index);
+    add_attr(new_child(goal, "ad:PLL"), "pls", text);
+    if (info.decision_label) {
+      snprintf(text, sizeof text, "CDC:%d:%d", uid, index);
+      add_attr(new_child(goal, "ad:PLL"), "pls", text);
+    }
     goals[j - 1] = goal;
   }
 }
@@ -231,12 +268,12 @@ void add_item(gd_annotation *annotation, xmlNodePtr test_cases, int kind, xmlNod
   xmlNodePtr item = new_child(test_cases, description.element);
   for (int a = 0; a < 2; a++)
     if (description.attributes[a])
-      mxx_xml_copy_attr(element, description.attributes[a], item, description.attributes[a]);
+      copy_attr(element, description.attributes[a], item, description.attributes[a]);
   if (kind == GD_STM)
-    mxx_xml_set_attr_int(item, "stm_num", gd_annotation_statement_count(annotation, element));
+    add_attr_int(item, "stm_num", gd_annotation_statement_count(annotation, element));
   int uid = gd_uid_number(info);
   char *observer = observer_name(info);
-  int base = gd_register_item(item, info, uid, kind);
+  int base = gd_register_item(item, info, uid);
   xmlChar *function_name = xmlGetNoNsProp(function, (const xmlChar *)"name");
   const char *status = function_name && function_name[0] ? "0" : "8";
   xmlFree(function_name);
@@ -252,10 +289,10 @@ void add_item(gd_annotation *annotation, xmlNodePtr test_cases, int kind, xmlNod
 void add_subsystem(gd_annotation *annotation, xmlNodePtr data, xmlNodePtr source)
 {
   xmlNodePtr subsystem = new_child(data, "ad:Subsystem");
-  mxx_xml_copy_attr(source, "id", subsystem, "id");
-  mxx_xml_copy_attr(source, "tlPath", subsystem, "tlPath");
-  mxx_xml_copy_attr(source, "slPath", subsystem, "slPath");
-  mxx_xml_copy_attr(source, "stepFct", subsystem, "cFctName");
+  copy_attr(source, "id", subsystem, "id");
+  copy_attr(source, "tlPath", subsystem, "tlPath");
+  copy_attr(source, "slPath", subsystem, "slPath");
+  copy_attr(source, "stepFct", subsystem, "cFctName");
   xmlNodePtr children = mxx_xml_first_child(source, "Children");
   if (children)
     mxx_xml_copy_tree(children, subsystem, "ad");
@@ -266,11 +303,10 @@ void add_subsystem(gd_annotation *annotation, xmlNodePtr data, xmlNodePtr source
 
   char *step_function = mxx_xml_get_attr(source, "stepFct");
   for (int kind = 0; kind < GD_KIND_COUNT; kind++) {
-    list_header *hits = gd_annotation_items_NC(annotation, kind, step_function ? step_function : "");
-    if (!hits)
-      continue;
-    for (list_iterator *it = list_first(hits); it; it = it_next_FI(it))
-      add_item(annotation, test_cases, kind, (xmlNodePtr)it_value_NC(it));
+    const gd_nodes *hits =
+        gd_annotation_items_NC(annotation, kind, step_function ? step_function : "");
+    for (int i = 0; hits && i < hits->count; i++)
+      add_item(annotation, test_cases, kind, hits->nodes[i]);
   }
   util_free(step_function);
 }
@@ -300,18 +336,23 @@ xmlDocPtr gd_build_databank(gd_annotation *annotation, xmlDocPtr model)
   xmlDocPtr document = xmlNewDoc((const xmlChar *)"1.0");
   if (!document)
     errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
+  /* Element and attribute names are shared through a dictionary instead of copied per node. */
+  document->dict = xmlDictCreate();
+  if (!document->dict)
+    errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
   xmlNodePtr root = mxx_xml_new_doc_node(document, NULL, "ad:AnalysisDatabank", NULL);
   mxx_xml_set_attr(root, "xmlns:ad", "%s", AnalysisDatabankNamespaceUri);
   xmlDocSetRootElement(document, root);
+  ad_namespace = root->ns;
 
   xmlNodePtr definitions = new_child(root, "ad:Definitions");
-  list_header *types = gd_annotation_types_NC(annotation);
-  for (list_iterator *it = list_first(types); it; it = it_next_FI(it)) {
-    xmlNodePtr source = (xmlNodePtr)it_value_NC(it);
+  const gd_nodes *types = gd_annotation_types_NC(annotation);
+  for (int i = 0; i < types->count; i++) {
+    xmlNodePtr source = types->nodes[i];
     xmlNodePtr type = new_child(definitions, "ad:TypeDefinition");
-    mxx_xml_copy_attr(source, "name", type, "name");
-    mxx_xml_copy_attr(source, "lower", type, "lower");
-    mxx_xml_copy_attr(source, "upper", type, "upper");
+    copy_attr(source, "name", type, "name");
+    copy_attr(source, "lower", type, "lower");
+    copy_attr(source, "upper", type, "upper");
   }
 
   xmlNodePtr data = new_child(root, "ad:Data");
@@ -325,18 +366,17 @@ xmlDocPtr gd_build_databank(gd_annotation *annotation, xmlDocPtr model)
 void gd_add_sharing(xmlDocPtr databank)
 {
   (void)databank; /* the items were recorded while the document was built */
-  if (!gd_shared_uids || !canonical_items)
+  if (!gd_shared_uids)
     return;
   for (list_iterator *it = list_first(gd_shared_uids); it; it = it_next_FI(it)) {
-    list_header *items = (list_header *)mxx_hashtable_lookup(canonical_items, it_value_NC(it));
-    if (!items || list_length(items) < 2)
+    const gd_nodes *items = (const gd_nodes *)mxx_hashtable_lookup(shared_items, it_value_NC(it));
+    if (items->count < 2)
       continue;
-    for (list_iterator *owner = list_first(items); owner; owner = it_next_FI(owner)) {
-      xmlNodePtr sharing = new_child((xmlNodePtr)it_value_NC(owner), "ad:Sharing");
-      for (list_iterator *other = list_first(items); other; other = it_next_FI(other)) {
-        xmlNodePtr item = (xmlNodePtr)it_value_NC(other);
-        xmlNodePtr subsystem = item->parent ? item->parent->parent : NULL;
-        mxx_xml_copy_attr(subsystem, "id", new_child(sharing, "ad:SubsystemRef"), "refID");
+    for (int owner = 0; owner < items->count; owner++) {
+      xmlNodePtr sharing = new_child(items->nodes[owner], "ad:Sharing");
+      for (int other = 0; other < items->count; other++) {
+        xmlNodePtr subsystem = items->nodes[other]->parent->parent;
+        copy_attr(subsystem, "id", new_child(sharing, "ad:SubsystemRef"), "refID");
       }
     }
   }
@@ -345,10 +385,11 @@ void gd_add_sharing(xmlDocPtr databank)
 void gd_databank_release(void)
 {
   mxx_hashtable_free(gd_uid_table);
-  mxx_hashtable_free(uid_kinds);
-  mxx_hashtable_free(canonical_items);
+  mxx_hashtable_free(first_items);
+  mxx_hashtable_free(shared_items);
   if (gd_shared_uids)
     set_free(gd_shared_uids);
-  gd_uid_table = uid_kinds = canonical_items = NULL;
+  gd_uid_table = first_items = shared_items = NULL;
   gd_shared_uids = NULL;
+  ad_namespace = NULL;
 }

@@ -3,6 +3,7 @@
 #define GOAL_DEFINITION_INTERNAL_H
 
 #include <stddef.h>
+#include <stdio.h>
 
 #include <libxml/tree.h>
 
@@ -18,6 +19,16 @@ struct gd_text {
   size_t length;
   size_t capacity;
 };
+
+/* A growing array of nodes, in the order appended. */
+struct gd_nodes {
+  xmlNodePtr *nodes;
+  int count;
+  int capacity;
+};
+
+void gd_nodes_append(gd_nodes *array, xmlNodePtr node);
+void gd_nodes_free(gd_nodes *array);
 
 /* Appends the formatted text; the first append makes the text present. */
 void gd_text_printf(gd_text *text, const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -47,13 +58,13 @@ extern const char *const gd_annotation_kind_names[GD_KIND_COUNT];
  * declaration of ca nothing is found. */
 gd_annotation *gd_annotation_index(xmlDocPtr document);
 void gd_annotation_free(gd_annotation *annotation);
-/* Every ca:TypeDefinition in document order; the index's own list. */
-list_header *gd_annotation_types_NC(gd_annotation *annotation);
+/* Every ca:TypeDefinition in document order; the index's own array. */
+const gd_nodes *gd_annotation_types_NC(gd_annotation *annotation);
 /* The first ca:TypeDefinition named name, or null. */
 xmlNodePtr gd_annotation_type_NC(gd_annotation *annotation, const char *name);
 /* The ca:tlFunction elements named function below ca:Info below a kind element, in document
- * order; null when there is none. The index's own list. */
-list_header *gd_annotation_items_NC(gd_annotation *annotation, int kind, const char *function);
+ * order; null when there is none. The index's own array. */
+const gd_nodes *gd_annotation_items_NC(gd_annotation *annotation, int kind, const char *function);
 /* The number of ca:Statement elements below element. */
 int gd_annotation_statement_count(gd_annotation *annotation, xmlNodePtr element);
 
@@ -67,5 +78,18 @@ xmlDocPtr gd_build_databank(gd_annotation *annotation, xmlDocPtr model);
 void gd_add_sharing(xmlDocPtr databank);
 /* Releases the registration state of the builder. */
 void gd_databank_release(void);
+
+/* ---- memory --------------------------------------------------------------------------------- */
+
+/* Hands libxml2's small blocks to an allocator that suits a run's millions of nodes that live to
+ * the end. Call it before the inputs are read; blocks allocated before stay valid. Does nothing
+ * when no address space can be reserved, or under the address sanitizer. */
+void gd_use_node_allocator(void);
+
+/* ---- saving --------------------------------------------------------------------------------- */
+
+/* Writes document to stream indented, with the bytes of xmlDocFormatDump(stream, document, 1).
+ * Returns 0, or -1 when a write failed; the caller checks the stream's own state as well. */
+int gd_save_document(FILE *stream, xmlDocPtr document);
 
 #endif

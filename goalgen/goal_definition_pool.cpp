@@ -10,7 +10,7 @@
 
 namespace {
 
-const int pool_buckets = 1007;
+const int min_pool_buckets = 1007;
 
 xmlNodePtr first_ad_child(xmlNodePtr node, xmlNsPtr ad, const char *local)
 {
@@ -30,12 +30,17 @@ void gd_pool_test_cases(xmlDocPtr document)
     return;
   xmlNodePtr pool = mxx_xml_new_child(data, NULL, "ad:TestCases", NULL);
   xmlNsPtr ad = pool->ns;
-  mxx_hashtable_t *pooled = mxx_hashtable_create(pool_buckets, mxx_hashtable_string_hash,
+  mxx_xml_node_list *subsystem_items =
+      mxx_xml_doc_query(document, "/ad:AnalysisDatabank/ad:Data/ad:Subsystem/ad:TestCases");
+  /* Buckets in proportion to the items keep the uid lookups short on big units. */
+  long items = 0;
+  for (list_iterator *it = list_first(subsystem_items); it; it = it_next_FI(it))
+    items += (long)xmlChildElementCount((xmlNodePtr)it_value_NC(it));
+  int buckets = items / 2 > min_pool_buckets ? (int)(items / 2) | 1 : min_pool_buckets;
+  mxx_hashtable_t *pooled = mxx_hashtable_create(buckets, mxx_hashtable_string_hash,
                                                  mxx_hashtable_string_compare, NULL);
   mxx_hashtable_set_key_free(pooled, util_free);
 
-  mxx_xml_node_list *subsystem_items =
-      mxx_xml_doc_query(document, "/ad:AnalysisDatabank/ad:Data/ad:Subsystem/ad:TestCases");
   for (list_iterator *it = list_first(subsystem_items); it; it = it_next_FI(it)) {
     xmlNodePtr test_cases = (xmlNodePtr)it_value_NC(it);
     xmlNodePtr refs = mxx_xml_new_sibling_before(test_cases, ad, "TestCaseRefs", NULL);

@@ -71,8 +71,9 @@ base=$(cd "$base" && pwd)
 cp -R "$repo/examples/tank/." "$base/" || fail "cannot copy examples/tank into $base"
 mkdir -p "$base/logs" "$base/obj"
 
-# The words of the units' compile command, as the test add-on hands them on.
+stamp="$base/logs/.annotool_start"
 step "Annotating the units (annotool B -codecov <compile command words> S)"
+# Every C file of the project, as the test add-on does; the settings say which are measured.
 for unit in $units test/tank_tests; do
   case "$unit" in
     */*) source="$base/$unit.c" ;;
@@ -80,9 +81,19 @@ for unit in $units test/tank_tests; do
   esac
   name=$(basename "$unit")
   log="$base/logs/annotate_$name.txt"
+  # the words of the file's compile command, without the file itself
   echo "annotool \"$base\" -codecov gcc -O1 -I\"$base/src\" -c \"$source\""
-  (cd "$base" && "$bin_dir/annotool" "$base" -codecov gcc -O1 -I"$base/src" -c "$source") >"$log" 2>&1 ||
-    { show_log "$log"; fail "annotool could not annotate $source (log: $log)"; }
+  : >"$stamp"
+  if ! (cd "$base" && "$bin_dir/annotool" "$base" -codecov gcc -O1 -I"$base/src" -c "$source") >"$log" 2>&1; then
+    show_log "$log"
+    # annotool names no child output when a child fails: show the newest one of this run
+    # shellcheck disable=SC2012
+    latest=$(ls -t "$base"/tmp/out*.txt 2>/dev/null | head -n 1)
+    if [ -n "$latest" ] && [ -n "$(find "$latest" -newer "$stamp")" ]; then
+      show_log "$latest"
+    fi
+    fail "annotool could not annotate $source (log: $log)"
+  fi
 done
 for unit in $units; do
   [ -f "$base/src/$unit.c.bak" ] || fail "annotool left src/$unit.c unannotated (no src/$unit.c.bak)"

@@ -46,6 +46,12 @@ AnnotationContext& annotationContext();
 // Parses settingsFilePath into settingsDocument. 0, or -1 after "Failed to read data from file".
 int readAnnotationSettingsFile();
 
+// Applies the settings file's own elements (language, environment, info file, dump function,
+// scripts' folder); -1 after a rejected install_bin_path.
+int applySettingsElements();
+// Sets the default C or C++ command of the compiler kind for the unit's language when empty.
+void setDefaultCompilerCommands();
+
 // Finds and parses the options file named by document's first OptionsFile element.
 // 1 when done (also without options file), -1 when it opens but does not parse (message printed).
 int readOptionsFile(xmlDocPtr document);

@@ -17,7 +17,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -141,6 +140,8 @@ int applyEnvironmentElement(xmlNodePtr element)
     return 0;
 }
 
+}  // namespace
+
 int applySettingsElements()
 {
     xmlNodePtr root = xmlDocGetRootElement(annotationContext().settingsDocument);
@@ -216,6 +217,8 @@ void setDefaultCompilerCommands()
     }
 }
 
+namespace {
+
 // -1 after a message when S already carries a goal block: backing it up would lose the original.
 int refuseAnnotatedSource(const std::string& source)
 {
@@ -227,7 +230,8 @@ int refuseAnnotatedSource(const std::string& source)
     if (text.find(kGoalBlockMarker) == std::string::npos) {
         return 0;
     }
-    printError("Source file was annotated before and not restored, it already holds a goal block: " + source);
+    printError("Source file already holds a goal block, restore its original code before annotating it again: " +
+               source);
     return -1;
 }
 

@@ -200,6 +200,18 @@ bool rewriteTail(FILE* file, long long offset, const std::string& text)
     return ftruncate(fileno(file), static_cast<off_t>(offset + static_cast<long long>(text.size()))) == 0;
 }
 
+// rewriteTail with the old tail put back when the new one cannot be written whole (a full disk),
+// so that the caller can fall back to the in-memory merge on an intact file.
+bool replaceTail(FILE* file, long long offset, const std::string& oldTail, const std::string& newTail)
+{
+    if (rewriteTail(file, offset, newTail)) {
+        return true;
+    }
+    std::clearerr(file);
+    rewriteTail(file, offset, oldTail);
+    return false;
+}
+
 std::int32_t highestInfoUid(xmlNodePtr kind, std::int32_t counter)
 {
     for (xmlNodePtr info = firstElement(kind); info != nullptr; info = nextElement(info)) {
@@ -366,7 +378,8 @@ GlobalFileIndex indexAnnotation(xmlDocPtr document)
     xmlNodePtr definitions = firstChildNamed(root, "Definitions");
     collectTypeNames(definitions, index.typeNames);
     xmlNodePtr last = lastElement(root);
-    index.appendable = definitions != nullptr && isElementNamed(last, "TestCases") &&
+    // An empty list is saved self-closed, without the end tag that new items go before.
+    index.appendable = definitions != nullptr && isElementNamed(last, "TestCases") && last->children != nullptr &&
                        countChildrenNamed(root, "TestCases") == 1;
     if (index.appendable) {
         index.containerName = qualifiedName(last);
@@ -392,6 +405,9 @@ GlobalFileIndex indexDatabank(xmlDocPtr document)
         return index;
     }
     xmlNodePtr items = firstChildNamed(data, "TestCases");
+    if (items->children == nullptr) {
+        return index;
+    }
     for (xmlNodePtr after = nextElement(items); after != nullptr; after = nextElement(after)) {
         if (holdsElementNamed(after, "TestCases")) {
             return index;
@@ -437,7 +453,8 @@ bool appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& ind
         const std::size_t rootAt = endTagBefore(tail, tail.size(), rootEnd);
         const std::size_t listAt = rootAt == std::string::npos ? rootAt : endTagBefore(tail, rootAt, listEnd);
         if (listAt != std::string::npos) {
-            done = rewriteTail(file, start + static_cast<long long>(afterLastText(tail, listAt)),
+            const std::size_t at = afterLastText(tail, listAt);
+            done = replaceTail(file, start + static_cast<long long>(at), tail.substr(at),
                                items + "\n  " + listEnd + "\n" + rootEnd + "\n");
         }
     }
@@ -504,7 +521,8 @@ bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index
         if (itemsAt != std::string::npos) {
             const std::size_t from = itemsAt + itemsEnd.size();
             const std::string between = tail.substr(from, afterLastText(tail, dataAt) - from);
-            done = rewriteTail(file, start + static_cast<long long>(afterLastText(tail, itemsAt)),
+            const std::size_t at = afterLastText(tail, itemsAt);
+            done = replaceTail(file, start + static_cast<long long>(at), tail.substr(at),
                                items + "\n    " + itemsEnd + between + subsystems + "\n  " + dataEnd + "\n" + rootEnd + "\n");
             break;
         }

@@ -14,8 +14,8 @@
 struct GlobalFileIndex {
     // Highest coverage item uid number (annotation) or subsystem number (databank).
     std::int32_t maxNumber = 0;
-    // True when new data can be spliced in: the list that grows is the root's only one of its
-    // name, it closes the file, and the root has a Definitions element.
+    // True when new data can be spliced in: the list that grows is the only one of its name, is
+    // not empty (so it has an end tag), closes the file, and the root has a Definitions element.
     bool appendable = false;
     std::string rootName;       // qualified names as written in the file
     std::string containerName;  // annotation: TestCases; databank: Data

@@ -77,11 +77,11 @@ int applyUnitEntry(xmlNodePtr file)
     AnnotationContext& context = annotationContext();
     std::string id;
     if (readAttribute(file, "id", id)) {
-        const std::string::size_type dot = id.find('.');
-        if (dot != std::string::npos) {
-            id[dot] = '_';
-        }
         context.unitId = getSourceFileName() + id;
+        const std::string::size_type dot = context.unitId.find('.');
+        if (dot != std::string::npos) {
+            context.unitId[dot] = '_';
+        }
     }
     context.evaluationFunctionName = attributeOrEmpty(file, "tu_eval_function");
     if (context.evaluationFunctionName.empty()) {

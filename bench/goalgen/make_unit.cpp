@@ -4,7 +4,7 @@
 //   make_unit <folder> [functions] [items]
 //
 // One module subsystem holds the function subsystems. The items are spread evenly over the
-// functions and cycle through the eight kinds; the first item of every function after the first
+// functions and cycle through the eight kinds; the first item of every odd-numbered function
 // repeats the uid of the previous function's first item, so the unit has shared items too.
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +62,7 @@ int main(int argc, char **argv)
     for (int f = 0; f < functions; f++) {
         for (int i = 0; i < per_function; i++) {
             int kind = i % 8;
-            int item_uid = (i == 0 && f > 0) ? previous_first : ++uid;
+            int item_uid = (i == 0 && f % 2 == 1) ? previous_first : ++uid;
             if (i == 0) previous_first = item_uid;
             std::fprintf(annotation, "    <ca:%s", kinds[kind]);
             if (kind == 0) std::fprintf(annotation, " relation=\"&lt;\"");

@@ -32,7 +32,7 @@ seconds() {
     start=$(date +%s.%N)
     "$@" >/dev/null 2>"$work/last.err" || { cat "$work/last.err"; exit 1; }
     end=$(date +%s.%N)
-    echo "$end - $start" | bc
+    awk "BEGIN { printf \"%.3f\", $end - $start }"
 }
 
 cd "$work"

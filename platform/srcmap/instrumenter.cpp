@@ -151,7 +151,7 @@ class Parser {
     item.line = line;
     item.expr = expr;
     item.function = function_;
-    item.observer = request_.observerPrefix + "obs.o" + std::to_string(item.uid);
+    item.observer = request_.observerPrefix + "obs_o" + std::to_string(item.uid);
     items_.push_back(item);
     return items_.size() - 1;
   }
@@ -473,12 +473,15 @@ class Parser {
     out += "/* Code coverage observers of this unit */\n";
     out += "typedef unsigned int QEV_UINT32;\n";
     out += "struct QEV_Observer { QEV_UINT32 prop1, prop2, prop3, prop4, prop5; };\n";
-    // One object holds them all: it counts as used as soon as any item's code is compiled,
-    // also when a function lies in a branch of #if that the compiler leaves out.
+    // One object per item, each a plain identifier the goal block can name. Marked unused for
+    // GNU compilers: a function in a branch of #if that the compiler leaves out never counts.
     if (!items_.empty()) {
-      out += "static struct {\n";
-      for (const CoverageItem& item : items_) out += "  struct QEV_Observer o" + std::to_string(item.uid) + ";\n";
-      out += "} " + request_.observerPrefix + "obs;\n";
+      out += "#if defined(__GNUC__)\n"
+             "#define QEV_OBSERVER static __attribute__((unused)) struct QEV_Observer\n"
+             "#else\n"
+             "#define QEV_OBSERVER static struct QEV_Observer\n"
+             "#endif\n";
+      for (const CoverageItem& item : items_) out += "QEV_OBSERVER " + item.observer + ";\n";
     }
     const std::string file = quoteForLine(request_.userPath);
     out += "#line 1 \"" + file + "\"\n";

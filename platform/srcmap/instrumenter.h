@@ -17,7 +17,7 @@ struct CoverageItem {
   int line;                 // user's line
   std::string expr;         // text shown in the report
   std::string function;     // enclosing top-level function
-  std::string observer;     // the item's observer in the instrumented code: <prefix>obs.o<uid>
+  std::string observer;     // the item's observer object in the instrumented code: <prefix>obs_o<uid>
   std::vector<int> statementLines;  // STM: one entry per statement of the block
 };
 

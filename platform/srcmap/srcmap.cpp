@@ -82,21 +82,15 @@ frontend::DocPtr buildNotInstrumented(const srcmap::InstrumentResult& result, co
   return doc;
 }
 
-int failWith(const std::string& message) {
-  std::fprintf(stderr, "srcmap: %s\n", message.c_str());
-  return 1;
-}
+int failWith(const std::string& message) { return frontend::fail("srcmap", message); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   frontend::ToolArguments args;
-  std::string error;
   frontend::UnitEntry unit;
-  if (!frontend::readToolArguments(argc, argv, args, error) ||
-      !frontend::readUnitEntry(args.value("--input_xml"), unit, error)) {
-    return failWith(error);
-  }
+  std::string error;
+  if (!frontend::readToolInputs(argc, argv, args, unit, error)) return failWith(error);
   if (args.positional.empty()) return failWith("no woven unit given");
   const std::string wovenPath = args.positional.back();
   const std::string userPath = userSourcePath(args.value("--srcweave_xml"), unit);

@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -111,6 +112,15 @@ bool readUnitEntry(const std::string& codeGenerationPath, UnitEntry& unit, std::
   }
   error = "no file to annotate in " + codeGenerationPath;
   return false;
+}
+
+bool readToolInputs(int argc, char** argv, ToolArguments& args, UnitEntry& unit, std::string& error) {
+  return readToolArguments(argc, argv, args, error) && readUnitEntry(args.value("--input_xml"), unit, error);
+}
+
+int fail(const char* tool, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", tool, message.c_str());
+  return 1;
 }
 
 DocPtr parseXmlFile(const std::string& path) {

@@ -37,6 +37,11 @@ struct UnitEntry {
   std::string path() const;  // folder + "/" + name
 };
 bool readUnitEntry(const std::string& codeGenerationPath, UnitEntry& unit, std::string& error);
+// Both of the above: the argument file, then the unit entry its --input_xml names.
+bool readToolInputs(int argc, char** argv, ToolArguments& args, UnitEntry& unit, std::string& error);
+
+// Prints "<tool>: <message>" on standard error and returns 1, the stand-ins' failure status.
+int fail(const char* tool, const std::string& message);
 
 struct DocFree {
   void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }

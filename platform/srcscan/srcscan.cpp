@@ -53,27 +53,17 @@ int runCommand(const std::vector<std::string>& words) {
 
 int main(int argc, char** argv) {
   frontend::ToolArguments args;
-  std::string error;
   frontend::UnitEntry unit;
-  if (!frontend::readToolArguments(argc, argv, args, error) ||
-      !frontend::readUnitEntry(args.value("--input_xml"), unit, error)) {
-    std::fprintf(stderr, "srcscan: %s\n", error.c_str());
-    return 1;
-  }
+  std::string error;
+  if (!frontend::readToolInputs(argc, argv, args, unit, error)) return frontend::fail("srcscan", error);
   const std::string source = unit.path();
-  if (!frontend::fileExists(source)) {
-    std::fprintf(stderr, "srcscan: cannot open source file %s\n", source.c_str());
-    return 1;
-  }
+  if (!frontend::fileExists(source)) return frontend::fail("srcscan", "cannot open source file " + source);
 
   std::vector<std::string> command = {"gcc", "-fsyntax-only"};
   for (auto& word : compilerWords(args)) command.push_back(word);
   command.push_back(source);
   int status = runCommand(command);
-  if (status != 0) {
-    std::fprintf(stderr, "srcscan: found errors in %s\n", source.c_str());
-    return 1;
-  }
+  if (status != 0) return frontend::fail("srcscan", "found errors in " + source);
 
   const std::string outputPath = args.value("--output_xml");
   frontend::DocPtr out = frontend::newDocument("SrcscanOutput");
@@ -81,8 +71,7 @@ int main(int argc, char** argv) {
   xmlNewProp(root, BAD_CAST "source", BAD_CAST source.c_str());
   xmlNewProp(root, BAD_CAST "status", BAD_CAST "ok");
   if (outputPath.empty() || !frontend::saveDocument(out.get(), outputPath)) {
-    std::fprintf(stderr, "srcscan: cannot write %s\n", outputPath.c_str());
-    return 1;
+    return frontend::fail("srcscan", "cannot write " + outputPath);
   }
   std::printf("srcscan: %s scanned without errors\n", source.c_str());
   return 0;

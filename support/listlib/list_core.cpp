@@ -74,6 +74,11 @@ list_node *list_findNode(list_header *list, void *element, const char *op)
 
 void list_deleteNodeViaIterator(list_header *list, list_node *node)
 {
+  if (!list_excSlot(list, 5)) {
+    /* nobody would see the iterator: skip making one */
+    list_removeNode(list, node);
+    return;
+  }
   list_iterator *it = it_create(list, node);
   it = it_delete_FI(it);
   it_free(it);

@@ -80,6 +80,13 @@ typedef struct list_iterator {
   struct list_iterator *prev, *next;
 } list_iterator;
 
+/* Unless a comment says otherwise: a NULL list or iterator argument throws
+ * ERRORLIB_ARGUMENT_MALFORMED ("in function <op>: parameter is NULL."), and a copy or compare
+ * function that the operation needs but the list lacks throws ERRORLIB_CONSISTENCY_ERROR ("in
+ * function <op>: list function <copy|compare> is not set but mandatory."). Errors are raised
+ * before anything changes, except where an exception function was already called. Allocation
+ * failures end the process through util_malloc. */
+
 /* ---- creation and settings ---------------------------------------------------------------- */
 
 /* A new empty list with the modus; no compare, free or copy function. */
@@ -108,7 +115,12 @@ void list_registerExcFct(list_header *list, unsigned int slot, list_excFct fct);
 /* The function in the slot, NULL without table or for a slot outside 0..6. */
 list_excFct list_getExcFct(list_header *list, unsigned int slot);
 
-/* ---- insertion (all return the list; the plain forms a new one) --------------------------- */
+/* ---- insertion ---------------------------------------------------------------------------- */
+/* All return the list (the plain forms a new list without exception functions). In a set an
+ * element equal to one present is rejected: exception function 1 sees it and it is freed (the
+ * copy, for the copying forms); the stored one stays. Exception function 3 (2 when prepending)
+ * is called first. Inserting into a set needs the compare function (error naming "list_isElem");
+ * set_insertElem_FS reports a missing copy function as "list_append_FL". */
 
 list_header *list_append_FA(list_header *list, void *element);
 list_header *list_append_FL(list_header *list, void *element);
@@ -120,7 +132,7 @@ list_header *set_insertElem_FA(list_header *set, void *element);
 list_header *set_insertElem_FS(list_header *set, void *element);
 list_header *set_insertElem(list_header *set, void *element);
 
-/* ---- lookup ------------------------------------------------------------------------------- */
+/* ---- lookup (index descent, or a scan in list order without index) ----------------------- */
 
 /* A new iterator on the equal element (the first among equals), NULL when there is none. */
 list_iterator *list_find(list_header *list, void *element);
@@ -131,12 +143,14 @@ int set_isElem(list_header *set, void *element);
 
 /* ---- deletion and freeing ----------------------------------------------------------------- */
 
+/* Deletes every element in list order; exception function 5 sees each one first. */
 list_header *list_deleteAllElements_FL(list_header *list);
 list_header *set_deleteAllElements_FS(list_header *set);
 /* An empty list with the functions of the argument (needs the copy function). */
 list_header *list_deleteAllElements(list_header *list);
 list_header *set_deleteAllElements(list_header *set);
-/* Deletes the stored element equal to element; the caller keeps element. */
+/* Deletes the stored element equal to element (exception function 4 sees the lookup, 5 the
+ * deletion); the caller keeps element. */
 list_header *set_deleteElem_FS(list_header *set, void *element);
 /* As _FS; when an element was deleted, element is freed too, else it stays the caller's. */
 list_header *set_deleteElem_FA(list_header *set, void *element);
@@ -165,6 +179,10 @@ void *list_copyPointers(void *element);
 list_header *list_normalFA(list_header *list);
 
 /* ---- iterators ---------------------------------------------------------------------------- */
+/* Every new iterator joins its list's chain; list_free frees the iterators of the list. Deleting
+ * an element moves only the iterator used for it: any other iterator on that element must then
+ * only be passed to it_free. The BySort operations need an ordering compare function
+ * (ERRORLIB_CONSISTENCY_ERROR otherwise). The first/last forms return NULL for an empty list. */
 
 list_iterator *list_first(list_header *list);
 list_iterator *set_first(list_header *set);
@@ -216,17 +234,26 @@ void it_resort(list_iterator *it);
 list_header *it_subList(list_iterator *p, list_iterator *q);
 
 /* ---- whole lists and set algebra ---------------------------------------------------------- */
+/* The plain forms need the copy functions of their arguments and leave them unchanged. The _FL
+ * and _FS forms move nodes and consume both arguments: the result is one of them and the other
+ * header is freed, so callers go on with the result only. Passing one list as both arguments of
+ * an in-place form is not supported. */
 
 list_header *list_dup(list_header *list);
 list_header *set_dup(list_header *set);
 list_header *list_concat(list_header *a, list_header *b);
 list_header *set_union(list_header *a, list_header *b);
+/* a's elements before b's. Keeps a when it is at least as long as b (or, for lists, keeps no
+ * index), else b; in sets an element equal to one of the kept set is freed by its own set's
+ * free function after the kept set's exception function 1 saw it. */
 list_header *list_concat_FL(list_header *a, list_header *b);
 list_header *set_union_FS(list_header *a, list_header *b);
 list_header *set_intersection(list_header *a, list_header *b);
+/* Keeps the smaller set (b on a tie), filtered; the other is freed. */
 list_header *set_intersection_FS(list_header *a, list_header *b);
 list_header *set_negation(list_header *a, list_header *b);
 list_header *set_minus(list_header *a, list_header *b);
+/* a minus b, in a; b is freed. */
 list_header *set_negation_FS(list_header *a, list_header *b);
 list_header *set_minus_FS(list_header *a, list_header *b);
 int set_isSubset(list_header *a, list_header *b);

@@ -60,8 +60,11 @@ bool env_equals(const char *name, const char *value) {
 }
 
 /* Drive split behind mxx_path_to_native and mxx_path_to_mixed: "/cygdrive/x..." gives "x:...",
- * nothing checked; any other path is copied. path is neither NULL nor empty. */
+ * nothing checked; any other path is copied. NULL gives NULL, as does a failed allocation. */
 char *cygdrive_split(const char *path) {
+  if (path == NULL) {
+    return NULL;
+  }
   if (strncmp(path, kCygdrive, kCygdriveLength) != 0) {
     return copy_text(path);
   }
@@ -211,10 +214,7 @@ char *mxx_path_cygdrive_to_native(const char *path) {
 }
 
 char *mxx_path_to_native(const char *path) {
-  if (path == NULL) {
-    return NULL;
-  }
-  char *result = path[0] == '\0' ? copy_text("", 0) : cygdrive_split(path);
+  char *result = cygdrive_split(path);
   if (result != NULL) {
     replace_in_place(result, '/', '\\');
   }
@@ -222,10 +222,7 @@ char *mxx_path_to_native(const char *path) {
 }
 
 char *mxx_path_to_mixed(const char *path) {
-  if (path == NULL) {
-    return NULL;
-  }
-  char *result = path[0] == '\0' ? copy_text("", 0) : cygdrive_split(path);
+  char *result = cygdrive_split(path);
   mxx_path_slashes_in_place(result);
   return result;
 }

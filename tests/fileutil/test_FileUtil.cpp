@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,61 +15,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "readline_cases.h"
+#include "test_files.h"
+
 namespace {
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/fileutil_test_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed";
-            return;
-        }
-        path_ = made;
-    }
-    ~TempFolder()
-    {
-        if (!path_.empty()) {
-            const std::string command = "rm -rf '" + shellQuoteSingle(path_) + "'";
-            if (std::system(command.c_str()) != 0) {
-                std::fprintf(stderr, "could not remove %s\n", path_.c_str());
-            }
-        }
-    }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-bool isFolder(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool exists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
+using TempFolder = testsupport::TempDir;
+using testsupport::fileExists;
+using testsupport::isFolder;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 }  // namespace
 
@@ -238,7 +191,7 @@ TEST(FileUtilFiles, CopyTextFile)
     testing::internal::CaptureStderr();
     EXPECT_EQ(copyTextFile(dir / "missing", dir / "dst2"), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open file " + (dir / "missing") + "\n");
-    EXPECT_FALSE(exists(dir / "dst2"));
+    EXPECT_FALSE(fileExists(dir / "dst2"));
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(copyTextFile(dir / "src", dir / "nofolder/dst"), 0);
@@ -262,13 +215,9 @@ TEST(FileUtilFiles, CopyFolder)
 
 TEST(FileUtilFiles, ReadLineKeepsLineEnds)
 {
-    struct Case {
-        std::string content;
-        std::vector<std::pair<int, std::string>> calls;
-    };
     const std::string longLine = std::string(250, 'L') + "\n";
     const std::string crAtPieceEnd = std::string(98, 'c') + "\r\n";
-    const Case cases[] = {
+    expectReadLineCalls({
         {std::string("ab\r\ncd"), {{1, "ab\r\n"}, {0, "cd"}}},
         {"one\ntwo\n", {{1, "one\n"}, {1, "two\n"}, {0, ""}}},
         {"", {{0, ""}}},
@@ -277,22 +226,7 @@ TEST(FileUtilFiles, ReadLineKeepsLineEnds)
         {longLine + "x\n", {{1, longLine}, {1, "x\n"}, {0, ""}}},
         // The carriage return fills the piece: the line feed arrives as a line of its own.
         {crAtPieceEnd, {{1, std::string(98, 'c') + "\r"}, {1, "\n"}, {0, ""}}},
-    };
-    TempFolder dir;
-    for (const Case& c : cases) {
-        writeFile(dir / "in", c.content);
-        FILE* in = std::fopen((dir / "in").c_str(), "r");
-        ASSERT_NE(in, nullptr);
-        std::string line = "previous";
-        for (size_t i = 0; i < c.calls.size(); ++i) {
-            EXPECT_EQ(readLine(in, line), c.calls[i].first) << "call " << i << " of " << c.content;
-            EXPECT_EQ(line, c.calls[i].second) << "call " << i << " of " << c.content;
-        }
-        std::fclose(in);
-    }
-    std::string untouched = "keep";
-    EXPECT_EQ(readLine(nullptr, untouched), 0);
-    EXPECT_EQ(untouched, "keep");
+    });
 }
 
 TEST(FileUtilProcess, RunScriptResults)

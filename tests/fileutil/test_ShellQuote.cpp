@@ -6,29 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+#include "test_files.h"
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-bool exists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
-}  // namespace
+using testsupport::fileExists;
+using testsupport::readFile;
 
 TEST(ShellQuote, Forms)
 {
@@ -87,8 +73,8 @@ TEST(ShellQuote, HostileFolderNameRunsNothing)
     EXPECT_EQ(readFile(root + "/single.txt"), "payload\n");
     EXPECT_EQ(readFile(root + "/nested.txt"), "payload\n");
     for (const char* name : {"/pwned1", "/pwned2"}) {
-        EXPECT_FALSE(exists(root + name)) << name;
-        EXPECT_FALSE(exists(base + name)) << name;
+        EXPECT_FALSE(fileExists(root + name)) << name;
+        EXPECT_FALSE(fileExists(base + name)) << name;
     }
 
     const std::string cleanup = "rm -rf '" + shellQuoteSingle(root) + "'";

@@ -67,6 +67,45 @@ TEST(EndToEnd, GeneratedCodeBuildsAndDumpsTheReachedGoals)
     }
 }
 
+TEST(EndToEnd, ChunkedFormWithSeveralReportAndTransferFunctions)
+{
+    // 60 relational operators: 300 goals in three report functions, 300 transfer lines in three
+    // transfer functions; every operator reaches its first goal.
+    ScratchDir dir;
+    std::string items, observers, code;
+    for (int i = 0; i < 60; i++) {
+        std::string n = std::to_string(i);
+        items += "<ca:RelOp relation=\"==\"><ca:Info uid=\"TC" + std::to_string(i + 1) + "\" obsName=\"o" + n +
+                 "\"><ca:tlFunction name=\"run\"/></ca:Info></ca:RelOp>";
+        observers += "struct qev_observer o" + n + ";\n";
+        code += "  o" + n + ".prop1 = 1;\n";
+    }
+    write_text(dir.file("AnnoInfo.xml"), "<?xml version=\"1.0\"?>\n<ca:CodeAnnotation xmlns:ca=\"urn:x-goalcov:coverage\">"
+                                         "<TestCases>" + items + "</TestCases></ca:CodeAnnotation>\n");
+    write_text(dir.file("ModelAnalysis.xml"),
+               "<?xml version=\"1.0\"?>\n<ma:ModelAnalysis xmlns:ma=\"urn:x-goalcov:coverage/CodeGeneration\">"
+               "<ma:Subsystem id=\"ss1\" tlPath=\"run\" stepFct=\"run\"/></ma:ModelAnalysis>\n");
+    write_text(dir.file("code.c"), "typedef unsigned int QEV_UINT32;\nstruct qev_observer { int prop1, prop2, prop3, "
+                                   "prop4, prop5; };\n" + observers + "void run(void)\n{\n" + code + "}\n");
+    write_text(dir.file("main.c"),
+               "#include <stdio.h>\nvoid run(void);\nvoid eval_unit(int);\n"
+               "void dump_goal(const char *f, const char *n, unsigned int c, int t)\n"
+               "{ FILE *d = fopen(f, \"a\"); fprintf(d, \"%s %u %d\\n\", n, c, t); fclose(d); }\n"
+               "int main(void) { run(); eval_unit(7); return 0; }\n");
+    Outcome generated = run_program(goalgen_arguments(dir.path(), dir.file("AnnoInfo.xml"), dir.file("ModelAnalysis.xml"),
+                                                      "1", dir.file("code.c")),
+                                    dir.path());
+    ASSERT_EQ(generated.status, 0) << generated.err;
+    Outcome built = shell("gcc -std=c99 -Wall -Werror -o app unit.c main.c && ./app", dir.path());
+    ASSERT_EQ(built.status, 0) << built.err;
+    std::string expected;
+    for (int g = 1; g <= 300; g++) {
+        if (g % 100 == 1) expected += "QEV_dummyG0 0 7\n";
+        if (g % 5 == 1) expected += "QEV_G" + std::to_string(g) + " 1 7\n";
+    }
+    EXPECT_EQ(read_text(dir.file("coverage.txt")), expected);
+}
+
 TEST(EndToEnd, ReportgenReadsDumpAndDatabank)
 {
     std::string reportgen = std::string(GOALCOV_BIN_DIR) + "/reportgen";

@@ -1,51 +1,16 @@
 #include "support_platform.h"
 
 #include <goalcov/xml_namespaces.h>
-#include <libxml/HTMLparser.h>
-#include <libxml/parser.h>
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace platformtest {
 
-TempFolder::TempFolder() {
-  char pattern[] = "/tmp/goalcov_platform_XXXXXX";
-  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  if (path_.rfind("/tmp/goalcov_platform_", 0) == 0) runShell("rm -rf " + shellQuote(path_));
-}
-
 std::string binDir() {
   const char* env = std::getenv("GOALCOV_BIN_DIR");
   return env && *env ? env : GOALCOV_BIN_DIR;
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("cannot write " + path);
-  out << text;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool exists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
 }
 
 void makeFolder(const std::string& path) {
@@ -59,8 +24,7 @@ int runShell(const std::string& command) {
 }
 
 int runScript(const std::string& path, const std::string& body) {
-  writeFile(path, "#!/bin/sh\n" + body);
-  chmod(path.c_str(), 0755);
+  writeFile(path, "#!/bin/sh\n" + body, true);
   return runShell(shellQuote(path));
 }
 
@@ -71,64 +35,6 @@ std::string shellQuote(const std::string& value) {
     out += c;
   }
   return out + "\"";
-}
-
-XmlFile::XmlFile(const std::string& path, bool html)
-    : doc_(html ? htmlReadFile(path.c_str(), "UTF-8", HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET)
-                : xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET)) {}
-
-XmlFile::~XmlFile() {
-  if (doc_) xmlFreeDoc(doc_);
-}
-
-void XmlFile::bind(const char* prefix, const char* uri) { prefixes_.emplace_back(prefix, uri); }
-
-namespace {
-
-struct Evaluation {
-  xmlXPathContext* context = nullptr;
-  xmlXPathObject* result = nullptr;
-  ~Evaluation() {
-    if (result) xmlXPathFreeObject(result);
-    if (context) xmlXPathFreeContext(context);
-  }
-};
-
-void evaluate(xmlDoc* doc, const std::vector<std::pair<std::string, std::string>>& prefixes,
-              const std::string& xpath, Evaluation& e) {
-  if (!doc) throw std::runtime_error("no document");
-  e.context = xmlXPathNewContext(doc);
-  for (const auto& p : prefixes) xmlXPathRegisterNs(e.context, BAD_CAST p.first.c_str(), BAD_CAST p.second.c_str());
-  e.result = xmlXPathEvalExpression(BAD_CAST xpath.c_str(), e.context);
-  if (!e.result) throw std::runtime_error("bad XPath " + xpath);
-}
-
-}  // namespace
-
-int XmlFile::count(const std::string& xpath) const {
-  Evaluation e;
-  evaluate(doc_, prefixes_, xpath, e);
-  if (e.result->type != XPATH_NODESET) throw std::runtime_error("not a node set: " + xpath);
-  return e.result->nodesetval ? e.result->nodesetval->nodeNr : 0;
-}
-
-std::string XmlFile::text(const std::string& xpath) const {
-  Evaluation e;
-  evaluate(doc_, prefixes_, "string(" + xpath + ")", e);
-  return e.result->stringval ? reinterpret_cast<const char*>(e.result->stringval) : "";
-}
-
-std::vector<std::string> XmlFile::texts(const std::string& xpath) const {
-  Evaluation e;
-  evaluate(doc_, prefixes_, xpath, e);
-  std::vector<std::string> values;
-  if (e.result->type != XPATH_NODESET || !e.result->nodesetval) return values;
-  for (int i = 0; i < e.result->nodesetval->nodeNr; ++i) {
-    xmlChar* value = xmlNodeGetContent(e.result->nodesetval->nodeTab[i]);
-    values.emplace_back(value ? reinterpret_cast<const char*>(value) : "");
-    xmlFree(value);
-  }
-  return values;
 }
 
 FrontEndUnit::FrontEndUnit(const std::string& root, const std::string& fileName, const std::string& id)

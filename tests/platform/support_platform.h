@@ -2,30 +2,22 @@
 #ifndef GOALCOV_TESTS_SUPPORT_PLATFORM_H
 #define GOALCOV_TESTS_SUPPORT_PLATFORM_H
 
-#include <libxml/tree.h>
-
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+#include "test_xml.h"
+
 namespace platformtest {
 
-// A fresh folder under /tmp, removed with its content at destruction.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using TempFolder = testsupport::TempDir;
+// A parsed XML file with XPath evaluation under registered prefixes.
+using XmlFile = testsupport::XmlDocument;
+using testsupport::readFile;
+using testsupport::writeFile;
+inline bool exists(const std::string& path) { return testsupport::fileExists(path); }
 
 std::string binDir();
-void writeFile(const std::string& path, const std::string& text);
-std::string readFile(const std::string& path);
-bool exists(const std::string& path);
 void makeFolder(const std::string& path);
 
 // Runs a /bin/sh command line; returns the exit status (-1 when it did not exit normally).
@@ -34,27 +26,6 @@ int runShell(const std::string& command);
 int runScript(const std::string& path, const std::string& body);
 // Wraps a value in double quotes for the shell, escaping what is special inside them.
 std::string shellQuote(const std::string& value);
-
-// A parsed XML file with XPath evaluation under registered prefixes.
-class XmlFile {
- public:
-  // `html` parses with the HTML parser (for the rendered report).
-  explicit XmlFile(const std::string& path, bool html = false);
-  ~XmlFile();
-  XmlFile(const XmlFile&) = delete;
-  XmlFile& operator=(const XmlFile&) = delete;
-  bool ok() const { return doc_ != nullptr; }
-  void bind(const char* prefix, const char* uri);
-  int count(const std::string& xpath) const;
-  // String value of the expression (as XPath's string()).
-  std::string text(const std::string& xpath) const;
-  // String values of the nodes the expression selects, in document order.
-  std::vector<std::string> texts(const std::string& xpath) const;
-
- private:
-  xmlDoc* doc_ = nullptr;
-  std::vector<std::pair<std::string, std::string>> prefixes_;
-};
 
 // One translation unit laid out as annotool lays it out for the front-end tools: base
 // folder B (with a blank in its name), temp folder D = B/tmp, work folder W = D/<unit id>,

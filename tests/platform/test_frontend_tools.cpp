@@ -110,7 +110,7 @@ TEST_F(FrontEndTools, AnnotationListsEveryItemWithConsecutiveUids) {
   // Observers: distinct members of one C object, even from a unit id with a dot.
   std::set<std::string> observers;
   for (const auto& name : xml.texts("//ca:Info/@obsName")) {
-    EXPECT_TRUE(std::regex_match(name, std::regex("classify_c7_1_obs\\.o[0-9]+"))) << name;
+    EXPECT_TRUE(std::regex_match(name, std::regex("classify_c7_1_obs_o[0-9]+"))) << name;
     observers.insert(name);
   }
   EXPECT_EQ(observers.size(), 14u);

@@ -1,14 +1,10 @@
 #include "support_compiler.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "CompileSettings.h"
@@ -65,30 +61,6 @@ void setFolders(const std::string& base, const std::string& program)
     storeProgramDirectory(program);
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text, bool executable)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (executable) {
-        chmod(path.c_str(), 0755);
-    }
-}
-
-bool fileExists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
 std::vector<std::string> readLines(const std::string& path)
 {
     std::vector<std::string> lines;
@@ -102,49 +74,21 @@ std::vector<std::string> readLines(const std::string& path)
 
 ChildResult runChild(const std::vector<std::string>& arguments, const std::string& folder)
 {
-    ChildResult result;
-    const std::string outPath = folder + "/.child_out";
-    const std::string errPath = folder + "/.child_err";
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) {
-            _exit(126);
-        }
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
-        char** argv = copyVector(arguments);
-        execv(argv[0], argv);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
-    unlink(outPath.c_str());
-    unlink(errPath.c_str());
-    return result;
+    testsupport::ProcessOptions options;
+    options.folder = folder;
+    return testsupport::runProcess(arguments, options);
 }
 
 void CompilerTest::SetUp()
 {
     resetSettings();
-    char pattern[] = "/tmp/compiler_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
 }
 
 void CompilerTest::TearDown()
 {
     resetSettings();
-    if (!dir.empty()) {
-        const std::string command = "rm -rf '" + dir + "'";
-        if (std::system(command.c_str()) != 0) {
-            ADD_FAILURE() << "could not remove " << dir;
-        }
+    if (!testsupport::removeTree(dir)) {
+        ADD_FAILURE() << "could not remove " << dir;
     }
 }
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "RunSettings.h"
+#include "test_files.h"
+#include "test_process.h"
 
 // Puts the run and compile settings back to their start values.
 void resetSettings();
@@ -20,18 +22,14 @@ void setEnvironment(const std::vector<std::string>& entries);
 // Stores the base folder, temp folder D = base + "/tmp" and the program folder.
 void setFolders(const std::string& base, const std::string& program);
 
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& text, bool executable = false);
-bool fileExists(const std::string& path);
+using testsupport::fileExists;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 // The lines of a file without their line feeds.
 std::vector<std::string> readLines(const std::string& path);
 
-struct ChildResult {
-    int status = -1;  // exit status, or -1 when the child did not exit normally
-    std::string out;
-    std::string err;
-};
+using ChildResult = testsupport::ProcessResult;
 
 // Runs program with arguments in folder, stdout and stderr captured.
 ChildResult runChild(const std::vector<std::string>& arguments, const std::string& folder);
@@ -41,7 +39,8 @@ class CompilerTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    std::string dir;  // the test's own folder
+    testsupport::TempDir folder_{"compiler_test_"};
+    std::string dir = folder_.path();  // the test's own folder
 };
 
 // Captures standard error around a call.

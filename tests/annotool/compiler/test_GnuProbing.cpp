@@ -186,12 +186,6 @@ protected:
     std::string base_;
 };
 
-bool isFolder(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 TEST_F(GnuProbingRunTest, FindsTheRealIncludeFoldersOfGccAndGxx)
 {
     for (SourceLanguage language : {LANGUAGE_C, LANGUAGE_CPP}) {
@@ -204,7 +198,7 @@ TEST_F(GnuProbingRunTest, FindsTheRealIncludeFoldersOfGccAndGxx)
         ASSERT_FALSE(folders.empty());
         EXPECT_NE(std::find(folders.begin(), folders.end(), "/usr/include"), folders.end());
         for (const std::string& folder : folders) {
-            EXPECT_TRUE(isFolder(folder)) << folder;
+            EXPECT_TRUE(testsupport::isFolder(folder)) << folder;
         }
         const bool hasCppFolder =
             std::any_of(folders.begin(), folders.end(),

@@ -1,79 +1,35 @@
 // annotool's command-line forms, run as a child process: exit status and messages byte for byte.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
+
+#include "test_files.h"
+#include "test_process.h"
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using Outcome = testsupport::ProcessResult;
 
 class AnnotoolRun : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/annotool_cli_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        work_ = pattern;
-    }
-    void TearDown() override
-    {
-        const std::string command = "rm -rf '" + work_ + "'";
-        if (std::system(command.c_str()) != 0) {
-            ADD_FAILURE() << "cannot remove " << work_;
-        }
-    }
-
     // Runs annotool in the work folder with the given words after the program path.
     Outcome run(const std::vector<std::string>& words)
     {
-        const std::string program = std::string(GOALCOV_BIN_DIR) + "/annotool";
-        const std::string outPath = work_ + "/stdout.txt";
-        const std::string errPath = work_ + "/stderr.txt";
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& word : words) {
-            argv.push_back(const_cast<char*>(word.c_str()));
+        std::vector<std::string> argv = {std::string(GOALCOV_BIN_DIR) + "/annotool"};
+        argv.insert(argv.end(), words.begin(), words.end());
+        testsupport::ProcessOptions options;
+        options.folder = work_.path();
+        return testsupport::runProcess(argv, options);
+    }
+    void TearDown() override
+    {
+        if (!testsupport::removeTree(work_.path())) {
+            ADD_FAILURE() << "cannot remove " << work_.path();
         }
-        argv.push_back(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
-            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0 || err < 0 || chdir(work_.c_str()) != 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
-                _exit(127);
-            }
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        Outcome outcome;
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.out = readFile(outPath);
-        outcome.err = readFile(errPath);
-        return outcome;
     }
 
-    std::string work_;
+    testsupport::TempDir work_{"annotool_cli_"};
 };
 
 const char* const kParseError = "\nError when parsing command line options for coverage annotation!\n";

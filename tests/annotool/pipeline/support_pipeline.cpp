@@ -151,6 +151,24 @@ std::vector<std::string> xpathValues(const std::string& file, const std::string&
     return values;
 }
 
+std::vector<std::string> xpathNames(const std::string& file, const std::string& expression)
+{
+    std::vector<std::string> names;
+    xmlDocPtr document = xmlReadFile(file.c_str(), nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (document == nullptr) {
+        return names;
+    }
+    xmlXPathObjectPtr result = evaluate(document, expression);
+    if (result != nullptr && result->nodesetval != nullptr) {
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+            names.push_back(reinterpret_cast<const char*>(result->nodesetval->nodeTab[i]->name));
+        }
+    }
+    xmlXPathFreeObject(result);
+    xmlFreeDoc(document);
+    return names;
+}
+
 std::string canonicalXml(const std::string& file)
 {
     xmlDocPtr document = xmlReadFile(file.c_str(), nullptr, XML_PARSE_NOBLANKS | XML_PARSE_NOERROR);
@@ -163,6 +181,39 @@ std::string canonicalXml(const std::string& file)
     xmlFree(text);
     xmlFreeDoc(document);
     return canonical;
+}
+
+}  // namespace testing_pipeline
+
+#include "CommandLine.h"
+
+namespace testing_pipeline {
+
+std::string startInProcessRun(const std::string& programPath, const std::string& sourceArgument)
+{
+    const std::string base = makeTempFolder();
+    writeFile(base + "/ODCodeAnnotation.xml", "<ODCodeAnnotation/>\n");
+    std::vector<std::string> words = {programPath, base, "-codecov", sourceArgument};
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(&word[0]);
+    }
+    argv.push_back(nullptr);
+    if (parseCommandLine(static_cast<int>(words.size()), argv.data(), nullptr) != 0) {
+        std::fprintf(stderr, "parseCommandLine failed for %s\n", base.c_str());
+        std::abort();
+    }
+    return base;
+}
+
+xmlDocPtr parseXmlText(const std::string& text)
+{
+    xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()), "fixture.xml", nullptr, 0);
+    if (document == nullptr) {
+        std::fprintf(stderr, "bad fixture: %s\n", text.c_str());
+        std::abort();
+    }
+    return document;
 }
 
 }  // namespace testing_pipeline

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <libxml/tree.h>
+
 namespace testing_pipeline {
 
 // A new empty folder under the system temp folder; removed by removeTree.
@@ -32,8 +34,23 @@ std::string binDir();
 // -1 for the count and nothing for the values.
 int xpathCount(const std::string& file, const std::string& expression);
 std::vector<std::string> xpathValues(const std::string& file, const std::string& expression);
+// The names of the nodes found (attributes and elements), in document order.
+std::vector<std::string> xpathNames(const std::string& file, const std::string& expression);
 // The canonical form of a file (C14N without comments), for whole-document comparisons.
 std::string canonicalXml(const std::string& file);
+
+}  // namespace testing_pipeline
+
+
+namespace testing_pipeline {
+
+// Starts an in-process -codecov run: a new base folder B with a minimal settings file, the command
+// line "<program> B -codecov <source>" parsed (base, temp and program folders, report paths,
+// defaults). Returns B. The program path sets the program folder T.
+std::string startInProcessRun(const std::string& programPath, const std::string& sourceArgument);
+
+// Parses XML text into a document (caller frees), aborting the test program on bad fixtures.
+xmlDocPtr parseXmlText(const std::string& text);
 
 }  // namespace testing_pipeline
 

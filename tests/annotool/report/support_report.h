@@ -7,11 +7,12 @@
 
 #include <gtest/gtest.h>
 
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& text, bool executable = false);
-bool fileExists(const std::string& path);
-// Replaces every occurrence of from in text by to.
-std::string replaceAll(std::string text, const std::string& from, const std::string& to);
+#include "test_files.h"
+
+using testsupport::fileExists;
+using testsupport::readFile;
+using testsupport::replaceAll;
+using testsupport::writeFile;
 
 // A fixture of tests/annotool/report/cases/, with @BASE_NS@, @AD_NS@ and @AR_NS@ filled in.
 std::string readFixture(const std::string& name);
@@ -23,9 +24,8 @@ void useFolders(const std::string& base, const std::string& program);
 // A fresh folder under /tmp per test (removed afterwards) and clean report settings.
 class ReportTest : public ::testing::Test {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-    std::string root;
+    testsupport::TempDir folder_{"report_test_"};
+    std::string root = folder_.path();
 };
 
 // Number of nodes an XPath expression selects in the file (prefixes ar and ad bound), -1 when

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "test_files.h"
+
 namespace errorlib_test {
 
 struct ChildResult {
@@ -28,19 +30,13 @@ std::string driver_path();
 std::string goalgen_path();
 
 // A fresh temporary folder, removed by the destructor.
-class TempDir {
+class TempDir : public testsupport::TempDir {
 public:
-    TempDir();
-    ~TempDir();
-    const std::string &path() const { return path_; }
-    std::string file(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    TempDir() : testsupport::TempDir("errorlib_test_") {}
 };
 
-std::string read_file(const std::string &path);
-void write_file(const std::string &path, const std::string &text);
+inline std::string read_file(const std::string &path) { return testsupport::readFile(path); }
+inline void write_file(const std::string &path, const std::string &text) { testsupport::writeFile(path, text); }
 
 // Masks the run identity in log text: "(PID 12, host)" becomes "(PID *, *)", and the start-up
 // record's time, folder, user and system lines become placeholders.

@@ -1,6 +1,7 @@
 // errorlib's constant tables, the exit status rule, heads and the cutting of texts into lines,
 // exercised in process: none of these cases warns, so errorlib need not be started.
 #include "errorlib.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,7 @@
 
 namespace {
 
-std::string take(char *text)
-{
-    std::string copy = text ? text : "<null>";
-    free(text);
-    return copy;
-}
+using testsupport::take;
 
 struct StatusCase {
     int code;

@@ -121,6 +121,15 @@ const ThrowCase kThrowCases[] = {
      kConsistency, "in function set_isElem: list function <compare> is not set but mandatory."},
     {"SubsetNeedsSecondCompare", [] { set_isSubset(set_create(), plainList(LIST_NORMAL)); },
      kConsistency, "in function set_isSubset: list function <compare> is not set but mandatory."},
+    {"DeleteElemRechecksCompareAfterExceptionFunction",
+     [] {
+       list_header *set = makeList(LIST_UNIQUE, COMPARE_INDUCES_ORDER, {1});
+       list_registerExcFct(set, 4, [](void *target, void *, int) {
+         static_cast<list_header *>(target)->compare = nullptr;
+       });
+       set_deleteElem_FS(set, set->first->DATA);
+     },
+     kConsistency, "in function set_find: list function <compare> is not set but mandatory."},
     {"UniqueWithoutCompare", [] { list_uniqueFA(plainList(LIST_NORMAL)); }, kConsistency,
      "in function list_uniqueFA: list function <compare> is not set but mandatory."},
 };

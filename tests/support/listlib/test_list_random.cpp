@@ -169,6 +169,11 @@ TEST_P(ListRandom, MatchesModel)
   m.unique = cfg.unique;
   m.indexed = cfg.indexed;
   list_header *list = newList(m.unique, m.indexed);
+  // with an exception function 5 every deletion goes through a real iterator
+  if (cfg.indexed)
+    list_registerExcFct(list, 5, [](void *it, void *, int) {
+      ASSERT_NE(static_cast<list_iterator *>(it)->node, nullptr);
+    });
 
   auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
 

@@ -17,49 +17,32 @@
 
 #include "errorlib.h"
 #include "mxx_messenger.h"
+#include "test_files.h"
 
 namespace {
 
-std::string read_file(const std::string &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const std::string &path, const std::string &text, mode_t mode = 0644)
-{
-  std::ofstream(path, std::ios::binary) << text;
-  chmod(path.c_str(), mode);
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 // A temporary folder with a stub tar first on PATH that writes its arguments, one a line, to
 // <folder>/tar.args.
 class MxxMessenger : public ::testing::Test {
 protected:
-  std::string dir;
-  std::string log;
+  testsupport::TempDir folder_{"mxx_messenger_"};
+  std::string dir = folder_.path();
+  std::string log = dir + "/log.xml";
 
   void SetUp() override
   {
-    char tmpl[] = "/tmp/mxx_messenger_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    log = dir + "/log.xml";
     mkdir((dir + "/bin").c_str(), 0755);
     mkdir((dir + "/temp").c_str(), 0755);
-    write_file(dir + "/bin/tar",
-               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + dir +
-                   "/tar.args'\nexit ${STUB_TAR_STATUS:-0}\n",
-               0755);
+    writeFile(dir + "/bin/tar",
+              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + dir +
+                  "/tar.args'\nexit ${STUB_TAR_STATUS:-0}\n",
+              true);
   }
 
-  void TearDown() override
-  {
-    std::string cmd = "rm -rf '" + dir + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
-  }
+  void TearDown() override { ASSERT_TRUE(testsupport::removeTree(dir)); }
 
   // Called in the child: the environment of one run of a program using the messenger.
   void child_environment(bool with_temp)
@@ -113,8 +96,8 @@ TEST_F(MxxMessenger, WithoutInitNothingIsLoggedAndAssertReturns)
 
 TEST_F(MxxMessenger, RunIsAppendedToAnExistingLog)
 {
-  write_file(log, "<MessengerLog><Program name='one'/><Program name='two'>"
-                  "<Message id='old'/></Program></MessengerLog>");
+  writeFile(log, "<MessengerLog><Program name='one'/><Program name='two'>"
+                 "<Message id='old'/></Program></MessengerLog>");
   auto child = [&] {
     child_environment(false);
     char *argv[] = {(char *)"C:\\tools/bin\\goalgen.exe", (char *)"arg", NULL};
@@ -141,7 +124,7 @@ TEST_F(MxxMessenger, RunIsAppendedToAnExistingLog)
 
 TEST_F(MxxMessenger, NewLogWhenTheFileDoesNotParse)
 {
-  write_file(log, "not xml <");
+  writeFile(log, "not xml <");
   auto child = [&] {
     child_environment(false);
     char *argv[] = {(char *)"/opt/bin/prog", NULL};
@@ -235,12 +218,12 @@ TEST_F(MxxMessenger, AssertionArchiveIsMadeWithoutAShell)
 {
   // an input whose name a shell would run
   std::string odd = dir + "/in $(touch pwned); 'q\".xml";
-  write_file(odd, "<x/>");
+  writeFile(odd, "<x/>");
   std::string input = dir + "/input.xml";
-  write_file(input, "<y/>");
+  writeFile(input, "<y/>");
   // and one that tar would take for an option
   const char *option_like = "--checkpoint-action=exec=touch pwned";
-  write_file(dir + "/" + option_like, "");
+  writeFile(dir + "/" + option_like, "");
   auto child = [&] {
     child_environment(true);
     if (chdir(dir.c_str()) != 0)
@@ -254,7 +237,7 @@ TEST_F(MxxMessenger, AssertionArchiveIsMadeWithoutAShell)
 
   EXPECT_FALSE(std::ifstream(dir + "/pwned").good());
   std::vector<std::string> args;
-  std::istringstream in(read_file(dir + "/tar.args"));
+  std::istringstream in(readFile(dir + "/tar.args"));
   for (std::string line; std::getline(in, line);)
     args.push_back(line);
   ASSERT_EQ(args.size(), 6u);
@@ -266,7 +249,7 @@ TEST_F(MxxMessenger, AssertionArchiveIsMadeWithoutAShell)
   EXPECT_EQ(args[3], odd);
   EXPECT_EQ(args[4], input);
   EXPECT_EQ(args[5], std::string("./") + option_like);
-  EXPECT_EQ(read_file(args[2]), "used argument:\n\"prog\" \"" + odd + "\" \"missing.xml\" \"" +
+  EXPECT_EQ(readFile(args[2]), "used argument:\n\"prog\" \"" + odd + "\" \"missing.xml\" \"" +
                                     input + "\" \"" + option_like + "\"\n");
   EXPECT_EQ(eval("//Parameter[@name='tar']/@value"), (Strings{args[1]}));
 }
@@ -283,7 +266,7 @@ TEST_F(MxxMessenger, FailedTarLeavesNoArchive)
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(1), "  bugtar: <could not be generated>\n");
   EXPECT_TRUE(std::ifstream(dir + "/tar.args").good());
   EXPECT_EQ(eval("//Parameter[@name='tar']/@value"), (Strings{"NOT GENERATED"}));
-  std::string left = read_file(dir + "/tar.args");
+  std::string left = readFile(dir + "/tar.args");
   std::string archive = left.substr(4, left.find('\n', 4) - 4);
   EXPECT_FALSE(std::ifstream(archive).good()) << archive;
 }
@@ -291,7 +274,7 @@ TEST_F(MxxMessenger, FailedTarLeavesNoArchive)
 TEST_F(MxxMessenger, UsageFileIsNeverWrittenThroughALink)
 {
   std::string victim = dir + "/victim.txt";
-  write_file(victim, "keep");
+  writeFile(victim, "keep");
   auto child = [&] {
     child_environment(true);
     // plant links on the names this run may choose
@@ -307,9 +290,9 @@ TEST_F(MxxMessenger, UsageFileIsNeverWrittenThroughALink)
     mxx_assert_func("ok", "m.c", 1);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(1), "bugtar: ");
-  EXPECT_EQ(read_file(victim), "keep");
+  EXPECT_EQ(readFile(victim), "keep");
   // the archive is still made, without the usage file
-  std::string args = read_file(dir + "/tar.args");
+  std::string args = readFile(dir + "/tar.args");
   EXPECT_EQ(args.find(".usage.txt"), std::string::npos) << args;
   EXPECT_NE(args.find(".tar\n"), std::string::npos) << args;
 }

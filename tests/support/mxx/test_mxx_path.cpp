@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "mxx_path.h"
+#include "test_files.h"
+#include "test_text.h"
 
 namespace {
 
@@ -24,11 +24,7 @@ struct ConversionCase {
   const char *expected;
 };
 
-std::string take(char *text) {
-  std::string result = text == nullptr ? "<null>" : text;
-  free(text);
-  return result;
-}
+using testsupport::take;
 
 std::ostream &operator<<(std::ostream &out, const ConversionCase &c) {
   return out << c.function << "(\"" << c.input << "\")";
@@ -148,20 +144,13 @@ TEST(PathConversion, LongPathsAreConvertedWhole) {
 
 class PathFopen : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/mxx_path_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
-  }
-  std::string dir_;
+  void TearDown() override { ASSERT_TRUE(testsupport::removeTree(dir_)); }
+  testsupport::TempDir folder_{"mxx_path_"};
+  std::string dir_ = folder_.path();
 };
 
 TEST_F(PathFopen, OpensThroughBackslashSpelling) {
-  std::ofstream(dir_ + "/f.txt") << "line\r\n";
+  testsupport::writeFile(dir_ + "/f.txt", "line\r\n");
   std::string windows = dir_ + "\\f.txt";
   FILE *stream = mxx_path_fopen(windows.c_str(), "r");
   ASSERT_NE(stream, nullptr);
@@ -182,9 +171,7 @@ TEST_F(PathFopen, WritesWithModeThatAlreadyHoldsB) {
   ASSERT_NE(stream, nullptr);
   fputs("y\n", stream);
   fclose(stream);
-  std::ifstream in(path);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "x\ny\n");
+  EXPECT_EQ(testsupport::readFile(path), "x\ny\n");
 }
 
 TEST_F(PathFopen, MissingFileKeepsSystemError) {

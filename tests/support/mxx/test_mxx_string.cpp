@@ -9,14 +9,11 @@
 
 #include "mxx_string.h"
 #include "util.h"
+#include "test_text.h"
 
 namespace {
 
-std::string take(char *text) {
-  std::string result = text == nullptr ? "<null>" : text;
-  free(text);
-  return result;
-}
+using testsupport::take;
 
 TEST(MxxStrings, StrdupPrintfFormatsAnyLength) {
   EXPECT_EQ(take(mxx_strdup_printf("QEV_G%d", 17)), "QEV_G17");

@@ -3,34 +3,19 @@
 
 #include <stdlib.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "mxx_file.h"
+#include "test_files.h"
 
 namespace {
 
 class MxxFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/mxx_file_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
-  }
+  void TearDown() override { ASSERT_TRUE(testsupport::removeTree(dir_)); }
   std::string path(const char *name) const { return dir_ + "/" + name; }
-  static void write(const std::string &file, const std::string &text) {
-    std::ofstream(file, std::ios::binary) << text;
-  }
-  static std::string read(const std::string &file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  std::string dir_;
+  testsupport::TempDir folder_{"mxx_file_"};
+  std::string dir_ = folder_.path();
 };
 
 TEST_F(MxxFiles, CopyKeepsTextByteForByte) {
@@ -44,21 +29,21 @@ TEST_F(MxxFiles, CopyKeepsTextByteForByte) {
       std::string(1000, 'a') + "\n" + std::string(1001, 'b'),
   };
   for (const std::string &text : contents) {
-    write(path("source.c"), text);
-    write(path("target.c"), "old contents that are longer than some of the new ones\n");
+    testsupport::writeFile(path("source.c"), text);
+    testsupport::writeFile(path("target.c"), "old contents that are longer than some of the new ones\n");
     mxx_copy_file(path("source.c").c_str(), path("target.c").c_str());
-    EXPECT_EQ(read(path("target.c")), text) << text.size();
+    EXPECT_EQ(testsupport::readFile(path("target.c")), text) << text.size();
   }
 }
 
 TEST_F(MxxFiles, CopyCreatesTarget) {
-  write(path("source.c"), "x\n");
+  testsupport::writeFile(path("source.c"), "x\n");
   mxx_copy_file(path("source.c").c_str(), path("new.c").c_str());
-  EXPECT_EQ(read(path("new.c")), "x\n");
+  EXPECT_EQ(testsupport::readFile(path("new.c")), "x\n");
 }
 
 TEST_F(MxxFiles, CopyFailuresEndWithStatusOne) {
-  write(path("source.c"), "int x;\n");
+  testsupport::writeFile(path("source.c"), "int x;\n");
   EXPECT_EXIT(mxx_copy_file(path("missing.c").c_str(), path("target.c").c_str()),
               ::testing::ExitedWithCode(1),
               "^Cannot open source file: No such file or directory\n");
@@ -76,14 +61,14 @@ TEST_F(MxxFiles, ExistsAndRemove) {
   EXPECT_EQ(mxx_file_exists(dir_.c_str()), 1);
   EXPECT_EQ(mxx_file_exists(path("f").c_str()), 0);
   EXPECT_EQ(mxx_remove_file(path("f").c_str()), 0);
-  write(path("f"), "");
+  testsupport::writeFile(path("f"), "");
   EXPECT_EQ(mxx_file_exists(path("f").c_str()), 1);
   EXPECT_EQ(mxx_remove_file(path("f").c_str()), 1);
   EXPECT_EQ(mxx_file_exists(path("f").c_str()), 0);
   EXPECT_EQ(mxx_remove_file(dir_.c_str()), 0);  // a folder is not unlinked
 
   // mxx_fopen takes the path as it is: no backslash conversion.
-  write(path("g"), "y");
+  testsupport::writeFile(path("g"), "y");
   EXPECT_EQ(mxx_fopen((dir_ + "\\g").c_str(), "r"), nullptr);
   FILE *stream = mxx_fopen(path("g").c_str(), "r");
   ASSERT_NE(stream, nullptr);

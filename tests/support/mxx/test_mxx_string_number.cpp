@@ -9,14 +9,11 @@
 #include <string>
 
 #include "mxx_number.h"
+#include "test_text.h"
 
 namespace {
 
-std::string take(char *text) {
-  std::string result = text == nullptr ? "<null>" : text;
-  free(text);
-  return result;
-}
+using testsupport::take;
 
 TEST(MxxNumbers, NumberKindClassifiesTexts) {
   const struct {

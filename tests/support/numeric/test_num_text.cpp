@@ -8,14 +8,11 @@
 #include <string>
 
 #include "num_text.h"
+#include "test_text.h"
 
 namespace {
 
-std::string take(char *text) {
-  std::string result = text == nullptr ? "<null>" : text;
-  free(text);
-  return result;
-}
+using testsupport::take;
 
 TEST(NumText, TextToIntDetectsBase) {
   const struct {

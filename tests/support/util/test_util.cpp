@@ -15,6 +15,7 @@
 
 #include "errorlib.h"
 #include "util.h"
+#include "test_files.h"
 
 // A huge request must reach util's failure path instead of the sanitizer's own report.
 extern "C" const char *__asan_default_options() {
@@ -132,16 +133,9 @@ TEST(UtilFormatDeathTest, FormattingFailureIsOutputError) {
 
 class UtilStreams : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/util_streams_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
-  }
-  std::string dir_;
+  void TearDown() override { ASSERT_TRUE(testsupport::removeTree(dir_)); }
+  testsupport::TempDir folder_{"util_streams_"};
+  std::string dir_ = folder_.path();
 };
 
 TEST_F(UtilStreams, DashIsStandardInputOrOutput) {

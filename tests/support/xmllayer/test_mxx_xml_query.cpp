@@ -14,6 +14,7 @@
 
 #include "mxx_kvmap.h"
 #include "mxx_xml.h"
+#include "test_files.h"
 #include "xml_test_util.h"
 
 #include <libxml/valid.h>
@@ -250,16 +251,15 @@ TEST(MxxXmlQuery, NodeTextAndName)
 
 TEST(MxxXmlQuery, ParseFileConvertsThePath)
 {
-  char dir[] = "/tmp/mxx_xml_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string sub = std::string(dir) + "/sub";
+  testsupport::TempDir dir("mxx_xml_");
+  std::string sub = dir / "sub";
   ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
   std::string path = sub + "/in.xml";
   FILE *f = fopen(path.c_str(), "w");
   fputs("<root a='1'/>", f);
   fclose(f);
 
-  std::string windows_style = std::string(dir) + "\\sub\\in.xml";
+  std::string windows_style = dir.path() + "\\sub\\in.xml";
   xmlDocPtr doc = mxx_xml_parse_file(windows_style.c_str());
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(mxx_xml_get_attr_int(xmlDocGetRootElement(doc), "a"), 1);
@@ -271,16 +271,11 @@ TEST(MxxXmlQuery, ParseFileConvertsThePath)
   f = fopen(dtd_path.c_str(), "w");
   fputs("<!ELEMENT root EMPTY>\n<!ATTLIST root a CDATA #IMPLIED>\n", f);
   fclose(f);
-  xmlDtdPtr dtd = mxx_xml_parse_dtd((std::string(dir) + "\\sub\\in.dtd").c_str());
+  xmlDtdPtr dtd = mxx_xml_parse_dtd((dir.path() + "\\sub\\in.dtd").c_str());
   ASSERT_NE(dtd, nullptr);
   EXPECT_NE(xmlGetDtdElementDesc(dtd, (const xmlChar *)"root"), nullptr);
   xmlFreeDtd(dtd);
   EXPECT_EQ(mxx_xml_parse_dtd((sub + "/missing.dtd").c_str()), nullptr);
-
-  unlink(dtd_path.c_str());
-  unlink(path.c_str());
-  rmdir(sub.c_str());
-  rmdir(dir);
 }
 
 } // namespace

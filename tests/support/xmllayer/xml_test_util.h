@@ -11,6 +11,7 @@
 #include <libxml/tree.h>
 
 #include "listlib.h"
+#include "test_text.h"
 
 struct DocDeleter {
   void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
@@ -59,9 +60,7 @@ inline std::vector<std::string> describe(list_header *list)
 // Takes a malloc'd string from the layer and frees it; null becomes "(null)".
 inline std::string take(char *s)
 {
-  std::string out = s ? s : "(null)";
-  free(s);
-  return out;
+  return testsupport::take(s, "(null)");
 }
 
 #endif

@@ -1,0 +1,75 @@
+#!/bin/sh
+# Annotates UNITS generated C units of about GOALS goals each, one after the other in one base
+# folder, the way the test add-on runs annotool -codecov, and prints the time of the first and of
+# the last unit. The global files grow with every unit; the last unit should not take more than
+# twice as long as the first.
+#
+# Usage: run_bench.sh [program folder] [units] [goals per unit]
+#   program folder: annotool with its sibling tools and goalgen (default: build/bin)
+# With KEEP=1 in the environment the base folder is kept and its path printed.
+set -eu
+
+HERE=$(cd "$(dirname "$0")" && pwd)
+BIN=${1:-"$HERE/../../build/bin"}
+UNITS=${2:-200}
+GOALS=${3:-2000}
+BIN=$(cd "$BIN" && pwd)
+# Each generated function gives 6 goals: function entry, body block, decision (2), two branches.
+FUNCTIONS=$(( (GOALS + 5) / 6 ))
+
+BASE=$(mktemp -d "${TMPDIR:-/tmp}/goalcov-bench-XXXXXX")
+if [ -z "${KEEP:-}" ]; then
+    trap 'rm -rf "$BASE"' EXIT
+fi
+mkdir -p "$BASE/src"
+
+{
+    echo '<?xml version="1.0"?>'
+    echo '<ODCodeAnnotation>'
+    echo '  <Environment name="Linux"/>'
+    echo '  <FileList>'
+    i=1
+    while [ "$i" -le "$UNITS" ]; do
+        echo "    <File relative_path=\"src\" tu_name=\"unit$i.c\" translation_unit=\"yes\" annotate=\"yes\" tu_eval_function=\"unit${i}_eval\" language=\"C\"/>"
+        i=$((i + 1))
+    done
+    echo '  </FileList>'
+    echo '</ODCodeAnnotation>'
+} > "$BASE/ODCodeAnnotation.xml"
+
+i=1
+while [ "$i" -le "$UNITS" ]; do
+    awk -v unit="$i" -v count="$FUNCTIONS" 'BEGIN {
+        for (f = 0; f < count; f++) {
+            printf "int u%d_f%d(int x)\n{\n    if (x > %d) {\n        x = x + 1;\n    } else {\n        x = x - 1;\n    }\n    return x;\n}\n\n", unit, f, f
+        }
+    }' > "$BASE/src/unit$i.c"
+    i=$((i + 1))
+done
+
+now() { date +%s.%N; }
+FIRST=""
+LAST=""
+i=1
+while [ "$i" -le "$UNITS" ]; do
+    start=$(now)
+    if ! "$BIN/annotool" "$BASE" -codecov gcc -c "$BASE/src/unit$i.c" > "$BASE/annotool.log" 2>&1; then
+        echo "unit $i failed:" >&2
+        cat "$BASE/annotool.log" >&2
+        exit 1
+    fi
+    took=$(echo "$(now) - $start" | bc)
+    [ "$i" -eq 1 ] && FIRST=$took
+    LAST=$took
+    if [ $((i % 20)) -eq 0 ] || [ "$i" -eq 1 ]; then
+        echo "unit $i: ${took}s"
+    fi
+    i=$((i + 1))
+done
+
+echo "first unit: ${FIRST}s"
+echo "last unit:  ${LAST}s"
+echo "ratio last/first: $(echo "scale=2; $LAST / $FIRST" | bc)"
+echo "goals: $(grep -c . "$BASE/tmp/GDInfo.txt" >/dev/null && cat "$BASE/tmp/GDInfo.txt")"
+[ -n "${KEEP:-}" ] && echo "base folder: $BASE"
+ls -l "$BASE/tmp/GlobalAnnoInfo.xml" "$BASE/tmp/GlobalAnaDBDesc.xml" "$BASE/tmp/GlobalNotInstrumentedInfo.xml"

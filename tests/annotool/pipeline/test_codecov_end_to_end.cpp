@@ -1,0 +1,154 @@
+// annotool -codecov end to end in a temp base folder, with the real front-end stand-ins and
+// goalgen: two units after one another share the global files; a unit that a tool refuses, or a
+// goalgen that fails, leaves the user's source as it was.
+#include "support_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+using namespace testing_pipeline;
+
+namespace {
+
+typedef std::vector<std::string> Texts;
+
+const std::string kFixtures = std::string(GOALCOV_TEST_DATA_DIR) + "/fixtures";
+const char* const kGoalBlockMarker = "/* Declaration of new goal variables. */";
+
+class CodeCoverageRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        top_ = makeTempFolder();
+        // A blank in the base folder must survive every generated script.
+        base_ = top_ + "/base folder";
+        ASSERT_EQ(0, system(("mkdir -p '" + base_ + "/src' '" + base_ + "/include'").c_str()));
+        for (const char* name : {"unit_a.c", "unit_b.c"}) {
+            writeFile(base_ + "/src/" + name, readFile(kFixtures + "/" + name));
+        }
+        writeFile(base_ + "/include/config.h", readFile(kFixtures + "/config.h"));
+        writeFile(base_ + "/ODCodeAnnotation.xml", readFile(kFixtures + "/ODCodeAnnotation.xml"));
+        writeFile(base_ + "/options.xml", readFile(kFixtures + "/options.xml"));
+        tools_ = binDir();
+    }
+    void TearDown() override { removeTree(top_); }
+
+    ProcessResult annotate(const std::string& file)
+    {
+        return runProgram({tools_ + "/annotool", base_, "-codecov", "gcc", "-c", "-o", "x.o", base_ + "/src/" + file},
+                          base_);
+    }
+
+    // A program folder like the build's, with goalgen replaced by a script.
+    void useProgramFolderWithGoalgen(const std::string& goalgenScript)
+    {
+        tools_ = top_ + "/tools";
+        ASSERT_EQ(0, mkdir(tools_.c_str(), 0755));
+        DIR* folder = opendir(binDir().c_str());
+        ASSERT_NE(nullptr, folder);
+        while (dirent* entry = readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && name != "goalgen") {
+                ASSERT_EQ(0, symlink((binDir() + "/" + name).c_str(), (tools_ + "/" + name).c_str()));
+            }
+        }
+        closedir(folder);
+        writeFile(tools_ + "/goalgen", goalgenScript);
+        ASSERT_EQ(0, chmod((tools_ + "/goalgen").c_str(), 0755));
+    }
+
+    std::string temp() const { return base_ + "/tmp"; }
+
+    std::string top_;
+    std::string base_;
+    std::string tools_;
+};
+
+TEST_F(CodeCoverageRun, TwoUnitsShareTheGlobalFiles)
+{
+    const ProcessResult first = annotate("unit_a.c");
+    ASSERT_EQ(0, first.status) << first.out << first.err << readFile(temp() + "/out6_gd.txt");
+    EXPECT_NE(std::string::npos, first.out.find("\nStarting annotation for computation of code coverage of file unit_a.c\n"));
+    EXPECT_NE(std::string::npos, first.out.find("\nAnnotation for code coverage finished successfully.\n"));
+    const std::string firstNextGoal = readFile(temp() + "/GDInfo.txt");
+
+    const ProcessResult second = annotate("unit_b.c");
+    ASSERT_EQ(0, second.status) << second.out << second.err << readFile(temp() + "/out6_gd.txt");
+
+    for (const char* name : {"unit_a.c", "unit_b.c"}) {
+        const std::string source = base_ + "/src/" + name;
+        EXPECT_EQ(readFile(kFixtures + "/" + name), readFile(source + ".bak")) << name;
+        EXPECT_NE(std::string::npos, readFile(source).find(kGoalBlockMarker)) << name;
+    }
+    EXPECT_TRUE(fileExists(temp() + "/unit_a_c1/CodeGeneration.xml"));
+    EXPECT_TRUE(fileExists(temp() + "/unit_b_c2/AnaDBDesc.xml"));
+
+    // Coverage item uids and subsystem ids go on over units; both units are in the global files.
+    const std::string annotation = temp() + "/GlobalAnnoInfo.xml";
+    const Texts uids = xpathValues(annotation, "//ca:TestCases/*/ca:Info/@uid");
+    EXPECT_EQ(uids.size(), std::set<std::string>(uids.begin(), uids.end()).size());
+    EXPECT_GT(xpathCount(annotation, "//ca:Info[contains(@srcFile, 'unit_a.c')]"), 0);
+    EXPECT_GT(xpathCount(annotation, "//ca:Info[contains(@srcFile, 'unit_b.c')]"), 0);
+    EXPECT_EQ(Texts({std::to_string(xpathCount(temp() + "/unit_a_c1/AnnoInfo.xml", "//ca:Info"))}),
+              xpathValues(temp() + "/unit_b_c2/CodeGeneration.xml", "//cg:File/@od_uid"));
+
+    const std::string databank = temp() + "/GlobalAnaDBDesc.xml";
+    const Texts subsystems = xpathValues(databank, "//ad:Subsystem/@id");
+    EXPECT_EQ(subsystems.size(), std::set<std::string>(subsystems.begin(), subsystems.end()).size());
+    EXPECT_EQ(Texts({"unit_a", "classify", "main", "unit_b", "twice"}),
+              xpathValues(databank, "//ad:Subsystem/@tlPath"));
+    const Texts goals = xpathValues(databank, "//ad:Goal/@varName");
+    EXPECT_EQ(goals.size(), std::set<std::string>(goals.begin(), goals.end()).size());
+    EXPECT_EQ(goals.size(), static_cast<std::size_t>(xpathCount(temp() + "/unit_a_c1/AnaDBDesc.xml", "//ad:Goal") +
+                                                     xpathCount(temp() + "/unit_b_c2/AnaDBDesc.xml", "//ad:Goal")));
+    // unit_b's goals start at the number unit_a left in GDInfo.txt.
+    EXPECT_NE(std::string::npos, readFile(temp() + "/call6_goaldef.sh")
+                                     .find("\"" + temp() + "/unit_b_c2/AnnotatedCode.int.c\" " +
+                                           firstNextGoal.substr(0, firstNextGoal.find('\n')) + " unitB_eval "));
+
+    EXPECT_EQ(Texts({"General Information", "Project Information", "Test Information"}),
+              xpathValues(temp() + "/MetaInfos.xml", "/rep:AnalysisReport/rep:MetaInfos/@title"));
+    EXPECT_TRUE(fileExists(temp() + "/GlobalNotInstrumentedInfo.xml"));
+    EXPECT_TRUE(fileExists(temp() + "/call8_covreportxml.sh"));
+}
+
+TEST_F(CodeCoverageRun, RefusedUnitLeavesSourceUnchanged)
+{
+    const std::string broken = "int broken(void) { return 1 }\n";
+    writeFile(base_ + "/src/broken.c", broken);
+    const ProcessResult run = annotate("broken.c");
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("\nFound errors when annotating source code. Please check code errors in file " +
+                                              temp() + "/out1_ssc.txt\n"))
+        << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("\nAborting code coverage annotation!\n"));
+    EXPECT_EQ(std::string::npos, run.out.find("finished successfully"));
+    EXPECT_EQ(broken, readFile(base_ + "/src/broken.c"));
+    EXPECT_FALSE(fileExists(temp() + "/GlobalAnnoInfo.xml"));
+}
+
+TEST_F(CodeCoverageRun, FailingGoalDefinitionRestoresSource)
+{
+    // Overwrites the goal C file (its tenth argument) half-way, then fails.
+    useProgramFolderWithGoalgen("#!/bin/sh\nshift 9\necho 'half written' > \"$1\"\nexit 3\n");
+    const ProcessResult run = annotate("unit_b.c");
+    EXPECT_EQ(1, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("\nAborting code coverage annotation!\n"));
+    EXPECT_EQ(readFile(kFixtures + "/unit_b.c"), readFile(base_ + "/src/unit_b.c"));
+    EXPECT_FALSE(fileExists(temp() + "/GlobalAnaDBDesc.xml"));
+
+    // The restored source can be annotated again, without a goal block refusal.
+    ASSERT_EQ(0, unlink((tools_ + "/goalgen").c_str()));
+    ASSERT_EQ(0, symlink((binDir() + "/goalgen").c_str(), (tools_ + "/goalgen").c_str()));
+    const ProcessResult again = annotate("unit_b.c");
+    EXPECT_EQ(0, again.status) << again.err << readFile(temp() + "/out6_gd.txt");
+}
+
+}  // namespace

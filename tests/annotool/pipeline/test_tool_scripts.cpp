@@ -1,0 +1,140 @@
+// The call scripts of the front-end tools and of goalgen, byte for byte, with values that the
+// shell must keep as one word; the argument files; a tool that fails.
+#include "support_pipeline.h"
+
+#include "AnnotationContext.h"
+#include "CompileSettings.h"
+#include "FrontEndOptions.h"
+#include "ModeEntryPoints.h"
+#include "RunSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace testing_pipeline;
+
+namespace {
+
+std::string g_base;
+std::string g_temp;
+
+class ScriptsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        g_base = startInProcessRun("/opt/goal cov/bin/annotool", "unit.c");
+        g_temp = g_base + "/tmp";
+    }
+    void TearDown() override { removeTree(g_base); }
+};
+
+const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ScriptsEnvironment);
+
+const std::string kOddFolder = "/w/a \"q\" $(x) `y` \\z 100%";
+const std::string kOddFolderQuoted = "/w/a \\\"q\\\" \\$(x) \\`y\\` \\\\z 100%";
+
+TEST(ToolScripts, CallScriptText)
+{
+    setScriptWorkingDirectory(kOddFolder);
+    setCompileEnvironment(ENVIRONMENT_LINUX);
+    EXPECT_EQ("#!/bin/sh\n"
+              "cd \"" + kOddFolderQuoted + "\"\n"
+              "\"/opt/goal cov/bin/srcscan\" --options_file \"" + kOddFolderQuoted + "/args1_srcscan.txt\" 1> \"/d/out1_ssc.txt\" 2>&1\n",
+              buildToolCallScript("srcscan", kOddFolder + "/args1_srcscan.txt", "/d/out1_ssc.txt"));
+
+    setScriptWorkingDirectory("/b");
+    setCompileEnvironment(ENVIRONMENT_CYGWIN);
+    EXPECT_EQ("#!/bin/sh\n\ncd \"/b\"\n\"/opt/goal cov/bin/srcmap\" --options_file \"/d/a\" 1> \"/d/o\" 2>&1\n",
+              buildToolCallScript("srcmap", "/d/a", "/d/o"));
+    ASSERT_EQ(1, buildCygwinPathLine("C:\\cygwin\\bin"));
+    EXPECT_EQ("#!/bin/sh\n" + getCygwinPathLine() + "\ncd \"/b\"\n\"/opt/goal cov/bin/srcmap\" --options_file \"/d/a\" 1> \"/d/o\" 2>&1\n",
+              buildToolCallScript("srcmap", "/d/a", "/d/o"));
+    setCompileEnvironment(ENVIRONMENT_LINUX);
+}
+
+TEST(ToolScripts, GoalDefinitionScriptText)
+{
+    AnnotationContext& context = annotationContext();
+    context.annoInfoPath = "/d/u/AnnoInfo.xml";
+    context.modelAnalysisPath = "/d/ModelAnalysis.xml";
+    context.annotatedCodePath = "/d/u/AnnotatedCode.int.c";
+    context.firstGoalNumber = "250";
+    context.evaluationFunctionName = "u_eval";
+    context.gdInfoPath = "/d/GDInfo.txt";
+    context.anaDbDescPath = "/d/u/AnaDBDesc.xml";
+    setGoalDumpFunction("zoc_goal_dumptofile");
+    setSourceFilePath(kOddFolder + "/u.c");
+    setVxWorks653(false);
+    const std::string tail = " u_eval zoc_goal_dumptofile \"coverage.txt\" \"/d/GDInfo.txt\" \"/d/u/AnaDBDesc.xml\" \"" +
+                             kOddFolderQuoted + "/u.c\" 1> \"" + g_temp + "/out6_gd.txt\" 2>&1\n";
+    EXPECT_EQ("#!/bin/sh\n\"/opt/goal cov/bin/goalgen\" \"/d/u/AnnoInfo.xml\" \"/d/ModelAnalysis.xml\" "
+              "\"/d/u/AnnotatedCode.int.c\" 250" + tail,
+              buildGoalDefinitionScript());
+
+    // A goal number text carrying more than a number reaches the shell as that number.
+    context.firstGoalNumber = "7;touch x";
+    EXPECT_NE(std::string::npos, buildGoalDefinitionScript().find("\"/d/u/AnnotatedCode.int.c\" 7 u_eval "));
+
+    setVxWorks653(true);
+    setVxWorks653TargetDataDir("\\t\\data");
+    EXPECT_NE(std::string::npos, buildGoalDefinitionScript().find(" zoc_goal_dumptofile \"/t/data/coverage.txt\" "));
+    setVxWorks653(false);
+}
+
+TEST(ToolScripts, ArgumentFilesAndFailingTool)
+{
+    AnnotationContext& context = annotationContext();
+    const std::string w = g_temp + "/u1";
+    ASSERT_EQ(0, system(("mkdir -p '" + w + "'").c_str()));
+    context.workFolder = w;
+    context.unitId = "u1";
+    context.codeGenerationPath = w + "/CodeGeneration.xml";
+    context.mappingPath = w + "/Mapping.xml";
+    context.srcscanOutputPath = w + "/SrcscanOut.xml";
+    context.codeBuildPath = w + "/CodeBuild.xml";
+    context.commentsPath = w + "/Comments.xml";
+    context.annotatedCodePath = w + "/AnnotatedCode.int.c";
+    context.annoInfoPath = w + "/AnnoInfo.xml";
+    context.notInstrumentedInfoPath = w + "/NotInstrumentedInfo.xml";
+    setTargetConfigFile(g_temp + "/targetconfig.xml");
+    setScriptWorkingDirectory(g_base);
+    writeFile(context.tlFunctionsPath, "stale\n");
+
+    // The program folder holds no tools, so the shell cannot find srcmap: the tool failed.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(-2, runSrcmap());
+    EXPECT_EQ("\nFound errors when annotating source code. Please check code errors in file " + g_temp +
+                  "/out4_smp.txt\n",
+              ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", readFile(context.tlFunctionsPath));
+    const std::string expectedTail = "--input_xml\n" + w + "/CodeGeneration.xml\n--config_xml\n" + g_temp +
+                                     "/targetconfig.xml\n--mapping_xml\n" + w + "/Mapping.xml\n--tl_functions\n" +
+                                     g_temp + "/tl_functions.txt\n--observer_prefix\nu1_\n--srcmap_output\n" + w +
+                                     "/AnnotatedCode.int.c\n--output_xml\n" + w + "/AnnoInfo.xml\n--not_instrumented\n" +
+                                     w + "/NotInstrumentedInfo.xml\n--srcweave_xml\n" + w + "/CodeBuild.xml\n--comment_xml\n" +
+                                     w + "/Comments.xml\n--report_c\n" + g_temp + "\n" + w + "/__srcweave_1\n";
+    const std::string arguments = readFile(g_temp + "/args4_srcmap.txt");
+    ASSERT_GE(arguments.size(), expectedTail.size());
+    EXPECT_EQ(expectedTail, arguments.substr(arguments.size() - expectedTail.size()));
+    EXPECT_EQ(buildToolCallScript("srcmap", g_temp + "/args4_srcmap.txt", g_temp + "/out4_smp.txt"),
+              readFile(g_temp + "/call4_srcmap.sh"));
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(-2, runSrcweave());
+    ::testing::internal::GetCapturedStderr();
+    const std::string weaveTail = "--input_xml\n" + w + "/CodeGeneration.xml\n--config_xml\n" + g_temp +
+                                  "/targetconfig.xml\n--srcscan_output\n" + w + "/SrcscanOut.xml\n--output_xml\n" + w +
+                                  "/CodeBuild.xml\n--comment_xml\n" + w + "/Comments.xml\n--output_dir\n" + w + "\n";
+    const std::string weave = readFile(g_temp + "/args2_srcweave.txt");
+    ASSERT_GE(weave.size(), weaveTail.size());
+    EXPECT_EQ(weaveTail, weave.substr(weave.size() - weaveTail.size()));
+
+    // A temp folder that cannot be written stops the step before anything runs.
+    context.tlFunctionsPath = g_temp + "/missing/tl_functions.txt";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(-1, runSrcmap());
+    EXPECT_EQ("Failed to write file " + g_temp + "/missing/tl_functions.txt\n", ::testing::internal::GetCapturedStderr());
+}
+
+}  // namespace

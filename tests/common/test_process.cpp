@@ -1,0 +1,139 @@
+#include "test_process.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+std::vector<char*> pointers(const std::vector<std::string>& words)
+{
+    std::vector<char*> result;
+    for (const std::string& word : words) {
+        result.push_back(const_cast<char*>(word.c_str()));
+    }
+    result.push_back(nullptr);
+    return result;
+}
+
+}  // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options)
+{
+    if (argv.empty()) {
+        throw std::runtime_error("runProcess: no program");
+    }
+    int outPipe[2];
+    int errPipe[2];
+    if (::pipe(outPipe) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    if (::pipe(errPipe) != 0) {
+        ::close(outPipe[0]);
+        ::close(outPipe[1]);
+        throw std::runtime_error("pipe failed");
+    }
+    const std::string& program = options.program.empty() ? argv[0] : options.program;
+    std::vector<char*> args = pointers(argv);
+    std::vector<char*> env;
+    if (options.environment != nullptr) {
+        env = pointers(*options.environment);
+    }
+    // Whatever the test has buffered must not be written a second time by the child.
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
+            ::close(fd);
+        }
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        ::dup2(outPipe[1], STDOUT_FILENO);
+        ::dup2(errPipe[1], STDERR_FILENO);
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
+            ::close(fd);
+        }
+        if (!options.folder.empty() && ::chdir(options.folder.c_str()) != 0) {
+            ::_exit(126);
+        }
+        if (options.environment != nullptr) {
+            ::execve(program.c_str(), args.data(), env.data());
+        } else {
+            ::execv(program.c_str(), args.data());
+        }
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+
+    ProcessResult result;
+    bool signalled = options.signalAfterReady == 0;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int openCount = 2;
+    while (openCount > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --openCount;
+                continue;
+            }
+            (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
+        }
+        if (!signalled && result.out.find("ready\n") != std::string::npos) {
+            ::kill(pid, options.signalAfterReady);
+            signalled = true;
+        }
+    }
+    for (const pollfd& fd : fds) {
+        if (fd.fd >= 0) {
+            ::close(fd.fd);
+        }
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        result.status = WEXITSTATUS(status);
+    }
+    if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+std::string ownFolder()
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) {
+        throw std::runtime_error("cannot read /proc/self/exe");
+    }
+    const std::string path(buffer, static_cast<size_t>(n));
+    return path.substr(0, path.rfind('/'));
+}
+
+}  // namespace testsupport

@@ -1,0 +1,38 @@
+// Child processes for the tests: run a program, capture what it prints and how it ended.
+#ifndef GOALCOV_TESTS_COMMON_TEST_PROCESS_H
+#define GOALCOV_TESTS_COMMON_TEST_PROCESS_H
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ProcessResult {
+    int status = -1;  // exit status, or -1 when the child did not exit normally
+    int signal = 0;   // the signal that ended the child, else 0
+    std::string out;
+    std::string err;
+};
+
+struct ProcessOptions {
+    // The file to run; "" runs argv[0].
+    std::string program;
+    // Working folder of the child; "" keeps the test's own.
+    std::string folder;
+    // The child's whole environment as NAME=value entries; unset, it inherits the test's.
+    const std::vector<std::string>* environment = nullptr;
+    // When not 0, the child gets this signal once its standard output holds "ready\n".
+    int signalAfterReady = 0;
+};
+
+// Runs the program (a path, no PATH search) with argv, standard output and error captured through
+// pipes. Throws std::runtime_error when the child cannot be started at all; a child that cannot
+// change to the folder or run the program exits with 126 or 127.
+ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// The folder the running test program lies in.
+std::string ownFolder();
+
+}  // namespace testsupport
+
+#endif
