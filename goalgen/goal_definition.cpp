@@ -15,10 +15,6 @@
 #include "mxx_file.h"
 #include "mxx_path.h"
 #include "util.h"
-#include <time.h>
-static double T0(){struct timespec t;clock_gettime(CLOCK_MONOTONIC,&t);return t.tv_sec+t.tv_nsec*1e-9;}
-#define TM(x) do{double n=T0();fprintf(stderr,"%-12s %.3f\n",x,n-tlast);tlast=n;}while(0)
-static double tlast;
 
 int gd_first_goal = 0;
 int gd_next_goal = 0;
@@ -233,7 +229,6 @@ void save_databank(xmlDocPtr databank)
 
 int gd_generate(int argc, char **argv)
 {
-  tlast=T0();
   if (argc != 11)
     usage(argc, argv);
   release_run();
@@ -245,11 +240,9 @@ int gd_generate(int argc, char **argv)
   gd_dump_file = argv[7];
   check_names(gd_first_goal, gd_eval_function, gd_dump_function);
 
-  gd_use_node_allocator();
   /* Nothing is written before both inputs are known to parse. */
   xmlDocPtr annotation_document = kept.annotation = parse_input(argv[1]);
   xmlDocPtr model = kept.model = parse_input(argv[2]);
-  TM("parse");
 
   char *goal_code_path = mxx_path_to_posix(argv[10]);
   char *info_path = mxx_path_to_posix(argv[8]);
@@ -268,14 +261,10 @@ int gd_generate(int argc, char **argv)
   check_copy(argv[3], goal_code_temp);
   FILE *goal_code = open_output(OUTPUT_GOAL_CODE, "a");
   FILE *info = open_output(OUTPUT_INFO, "w");
-  TM("copy");
 
   gd_annotation *annotation = kept.index = gd_annotation_index(annotation_document);
-  TM("index");
   xmlDocPtr databank = kept.databank = gd_build_databank(annotation, model);
-  TM("build");
   gd_add_sharing(databank);
-  TM("sharing");
 
   gd_write_goal_block(goal_code, gd_first_goal, gd_next_goal, gd_eval_function,
                       gd_dump_function, gd_dump_file, gd_observer_lines.data);
@@ -283,12 +272,9 @@ int gd_generate(int argc, char **argv)
     output_failed(OUTPUT_INFO, "write");
   finish_stream(OUTPUT_GOAL_CODE, goal_code);
   finish_stream(OUTPUT_INFO, info);
-  TM("goalblock");
 
   gd_pool_test_cases(databank);
-  TM("pool");
   save_databank(databank);
-  TM("save");
 
   /* All three are complete: only now do they replace their targets. */
   commit_output(OUTPUT_DATABANK);

@@ -106,15 +106,20 @@ void index_function(gd_annotation *annotation, xmlNodePtr node)
   int kind = kind_of(annotation, info->parent);
   if (kind < 0)
     return;
-  char *name = attr_copy(node, "name");
-  if (!name)
+  /* Most items share their function name with earlier ones: the key is copied only for a new
+   * name. */
+  const char *plain = plain_attr(node, "name");
+  char *name = plain ? NULL : attr_copy(node, "name");
+  const char *key = plain ? plain : name;
+  if (!key)
     return;
-  function_items *items = (function_items *)mxx_hashtable_lookup(annotation->items_by_function, name);
+  function_items *items = (function_items *)mxx_hashtable_lookup(annotation->items_by_function, key);
   if (items) {
     util_free(name);
   } else {
     items = (function_items *)util_calloc(1, sizeof(function_items));
-    mxx_hashtable_insert(annotation->items_by_function, name, items);
+    mxx_hashtable_insert(annotation->items_by_function, name ? name : attr_copy(node, "name"),
+                         items);
   }
   gd_nodes_append(&items->kinds[kind], node);
 }

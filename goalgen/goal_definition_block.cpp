@@ -1,6 +1,5 @@
 /* The goal block appended to the goal C file: goal variable declarations and the evaluation
  * function that hands every reached goal to the target's dump function. */
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -15,100 +14,201 @@ namespace {
 const int chunk = 100;
 /* Units whose next free goal number is at most this get the single form. */
 const int single_form_limit = 100;
+const size_t block_buffer_size = 1 << 16;
 
-void out(FILE *stream, const char *format, ...) __attribute__((format(printf, 2, 3)));
+/* The block is put together in a buffer and written a buffer at a time: a big unit has millions
+ * of short lines, and formatting each through stdio takes longer than the rest of the block. */
+struct block_text {
+  FILE *stream;
+  char *data;
+  size_t used;
+};
 
-void out(FILE *stream, const char *format, ...)
+void flush(block_text *out)
 {
-  va_list args;
-  va_start(args, format);
-  int written = vfprintf(stream, format, args);
-  va_end(args);
-  if (written < 0)
+  if (out->used && fwrite(out->data, 1, out->used, out->stream) != out->used)
     errorlib_exit_printf(ERRORLIB_OUTPUT_ERROR, "unable to write the goal block\n");
+  out->used = 0;
 }
 
-void goal_report(FILE *stream, int goal, const char *dump_function, const char *dump_file)
+void put(block_text *out, const char *text, size_t length)
 {
-  out(stream, "  if (QEV_G%d > 0) {\n", goal);
-  out(stream, "    %s(\"%s\", \"QEV_G%d\", QEV_G%d, tcase_number); QEV_G%d = 0; }\n", dump_function,
-      dump_file, goal, goal, goal);
+  if (length > block_buffer_size - out->used) {
+    flush(out);
+    if (length > block_buffer_size) {
+      if (fwrite(text, 1, length, out->stream) != length)
+        errorlib_exit_printf(ERRORLIB_OUTPUT_ERROR, "unable to write the goal block\n");
+      return;
+    }
+  }
+  memcpy(out->data + out->used, text, length);
+  out->used += length;
 }
 
-void single_form(FILE *stream, int first, int next, const char *eval_function,
+void put(block_text *out, const char *text)
+{
+  put(out, text, strlen(text));
+}
+
+void put(block_text *out, int number)
+{
+  char digits[12];
+  put(out, digits, gd_int_text(digits, number));
+}
+
+void goal_report(block_text *out, int goal, const char *dump_function, const char *dump_file)
+{
+  put(out, "  if (QEV_G");
+  put(out, goal);
+  put(out, " > 0) {\n    ");
+  put(out, dump_function);
+  put(out, "(\"");
+  put(out, dump_file);
+  put(out, "\", \"QEV_G");
+  put(out, goal);
+  put(out, "\", QEV_G");
+  put(out, goal);
+  put(out, ", tcase_number); QEV_G");
+  put(out, goal);
+  put(out, " = 0; }\n");
+}
+
+void extern_line(block_text *out, const char *dump_function)
+{
+  put(out, "extern void ");
+  put(out, dump_function);
+  put(out, "(const char*, const char*, unsigned int, int);\n");
+}
+
+/* The head of an evaluation function; suffix, when not negative, follows the name after an
+ * underscore (infix, when not null, before it). */
+void function_head(block_text *out, const char *eval_function, const char *infix, int suffix)
+{
+  put(out, "void ");
+  put(out, eval_function);
+  if (infix)
+    put(out, infix);
+  if (suffix >= 0) {
+    put(out, "_");
+    put(out, suffix);
+  }
+  put(out, "(int tcase_number) {\n");
+}
+
+void dummy_line(block_text *out, const char *dump_function, const char *dump_file)
+{
+  put(out, "  ");
+  put(out, dump_function);
+  put(out, "(\"");
+  put(out, dump_file);
+  put(out, "\", \"QEV_dummyG0\", 0, tcase_number);\n");
+}
+
+void single_form(block_text *out, int first, int next, const char *eval_function,
                  const char *dump_function, const char *dump_file, const char *lines)
 {
-  out(stream, "extern void %s(const char*, const char*, unsigned int, int);\n", dump_function);
-  out(stream, "void %s(int tcase_number) {\n", eval_function);
-  out(stream, "  %s(\"%s\", \"QEV_dummyG0\", 0, tcase_number);\n", dump_function, dump_file);
+  extern_line(out, dump_function);
+  function_head(out, eval_function, NULL, -1);
+  dummy_line(out, dump_function, dump_file);
   if (lines)
-    out(stream, "%s", lines);
-  out(stream, "\n");
+    put(out, lines);
+  put(out, "\n");
   for (int goal = first; goal < next; goal++)
-    goal_report(stream, goal, dump_function, dump_file);
-  out(stream, "}\n\n");
+    goal_report(out, goal, dump_function, dump_file);
+  put(out, "}\n\n");
 }
 
-void chunked_form(FILE *stream, int first, int next, const char *eval_function,
+void chunked_form(block_text *out, int first, int next, const char *eval_function,
                   const char *dump_function, const char *dump_file, const char *lines)
 {
-  out(stream, "extern void %s(const char*, const char*, unsigned int, int);\n", dump_function);
+  extern_line(out, dump_function);
   int reports = 0;
   for (int start = first; start < next; start += chunk, reports++) {
-    out(stream, "void %s_%d(int tcase_number) {\n", eval_function, reports);
-    out(stream, "  %s(\"%s\", \"QEV_dummyG0\", 0, tcase_number);\n", dump_function, dump_file);
+    function_head(out, eval_function, NULL, reports);
+    dummy_line(out, dump_function, dump_file);
     for (int goal = start; goal < next && goal < start + chunk; goal++)
-      goal_report(stream, goal, dump_function, dump_file);
-    out(stream, "}\n\n");
+      goal_report(out, goal, dump_function, dump_file);
+    put(out, "}\n\n");
   }
 
   int transfers = 0;
   if (lines && lines[0]) {
     const char *rest = lines;
     while (*rest) {
-      out(stream, "void %s_gd_%d(int tcase_number) {\n", eval_function, transfers);
+      function_head(out, eval_function, "_gd", transfers);
       for (int n = 0; n < chunk; n++) {
         const char *end = strchr(rest, '\n');
         size_t length = end ? (size_t)(end - rest) : strlen(rest);
-        out(stream, "%.*s\n", (int)length, rest);
+        put(out, rest, length);
+        put(out, "\n", 1);
         rest += length + (end ? 1 : 0);
       }
-      out(stream, "};\n\n");
+      put(out, "};\n\n");
       transfers++;
     }
   }
-  out(stream, "void %s(int tcase_number) {\n", eval_function);
-  for (int j = 0; j < transfers; j++)
-    out(stream, "  %s_gd_%d(tcase_number);\n", eval_function, j);
-  out(stream, "\n");
-  for (int i = 0; i < reports; i++)
-    out(stream, "  %s_%d(tcase_number);\n", eval_function, i);
-  out(stream, "}\n\n");
+  function_head(out, eval_function, NULL, -1);
+  for (int j = 0; j < transfers; j++) {
+    put(out, "  ");
+    put(out, eval_function);
+    put(out, "_gd_");
+    put(out, j);
+    put(out, "(tcase_number);\n");
+  }
+  put(out, "\n");
+  for (int i = 0; i < reports; i++) {
+    put(out, "  ");
+    put(out, eval_function);
+    put(out, "_");
+    put(out, i);
+    put(out, "(tcase_number);\n");
+  }
+  put(out, "}\n\n");
 }
 
 } // namespace
 
-void gd_text_printf(gd_text *text, const char *format, ...)
+void gd_text_append(gd_text *text, const char *part, size_t length)
 {
-  va_list args;
-  va_start(args, format);
-  size_t room = text->capacity - text->length;
-  int needed = vsnprintf(text->data ? text->data + text->length : NULL, text->data ? room : 0,
-                         format, args);
-  va_end(args);
-  if (needed < 0)
-    errorlib_exit_printf(ERRORLIB_OUTPUT_ERROR, "unable to format an observer line\n");
-  if (!text->data || (size_t)needed >= room) {
+  if (!text->data || text->capacity - text->length <= length) {
     size_t capacity = text->capacity ? text->capacity : 4096;
-    while (capacity - text->length <= (size_t)needed)
+    while (capacity - text->length <= length)
       capacity *= 2;
     text->data = (char *)util_realloc(text->data, capacity);
     text->capacity = capacity;
-    va_start(args, format);
-    vsnprintf(text->data + text->length, capacity - text->length, format, args);
-    va_end(args);
   }
-  text->length += (size_t)needed;
+  memcpy(text->data + text->length, part, length);
+  text->length += length;
+  text->data[text->length] = '\0';
+}
+
+void gd_text_append(gd_text *text, const char *part)
+{
+  gd_text_append(text, part, strlen(part));
+}
+
+void gd_text_append(gd_text *text, int number)
+{
+  char digits[12];
+  gd_text_append(text, digits, gd_int_text(digits, number));
+}
+
+size_t gd_int_text(char *digits, int number)
+{
+  char reversed[12];
+  size_t count = 0;
+  unsigned int magnitude = number < 0 ? 0u - (unsigned int)number : (unsigned int)number;
+  do {
+    reversed[count++] = (char)('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  size_t length = 0;
+  if (number < 0)
+    digits[length++] = '-';
+  while (count)
+    digits[length++] = reversed[--count];
+  digits[length] = '\0';
+  return length;
 }
 
 void gd_text_free(gd_text *text)
@@ -156,17 +256,23 @@ void gd_write_goal_block(FILE *stream, int first, int next, const char *eval_fun
                          const char *observer_lines)
 {
   char *literal = gd_c_string_escape(dump_file);
-  out(stream, "\n\n");
-  out(stream, "/* ---------------------------------- */\n");
-  out(stream, "/* Declaration of new goal variables. */\n");
-  out(stream, "/* ---------------------------------- */\n");
-  out(stream, "\n");
-  for (int goal = first; goal < next; goal++)
-    out(stream, "QEV_UINT32 QEV_G%d = 0;\n", goal);
-  out(stream, "\n");
+  block_text out = {stream, (char *)util_malloc(block_buffer_size), 0};
+  put(&out, "\n\n");
+  put(&out, "/* ---------------------------------- */\n");
+  put(&out, "/* Declaration of new goal variables. */\n");
+  put(&out, "/* ---------------------------------- */\n");
+  put(&out, "\n");
+  for (int goal = first; goal < next; goal++) {
+    put(&out, "QEV_UINT32 QEV_G");
+    put(&out, goal);
+    put(&out, " = 0;\n");
+  }
+  put(&out, "\n");
   if (next <= single_form_limit)
-    single_form(stream, first, next, eval_function, dump_function, literal, observer_lines);
+    single_form(&out, first, next, eval_function, dump_function, literal, observer_lines);
   else
-    chunked_form(stream, first, next, eval_function, dump_function, literal, observer_lines);
+    chunked_form(&out, first, next, eval_function, dump_function, literal, observer_lines);
+  flush(&out);
+  util_free(out.data);
   util_free(literal);
 }

@@ -87,19 +87,11 @@ xmlNodePtr new_child(xmlNodePtr parent, const char *name)
   return mxx_xml_new_child(parent, ad_namespace, name + 3, NULL);
 }
 
-/* Attributes of elements just created here: the attribute cannot exist yet, so it is appended
- * without the search and the formatting of the XML layer's setters. */
-void add_attr(xmlNodePtr node, const char *name, const char *value)
-{
-  if (!xmlNewProp(node, (const xmlChar *)name, (const xmlChar *)value))
-    errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
-}
-
 void add_attr_int(xmlNodePtr node, const char *name, int value)
 {
-  char text[16];
-  snprintf(text, sizeof text, "%d", value);
-  add_attr(node, name, text);
+  char text[12];
+  gd_int_text(text, value);
+  gd_add_attr(node, name, text);
 }
 
 /* Copies an attribute the source has (by name, as xmlGetProp finds it) to a new element. */
@@ -107,13 +99,11 @@ void copy_attr(xmlNodePtr source, const char *name, xmlNodePtr target, const cha
 {
   if (!source)
     return;
-  xmlAttrPtr attr = xmlHasProp(source, (const xmlChar *)name);
-  if (attr && attr->type == XML_ATTRIBUTE_NODE && attr->children &&
-      attr->children->type == XML_TEXT_NODE && !attr->children->next && attr->children->content) {
-    add_attr(target, target_name, (const char *)attr->children->content);
-    return;
-  }
-  mxx_xml_copy_attr(source, name, target, target_name);
+  const char *value = gd_attr_text_NC(source, name);
+  if (value)
+    gd_add_attr(target, target_name, value);
+  else
+    mxx_xml_copy_attr(source, name, target, target_name);
 }
 
 void add_if_canonical(gd_nodes *items, xmlNodePtr item, int uid)
@@ -184,10 +174,14 @@ int gd_register_item(xmlNodePtr item, xmlNodePtr info, int uid)
   return base;
 }
 
-/* The observer name of an Info, which the goal block uses as a C identifier. */
-char *observer_name(xmlNodePtr info)
+/* The observer name of an Info, which the goal block uses as a C identifier. A name that is no
+ * plain text is copied into *owned, for the caller to free. */
+const char *observer_name(xmlNodePtr info, char **owned)
 {
-  char *name = mxx_xml_get_attr(info, "obsName");
+  const char *name = gd_attr_text_NC(info, "obsName");
+  *owned = NULL;
+  if (!name)
+    name = *owned = mxx_xml_get_attr(info, "obsName");
   if (!name) {
     char *uid_text = mxx_xml_get_attr(info, "uid");
     errorlib_exit_printf(ERRORLIB_FORMAT_ERROR, "coverage item %s has no obsName\n", uid_text);
@@ -198,32 +192,60 @@ char *observer_name(xmlNodePtr info)
   return name;
 }
 
+/* "TAG:uid:index" */
+void label(char *text, const char *tag, int uid, int index)
+{
+  size_t length = strlen(tag);
+  memcpy(text, tag, length);
+  text[length++] = ':';
+  length += gd_int_text(text + length, uid);
+  text[length++] = ':';
+  gd_int_text(text + length, index);
+}
+
 void add_goals(xmlNodePtr item, int kind, int base, int uid, const char *observer,
                const char *status, xmlNodePtr goals[])
 {
   const kind_info &info = kinds[kind];
   for (int j = 1; j <= info.goals; j++) {
     int variable = base + j - 1;
-    if (kind == GD_STM)
-      gd_text_printf(&gd_observer_lines,
-                     "  if (%s.prop1) {QEV_G%d = %s.prop1; %s.prop1 = 0;}\n", observer, variable,
-                     observer, observer);
-    else
-      gd_text_printf(&gd_observer_lines, "  if (%s.prop%d) {QEV_G%d = 1; %s.prop%d = 0;}\n",
-                     observer, j, variable, observer, j);
+    gd_text *lines = &gd_observer_lines;
+    gd_text_append(lines, "  if (");
+    gd_text_append(lines, observer);
+    if (kind == GD_STM) {
+      gd_text_append(lines, ".prop1) {QEV_G");
+      gd_text_append(lines, variable);
+      gd_text_append(lines, " = ");
+      gd_text_append(lines, observer);
+      gd_text_append(lines, ".prop1; ");
+      gd_text_append(lines, observer);
+      gd_text_append(lines, ".prop1 = 0;}\n");
+    } else {
+      gd_text_append(lines, ".prop");
+      gd_text_append(lines, j);
+      gd_text_append(lines, ") {QEV_G");
+      gd_text_append(lines, variable);
+      gd_text_append(lines, " = 1; ");
+      gd_text_append(lines, observer);
+      gd_text_append(lines, ".prop");
+      gd_text_append(lines, j);
+      gd_text_append(lines, " = 0;}\n");
+    }
     xmlNodePtr goal = new_child(item, "ad:Goal");
     add_attr_int(goal, "id", gd_goal_id++);
-    char text[48];
-    snprintf(text, sizeof text, "QEV_G%d", variable);
-    add_attr(goal, "varName", text);
-    add_attr(goal, "status", status);
-    add_attr(goal, "cfgRef", "0");
+    /* a tag, two numbers of at most 11 characters and two colons */
+    char text[40];
+    memcpy(text, "QEV_G", 5);
+    gd_int_text(text + 5, variable);
+    gd_add_attr(goal, "varName", text);
+    gd_add_attr(goal, "status", status);
+    gd_add_attr(goal, "cfgRef", "0");
     int index = info.first_index + j - 1;
-    snprintf(text, sizeof text, "%s:%d:%d", info.tag, uid, index);
-    add_attr(new_child(goal, "ad:PLL"), "pls", text);
+    label(text, info.tag, uid, index);
+    gd_add_attr(new_child(goal, "ad:PLL"), "pls", text);
     if (info.decision_label) {
-      snprintf(text, sizeof text, "CDC:%d:%d", uid, index);
-      add_attr(new_child(goal, "ad:PLL"), "pls", text);
+      label(text, "CDC", uid, index);
+      gd_add_attr(new_child(goal, "ad:PLL"), "pls", text);
     }
     goals[j - 1] = goal;
   }
@@ -272,7 +294,8 @@ void add_item(gd_annotation *annotation, xmlNodePtr test_cases, int kind, xmlNod
   if (kind == GD_STM)
     add_attr_int(item, "stm_num", gd_annotation_statement_count(annotation, element));
   int uid = gd_uid_number(info);
-  char *observer = observer_name(info);
+  char *owned_observer;
+  const char *observer = observer_name(info, &owned_observer);
   int base = gd_register_item(item, info, uid);
   xmlChar *function_name = xmlGetNoNsProp(function, (const xmlChar *)"name");
   const char *status = function_name && function_name[0] ? "0" : "8";
@@ -283,7 +306,7 @@ void add_item(gd_annotation *annotation, xmlNodePtr test_cases, int kind, xmlNod
     mark_constant_cast_goals(annotation, element, goals);
   if (gd_next_goal < base + description.goals)
     gd_next_goal = base + description.goals;
-  util_free(observer);
+  util_free(owned_observer);
 }
 
 void add_subsystem(gd_annotation *annotation, xmlNodePtr data, xmlNodePtr source)
@@ -313,6 +336,37 @@ void add_subsystem(gd_annotation *annotation, xmlNodePtr data, xmlNodePtr source
 
 } // namespace
 
+void gd_add_attr(xmlNodePtr node, const char *name, const char *value)
+{
+  xmlAttrPtr attribute = xmlNewProp(node, (const xmlChar *)name, NULL);
+  xmlNodePtr text = attribute ? xmlNewDocText(node->doc, NULL) : NULL;
+  if (!text)
+    errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
+  size_t length = strlen(value);
+  /* A short value lives inside the text node, as libxml2's parser keeps it with
+   * XML_PARSE_COMPACT; libxml2 frees and replaces such text like any other. */
+  if (length < 2 * sizeof(void *)) {
+    memcpy(&text->properties, value, length + 1);
+    text->content = (xmlChar *)&text->properties;
+  } else {
+    text->content = xmlStrndup((const xmlChar *)value, (int)length);
+    if (!text->content)
+      errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
+  }
+  text->parent = (xmlNodePtr)attribute;
+  attribute->children = attribute->last = text;
+}
+
+const char *gd_attr_text_NC(xmlNodePtr node, const char *name)
+{
+  xmlAttrPtr attribute = node ? xmlHasProp(node, (const xmlChar *)name) : NULL;
+  if (attribute && attribute->type == XML_ATTRIBUTE_NODE && attribute->children &&
+      attribute->children->type == XML_TEXT_NODE && !attribute->children->next &&
+      attribute->children->content)
+    return (const char *)attribute->children->content;
+  return NULL;
+}
+
 int gd_uid_hash(const void *key)
 {
   return (int)(uint32_t)(uintptr_t)key;
@@ -320,14 +374,15 @@ int gd_uid_hash(const void *key)
 
 int gd_uid_number(xmlNodePtr info)
 {
-  char *uid = mxx_xml_get_attr(info, "uid");
-  if (!uid)
+  const char *uid = gd_attr_text_NC(info, "uid");
+  char *owned = uid ? NULL : mxx_xml_get_attr(info, "uid");
+  if (!uid && !owned)
     errorlib_exit_printf(ERRORLIB_FORMAT_ERROR, "coverage item at line %ld has no uid\n",
                          xmlGetLineNo(info));
-  char *digits = mxx_str_replace_all(uid, "TC", "");
+  char *digits = mxx_str_replace_all(uid ? uid : owned, "TC", "");
   long long number = mxx_str_to_number(digits);
   util_free(digits);
-  util_free(uid);
+  util_free(owned);
   return (int)(uint32_t)(unsigned long long)number;
 }
 

@@ -30,9 +30,14 @@ struct gd_nodes {
 void gd_nodes_append(gd_nodes *array, xmlNodePtr node);
 void gd_nodes_free(gd_nodes *array);
 
-/* Appends the formatted text; the first append makes the text present. */
-void gd_text_printf(gd_text *text, const char *format, ...) __attribute__((format(printf, 2, 3)));
+/* Appends the text, or the number as %d writes it; the first append makes the text present. */
+void gd_text_append(gd_text *text, const char *part, size_t length);
+void gd_text_append(gd_text *text, const char *part);
+void gd_text_append(gd_text *text, int number);
 void gd_text_free(gd_text *text);
+
+/* Writes number as %d does, with a closing null, into digits (12 bytes); returns its length. */
+size_t gd_int_text(char *digits, int number);
 
 /* ---- run state (set by gd_generate, raised by the databank builder) ----------------------- */
 extern int gd_first_goal;
@@ -74,17 +79,15 @@ int gd_annotation_statement_count(gd_annotation *annotation, xmlNodePtr element)
  * observer lines. Ends the run on items it cannot number or whose observer name is no C
  * identifier. */
 xmlDocPtr gd_build_databank(gd_annotation *annotation, xmlDocPtr model);
+/* Adds an attribute that node does not have yet, with value as its text. */
+void gd_add_attr(xmlNodePtr node, const char *name, const char *value);
+/* The text of node's attribute name (as xmlGetProp finds it) when it is one plain text, else
+ * null: absent, or a value that only xmlGetProp can put together. The attribute's own text. */
+const char *gd_attr_text_NC(xmlNodePtr node, const char *name);
 /* Adds the ad:Sharing records to the items whose uid was registered more than once. */
 void gd_add_sharing(xmlDocPtr databank);
 /* Releases the registration state of the builder. */
 void gd_databank_release(void);
-
-/* ---- memory --------------------------------------------------------------------------------- */
-
-/* Hands libxml2's small blocks to an allocator that suits a run's millions of nodes that live to
- * the end. Call it before the inputs are read; blocks allocated before stay valid. Does nothing
- * when no address space can be reserved, or under the address sanitizer. */
-void gd_use_node_allocator(void);
 
 /* ---- saving --------------------------------------------------------------------------------- */
 

@@ -4,6 +4,7 @@
 
 #include "errorlib.h"
 #include "goal_definition.h"
+#include "goal_definition_internal.h"
 #include "mxx_hashtable.h"
 #include "mxx_xml.h"
 #include "util.h"
@@ -37,9 +38,11 @@ void gd_pool_test_cases(xmlDocPtr document)
   for (list_iterator *it = list_first(subsystem_items); it; it = it_next_FI(it))
     items += (long)xmlChildElementCount((xmlNodePtr)it_value_NC(it));
   int buckets = items / 2 > min_pool_buckets ? (int)(items / 2) | 1 : min_pool_buckets;
+  /* The keys are the uid texts of the pooled items, which stay in the document; a uid that is
+   * no plain text is copied, and the copy kept until the end. */
   mxx_hashtable_t *pooled = mxx_hashtable_create(buckets, mxx_hashtable_string_hash,
                                                  mxx_hashtable_string_compare, NULL);
-  mxx_hashtable_set_key_free(pooled, util_free);
+  list_header *copies = list_create(LIST_NORMAL);
 
   for (list_iterator *it = list_first(subsystem_items); it; it = it_next_FI(it)) {
     xmlNodePtr test_cases = (xmlNodePtr)it_value_NC(it);
@@ -50,18 +53,22 @@ void gd_pool_test_cases(xmlDocPtr document)
       xmlNodePtr next = item->next;
       xmlNodePtr info = item->type == XML_ELEMENT_NODE ? first_ad_child(item, ad, "Info") : NULL;
       if (info) {
-        char *uid = mxx_xml_get_attr(info, "uid");
+        const char *uid = gd_attr_text_NC(info, "uid");
+        if (!uid) {
+          char *copy = mxx_xml_get_attr(info, "uid");
+          if (copy)
+            list_append_FA(copies, copy);
+          uid = copy;
+        }
         xmlNodePtr ref = mxx_xml_new_child(refs, ad, "TestCaseRef", NULL);
         if (uid) {
-          mxx_xml_set_attr(ref, "uid", "%s", uid);
-          if (mxx_hashtable_lookup(pooled, uid)) {
-            util_free(uid);
-          } else {
+          gd_add_attr(ref, "uid", uid);
+          if (!mxx_hashtable_lookup(pooled, uid)) {
             /* The first occurrence moves into the pool as it is; the rest leave with
              * ad:TestCases. */
             xmlUnlinkNode(item);
             xmlAddChild(pool, item);
-            mxx_hashtable_insert(pooled, uid, item);
+            mxx_hashtable_insert(pooled, (void *)uid, item);
           }
         }
       }
@@ -71,4 +78,7 @@ void gd_pool_test_cases(xmlDocPtr document)
   }
   list_free(subsystem_items);
   mxx_hashtable_free(pooled);
+  for (list_iterator *it = list_first(copies); it; it = it_next_FI(it))
+    util_free(it_value_NC(it));
+  list_free(copies);
 }

@@ -1,7 +1,9 @@
 /* Saving a document indented. A databank holds millions of attributes, and libxml2's writer
  * spends most of its time in per-string buffer calls; the documents that goalgen builds (elements
- * and attributes only) are written here with the same bytes from one large buffer. Any other
- * document goes to libxml2's writer. */
+ * and attributes only) are written here with the same bytes. Any other document goes to
+ * libxml2's writer. The text is put together in memory in one walk over the tree, which is
+ * abandoned at the first node of another kind: a big tree does not fit the caches, and a second
+ * walk would cost as much as the first. */
 #include <stdio.h>
 #include <string.h>
 
@@ -16,31 +18,22 @@ namespace {
 
 /* libxml2 indents by at most this many levels (60 columns of two spaces). */
 const int max_indent_levels = 30;
-const size_t buffer_size = 1 << 20;
+const size_t first_capacity = 1 << 20;
 
 struct writer {
-  FILE *stream;
   char *data;
   size_t used;
-  int failed;
+  size_t capacity;
 };
-
-void flush(writer *out)
-{
-  if (out->used && fwrite(out->data, 1, out->used, out->stream) != out->used)
-    out->failed = 1;
-  out->used = 0;
-}
 
 void put(writer *out, const char *text, size_t length)
 {
-  if (length > buffer_size - out->used) {
-    flush(out);
-    if (length > buffer_size) {
-      if (fwrite(text, 1, length, out->stream) != length)
-        out->failed = 1;
-      return;
-    }
+  if (length > out->capacity - out->used) {
+    size_t capacity = out->capacity;
+    while (length > capacity - out->used)
+      capacity *= 2;
+    out->data = (char *)util_realloc(out->data, capacity);
+    out->capacity = capacity;
   }
   memcpy(out->data + out->used, text, length);
   out->used += length;
@@ -67,13 +60,45 @@ void put_name(writer *out, xmlNsPtr ns, const xmlChar *name)
   put_string(out, name);
 }
 
-/* The escapes of libxml2's attribute writer for a document without encoding. Values with bytes
- * beyond ASCII take libxml2's own routine, which turns them into character references. */
+/* What libxml2's attribute writer does with a byte of a document without encoding: 0 copies it,
+ * 1 escapes it, 2 (beyond ASCII) turns it into a character reference. */
+struct byte_classes {
+  unsigned char of[256];
+  constexpr byte_classes() : of()
+  {
+    for (int c = 0x80; c < 256; c++)
+      of[c] = 2;
+    of['<'] = of['>'] = of['&'] = of['"'] = of['\n'] = of['\r'] = of['\t'] = 1;
+  }
+};
+
+constexpr byte_classes attribute_bytes;
+
+const char *escape_of(xmlChar c)
+{
+  switch (c) {
+  case '<': return "&lt;";
+  case '>': return "&gt;";
+  case '&': return "&amp;";
+  case '"': return "&quot;";
+  case '\n': return "&#10;";
+  case '\r': return "&#13;";
+  default: return "&#9;";
+  }
+}
+
+/* Values with bytes beyond ASCII take libxml2's own routine. */
 void put_attribute_value(writer *out, xmlAttrPtr attribute, const xmlChar *value)
 {
-  const xmlChar *start = value;
-  for (const xmlChar *c = value; *c; c++)
-    if (*c >= 0x80) {
+  const xmlChar *c = value;
+  while (*c && !attribute_bytes.of[*c])
+    c++;
+  if (!*c) {
+    put(out, (const char *)value, (size_t)(c - value));
+    return;
+  }
+  for (const xmlChar *rest = c; *rest; rest++)
+    if (attribute_bytes.of[*rest] == 2) {
       xmlBufferPtr escaped = xmlBufferCreate();
       if (!escaped)
         errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
@@ -82,23 +107,16 @@ void put_attribute_value(writer *out, xmlAttrPtr attribute, const xmlChar *value
       xmlBufferFree(escaped);
       return;
     }
-  for (const xmlChar *c = value; *c; c++) {
-    const char *escape;
-    switch (*c) {
-    case '<': escape = "&lt;"; break;
-    case '>': escape = "&gt;"; break;
-    case '&': escape = "&amp;"; break;
-    case '"': escape = "&quot;"; break;
-    case '\n': escape = "&#10;"; break;
-    case '\r': escape = "&#13;"; break;
-    case '\t': escape = "&#9;"; break;
-    default: continue;
-    }
+  const xmlChar *start = value;
+  for (; *c; c++) {
+    if (!attribute_bytes.of[*c])
+      continue;
+    const char *escape = escape_of(*c);
     put(out, (const char *)start, (size_t)(c - start));
     put(out, escape, strlen(escape));
     start = c + 1;
   }
-  put(out, (const char *)start, strlen((const char *)start));
+  put(out, (const char *)start, (size_t)(c - start));
 }
 
 void put_start_tag(writer *out, xmlNodePtr element)
@@ -146,9 +164,8 @@ int simple_element(xmlNodePtr element)
   return 1;
 }
 
-/* 1 when the document is written here: version 1.0, no encoding or standalone declaration, one
- * root element, and below it nothing but elements whose attributes hold plain text, under
- * libxml2's default indentation settings. */
+/* 1 when the document can be written here, as far as its own settings go: version 1.0, no
+ * encoding or standalone declaration, one root element and libxml2's default indentation. */
 int simple_document(xmlDocPtr document)
 {
   if (!document || document->type != XML_DOCUMENT_NODE || document->encoding ||
@@ -159,29 +176,19 @@ int simple_document(xmlDocPtr document)
       strcmp(xmlTreeIndentString, "  ") != 0)
     return 0;
   xmlNodePtr root = document->children;
-  if (!root || root->next || root->type != XML_ELEMENT_NODE)
-    return 0;
-  for (xmlNodePtr node = root; node;) {
-    if (!simple_element(node))
-      return 0;
-    if (node->children) {
-      node = node->children;
-      continue;
-    }
-    while (node != root && !node->next)
-      node = node->parent;
-    node = node == root ? NULL : node->next;
-  }
-  return 1;
+  return root && !root->next && root->type == XML_ELEMENT_NODE;
 }
 
-void put_document(writer *out, xmlDocPtr document)
+/* Puts the whole document; 0 at the first node that is no element with plain attributes. */
+int put_document(writer *out, xmlDocPtr document)
 {
   static const char declaration[] = "<?xml version=\"1.0\"?>\n";
   put(out, declaration, sizeof declaration - 1);
   xmlNodePtr root = document->children;
   int level = 0;
   for (xmlNodePtr node = root; node;) {
+    if (!simple_element(node))
+      return 0;
     put_indent(out, level);
     put_start_tag(out, node);
     if (node->children) {
@@ -201,17 +208,25 @@ void put_document(writer *out, xmlDocPtr document)
     }
     node = node == root ? NULL : node->next;
   }
+  return 1;
 }
 
 } // namespace
 
 int gd_save_document(FILE *stream, xmlDocPtr document)
 {
-  if (!simple_document(document))
-    return xmlDocFormatDump(stream, document, 1) < 0 ? -1 : 0;
-  writer out = {stream, (char *)util_malloc(buffer_size), 0, 0};
-  put_document(&out, document);
-  flush(&out);
+  writer out = {NULL, 0, 0};
+  int simple = simple_document(document);
+  if (simple) {
+    out.data = (char *)util_malloc(first_capacity);
+    out.capacity = first_capacity;
+    simple = put_document(&out, document);
+  }
+  int result;
+  if (simple)
+    result = fwrite(out.data, 1, out.used, stream) == out.used ? 0 : -1;
+  else
+    result = xmlDocFormatDump(stream, document, 1) < 0 ? -1 : 0;
   util_free(out.data);
-  return out.failed ? -1 : 0;
+  return result;
 }

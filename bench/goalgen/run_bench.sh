@@ -7,7 +7,9 @@
 #
 # The build folder (default build-goalgen-bench) is configured as Release and only goalgen is
 # built; GOALGEN names another program to time. The work folder (default a new one under /tmp) is
-# removed at the end unless KEEP=1. FUNCTIONS and ITEMS change the size.
+# removed at the end unless KEEP=1. FUNCTIONS and ITEMS change the size. REFERENCE names another
+# goalgen (an earlier build) that is timed on the same unit as well, and whose three outputs must
+# be byte for byte those of GOALGEN.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -43,5 +45,14 @@ echo "== goalgen: $(seconds "$GOALGEN" AnnoInfo.xml ModelAnalysis.xml AnnotatedC
      coverage.txt GDInfo.txt AnaDBDesc.xml unit.c) s" \
      "(annotation $(wc -c <AnnoInfo.xml) bytes, databank $(wc -c <AnaDBDesc.xml) bytes, next goal $(cat GDInfo.txt))"
 echo "== gcc -fsyntax-only unit.c: $(seconds gcc -fsyntax-only unit.c) s ($(wc -c <unit.c) bytes)"
+if [ -n "${REFERENCE:-}" ]; then
+    mkdir -p reference
+    echo "== reference goalgen: $(seconds "$REFERENCE" AnnoInfo.xml ModelAnalysis.xml AnnotatedCode.c 1 eval_unit \
+         dump_goal coverage.txt reference/GDInfo.txt reference/AnaDBDesc.xml reference/unit.c) s"
+    for output in GDInfo.txt AnaDBDesc.xml unit.c; do
+        cmp -s "$output" "reference/$output" || { echo "== $output differs from the reference's"; exit 1; }
+    done
+    echo "== outputs identical to the reference's"
+fi
 cd /
 [ "${KEEP:-0}" = 1 ] || rm -rf "$work"

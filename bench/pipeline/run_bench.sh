@@ -58,7 +58,7 @@ while [ "$i" -le "$UNITS" ]; do
         cat "$BASE/annotool.log" >&2
         exit 1
     fi
-    took=$(echo "$(now) - $start" | bc)
+    took=$(awk -v a="$(now)" -v b="$start" 'BEGIN { printf "%.3f", a - b }')
     [ "$i" -eq 1 ] && FIRST=$took
     LAST=$took
     if [ $((i % 20)) -eq 0 ] || [ "$i" -eq 1 ]; then
@@ -69,7 +69,7 @@ done
 
 echo "first unit: ${FIRST}s"
 echo "last unit:  ${LAST}s"
-echo "ratio last/first: $(echo "scale=2; $LAST / $FIRST" | bc)"
-echo "goals: $(grep -c . "$BASE/tmp/GDInfo.txt" >/dev/null && cat "$BASE/tmp/GDInfo.txt")"
+echo "ratio last/first: $(awk -v a="$LAST" -v b="$FIRST" 'BEGIN { printf "%.2f", a / b }')"
+echo "next free goal number: $(cat "$BASE/tmp/GDInfo.txt")"
 [ -n "${KEEP:-}" ] && echo "base folder: $BASE"
 ls -l "$BASE/tmp/GlobalAnnoInfo.xml" "$BASE/tmp/GlobalAnaDBDesc.xml" "$BASE/tmp/GlobalNotInstrumentedInfo.xml"

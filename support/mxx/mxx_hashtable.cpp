@@ -136,20 +136,42 @@ void mxx_hashtable_free(mxx_hashtable_t *table)
   util_free(table);
 }
 
+/* The register takes each byte's bits lowest first and shifts left with the polynomial
+ * 0x04C11DB7; a table of the eight steps per byte gives the same value as going bit by bit. Its
+ * index is the register's top byte against the byte with its bits reversed. */
+namespace {
+
+struct crc_table {
+  uint32_t steps[256];
+  unsigned char reversed[256];
+  constexpr crc_table() : steps(), reversed()
+  {
+    for (int i = 0; i < 256; i++) {
+      uint32_t reg = (uint32_t)i << 24;
+      for (int bit = 0; bit < 8; bit++)
+        reg = (reg & 0x80000000u) ? (reg << 1) ^ 0x04C11DB7u : reg << 1;
+      steps[i] = reg;
+      unsigned char r = 0;
+      for (int bit = 0; bit < 8; bit++)
+        if (i & (1 << bit))
+          r |= (unsigned char)(0x80 >> bit);
+      reversed[i] = r;
+    }
+  }
+};
+
+/* Built by the compiler: no caller can run before the table is filled. */
+constexpr crc_table crc;
+
+} // namespace
+
 uint32_t mxx_crc32(const char *text)
 {
   if (!text)
     return 0;
   uint32_t reg = 0;
-  for (const unsigned char *p = (const unsigned char *)text; *p; p++) {
-    for (int bit = 0; bit < 8; bit++) {
-      uint32_t data = (*p >> bit) & 1u;
-      uint32_t top = reg >> 31;
-      reg <<= 1;
-      if (data != top)
-        reg ^= 0x04C11DB7u;
-    }
-  }
+  for (const unsigned char *p = (const unsigned char *)text; *p; p++)
+    reg = (reg << 8) ^ crc.steps[(reg >> 24) ^ crc.reversed[*p]];
   return reg;
 }
 

@@ -31,7 +31,7 @@ struct SettingsCase {
     std::vector<const char*> messages;  // each must appear on standard error ({B} replaced)
 };
 
-// A settings file whose single entry names src/unit.c; the pieces vary per case.
+// A settings file whose single entry names src/unit.c; environment and entry vary per case.
 std::string settingsWith(const std::string& environment, const std::string& fileAttributes,
                          const std::string& extra = "")
 {
