@@ -21,8 +21,6 @@ namespace {
 const std::string kSourceDir = GOALCOV_SOURCE_DIR;
 const std::string kScript = kSourceDir + "/tools/run_example.sh";
 const std::string kExample = kSourceDir + "/examples/tank";
-// What the driver prints while the -codecov mode is still a stub.
-const char* const kNotAvailable = "Code coverage annotation is not available yet.";
 
 std::string binDir() {
   const char* env = std::getenv("GOALCOV_BIN_DIR");
@@ -137,9 +135,6 @@ class ExampleRoad : public ::testing::Test {
     folder_ = nullptr;
   }
   void SetUp() override {
-    if (run_->status != 0 && run_->output.find(kNotAvailable) != std::string::npos) {
-      GTEST_SKIP() << "annotool's -codecov mode is not available yet";
-    }
     ASSERT_EQ(run_->status, 0) << run_->output;
   }
 
