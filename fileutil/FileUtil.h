@@ -79,9 +79,10 @@ int setBoolAttribute(xmlNodePtr element, const char* name, bool value);
 int setUnsignedAttribute(xmlNodePtr element, const char* name, std::uint32_t value);
 
 // Saves element as the root of a new indented XML document (version "1.0") at path.
-// 0 when the file cannot be opened for writing (nothing written), else 1. The element is put
-// back where it was (same document, parent and position) after the save, so ownership does not
-// change: a document's root is freed with its document, a free-standing element by the caller.
+// 0 when the file cannot be opened for writing (nothing written) or the save fails, else 1. The
+// element is put back where it was (same document, parent and position) after the save, so
+// ownership does not change: a document's root is freed with its document, a free-standing
+// element by the caller.
 int saveNodeAsDocument(xmlNodePtr element, const char* path);
 
 // Quoting for generated /bin/sh scripts. Each returns the text to place between quotes that the

@@ -101,7 +101,8 @@ int saveNodeAsDocument(xmlNodePtr element, const char* path)
 
     xmlDocPtr document = xmlNewDoc(BAD_CAST "1.0");
     xmlDocSetRootElement(document, element);
-    xmlSaveFormatFile(target.c_str(), document, 1);
+    // A save cut short (full disk) must not pass for a written file.
+    const bool saved = xmlSaveFormatFile(target.c_str(), document, 1) >= 0;
     xmlUnlinkNode(element);
     xmlFreeDoc(document);
 
@@ -111,5 +112,5 @@ int saveNodeAsDocument(xmlNodePtr element, const char* path)
     } else if (parent != nullptr) {
         xmlAddChild(parent, element);
     }
-    return 1;
+    return saved ? 1 : 0;
 }

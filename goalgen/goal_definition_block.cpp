@@ -123,11 +123,12 @@ void chunked_form(block_text *out, int first, int next, const char *eval_functio
 {
   extern_line(out, dump_function);
   int reports = 0;
-  for (int start = first; start < next; start += chunk, reports++) {
+  /* Counted in a wider type: the last chunk may end beyond the largest int. */
+  for (long long start = first; start < next; start += chunk, reports++) {
     function_head(out, eval_function, NULL, reports);
     dummy_line(out, dump_function, dump_file);
-    for (int goal = start; goal < next && goal < start + chunk; goal++)
-      goal_report(out, goal, dump_function, dump_file);
+    for (long long goal = start; goal < next && goal < start + chunk; goal++)
+      goal_report(out, (int)goal, dump_function, dump_file);
     put(out, "}\n\n");
   }
 

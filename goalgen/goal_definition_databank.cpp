@@ -1,5 +1,6 @@
 /* The analysis databank of one unit: registration of items, goal numbering, goals with their
  * property labels, observer transfer lines, the cast constant rule and the sharing records. */
+#include <limits.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -297,6 +298,11 @@ void add_item(gd_annotation *annotation, xmlNodePtr test_cases, int kind, xmlNod
   char *owned_observer;
   const char *observer = observer_name(info, &owned_observer);
   int base = gd_register_item(item, info, uid);
+  /* Goal numbers and ids are ints: a first goal number close to the limit leaves no room. */
+  if (base > INT_MAX - description.goals || gd_goal_id > INT_MAX - description.goals)
+    errorlib_exit_printf(ERRORLIB_ARGUMENT_MALFORMED,
+                         "first goal number %d leaves no room for the goals of the unit\n",
+                         gd_first_goal);
   xmlChar *function_name = xmlGetNoNsProp(function, (const xmlChar *)"name");
   const char *status = function_name && function_name[0] ? "0" : "8";
   xmlFree(function_name);

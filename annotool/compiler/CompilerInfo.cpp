@@ -104,7 +104,12 @@ int writeCompilerInfo()
         return -1;
     }
     const std::string text = buildCompilerInfoText();
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    // A full disk often shows only when the buffer is flushed on close.
+    if (std::fclose(file) != 0 || !written) {
+        std::fprintf(stderr, "Failed to write file %s\n", path.c_str());
+        std::fflush(stderr);
+        return -1;
+    }
     return 0;
 }

@@ -18,16 +18,15 @@ int failWithPath(const char* message, const std::string& path)
     return -1;
 }
 
-// Writes text to path as it is. False when the file cannot be opened.
+// Writes text to path as it is. False when the file cannot be opened or written whole.
 bool writeTextFile(const std::string& path, const std::string& text)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return false;
     }
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-    return true;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
 }
 
 // Cygwin, MinGW, VxWorks and Linux get wrappers and read the table maker into the shell.

@@ -159,8 +159,11 @@ int buildTargetConfiguration()
         return fail("Failed to write file " + scriptPath);
     }
     const std::string text = buildTargetConfigScript(values);
-    std::fwrite(text.data(), 1, text.size(), script);
-    std::fclose(script);
+    // A script cut short by a full disk must not run.
+    const bool written = std::fwrite(text.data(), 1, text.size(), script) == text.size();
+    if (std::fclose(script) != 0 || !written) {
+        return fail("Failed to write file " + scriptPath);
+    }
     chmod(scriptPath.c_str(), 0755);
 
     // A file or program left by an earlier run must not pass for this run's result.

@@ -28,8 +28,12 @@ bool writeTextFile(const std::string& path, const std::string& text, const char*
         reportWriteFailure(path);
         return false;
     }
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
+    // A file cut short by a full disk must not pass for a good one.
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fclose(file) != 0 || !written) {
+        reportWriteFailure(path);
+        return false;
+    }
     return true;
 }
 
@@ -53,7 +57,11 @@ bool writeArgumentFile(const std::string& path, const ToolLines& lines)
         std::fputs(line.second.c_str(), file);
         std::fputc('\n', file);
     }
-    std::fclose(file);
+    const bool failed = std::ferror(file) != 0;
+    if (std::fclose(file) != 0 || failed) {
+        reportWriteFailure(path);
+        return false;
+    }
     return true;
 }
 

@@ -37,6 +37,15 @@ std::string goalNumberWord(const std::string& text)
     return std::to_string(readDecimal(text.c_str()));
 }
 
+// The function names stand unquoted in the script. A C identifier is written as it is; anything
+// else (it comes from the settings file) is quoted so that it stays the one argument.
+std::string functionNameWord(const std::string& name)
+{
+    const bool plain = !name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789_") == std::string::npos;
+    return plain ? name : quoted(name);
+}
+
 class XPathQuery {
 public:
     explicit XPathQuery(xmlDocPtr document) : context_(xmlXPathNewContext(document))
@@ -256,8 +265,8 @@ std::string buildGoalDefinitionScript()
     const std::string goalgen = normalizePath(getProgramDirectory() + "/") + "goalgen";
     return "#!/bin/sh\n" + quoted(goalgen) + " " + quoted(context.annoInfoPath) + " " +
            quoted(context.modelAnalysisPath) + " " + quoted(context.annotatedCodePath) + " " +
-           goalNumberWord(context.firstGoalNumber) + " " + context.evaluationFunctionName + " " +
-           getGoalDumpFunction() + " " + quoted(coverageDump) + " " + quoted(context.gdInfoPath) + " " +
+           goalNumberWord(context.firstGoalNumber) + " " + functionNameWord(context.evaluationFunctionName) + " " +
+           functionNameWord(getGoalDumpFunction()) + " " + quoted(coverageDump) + " " + quoted(context.gdInfoPath) + " " +
            quoted(context.anaDbDescPath) + " " + quoted(getSourceFilePath()) + " 1> " +
            quoted(getTempDirectory() + "/out6_gd.txt") + " 2>&1\n";
 }
@@ -271,8 +280,12 @@ int runGoalDefinition()
         return -1;
     }
     const std::string text = buildGoalDefinitionScript();
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
+    // A script cut short by a full disk could run as a harmless stub and pass for success.
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fclose(file) != 0 || !written) {
+        reportWriteFailure(script);
+        return -1;
+    }
     annotationContext().sourceReplaced = true;
     const int result = runScript(script);
     if (result != 0) {

@@ -222,7 +222,10 @@ int main(int argc, char** argv) {
   frontend::DocPtr status = frontend::newDocument("SourceHtmlStatus");
   xmlNewProp(xmlDocGetRootElement(status.get()), BAD_CAST "status", BAD_CAST "ok");
   xmlNewProp(xmlDocGetRootElement(status.get()), BAD_CAST "sourcePages", BAD_CAST std::to_string(pages).c_str());
-  frontend::saveDocument(status.get(), statusPath);
+  if (!frontend::saveDocument(status.get(), statusPath)) {
+    std::fprintf(stderr, "srchtml: cannot write %s\n", statusPath.c_str());
+    return 1;
+  }
   std::printf("srchtml: %d source pages written to %s\n", pages, sourceFolder.c_str());
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +135,42 @@ std::string ownFolder()
     }
     const std::string path(buffer, static_cast<size_t>(n));
     return path.substr(0, path.rfind('/'));
+}
+
+int runWithFileSizeLimit(const std::function<int()>& step, long limit, std::string& errors)
+{
+    errors.clear();
+    int channel[2];
+    if (pipe(channel) != 0) {
+        return -100;
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        dup2(channel[1], 2);
+        // A write past the limit then fails with EFBIG instead of ending the process.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit rl;
+        rl.rlim_cur = static_cast<rlim_t>(limit);
+        rl.rlim_max = static_cast<rlim_t>(limit);
+        setrlimit(RLIMIT_FSIZE, &rl);
+        const int result = step();
+        std::fflush(stderr);
+        _exit(result + 100);
+    }
+    close(channel[1]);
+    char buffer[512];
+    ssize_t got;
+    while ((got = read(channel[0], buffer, sizeof buffer)) > 0) {
+        errors.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(channel[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -100;
+    }
+    return WEXITSTATUS(status) - 100;
 }
 
 }  // namespace testsupport

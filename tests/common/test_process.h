@@ -2,6 +2,7 @@
 #ifndef GOALCOV_TESTS_COMMON_TEST_PROCESS_H
 #define GOALCOV_TESTS_COMMON_TEST_PROCESS_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
 
 // The folder the running test program lies in.
 std::string ownFolder();
+
+
+// Runs step in a child process whose files cannot grow past limit bytes, as on a full disk.
+// Returns step's result (0, -1 or -2; -100 when the child did not end normally) and fills errors
+// with what it printed on standard error.
+int runWithFileSizeLimit(const std::function<int()>& step, long limit, std::string& errors);
 
 }  // namespace testsupport
 

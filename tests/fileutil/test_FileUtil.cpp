@@ -320,6 +320,11 @@ TEST(FileUtilXml, SaveNodeAsDocumentKeepsTree)
 
     EXPECT_EQ(saveNodeAsDocument(root, (dir / "nofolder/x.xml").c_str()), 0);
     EXPECT_EQ(serialize(doc), before);
+    // Opening succeeds but every write fails: the save must not count as done.
+    if (access("/dev/full", W_OK) == 0) {
+        EXPECT_EQ(saveNodeAsDocument(root, "/dev/full"), 0);
+        EXPECT_EQ(serialize(doc), before);
+    }
     xmlFreeDoc(doc);
 
     // A free-standing element stays the caller's to free.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -133,6 +134,17 @@ TEST(GoalBlock, FormAndReportFunctionsFollowTheNextGoalNumber)
         // every transfer function runs before the first report function
         EXPECT_LT(eval.find("E_gd_0(tcase_number)"), eval.find("E_0(tcase_number)"));
     }
+}
+
+TEST(GoalBlock, LastReportFunctionEndsAtTheLargestGoalNumber)
+{
+    // The chunk after the last one would start beyond the largest int.
+    std::string text = block(INT_MAX - 150, INT_MAX, nullptr);
+    EXPECT_EQ(occurrences(text, "QEV_UINT32 QEV_G"), 150);
+    EXPECT_EQ(occurrences(function_text(text, "E_1"), "if (QEV_G"), 50);
+    EXPECT_NE(function_text(text, "E_1").find(report(INT_MAX - 1) + "}"), std::string::npos);
+    EXPECT_EQ(function_text(text, "E_2"), "");
+    EXPECT_EQ(function_text(text, "E"), "void E(int tcase_number) {\n\n  E_0(tcase_number);\n  E_1(tcase_number);\n}");
 }
 
 TEST(GoalBlock, TransferFunctionsHoldExactlyHundredLines)

@@ -78,6 +78,8 @@ TEST(GoalgenRun, FailuresEndWithTheirStatusAndLeaveTheOutputs)
          "malformed argument"},
         {"dump function no identifier", [](Workspace &w) { w.args[6] = "1dump"; }, good, 255, "malformed argument"},
         {"negative first goal", [](Workspace &w) { w.args[4] = "-3"; }, good, 255, "malformed argument"},
+        {"first goal leaves no room for the goals", [](Workspace &w) { w.args[4] = "2147483647"; }, good, 255,
+         "leaves no room"},
         {"info file folder missing", [](Workspace &w) { w.args[8] = w.dir.file("no/GDInfo.txt"); }, good, 252,
          "unable to open file"},
         {"databank folder missing", [](Workspace &w) { w.args[9] = w.dir.file("no/AnaDBDesc.xml"); }, good, 252,

@@ -163,4 +163,19 @@ TEST(Srchtml, MissingReportFails) {
   EXPECT_FALSE(exists(d + "/out.xml"));
 }
 
+// A status file that cannot be written is a failed run, not a quiet success.
+TEST(Srchtml, UnwritableStatusFileFails) {
+  TempFolder folder;
+  const std::string d = folder.path();
+  writeFile(d + "/CovReport.xml", analysisReport(kItems));
+  const std::string statusPath = d + "/missing/s.xml";
+  const int status = runShell(shellQuote(binDir() + "/srchtml") + " " + shellQuote(d + "/none.xml") + " " +
+                              shellQuote(d + "/CovReport.xml") + " " + shellQuote(d + "/none2.xml") + " " +
+                              shellQuote(d) + " " + shellQuote(statusPath) + " " + shellQuote(d) + " " +
+                              shellQuote(d + "/out.xml") + " 5 on on off > " + shellQuote(d + "/o.txt") + " 2>&1");
+  EXPECT_NE(status, 0);
+  EXPECT_NE(readFile(d + "/o.txt").find("srchtml: cannot write " + statusPath + "\n"), std::string::npos)
+      << readFile(d + "/o.txt");
+}
+
 }  // namespace

@@ -56,4 +56,6 @@ private:
     bool done_ = false;
 };
 
+using testsupport::runWithFileSizeLimit;
+
 #endif

@@ -118,4 +118,13 @@ TEST_F(CompilerInfoFileTest, MissingTempFolderFailsWithMessage)
     EXPECT_EQ(capture.finish(), "Failed to write file " + dir + "/absent/tmp/compiler_info.txt\n");
 }
 
+TEST_F(CompilerInfoFileTest, FullDiskFailsWithMessage)
+{
+    setFolders(dir, dir);
+    ASSERT_EQ(system(("mkdir '" + dir + "/tmp'").c_str()), 0);
+    std::string errors;
+    EXPECT_EQ(runWithFileSizeLimit(writeCompilerInfo, 10, errors), -1);
+    EXPECT_EQ(errors, "Failed to write file " + dir + "/tmp/compiler_info.txt\n");
+}
+
 } // namespace

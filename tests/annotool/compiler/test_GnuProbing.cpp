@@ -262,6 +262,16 @@ TEST_F(GnuProbingRunTest, MissingOrSilentCompilerIsAProbeFailure)
     }
 }
 
+// A probe script cut short by a full disk must not run as a stub.
+TEST_F(GnuProbingRunTest, ScriptCutShortByAFullDiskIsAWriteFailure)
+{
+    setSourceLanguage(LANGUAGE_C);
+    setCCompiler("gcc");
+    std::string errors;
+    EXPECT_EQ(runWithFileSizeLimit(probeGnuIncludePaths, 10, errors), -1);
+    EXPECT_EQ(errors, "Failed to write file " + temp() + "/get_gnu_preincl.sh\n");
+}
+
 TEST_F(GnuProbingRunTest, EmptyCommandOfTheLanguageWritesNothing)
 {
     setSourceLanguage(LANGUAGE_C);

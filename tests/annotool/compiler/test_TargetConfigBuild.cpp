@@ -267,6 +267,19 @@ TEST_F(TargetConfigBuildTest, FailuresBeforeAndAfterTheRun)
                                     "target configuration file. \n");
 }
 
+// Small probe sources copy in whole; the script that follows is cut short by the full disk.
+TEST_F(TargetConfigBuildTest, ScriptCutShortByAFullDiskDoesNotRun)
+{
+    const std::string sources = dir + "/src";
+    std::filesystem::create_directories(sources + "/targetconf_h_files");
+    writeFile(sources + "/targetconf.c", "int x;\n");
+    writeFile(sources + "/targetconf.h", "\n");
+    setTargetConfigSourceFolder(sources);
+    std::string errors;
+    EXPECT_EQ(runWithFileSizeLimit(buildTargetConfiguration, 10, errors), -1);
+    EXPECT_EQ(errors, "Failed to write file " + temp + "/targetconf.sh\n");
+}
+
 TEST_F(TargetConfigBuildTest, WorksInAFolderWithShellCharacters)
 {
     useBase(dir + "/it's a $(touch pwned) `touch pwned2` \"dir\"");

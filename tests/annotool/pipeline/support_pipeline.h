@@ -3,6 +3,8 @@
 #define GOALCOV_TESTS_SUPPORT_PIPELINE_H
 
 #include <string>
+
+#include "test_process.h"
 #include <vector>
 
 #include <libxml/tree.h>
@@ -51,6 +53,8 @@ std::string startInProcessRun(const std::string& programPath, const std::string&
 
 // Parses XML text into a document (caller frees), aborting the test program on bad fixtures.
 xmlDocPtr parseXmlText(const std::string& text);
+
+using testsupport::runWithFileSizeLimit;
 
 }  // namespace testing_pipeline
 

@@ -76,6 +76,17 @@ TEST(ToolScripts, GoalDefinitionScriptText)
     context.firstGoalNumber = "7;touch x";
     EXPECT_NE(std::string::npos, buildGoalDefinitionScript().find("\"/d/u/AnnotatedCode.int.c\" 7 u_eval "));
 
+    // Function names from the settings file that are no C identifiers stay one word each.
+    context.firstGoalNumber = "250";
+    context.evaluationFunctionName = "u_eval;touch x";
+    setGoalDumpFunction("$(d) `e`");
+    EXPECT_NE(std::string::npos,
+              buildGoalDefinitionScript().find(" 250 \"u_eval;touch x\" \"\\$(d) \\`e\\`\" \"coverage.txt\" "));
+    setGoalDumpFunction("");
+    EXPECT_NE(std::string::npos, buildGoalDefinitionScript().find(" 250 \"u_eval;touch x\" \"\" \"coverage.txt\" "));
+    context.evaluationFunctionName = "u_eval";
+    setGoalDumpFunction("zoc_goal_dumptofile");
+
     setVxWorks653(true);
     setVxWorks653TargetDataDir("\\t\\data");
     EXPECT_NE(std::string::npos, buildGoalDefinitionScript().find(" zoc_goal_dumptofile \"/t/data/coverage.txt\" "));
@@ -135,6 +146,28 @@ TEST(ToolScripts, ArgumentFilesAndFailingTool)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(-1, runSrcmap());
     EXPECT_EQ("Failed to write file " + g_temp + "/missing/tl_functions.txt\n", ::testing::internal::GetCapturedStderr());
+}
+
+// An argument file cut short by a full disk stops the step: the tool must not run on half its options.
+TEST(ToolScripts, ArgumentFileCutShortIsAFailure)
+{
+    AnnotationContext& context = annotationContext();
+    context.codeGenerationPath = g_temp + "/CodeGeneration.xml";
+    context.srcscanOutputPath = g_temp + "/SrcscanOut.xml";
+    setTargetConfigFile(g_temp + "/targetconfig.xml");
+    ASSERT_EQ(0, system(("mkdir -p '" + g_temp + "'").c_str()));
+    std::string errors;
+    EXPECT_EQ(-1, runWithFileSizeLimit(runSrcscan, 10, errors));
+    EXPECT_EQ("Failed to write file " + g_temp + "/args1_srcscan.txt\n", errors);
+}
+
+// A goalgen call script cut short by a full disk would run as a bare "#!/bin/sh" and succeed.
+TEST(ToolScripts, GoalDefinitionScriptCutShortIsAFailure)
+{
+    ASSERT_EQ(0, system(("mkdir -p '" + g_temp + "'").c_str()));
+    std::string errors;
+    EXPECT_EQ(-1, runWithFileSizeLimit(runGoalDefinition, 10, errors));
+    EXPECT_EQ("Failed to write file " + g_temp + "/call6_goaldef.sh\n", errors);
 }
 
 }  // namespace
