@@ -419,11 +419,18 @@ GlobalFileIndex indexDatabank(xmlDocPtr document)
     return index;
 }
 
+// A unit can be appended in place only when the global file takes appends and the unit brings no
+// namespace layout or type definition the global file does not already have.
+static bool unitFitsIndex(const GlobalFileIndex& index, xmlNodePtr unitRoot)
+{
+    return index.appendable && unitRoot != nullptr && rootNamespaces(unitRoot) == index.namespaces &&
+           typesKnown(unitRoot, index);
+}
+
 bool appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit)
 {
     xmlNodePtr unitRoot = xmlDocGetRootElement(unit);
-    if (!index.appendable || unitRoot == nullptr || rootNamespaces(unitRoot) != index.namespaces ||
-        !typesKnown(unitRoot, index)) {
+    if (!unitFitsIndex(index, unitRoot)) {
         return false;
     }
     std::string items;
@@ -468,8 +475,7 @@ bool appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& ind
 bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit)
 {
     xmlNodePtr unitRoot = xmlDocGetRootElement(unit);
-    if (!index.appendable || unitRoot == nullptr || rootNamespaces(unitRoot) != index.namespaces ||
-        !typesKnown(unitRoot, index)) {
+    if (!unitFitsIndex(index, unitRoot)) {
         return false;
     }
     std::string items;
