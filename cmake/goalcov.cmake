@@ -4,10 +4,7 @@ function(goalcov_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-  # The shared test helpers, by name: tests/common may be added after the folder calling this.
-  if(EXISTS ${PROJECT_SOURCE_DIR}/tests/common/CMakeLists.txt)
-    target_link_libraries(${name} PRIVATE goalcov_test_support)
-  endif()
+  target_link_libraries(${name} PRIVATE goalcov_test_support)
   target_compile_definitions(${name} PRIVATE
     GOALCOV_BIN_DIR="${GOALCOV_BIN_DIR}"
     GOALCOV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -43,28 +40,29 @@ function(goalcov_install_program_file file)
   install(FILES ${file} DESTINATION ${idest} ${iperm})
 endfunction()
 
-# goalcov_sources(VAR DIR): the C and C++ sources of one folder, re-globbed when files come or go.
-function(goalcov_sources var dir)
-  file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
-  set(${var} ${found} PARENT_SCOPE)
-endfunction()
-
-# goalcov_glob_gtests(LIBS ...): one GoogleTest program per test_*.cpp of the calling folder, named
-# after the folder and the file, so helpers of a folder can add tests without touching this list.
-# A file support_*.cpp in the folder is linked into every program of it.
-function(goalcov_glob_gtests)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  foreach(lib ${ARG_LIBS})
-    if(NOT TARGET ${lib})
-      return()
+# goalcov_require_targets(WHAT target ...): stop the configure step with a message when a piece
+# another folder builds on is missing, instead of silently leaving something out.
+function(goalcov_require_targets what)
+  foreach(t ${ARGN})
+    if(NOT TARGET ${t})
+      message(FATAL_ERROR "${what} needs target ${t}, which no folder defines")
     endif()
   endforeach()
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
-  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support_*.cpp)
+endfunction()
+
+# goalcov_gtests(TESTS test_a.cpp ... [SUPPORT support.cpp ...] LIBS ... [DEPENDS target ...]):
+# one GoogleTest program per listed test file, named after the folder and the file; the support
+# files are linked into every program of the folder, DEPENDS are built first (programs the tests run).
+function(goalcov_gtests)
+  cmake_parse_arguments(ARG "" "" "TESTS;SUPPORT;LIBS;DEPENDS" ${ARGN})
+  goalcov_require_targets("${CMAKE_CURRENT_SOURCE_DIR}" ${ARG_LIBS} ${ARG_DEPENDS})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
-  foreach(t ${tests})
+  foreach(t ${ARG_TESTS})
     get_filename_component(stem ${t} NAME_WE)
-    goalcov_add_gtest(${prefix}_${stem} SOURCES ${t} ${support} LIBS ${ARG_LIBS})
+    goalcov_add_gtest(${prefix}_${stem} SOURCES ${t} ${ARG_SUPPORT} LIBS ${ARG_LIBS})
+    if(ARG_DEPENDS)
+      add_dependencies(${prefix}_${stem} ${ARG_DEPENDS})
+    endif()
   endforeach()
 endfunction()

@@ -1,4 +1,4 @@
-// Temporary stand-ins until the -zft mode lands; delete this file then.
+// The -zft mode: not built yet; these entry points say so.
 #include "ModeEntryPoints.h"
 
 #include <cstdio>
