@@ -101,6 +101,23 @@ int createDirectories(std::string& path)
 
 #ifdef _WIN32
 
+int writeWholeFile(const std::string& path, const std::string& text)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    bool written = false;
+    if (file != nullptr) {
+        written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        // A full disk often shows only when the buffer is flushed on close.
+        written = std::fclose(file) == 0 && written;
+    }
+    if (!written) {
+        std::fprintf(stderr, "Failed to write file %s\n", path.c_str());
+        std::fflush(stderr);
+        return 0;
+    }
+    return 1;
+}
+
 int copyTextFile(const std::string& source, const std::string& destination)
 {
     const std::string from = normalizePath(source);

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <libxml/tree.h>
@@ -32,6 +33,10 @@ int isSameFile(const std::string& pathA, const std::string& pathB);
 // 1 when the path exists. Removes every trailing "/" from the caller's string; the lookup itself
 // uses the normalised form taken before that. An empty path gives 0.
 int pathExists(std::string& path);
+
+// Writes text to path exactly as given (created or truncated), checking every write and the close,
+// so a full disk is seen. 1 on success; 0 after "Failed to write file <path>".
+int writeWholeFile(const std::string& path, const std::string& text);
 
 // Copies a text file over destination (created or truncated). 1 on success; 0 after a message.
 int copyTextFile(const std::string& source, const std::string& destination);
@@ -85,6 +90,12 @@ int setUnsignedAttribute(xmlNodePtr element, const char* name, std::uint32_t val
 // element by the caller.
 int saveNodeAsDocument(xmlNodePtr element, const char* path);
 
+// A libxml2 document that frees itself on every road out of a function.
+struct XmlDocFree {
+    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+};
+using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
+
 // Quoting for generated /bin/sh scripts. Each returns the text to place between quotes that the
 // script line already has; ordinary paths come back unchanged.
 // Inside "...": escapes \ " $ and the backquote.
@@ -93,5 +104,13 @@ std::string shellQuoteDouble(const std::string& text);
 std::string shellQuoteSingle(const std::string& text);
 // Inside '...' that itself stands inside a double-quoted sh -c "..." argument.
 std::string shellQuoteSingleInDouble(const std::string& text);
+
+// Script words built from the quoting above: use these rather than adding quotes by hand.
+// "text", escaped for double quotes.
+std::string shellWord(const std::string& text);
+// 'text' for a word inside a double-quoted sh -c "..." argument.
+std::string shellWordInDouble(const std::string& text);
+// " 1> "path" 2>&1": both output streams of a command into path.
+std::string shellRedirectBoth(const std::string& path);
 
 #endif

@@ -111,3 +111,18 @@ std::string shellQuoteSingleInDouble(const std::string& text)
     // The outer shell removes the double-quote level first, the inner one then sees '...'.
     return shellQuoteDouble(shellQuoteSingle(text));
 }
+
+std::string shellWord(const std::string& text)
+{
+    return "\"" + shellQuoteDouble(text) + "\"";
+}
+
+std::string shellWordInDouble(const std::string& text)
+{
+    return "'" + shellQuoteSingleInDouble(text) + "'";
+}
+
+std::string shellRedirectBoth(const std::string& path)
+{
+    return " 1> " + shellWord(path) + " 2>&1";
+}
