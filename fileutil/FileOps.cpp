@@ -11,10 +11,21 @@
 #include <direct.h>
 #include <windows.h>
 #else
+#include <climits>
 #include <cstdlib>
+#include <unistd.h>
 #endif
 
 namespace {
+
+#ifndef _WIN32
+mode_t currentUmask()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+#endif
 
 void removeTrailingSlashes(std::string& path)
 {
@@ -99,8 +110,6 @@ int createDirectories(std::string& path)
     return makeFolder(path) ? 1 : 0;
 }
 
-#ifdef _WIN32
-
 int writeWholeFile(const std::string& path, const std::string& text)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -117,6 +126,56 @@ int writeWholeFile(const std::string& path, const std::string& text)
     }
     return 1;
 }
+
+#ifndef _WIN32
+int replaceFileAtomically(const std::string& path, const std::function<bool(FILE*)>& write)
+{
+    // Follow a link so the link itself survives; a missing target is created where it points.
+    std::string target = path;
+    char resolved[PATH_MAX];
+    struct stat linkInfo;
+    if (lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode) &&
+        realpath(path.c_str(), resolved) != nullptr) {
+        target = resolved;
+    }
+    std::string temporary = target + ".tmpXXXXXX";
+    const int descriptor = mkstemp(&temporary[0]);
+    FILE* file = descriptor < 0 ? nullptr : fdopen(descriptor, "wb");
+    bool written = false;
+    if (file != nullptr) {
+        struct stat old;
+        mode_t mode = 0666 & ~currentUmask();
+        if (stat(target.c_str(), &old) == 0) {
+            mode = old.st_mode & 07777;
+        }
+        // No fsync: the promise is about interrupted runs and full disks, not power loss, and
+        // the global files are rewritten for every unit.
+        written = fchmod(descriptor, mode) == 0 && write(file) && std::fflush(file) == 0;
+        written = std::fclose(file) == 0 && written;
+        written = written && std::rename(temporary.c_str(), target.c_str()) == 0;
+    } else if (descriptor >= 0) {
+        close(descriptor);
+    }
+    if (!written) {
+        if (descriptor >= 0) {
+            std::remove(temporary.c_str());
+        }
+        std::fprintf(stderr, "Failed to write file %s\n", path.c_str());
+        std::fflush(stderr);
+        return 0;
+    }
+    return 1;
+}
+
+int writeWholeFileAtomic(const std::string& path, const std::string& text)
+{
+    return replaceFileAtomically(path, [&text](FILE* file) {
+        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    });
+}
+#endif
+
+#ifdef _WIN32
 
 int copyTextFile(const std::string& source, const std::string& destination)
 {

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,16 @@ int pathExists(std::string& path);
 // Writes text to path exactly as given (created or truncated), checking every write and the close,
 // so a full disk is seen. 1 on success; 0 after "Failed to write file <path>".
 int writeWholeFile(const std::string& path, const std::string& text);
+
+#ifndef _WIN32
+// Replaces path in one step: write fills a temporary file beside it, which is renamed over path
+// only when write returned true and every byte reached the disk. On any failure path stays exactly
+// as it was and no temporary file is left. A symbolic link at path stays a link (its target is
+// replaced); an existing file keeps its mode. 1 on success; 0 after "Failed to write file <path>".
+int replaceFileAtomically(const std::string& path, const std::function<bool(FILE*)>& write);
+// replaceFileAtomically with text as the whole content.
+int writeWholeFileAtomic(const std::string& path, const std::string& text);
+#endif
 
 // Copies a text file over destination (created or truncated). 1 on success; 0 after a message.
 int copyTextFile(const std::string& source, const std::string& destination);

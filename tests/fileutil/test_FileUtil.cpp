@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -334,4 +335,48 @@ TEST(FileUtilXml, SaveNodeAsDocumentKeepsTree)
     EXPECT_EQ(loose->parent, nullptr);
     xmlFreeNode(loose);
     EXPECT_EQ(readFile(dir / "loose.xml"), "<?xml version=\"1.0\"?>\n<Loose/>\n");
+}
+
+// A replacement that fails part way leaves the old file whole and no temporary file behind; one that
+// succeeds goes through a link to its target and keeps the old file's mode.
+TEST(ReplaceFileAtomically, AllOrNothing)
+{
+    testsupport::TempDir dir;
+    const std::string target = dir / "data.xml";
+    testsupport::writeFile(target, "old\n");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(symlink(target.c_str(), (dir / "link.xml").c_str()), 0);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(replaceFileAtomically(dir / "link.xml", [](FILE* file) {
+                  std::fputs("half", file);
+                  return false;
+              }),
+              0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to write file " + (dir / "link.xml") + "\n");
+    EXPECT_EQ(testsupport::readFile(target), "old\n");
+
+    EXPECT_EQ(writeWholeFileAtomic(dir / "link.xml", "new\n"), 1);
+    EXPECT_EQ(testsupport::readFile(target), "new\n");
+    struct stat info;
+    ASSERT_EQ(lstat((dir / "link.xml").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2);
+}
+
+TEST(WriteWholeFile, ReportsAFullDisk)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(writeWholeFile("/dev/full", "text"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to write file /dev/full\n");
+    testsupport::TempDir dir;
+    EXPECT_EQ(writeWholeFile(dir / "a.txt", "text"), 1);
+    EXPECT_EQ(testsupport::readFile(dir / "a.txt"), "text");
 }
