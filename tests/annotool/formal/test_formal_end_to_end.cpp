@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -179,6 +180,46 @@ TEST_F(FormalRun, RelativeSourceIsTakenFromTheCurrentFolder)
     const std::string arguments = readFile(base_ + "/tmp/u3/zftci_options.txt");
     const std::string tail = "-o\n" + source + ".anno.c\n" + source + "\n";
     EXPECT_EQ(tail, arguments.substr(arguments.size() - tail.size()));
+}
+
+// Cygwin's tools are not on this machine: the probe's cygpath hands the paths on unchanged.
+TEST_F(FormalRun, CFileInCygwinEnvironment)
+{
+    const std::string fakes = top_.path() + "/fake bin";
+    ASSERT_EQ(0, mkdir(fakes.c_str(), 0755));
+    writeFile(fakes + "/cygpath", "#!/bin/sh\nshift\nfor p; do echo \"$p\"; done\n", true);
+    writeFile(base_ + "/ZTFAnnotationCfg.xml",
+              "<ZTF><Environment name=\"Cygwin\"/><FileList><File relative_path=\"src\" "
+              "tu_name=\"level.c\" language=\"C\" id=\"u1\"/></FileList></ZTF>");
+    const std::string source = base_ + "/src/level.c";
+    writeFile(source, kLevelC);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::string(*entry).rfind("PATH=", 0) != 0) {
+            environment.push_back(*entry);
+        }
+    }
+    environment.push_back("PATH=" + fakes + ":" + std::getenv("PATH"));
+    testsupport::ProcessOptions options;
+    options.folder = base_;
+    options.environment = &environment;
+    const auto run = runProcess({std::string(GOALCOV_BIN_DIR) + "/annotool", base_, "-zft", "-cfg",
+                                 "ZTFAnnotationCfg.xml", "-fct", "FctList.xml", source},
+                                options);
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(instrumented(source, kLevelC), readFile(source));
+
+    const std::string work = base_ + "/tmp/u1";
+    const std::string arguments = readFile(work + "/zftci_options.txt");
+    const std::string tail = "-D\n__declspec(x)= \n--input_xml\n" + base_ +
+                             "/FctList.xml\n--config_xml\n" + work + "/targetconfig.xml\n-o\n" +
+                             source + ".anno.c\n" + source + "\n";
+    ASSERT_GE(arguments.size(), tail.size());
+    EXPECT_EQ(tail, arguments.substr(arguments.size() - tail.size()));
+    EXPECT_EQ("#!/bin/sh\n\ncd \"" + base_ + "\"\n\"" + GOALCOV_BIN_DIR +
+                  "/zftci\" --options_file \"" + work + "/zftci_options.txt\" 1> \"" + work +
+                  "/out_zftci.txt\" 2>&1\n",
+              readFile(work + "/call_zftci.sh"));
 }
 
 const char* const kSource = "int unit_value(int x) { return x + 1; }\n";

@@ -4,12 +4,16 @@
 
 #include "CompileSettings.h"
 #include "FormalTesting.h"
+#include "FileUtil.h"
 #include "FrontEndOptions.h"
 #include "RunSettings.h"
 #include "test_files.h"
+#include "test_process.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -114,6 +118,47 @@ TEST_F(FormalScripts, CallScriptText)
     EXPECT_EQ("#!/bin/sh\n" + cd + "\"/opt/zft 100%/bin/zftci\" --options_file \"" + quoted +
                   "/zftci_options.txt\" 1> \"" + quoted + "/out_zftci.txt\" 2>&1\n",
               buildZftciCallScript());
+}
+
+// A disk that fills while the instrumented copy is put in place leaves the source as it was and
+// no temporary file beside it.
+TEST_F(FormalScripts, FullDiskWhileReplacingKeepsTheSource)
+{
+    const std::string tools = top_.path() + "/tools";
+    const std::string big = top_.path() + "/big.c";
+    ASSERT_EQ(0, mkdir(tools.c_str(), 0755));
+    ASSERT_EQ(0, mkdir((base_ + "/src").c_str(), 0755));
+    writeFile(big, std::string(64 * 1024, ' ') + "\n");
+    // A hard link writes no data, so only annotool's own copy meets the file size limit.
+    writeFile(tools + "/zftci",
+              "#!/bin/sh\nout=$(sed -n '/^-o$/{n;p;q;}' \"$2\")\nln '" + big + "' \"$out\"\n",
+              true);
+    ASSERT_EQ(
+        0, parseZftLine(tools + "/annotool", base_, {"-cfg", "c.xml", "-fct", "f.xml", source_}));
+    writeFile(source_, "original\n");
+    setSourceLanguage(LANGUAGE_C);
+    std::string work = formalTestingContext().workFolder;
+    ASSERT_EQ(1, createDirectories(work));
+
+    std::string errors;
+    EXPECT_EQ(-3,
+              testsupport::runWithFileSizeLimit(runFormalTestingInstrumenter, 16 * 1024, errors));
+    EXPECT_NE(std::string::npos, errors.find("Failed to write file " + source_ + "\n")) << errors;
+    EXPECT_NE(std::string::npos, errors.find("Failed to copy annotated code file " + source_ +
+                                             ".anno.c for build of test application\n"))
+        << errors;
+    EXPECT_EQ("original\n", testsupport::readFile(source_));
+    std::vector<std::string> names;
+    DIR* folder = opendir((base_ + "/src").c_str());
+    ASSERT_NE(nullptr, folder);
+    while (dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] != '.') {
+            names.push_back(entry->d_name);
+        }
+    }
+    closedir(folder);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"a.c", "a.c.anno.c"}), names);
 }
 
 } // namespace
