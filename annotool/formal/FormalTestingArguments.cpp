@@ -8,7 +8,6 @@
 #include "FileUtil.h"
 #include "RunSettings.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include <libxml/parser.h>

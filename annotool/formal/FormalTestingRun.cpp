@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <new>
 
 namespace {
 
@@ -21,19 +21,24 @@ void appendLine(std::string& text, const std::string& line)
     text += '\n';
 }
 
-// The compile environment's option lines, exactly as the front-end tools get them.
+// The compile environment's option lines, exactly as the front-end tools get them. A memory
+// stream fails only for want of memory, which must not pass for an empty option list.
 std::string frontEndOptionLines()
 {
     char* buffer = nullptr;
     size_t size = 0;
     FILE* stream = open_memstream(&buffer, &size);
     if (stream == nullptr) {
-        return std::string();
+        throw std::bad_alloc();
     }
     writeFrontEndDiagnosticOptions(stream);
     writeFrontEndIncludeOptions(stream);
     writeFrontEndMacroOptions(stream);
-    std::fclose(stream);
+    const bool failed = std::ferror(stream) != 0;
+    if (std::fclose(stream) != 0 || failed) {
+        std::free(buffer);
+        throw std::bad_alloc();
+    }
     std::string text(buffer, size);
     std::free(buffer);
     return text;

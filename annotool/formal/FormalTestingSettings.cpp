@@ -14,7 +14,6 @@
 
 #include <goalcov/formal_marker.h>
 
-#include <cstring>
 #include <fstream>
 
 using pipeline::isElementNamed;
