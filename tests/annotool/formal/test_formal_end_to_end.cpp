@@ -140,6 +140,14 @@ TEST_F(FormalRun, CFileIsReplacedByItsInstrumentedCopy)
                              source + "\n"));
     EXPECT_EQ(kLevelC, readFile(source + ".bak"));
     EXPECT_EQ(instrumented(source, kLevelC), readFile(source));
+
+    // Once restored and edited, the file is backed up afresh.
+    const std::string edited = std::string(kLevelC) + "int level_max(void) { return 99; }\n";
+    writeFile(source, edited);
+    const auto third = annotate(base_, source, base_);
+    ASSERT_EQ(0, third.status) << third.err;
+    EXPECT_EQ(edited, readFile(source + ".bak"));
+    EXPECT_EQ(instrumented(source, edited), readFile(source));
 }
 
 TEST_F(FormalRun, CppFileNamedWithoutFolderLiesInTheBaseFolder)
