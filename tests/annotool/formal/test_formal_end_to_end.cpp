@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -244,6 +245,11 @@ struct FailureCase
     std::vector<std::string> messages; // each on standard error; {B}, {S}, {W} replaced
     std::vector<std::string> absent;   // files that must not exist afterwards
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 std::string settingsWith(const std::string& environment, const std::string& entry)
 {
