@@ -247,6 +247,41 @@ TEST_F(FrontEndTools, LineDirectivesPointAtTheUsersLines) {
       << messages;
 }
 
+struct SpliceCase {
+  const char* name;
+  const char* source;
+  int body;      // the function body's first line
+  int decision;  // the line of the if, whose return is a one-line block
+};
+
+class SrcmapLineSplices : public ::testing::TestWithParam<SpliceCase> {};
+
+// A backslash-newline inside a literal continues the literal on the next line; the items after
+// it keep the user's line numbers.
+TEST_P(SrcmapLineSplices, LaterItemsKeepTheirLines) {
+  TempFolder folder;
+  FrontEndUnit unit(folder.path(), "u.c", "u_c");
+  unit.writeInputs(GetParam().source, 0);
+  ASSERT_EQ(unit.runAll(), 0) << readFile(unit.temp + "/out1_ssc.txt") << readFile(unit.temp + "/out4_smp.txt");
+  XmlFile anno(unit.annoInfoPath());
+  anno.bind("ca", BaseNamespaceUri);
+  const std::string body = std::to_string(GetParam().body), decision = std::to_string(GetParam().decision);
+  EXPECT_EQ(anno.texts("//ca:DC/ca:Info/@lineNr"), (std::vector<std::string>{decision}));
+  EXPECT_EQ(anno.texts("//ca:STM/ca:Info/@lineNr"), (std::vector<std::string>{body, decision}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Literals, SrcmapLineSplices,
+    ::testing::Values(
+        SpliceCase{"string", "\nint f(int a)\n{\n  const char* s = \"one \\\ntwo\";\n  if (a) return s[0];\n  return 0;\n}\n", 3, 6},
+        SpliceCase{"char", "\nint f(int a)\n{\n  char c = '\\\nx';\n  if (a) return c;\n  return 0;\n}\n", 3, 6},
+        SpliceCase{"string_crlf",
+                   "\r\nint f(int a)\r\n{\r\n  const char* s = \"one \\\r\ntwo\";\r\n  if (a) return s[0];\r\n"
+                   "  return 0;\r\n}\r\n",
+                   3, 6},
+        SpliceCase{"directive", "#define S \"one \\\ntwo\"\nint f(int a)\n{\n  if (a) return S[0];\n  return 0;\n}\n", 4, 5}),
+    [](const ::testing::TestParamInfo<SpliceCase>& info) { return std::string(info.param.name); });
+
 struct CleanCase {
   const char* name;
   const char* source;
