@@ -19,13 +19,42 @@ namespace {
 struct ItemPlace {
   std::string copyName;  // report copy, relative to the temp folder
   int line = 0;
+  int endLine = 0;  // a statement block's last line, else 0
   std::string userFile;
+};
+
+// The goals of a statement block that spans several lines.
+struct BlockMark {
+  int first = 0, last = 0;
+  int handled = 0, total = 0;
 };
 
 // Per report copy and line: whether its goals were all, partly or not reached.
 struct LineMarks {
   std::map<int, std::pair<int, int>> goals;  // line -> (handled, total)
+  std::vector<BlockMark> blocks;
 };
+
+// "" for a line without goals: nothing was there to reach.
+std::string markClass(int handled, int total) {
+  if (total == 0) return "";
+  return handled == total ? "full" : handled > 0 ? "partial" : "none";
+}
+
+// A line's own goals decide its mark; a line without any takes the innermost statement block
+// around it, so an unreached statement shows on its own line.
+std::string lineClass(const LineMarks& marks, int line) {
+  auto own = marks.goals.find(line);
+  if (own != marks.goals.end() && own->second.second > 0) return markClass(own->second.first, own->second.second);
+  const BlockMark* inner = nullptr;
+  for (const BlockMark& block : marks.blocks) {
+    if (block.total == 0 || line < block.first || line > block.last) continue;
+    if (!inner || block.first > inner->first || (block.first == inner->first && block.last < inner->last)) {
+      inner = &block;
+    }
+  }
+  return inner ? markClass(inner->handled, inner->total) : "";
+}
 
 bool isElement(xmlNode* node, const char* name) {
   return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0;
@@ -54,6 +83,7 @@ std::map<std::string, ItemPlace> readPlaces(xmlNode* node) {
         ItemPlace place;
         place.copyName = frontend::attribute(position, "srcFile");
         place.line = std::atoi(frontend::attribute(child, "lineNr").c_str());
+        place.endLine = std::atoi(frontend::attribute(position, "endLineNr").c_str());
         place.userFile = frontend::attribute(child, "srcFile");
         if (!uid.empty() && !place.copyName.empty() && places.count(uid) == 0) places[uid] = place;
         break;
@@ -102,11 +132,7 @@ bool writeSourcePage(const std::string& path, const std::string& title, const st
     if (end == std::string::npos) end = source.size();
     std::string text = source.substr(start, end - start);
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    std::string cls;
-    auto mark = marks.goals.find(line);
-    if (mark != marks.goals.end()) {
-      cls = mark->second.first == mark->second.second ? "full" : mark->second.first > 0 ? "partial" : "none";
-    }
+    const std::string cls = lineClass(marks, line);
     html += "<tr id=\"L" + std::to_string(line) + "\"" + (cls.empty() ? "" : " class=\"" + cls + "\"") +
             "><td class=\"n\">" + std::to_string(line) + "</td><td>" + escapeHtml(text) + "</td></tr>\n";
     start = end + 1;
@@ -188,12 +214,17 @@ int main(int argc, char** argv) {
       const std::string link = folderName + "/" + pageName(where.copyName) + "#L" + std::to_string(where.line);
       xmlSetProp(child, BAD_CAST "sourceLink", BAD_CAST link.c_str());
       titles[where.copyName] = where.userFile;
-      auto& counts = marks[where.copyName].goals[where.line];
+      BlockMark item{where.line, where.endLine, 0, 0};
       for (xmlNode* goal = child->children; goal; goal = goal->next) {
         if (!isElement(goal, "Property")) continue;
-        ++counts.second;
-        if (isHandled(frontend::attribute(goal, "status"))) ++counts.first;
+        ++item.total;
+        if (isHandled(frontend::attribute(goal, "status"))) ++item.handled;
       }
+      LineMarks& copyMarks = marks[where.copyName];
+      auto& counts = copyMarks.goals[where.line];
+      counts.first += item.handled;
+      counts.second += item.total;
+      if (item.last > item.first) copyMarks.blocks.push_back(item);
     }
   }
   // Sources with items but none in the report still get their page.

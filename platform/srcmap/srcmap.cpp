@@ -56,7 +56,10 @@ frontend::DocPtr buildAnnoInfo(const srcmap::InstrumentResult& result, const std
     setAttribute(info, "expr", item.expr);
     setAttribute(info, "obsName", item.observer);
     setAttribute(xmlNewChild(info, ca, BAD_CAST "tlFunction", nullptr), "name", item.function);
-    setAttribute(xmlNewChild(info, ca, BAD_CAST "Position", nullptr), "srcFile", reportName);
+    xmlNode* position = xmlNewChild(info, ca, BAD_CAST "Position", nullptr);
+    setAttribute(position, "srcFile", reportName);
+    // the report pages colour a block's lines down to its last one
+    if (item.kind == srcmap::ItemKind::STM) setAttribute(position, "endLineNr", std::to_string(item.endLine));
     for (std::size_t n = 0; n < item.statementLines.size(); ++n) {
       xmlNewChild(kind, ca, BAD_CAST "Statement", nullptr);
     }

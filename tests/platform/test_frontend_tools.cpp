@@ -250,7 +250,7 @@ TEST_F(FrontEndTools, LineDirectivesPointAtTheUsersLines) {
 struct SpliceCase {
   const char* name;
   const char* source;
-  int body;      // the function body's first line
+  int body;      // the function body's first line; it ends two lines below the decision
   int decision;  // the line of the if, whose return is a one-line block
 };
 
@@ -268,6 +268,8 @@ TEST_P(SrcmapLineSplices, LaterItemsKeepTheirLines) {
   const std::string body = std::to_string(GetParam().body), decision = std::to_string(GetParam().decision);
   EXPECT_EQ(anno.texts("//ca:DC/ca:Info/@lineNr"), (std::vector<std::string>{decision}));
   EXPECT_EQ(anno.texts("//ca:STM/ca:Info/@lineNr"), (std::vector<std::string>{body, decision}));
+  EXPECT_EQ(anno.texts("//ca:STM/ca:Info/ca:Position/@endLineNr"),
+            (std::vector<std::string>{std::to_string(GetParam().decision + 2), decision}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
