@@ -7,6 +7,7 @@
 // stand-in accepts and ignores.
 #include "frontend_common.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -179,17 +180,19 @@ int main(int argc, char** argv) {
   const std::string tempFolder = argv[4], statusPath = argv[5], sourceFolder = argv[6];
   const std::string outputPath = argv[7];
 
-  frontend::DocPtr report = frontend::parseXmlFile(reportPath);
+  std::string reason = "no root element";
+  frontend::DocPtr report = frontend::readXmlFile(reportPath, reason);
   if (!report || !xmlDocGetRootElement(report.get())) {
-    std::fprintf(stderr, "srchtml: cannot read the analysis report %s\n", reportPath.c_str());
-    return 1;
+    return frontend::fail("srchtml", "cannot read the analysis report " + reportPath + ": " + reason);
   }
   std::map<std::string, ItemPlace> places;
-  frontend::DocPtr anno = frontend::parseXmlFile(annoPath);
+  reason = "no root element";
+  frontend::DocPtr anno = frontend::readXmlFile(annoPath, reason);
   if (anno && xmlDocGetRootElement(anno.get())) {
     places = readPlaces(xmlDocGetRootElement(anno.get()));
   } else {
-    std::fprintf(stderr, "srchtml: warning: cannot read %s, the report gets no source links\n", annoPath.c_str());
+    std::fprintf(stderr, "srchtml: warning: cannot read %s (%s), the report gets no source links\n",
+                 annoPath.c_str(), reason.c_str());
   }
 
   // Link every test case to its line and gather the line marks of each report copy.
@@ -233,29 +236,28 @@ int main(int argc, char** argv) {
   int pages = 0;
   for (const auto& entry : titles) {
     std::string source;
-    if (!frontend::readTextFile(tempFolder + "/" + entry.first, source)) {
-      std::fprintf(stderr, "srchtml: warning: report copy %s/%s is missing\n", tempFolder.c_str(), entry.first.c_str());
+    const std::string copyPath = tempFolder + "/" + entry.first;
+    if (!frontend::readTextFile(copyPath, source)) {
+      const std::string reason = frontend::systemFailure("cannot read report copy", copyPath, errno);
+      std::fprintf(stderr, "srchtml: warning: %s\n", reason.c_str());
       continue;
     }
     const std::string page = sourceFolder + "/" + pageName(entry.first);
     if (!writeSourcePage(page, entry.second.empty() ? entry.first : entry.second, source, marks[entry.first])) {
-      std::fprintf(stderr, "srchtml: cannot write %s\n", page.c_str());
-      return 1;
+      return frontend::fail("srchtml", frontend::systemFailure("cannot write", page, errno));
     }
     ++pages;
   }
 
   appendNotInstrumented(report.get(), notInstrumentedPath);
   if (!frontend::saveDocument(report.get(), outputPath)) {
-    std::fprintf(stderr, "srchtml: cannot write %s\n", outputPath.c_str());
-    return 1;
+    return frontend::fail("srchtml", frontend::systemFailure("cannot write", outputPath, errno));
   }
   frontend::DocPtr status = frontend::newDocument("SourceHtmlStatus");
   xmlNewProp(xmlDocGetRootElement(status.get()), BAD_CAST "status", BAD_CAST "ok");
   xmlNewProp(xmlDocGetRootElement(status.get()), BAD_CAST "sourcePages", BAD_CAST std::to_string(pages).c_str());
   if (!frontend::saveDocument(status.get(), statusPath)) {
-    std::fprintf(stderr, "srchtml: cannot write %s\n", statusPath.c_str());
-    return 1;
+    return frontend::fail("srchtml", frontend::systemFailure("cannot write", statusPath, errno));
   }
   std::printf("srchtml: %d source pages written to %s\n", pages, sourceFolder.c_str());
   return 0;

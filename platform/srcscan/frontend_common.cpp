@@ -3,11 +3,13 @@
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace frontend {
 
@@ -45,15 +47,18 @@ bool ToolArguments::has(const std::string& option) const {
 }
 
 bool parseArgumentFile(const std::string& path, ToolArguments& args, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open argument file " + path;
+  std::string text;
+  if (!readTextFile(path, text)) {
+    error = systemFailure("cannot open argument file", path, errno);
     return false;
   }
-  std::string line;
   std::string pending;  // an option waiting for its value line
   bool waiting = false;
-  while (std::getline(in, line)) {
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (waiting) {
       args.options.emplace_back(pending, line);
@@ -89,9 +94,10 @@ std::string UnitEntry::path() const {
 }
 
 bool readUnitEntry(const std::string& codeGenerationPath, UnitEntry& unit, std::string& error) {
-  DocPtr doc = parseXmlFile(codeGenerationPath);
+  std::string reason;
+  DocPtr doc = readXmlFile(codeGenerationPath, reason);
   if (!doc) {
-    error = "cannot read " + codeGenerationPath;
+    error = "cannot read " + codeGenerationPath + ": " + reason;
     return false;
   }
   xmlNode* root = xmlDocGetRootElement(doc.get());
@@ -123,8 +129,24 @@ int fail(const char* tool, const std::string& message) {
   return 1;
 }
 
+std::string systemFailure(const std::string& what, const std::string& path, int error) {
+  return what + " " + path + ": " + std::strerror(error);
+}
+
 DocPtr parseXmlFile(const std::string& path) {
   return DocPtr(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+}
+
+DocPtr readXmlFile(const std::string& path, std::string& reason) {
+  std::string text;
+  if (!readTextFile(path, text)) {
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  DocPtr doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), path.c_str(), nullptr,
+                           XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+  if (!doc) reason = "not well-formed XML";
+  return doc;
 }
 
 std::string attribute(xmlNode* node, const char* name) {
@@ -135,8 +157,18 @@ std::string attribute(xmlNode* node, const char* name) {
   return text;
 }
 
+// Through memory, so that a failed write leaves the system's reason in errno.
 bool saveDocument(xmlDoc* doc, const std::string& path) {
-  return xmlSaveFormatFileEnc(path.c_str(), doc, "UTF-8", 1) >= 0;
+  xmlChar* bytes = nullptr;
+  int size = 0;
+  xmlDocDumpFormatMemoryEnc(doc, &bytes, &size, "UTF-8", 1);
+  if (!bytes) {
+    errno = ENOMEM;
+    return false;
+  }
+  std::string text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+  xmlFree(bytes);
+  return writeTextFile(path, text);
 }
 
 DocPtr newDocument(const char* rootName) {
@@ -146,20 +178,43 @@ DocPtr newDocument(const char* rootName) {
 }
 
 bool readTextFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  text = content.str();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      close(fd);
+      errno = error;
+      return false;
+    }
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  text = std::move(content);
   return true;
 }
 
 bool writeTextFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t put = write(fd, text.data() + done, text.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      close(fd);
+      errno = error;
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return close(fd) == 0;
 }
 
 bool fileExists(const std::string& path) {

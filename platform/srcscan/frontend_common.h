@@ -43,19 +43,27 @@ bool readToolInputs(int argc, char** argv, ToolArguments& args, UnitEntry& unit,
 // Prints "<tool>: <message>" on standard error and returns 1, the stand-ins' failure status.
 int fail(const char* tool, const std::string& message);
 
+// "<what> <path>: <the system's message for error>", for a failure that is not the user's
+// code (full disk, unreadable input): the tool's output file then tells the user what to mend.
+std::string systemFailure(const std::string& what, const std::string& path, int error);
+
 struct DocFree {
   void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
 DocPtr parseXmlFile(const std::string& path);
+// parseXmlFile that tells why it failed: null with the system's message, or "not well-formed
+// XML", in reason.
+DocPtr readXmlFile(const std::string& path, std::string& reason);
 // Attribute text, "" when absent.
 std::string attribute(xmlNode* node, const char* name);
-// Saves indented with version "1.0"; false when the file cannot be written.
+// Saves indented with version "1.0"; false, with errno set, when the file cannot be written.
 bool saveDocument(xmlDoc* doc, const std::string& path);
 // A new document whose root carries `name` (no namespace).
 DocPtr newDocument(const char* rootName);
 
+// Whole-file read and write (created or truncated); false, with errno set, on any failure.
 bool readTextFile(const std::string& path, std::string& text);
 bool writeTextFile(const std::string& path, const std::string& text);
 bool fileExists(const std::string& path);

@@ -1,11 +1,16 @@
 // The front-end stand-ins srcscan, srcweave and srcmap, run as annotool runs them: argument
 // files and call scripts in the temp folder, output files beside them.
 #include "support_platform.h"
+#include "test_process.h"
 
 #include <goalcov/xml_namespaces.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -138,6 +143,67 @@ TEST_F(FrontEndTools, SrcweaveNeedsTheScanResult) {
   EXPECT_NE(unit.runSrcweave(), 0);
   EXPECT_NE(readFile(unit.temp + "/out2_swv.txt").find("srcweave: cannot read the srcscan output"), std::string::npos);
   EXPECT_FALSE(exists(unit.work + "/__srcweave_1"));
+}
+
+// A failure that is not the user's code names the path and the system's reason in the tool's
+// output file, where annotool's message sends the user.
+TEST(FrontEndToolFailures, OutputFileNamesPathAndSystemReason) {
+  struct Case {
+    const char* name;
+    // Makes the tool fail; returns what it wrote and sets the line it must have written.
+    std::function<std::string(FrontEndUnit&, std::string&)> run;
+  };
+  const std::string bigUnit = "/*" + std::string(8000, '-') + "*/\nint f(int a)\n{\n  return a;\n}\n";
+  const Case cases[] = {
+      {"srcscan without its unit entry",
+       [](FrontEndUnit& unit, std::string& expected) {
+         std::filesystem::remove(unit.work + "/CodeGeneration.xml");
+         EXPECT_NE(unit.runSrcscan(), 0);
+         expected = "srcscan: cannot read " + unit.work + "/CodeGeneration.xml: " + std::strerror(ENOENT) + "\n";
+         return readFile(unit.temp + "/out1_ssc.txt");
+       }},
+      {"srcscan without a compiler",
+       [](FrontEndUnit& unit, std::string& expected) {
+         EXPECT_EQ(unit.runSrcscan(), 0);
+         const std::vector<std::string> environment = {"PATH=" + unit.base + "/no_such_folder"};
+         testsupport::ProcessOptions options;
+         options.environment = &environment;
+         testsupport::ProcessResult result = testsupport::runProcess(
+             {binDir() + "/srcscan", "--options_file", unit.temp + "/args1_srcscan.txt"}, options);
+         EXPECT_EQ(result.status, 1);
+         expected = std::string("srcscan: cannot run gcc: ") + std::strerror(ENOENT) + "\n";
+         return result.err;
+       }},
+      {"srcweave reading a folder as its source",
+       [](FrontEndUnit& unit, std::string& expected) {
+         EXPECT_EQ(unit.runSrcscan(), 0);
+         std::filesystem::remove(unit.sourcePath);
+         std::filesystem::create_directory(unit.sourcePath);
+         EXPECT_NE(unit.runSrcweave(), 0);
+         expected = "srcweave: cannot open source file " + unit.sourcePath + ": " + std::strerror(EISDIR) + "\n";
+         return readFile(unit.temp + "/out2_swv.txt");
+       }},
+      {"srcmap on a full disk",
+       [&bigUnit](FrontEndUnit& unit, std::string& expected) {
+         unit.writeInputs(bigUnit, 0);
+         EXPECT_EQ(unit.runSrcscan(), 0);
+         EXPECT_EQ(unit.runSrcweave(), 0);
+         std::string errors;
+         EXPECT_EQ(testsupport::runWithFileSizeLimit([&unit] { return unit.runSrcmap(); }, 4096, errors), 1)
+             << errors;
+         expected = "srcmap: cannot write " + unit.annotatedCodePath() + ": " + std::strerror(EFBIG) + "\n";
+         return readFile(unit.temp + "/out4_smp.txt");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    FrontEndUnit unit(folder.path(), "u.c", "u_c");
+    unit.writeInputs("int f(int a)\n{\n  return a;\n}\n", 0);
+    std::string expected;
+    const std::string output = c.run(unit, expected);
+    EXPECT_NE(output.find(expected), std::string::npos) << output;
+  }
 }
 
 TEST_F(FrontEndTools, NotInstrumentedListIsPresentWhenEmpty) {

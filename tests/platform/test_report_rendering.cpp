@@ -5,6 +5,9 @@
 #include <goalcov/xml_namespaces.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace platformtest;
 
 namespace {
@@ -203,7 +206,10 @@ TEST(Srchtml, MissingReportFails) {
                               shellQuote(d) + " " + shellQuote(d + "/s.xml") + " " + shellQuote(d) + " " +
                               shellQuote(d + "/out.xml") + " 5 on on off > " + shellQuote(d + "/o.txt") + " 2>&1");
   EXPECT_NE(status, 0);
-  EXPECT_NE(readFile(d + "/o.txt").find("cannot read the analysis report"), std::string::npos);
+  EXPECT_NE(readFile(d + "/o.txt").find("srchtml: cannot read the analysis report " + d + "/CovReport.xml: " +
+                                        std::strerror(ENOENT) + "\n"),
+            std::string::npos)
+      << readFile(d + "/o.txt");
   EXPECT_FALSE(exists(d + "/out.xml"));
 }
 
@@ -218,7 +224,8 @@ TEST(Srchtml, UnwritableStatusFileFails) {
                               shellQuote(d) + " " + shellQuote(statusPath) + " " + shellQuote(d) + " " +
                               shellQuote(d + "/out.xml") + " 5 on on off > " + shellQuote(d + "/o.txt") + " 2>&1");
   EXPECT_NE(status, 0);
-  EXPECT_NE(readFile(d + "/o.txt").find("srchtml: cannot write " + statusPath + "\n"), std::string::npos)
+  EXPECT_NE(readFile(d + "/o.txt").find("srchtml: cannot write " + statusPath + ": " + std::strerror(ENOENT) + "\n"),
+            std::string::npos)
       << readFile(d + "/o.txt");
 }
 
