@@ -84,7 +84,7 @@ bool probeArmMacros()
     const bool read = readProbeLines(listingPath, [&](std::string& line) {
         const std::size_t marker = line.find("#define ");
         if (marker == std::string::npos) {
-            return;  // not a macro line
+            return; // not a macro line
         }
         line.erase(0, marker + 8);
         if (keil && (values.clang ? isFrontEndOwnMacroClang(line) : isFrontEndOwnMacro(line))) {

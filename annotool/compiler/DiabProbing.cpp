@@ -63,7 +63,7 @@ void splitFolderList(const std::string& line, StringList& folders)
         folders.push_back(line.substr(start, colon - start));
         start = colon + 1;
         if (start == line.size()) {
-            return;  // a colon at the end closes the last folder
+            return; // a colon at the end closes the last folder
         }
     }
 }
@@ -77,8 +77,7 @@ std::string buildDiabMacroScript(const DiabScriptValues& values, const std::stri
     text += diabCompileCommand(values, " -Xcpp-dump-symbols ", output);
     text += windRiverPrefix(values.wrenvPath, values.wrenvPackage);
     text += "sh -c \"(grep -G '#define ' " + shellWordInDouble(output) +
-            " | sed 's/^#define \\/*//g' 1> " + shellWordInDouble(macros) + " 2>&1" + ")\"" +
-            "\n";
+            " | sed 's/^#define \\/*//g' 1> " + shellWordInDouble(macros) + " 2>&1" + ")\"" + "\n";
     return text;
 }
 
@@ -89,8 +88,7 @@ std::string buildDiabIncludeScript(const DiabScriptValues& values, const std::st
     text += diabCompileCommand(values, " -# ", output);
     text += windRiverPrefix(values.wrenvPath, values.wrenvPackage);
     text += std::string("sh -c \"(grep -G '") + compilerPass(values) + "' " +
-            shellWordInDouble(output) +
-            " | sed 's/ -Y/&\\n/;s/.*\\n//;s/ /\\n&/;s/\\n.*//' 1> " +
+            shellWordInDouble(output) + " | sed 's/ -Y/&\\n/;s/.*\\n//;s/ /\\n&/;s/\\n.*//' 1> " +
             shellWordInDouble(folders) + " 2>&1" + ")\"" + "\n";
     return text;
 }

@@ -23,12 +23,13 @@ bool probeArmMacros();
 bool probeGhsMacrosAndIncludes();
 
 // What the DIAB scripts are built from.
-struct DiabScriptValues {
+struct DiabScriptValues
+{
     std::string wrenvPath;
     std::string wrenvPackage;
     std::string tempFolder;
-    std::string compiler;      // the command of the source language
-    std::string probeOptions;  // buildProbeOptionString
+    std::string compiler;     // the command of the source language
+    std::string probeOptions; // buildProbeOptionString
     bool cpp = false;
     bool rtp = false;
 };
@@ -41,10 +42,11 @@ std::string buildDiabIncludeScript(const DiabScriptValues& values, const std::st
                                    const std::string& folders);
 
 // What the ARM macro script is built from.
-struct ArmScriptValues {
+struct ArmScriptValues
+{
     std::string tempFolder;
-    std::string installFolder;  // may be empty
-    std::string compiler;       // clang command, or the command of the source language
+    std::string installFolder; // may be empty
+    std::string compiler;      // clang command, or the command of the source language
     std::string probeOptions;
     bool cpp = false;
     bool clang = false;
@@ -53,9 +55,10 @@ struct ArmScriptValues {
 std::string buildArmMacroScript(const ArmScriptValues& values, const std::string& output);
 
 // What the GHS script is built from.
-struct GhsScriptValues {
+struct GhsScriptValues
+{
     std::string compilerFolder;
-    std::string compiler;  // the command of the source language
+    std::string compiler; // the command of the source language
     std::vector<std::string> includePaths;
     std::string bsp;
     std::string osDir;

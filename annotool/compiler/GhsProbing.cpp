@@ -25,7 +25,8 @@ std::string optionValue(const std::string& word, std::string& line)
     return equals != std::string::npos ? word.substr(equals + 1) : takeWord(line);
 }
 
-struct GhsFindings {
+struct GhsFindings
+{
     StringList defines;
     StringList includePaths;
     StringList systemIncludePaths;
@@ -87,8 +88,8 @@ bool probeGhsMacrosAndIncludes()
     GhsScriptValues values;
     values.cpp = getSourceLanguage() == LANGUAGE_CPP;
     values.compiler = values.cpp ? getCppCompiler() : getCCompiler();
-    const bool commandMissing = (getSourceLanguage() == LANGUAGE_C || values.cpp) &&
-                                values.compiler.empty();
+    const bool commandMissing =
+        (getSourceLanguage() == LANGUAGE_C || values.cpp) && values.compiler.empty();
     if (commandMissing || getCompileEnvironment() != ENVIRONMENT_INTEGRITY ||
         getCompilerKind() != COMPILER_GHS) {
         return false;

@@ -23,7 +23,8 @@ const std::string kFakes = std::string(GOALCOV_TEST_DATA_DIR) + "/fakes";
 
 // ---- Script texts ----
 
-struct DiabScriptCase {
+struct DiabScriptCase
+{
     const char* name;
     bool include;
     bool cpp;
@@ -60,7 +61,9 @@ C:\WindRiver\wrenv.exe -p vxworks-6.9 sh -c "(grep -G 'etoa ' '/w/tmp/o1.txt' | 
 )x"},
 };
 
-class DiabScriptTest : public ::testing::TestWithParam<DiabScriptCase> {};
+class DiabScriptTest : public ::testing::TestWithParam<DiabScriptCase>
+{
+};
 
 TEST_P(DiabScriptTest, Text)
 {
@@ -84,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Variants, DiabScriptTest, ::testing::ValuesIn(diabScrip
                              return std::string(info.param.name);
                          });
 
-struct ArmScriptCase {
+struct ArmScriptCase
+{
     const char* name;
     const char* tempFolder;
     const char* installFolder;
@@ -127,15 +131,14 @@ cd "/w/tmp"
 echo 'int main() {return 1;}' > foo.c
 "C:/Keil/ARM"/bin/armcc.exe --list_macros foo.c 1> "/w/tmp/o.txt" 2>&1
 )x"},
-    {"CommandWithItsOwnClosingQuote", "/w/tmp", "/opt/keil", "armcc\" --cpu=Cortex-M3", "",
-     false, false,
+    {"CommandWithItsOwnClosingQuote", "/w/tmp", "/opt/keil", "armcc\" --cpu=Cortex-M3", "", false,
+     false,
      R"x(#!/bin/sh
 cd "/w/tmp"
 echo 'int main() {return 1;}' > foo.c
 "/opt/keil/bin/armcc" --cpu=Cortex-M3 --list_macros foo.c 1> "/w/tmp/o.txt" 2>&1
 )x"},
-    {"QuotedCommandWithoutFolderIsClosed", "/w/tmp", "", "\"/opt/keil/bin/armcc", "", false,
-     false,
+    {"QuotedCommandWithoutFolderIsClosed", "/w/tmp", "", "\"/opt/keil/bin/armcc", "", false, false,
      R"x(#!/bin/sh
 cd "/w/tmp"
 echo 'int main() {return 1;}' > foo.c
@@ -150,7 +153,9 @@ echo 'int main() {return 1;}' > foo.c
 )x"},
 };
 
-class ArmScriptTest : public ::testing::TestWithParam<ArmScriptCase> {};
+class ArmScriptTest : public ::testing::TestWithParam<ArmScriptCase>
+{
+};
 
 TEST_P(ArmScriptTest, Text)
 {
@@ -170,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(Variants, ArmScriptTest, ::testing::ValuesIn(armScriptC
                              return std::string(info.param.name);
                          });
 
-struct GhsScriptCase {
+struct GhsScriptCase
+{
     const char* name;
     const char* compilerFolder;
     Words includePaths;
@@ -183,24 +189,45 @@ struct GhsScriptCase {
 };
 
 const GhsScriptCase ghsScriptCases[] = {
-    {"CWithTwoFoldersAndADefinition", "C:\\ghs\\comp_201754", {"/w/base", "/w/base/include"},
-     "sim800", "C:\\ghs\\int1144", {"LIMIT=3"}, "unit.c", false,
+    {"CWithTwoFoldersAndADefinition",
+     "C:\\ghs\\comp_201754",
+     {"/w/base", "/w/base/include"},
+     "sim800",
+     "C:\\ghs\\int1144",
+     {"LIMIT=3"},
+     "unit.c",
+     false,
      R"x(#!/bin/sh
 "C:\ghs\comp_201754/ccintppc.exe" -c -I /w/base -I /w/base/include -bsp sim800 -os_dir "C:\ghs\int1144" -D LIMIT=3 -# -filetype.c unit.c 1> "/w/tmp/o.txt" 2>&1
 )x"},
-    {"CppWithEmptyFolderAndSettings", "", {}, "", "", {}, "unit.cpp", true,
+    {"CppWithEmptyFolderAndSettings",
+     "",
+     {},
+     "",
+     "",
+     {},
+     "unit.cpp",
+     true,
      R"x(#!/bin/sh
 "/cxintppc.exe" -c -bsp  -os_dir  -# -filetype.cc unit.cpp 1> "/w/tmp/o.txt" 2>&1
 )x"},
     // Values the shell would split or run are quoted; ordinary ones stay as they are.
-    {"ValuesThatNeedQuoting", "/opt/ghs $v", {"/w/my include", "/w/a'b"}, "sim 800",
-     "/opt/int", {"MSG=\"hi $USER\"", "F(x)=x"}, "my unit.c", false,
+    {"ValuesThatNeedQuoting",
+     "/opt/ghs $v",
+     {"/w/my include", "/w/a'b"},
+     "sim 800",
+     "/opt/int",
+     {"MSG=\"hi $USER\"", "F(x)=x"},
+     "my unit.c",
+     false,
      R"x(#!/bin/sh
 "/opt/ghs \$v/ccintppc.exe" -c -I "/w/my include" -I "/w/a'b" -bsp "sim 800" -os_dir /opt/int -D "MSG=\"hi \$USER\"" -D "F(x)=x" -# -filetype.c "my unit.c" 1> "/w/tmp/o.txt" 2>&1
 )x"},
 };
 
-class GhsScriptTest : public ::testing::TestWithParam<GhsScriptCase> {};
+class GhsScriptTest : public ::testing::TestWithParam<GhsScriptCase>
+{
+};
 
 TEST_P(GhsScriptTest, Text)
 {
@@ -237,12 +264,13 @@ TEST(ProbeQuoting, WordsAndDoubleQuotedText)
 
 // ---- Runs against the fake compilers ----
 
-class EmbeddedProbeRunTest : public CompilerTest {
+class EmbeddedProbeRunTest : public CompilerTest
+{
 protected:
     void SetUp() override
     {
         CompilerTest::SetUp();
-        base_ = dir + "/base folder";  // a blank that every script must keep in one word
+        base_ = dir + "/base folder"; // a blank that every script must keep in one word
         setFolders(base_, GOALCOV_BIN_DIR);
         ASSERT_EQ(mkdir(base_.c_str(), 0755), 0);
         ASSERT_EQ(mkdir(temp().c_str(), 0755), 0);
@@ -336,27 +364,29 @@ TEST_F(EmbeddedProbeRunTest, DiabMacrosThroughTheWindRiverEnvironment)
 TEST_F(EmbeddedProbeRunTest, DiabMacroLinesEdgeCases)
 {
     useDiab(LANGUAGE_CPP);
-    fakePrints("#define X 1\n"                      // single-character name keeps its blank
+    fakePrints("#define X 1\n" // single-character name keeps its blank
                "#define AB 2\n"
-               "#define A\\ B 3\n"                  // first blank after a backslash
-               "#define NOVALUE\n"                  // no blank at all
-               "#define F(a, b) a+b\n"              // only the first blank becomes "="
-               "#define __LINE__ 12\n"              // the front end's own
-               "#define __STDC_VERSION__1 x\n"      // not the own name followed by a blank
-               "#define //xy 4\n"                   // slashes behind #define go with it
+               "#define A\\ B 3\n"             // first blank after a backslash
+               "#define NOVALUE\n"             // no blank at all
+               "#define F(a, b) a+b\n"         // only the first blank becomes "="
+               "#define __LINE__ 12\n"         // the front end's own
+               "#define __STDC_VERSION__1 x\n" // not the own name followed by a blank
+               "#define //xy 4\n"              // slashes behind #define go with it
                "int unrelated = 1;\n"
-               "#define " + std::string(600, 'L') + " 1\r\n");
+               "#define " +
+               std::string(600, 'L') + " 1\r\n");
     ASSERT_TRUE(probeDiabMacros());
-    EXPECT_EQ(getDefines(), (Words{"X 1", "AB=2", "A\\ B 3", "NOVALUE", "F(a,=b) a+b",
-                                   "__STDC_VERSION__1=x", "xy=4", std::string(499, 'L'),
-                                   std::string(101, 'L') + "=1"}));
+    EXPECT_EQ(getDefines(),
+              (Words{"X 1", "AB=2", "A\\ B 3", "NOVALUE", "F(a,=b) a+b", "__STDC_VERSION__1=x",
+                     "xy=4", std::string(499, 'L'), std::string(101, 'L') + "=1"}));
     EXPECT_TRUE(fileExists(temp() + "/foo.cpp"));
 }
 
 TEST_F(EmbeddedProbeRunTest, DiabIncludeFoldersPerPass)
 {
     const std::string install = dir + "/diab";
-    struct {
+    struct
+    {
         SourceLanguage language;
         bool rtp;
     } cases[] = {{LANGUAGE_C, false}, {LANGUAGE_C, true}, {LANGUAGE_CPP, false}};
@@ -368,7 +398,8 @@ TEST_F(EmbeddedProbeRunTest, DiabIncludeFoldersPerPass)
             addProbeOption("-tPPCE500FS:rtp");
         }
         ASSERT_TRUE(probeDiabIncludePaths()) << c.language << c.rtp;
-        EXPECT_EQ(getSystemIncludePaths(), (Words{install + "/include", install + "/include/diab"}));
+        EXPECT_EQ(getSystemIncludePaths(),
+                  (Words{install + "/include", install + "/include/diab"}));
     }
 }
 
@@ -456,7 +487,8 @@ TEST_F(EmbeddedProbeRunTest, ArmIncludeFolderFromTheInstallation)
 
 TEST_F(EmbeddedProbeRunTest, ArmMacrosPerCompiler)
 {
-    const struct {
+    const struct
+    {
         CompilerKind kind;
         bool clang;
         SourceLanguage language;
@@ -465,7 +497,9 @@ TEST_F(EmbeddedProbeRunTest, ArmMacrosPerCompiler)
         // Keil drops the front end's own macros; IAR keeps them; clang-based Keil drops
         // __VERSION__ as well.
         {COMPILER_ARM_KEIL, false, LANGUAGE_C, {"__ARMCC_VERSION=5060750", "__TARGET_ARCH_ARM=7"}},
-        {COMPILER_ARM_IAR, false, LANGUAGE_CPP,
+        {COMPILER_ARM_IAR,
+         false,
+         LANGUAGE_CPP,
          {"__IAR_SYSTEMS_ICC__=9", "__ICCARM__=1", "__STDC__=1"}},
         {COMPILER_ARM_KEIL, true, LANGUAGE_C, {"__ARMCOMPILER_VERSION=6190004", "__ARM_ARCH=7"}},
         {COMPILER_ARM_KEIL, true, LANGUAGE_CPP, {"__ARMCOMPILER_VERSION=6190004", "__ARM_ARCH=7"}},
@@ -522,7 +556,7 @@ TEST_F(EmbeddedProbeRunTest, ArmCompilerMissingOrFailing)
 TEST_F(EmbeddedProbeRunTest, ArmSettingsThatDoNotFitWriteNothing)
 {
     useArm(COMPILER_ARM_KEIL, true, LANGUAGE_C);
-    setCCompiler("");  // a C file needs the C command although the clang command runs
+    setCCompiler(""); // a C file needs the C command although the clang command runs
     StderrCapture capture;
     EXPECT_FALSE(probeArmMacros());
     useArm(COMPILER_ARM_KEIL, true, LANGUAGE_CPP);
@@ -541,8 +575,7 @@ TEST_F(EmbeddedProbeRunTest, ClangTableThatCannotBeWritten)
     writeFile(temp() + "/lib", "a file where the table folder should be");
     StderrCapture capture;
     EXPECT_FALSE(probeArmMacros());
-    EXPECT_EQ(capture.finish(),
-              "Failed to write file " + temp() + "/lib/predefined_macros.txt\n");
+    EXPECT_EQ(capture.finish(), "Failed to write file " + temp() + "/lib/predefined_macros.txt\n");
     EXPECT_EQ(getDefines().size(), 2u) << "the macros read stay";
     EXPECT_EQ(getPredefinedMacroFile(), "");
 }
@@ -556,8 +589,7 @@ TEST_F(EmbeddedProbeRunTest, GhsPassLinesGiveMacrosAndFolders)
     const std::string ghs = dir + "/ghs";
     EXPECT_EQ(getDefines(), (Words{"LIMIT=3", "__ghs__", "__INTEGRITY", "__BSP_sim800", "LIMIT=3",
                                    "__noinline=__attribute__((noinline))"}));
-    EXPECT_EQ(getIncludePaths(),
-              (Words{"/w/base", "/opt/int1144/INTEGRITY-include", "/w/base"}));
+    EXPECT_EQ(getIncludePaths(), (Words{"/w/base", "/opt/int1144/INTEGRITY-include", "/w/base"}));
     EXPECT_EQ(getSystemIncludePaths(), (Words{ghs + "/include/integrity", ghs + "/ansi"}));
     EXPECT_EQ(getPreIncludeFiles(), (Words{ghs + "/include/ghs_pre.h"}));
 }
@@ -568,13 +600,13 @@ TEST_F(EmbeddedProbeRunTest, GhsWordEdgeCases)
     fakePrints("pass -D -DA=1 -I -Ifolder  --sys_include= --sys_include=/s1 --sys_include /s2 "
                "--preinclude=/p1.h --preinclude /p2.h -o x -Dx\n"
                "pass2 --preinclude\n"
-               "pass3 --sys_include " + std::string(600, 'y') + "\n");
+               "pass3 --sys_include " +
+               std::string(600, 'y') + "\n");
     ASSERT_TRUE(probeGhsMacrosAndIncludes());
     EXPECT_EQ(getDefines(), (Words{"A=1", "x", "__noinline=__attribute__((noinline))"}));
     EXPECT_EQ(getIncludePaths(), (Words{"folder"}));
     // The 600-character value arrives cut at the line buffer; its rest is a word of its own.
-    EXPECT_EQ(getSystemIncludePaths(),
-              (Words{"/s1", "/s2", std::string(499 - 20, 'y')}));
+    EXPECT_EQ(getSystemIncludePaths(), (Words{"/s1", "/s2", std::string(499 - 20, 'y')}));
     EXPECT_EQ(getPreIncludeFiles(), (Words{"/p1.h", "/p2.h"}));
 }
 
@@ -615,8 +647,7 @@ TEST_F(EmbeddedProbeRunTest, GhsFailureRoads)
 
     std::string errors;
     setCCompiler("ccintppc");
-    EXPECT_EQ(runWithFileSizeLimit([] { return probeGhsMacrosAndIncludes() ? 0 : -1; }, 10,
-                                   errors),
+    EXPECT_EQ(runWithFileSizeLimit([] { return probeGhsMacrosAndIncludes() ? 0 : -1; }, 10, errors),
               -1);
     EXPECT_EQ(errors, "Failed to write file " + temp() + "/get_ghs_premacros.sh\n");
 }

@@ -43,7 +43,8 @@ const char* const kSettings = R"x(<?xml version="1.0"?>
 </ODCodeAnnotation>
 )x";
 
-struct EndToEndCase {
+struct EndToEndCase
+{
     const char* name;
     const char* environment;  // the options file's Environment children; {T} tools, {B} base
     const char* includePaths; // the options file's IncludePaths element
@@ -53,50 +54,82 @@ struct EndToEndCase {
     Words systemFolders;
     Words preIncludes;
     Words defines;
-    const char* macroFile;    // the predefined-macro file line, or ""
+    const char* macroFile; // the predefined-macro file line, or ""
 };
 
 const EndToEndCase endToEndCases[] = {
     {"Diab",
      R"(<Compiler name="DIAB" ccompiler="{T}/diab/bin/dcc"/><VxWorks wrenv_path="{T}/wind/wrenv" package="vxworks-6.9"/>)",
-     "", {"dcc", "-c"}, "__DCC__", "diab/include/diab_rt.h",
-     {"{T}/diab/include", "{T}/diab/include/diab"}, {},
+     "",
+     {"dcc", "-c"},
+     "__DCC__",
+     "diab/include/diab_rt.h",
+     {"{T}/diab/include", "{T}/diab/include/diab"},
+     {},
      {"LIMIT=3", "__DCC__=1", "__VERSION_NUMBER__=5960", "__ppc=1",
       "__TARGET_INFO__=\"PPCE500:simple\""},
      ""},
     {"DiabRealTimeProcess",
      R"(<Compiler name="DIAB" ccompiler="{T}/diab/bin/dcc"/><VxWorks wrenv_path="{T}/wind/wrenv" package="vxworks-6.9"/>)",
-     "", {"dcc", "-tPPCE500FS:rtp", "-c"}, "__ETOA__", "diab/include/diab_rt.h",
-     {"{T}/diab/include", "{T}/diab/include/diab"}, {},
+     "",
+     {"dcc", "-tPPCE500FS:rtp", "-c"},
+     "__ETOA__",
+     "diab/include/diab_rt.h",
+     {"{T}/diab/include", "{T}/diab/include/diab"},
+     {},
      {"LIMIT=3", "__DCC__=1", "__VERSION_NUMBER__=5960", "__ppc=1",
       "__TARGET_INFO__=\"PPCE500:simple\"", "__ETOA__=1"},
      ""},
-    {"ArmKeil", R"(<ARM_KEIL compiler_install_dir="{T}/keil"/>)", "", {"armcc", "-c"},
-     "__ARMCC_VERSION", "keil/include/arm_rt.h", {"{T}/keil/include/"}, {},
-     {"LIMIT=3", "__ARMCC_VERSION=5060750", "__TARGET_ARCH_ARM=7"}, ""},
-    {"ArmKeilClang", R"(<ARM_KEIL compiler_install_dir="{T}/keil" isClangCompiler="true"/>)", "",
-     {"armclang", "-c"}, "__ARMCOMPILER_VERSION", "keil/include/arm_rt.h",
-     {"{T}/keil/include/"}, {}, {"LIMIT=3", "__ARMCOMPILER_VERSION=6190004", "__ARM_ARCH=7"},
+    {"ArmKeil",
+     R"(<ARM_KEIL compiler_install_dir="{T}/keil"/>)",
+     "",
+     {"armcc", "-c"},
+     "__ARMCC_VERSION",
+     "keil/include/arm_rt.h",
+     {"{T}/keil/include/"},
+     {},
+     {"LIMIT=3", "__ARMCC_VERSION=5060750", "__TARGET_ARCH_ARM=7"},
+     ""},
+    {"ArmKeilClang",
+     R"(<ARM_KEIL compiler_install_dir="{T}/keil" isClangCompiler="true"/>)",
+     "",
+     {"armclang", "-c"},
+     "__ARMCOMPILER_VERSION",
+     "keil/include/arm_rt.h",
+     {"{T}/keil/include/"},
+     {},
+     {"LIMIT=3", "__ARMCOMPILER_VERSION=6190004", "__ARM_ARCH=7"},
      "{B}/tmp"},
-    {"ArmIar", R"(<ARM_IAR compiler_install_dir="{T}/iar"/>)", "", {"iccarm", "-c"},
-     "__ICCARM__", "iar/include/arm_rt.h", {"{T}/iar/include/"}, {},
-     {"LIMIT=3", "__IAR_SYSTEMS_ICC__=9", "__ICCARM__=1", "__STDC__=1"}, ""},
+    {"ArmIar",
+     R"(<ARM_IAR compiler_install_dir="{T}/iar"/>)",
+     "",
+     {"iccarm", "-c"},
+     "__ICCARM__",
+     "iar/include/arm_rt.h",
+     {"{T}/iar/include/"},
+     {},
+     {"LIMIT=3", "__IAR_SYSTEMS_ICC__=9", "__ICCARM__=1", "__STDC__=1"},
+     ""},
     {"Ghs",
      R"(<GHS ghs_compiler_dir="{T}/ghs" os_dir="/opt/int1144" bsp="sim800" host_data_dir="{B}"/>)",
      R"(<IncludePaths no_auto="true"><Path path="include"/></IncludePaths>)",
-     {"ccintppc", "-c"}, "GHS_PREINCLUDED", "ghs/include/integrity/ghs_rt.h",
-     {"{T}/ghs/include/integrity", "{T}/ghs/ansi"}, {"{T}/ghs/include/ghs_pre.h"},
+     {"ccintppc", "-c"},
+     "GHS_PREINCLUDED",
+     "ghs/include/integrity/ghs_rt.h",
+     {"{T}/ghs/include/integrity", "{T}/ghs/ansi"},
+     {"{T}/ghs/include/ghs_pre.h"},
      {"LIMIT=3", "__ghs__", "__INTEGRITY", "__BSP_sim800", "LIMIT=3",
       "__noinline=__attribute__((noinline))"},
      ""},
 };
 
-class EmbeddedEndToEnd : public ::testing::TestWithParam<EndToEndCase> {
+class EmbeddedEndToEnd : public ::testing::TestWithParam<EndToEndCase>
+{
 protected:
     void SetUp() override
     {
         tools_ = top_.path() + "/tools";
-        base_ = top_.path() + "/base folder";  // a blank every probe script must keep
+        base_ = top_.path() + "/base folder"; // a blank every probe script must keep
         for (const std::string& folder : {tools_, base_, base_ + "/src", base_ + "/include"}) {
             ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder;
         }
@@ -258,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(Compilers, EmbeddedEndToEnd, ::testing::ValuesIn(endToE
 // the settings reader's, and leaves the source alone.
 TEST(EmbeddedEndToEndFailure, MissingCompilerStopsTheRun)
 {
-    const struct {
+    const struct
+    {
         const char* environment;
         Words compileWords;
         const char* messages;
@@ -270,12 +304,14 @@ TEST(EmbeddedEndToEndFailure, MissingCompilerStopsTheRun)
          "Failed to get built in include paths of the DIAB compiler. Cannot annotate source code "
          "for code coverage without knowing the include paths.\n"
          "Failed to evaluate default settings of compiler.\n"},
-        {R"(<ARM_IAR compiler_install_dir="{T}/iar"/>)", {"iccarm", "-c"},
+        {R"(<ARM_IAR compiler_install_dir="{T}/iar"/>)",
+         {"iccarm", "-c"},
          "Failed to invoke file {B}/tmp/get_arm_premacros.sh\n"
          "Failed to get built in defined macros of the ARM IAR compiler. Cannot annotate source "
          "code for code coverage without knowing the defined macros.\n"
          "Failed to evaluate default settings of compiler.\n"},
-        {R"(<GHS ghs_compiler_dir="{T}/ghs" os_dir="/opt/int" bsp="sim"/>)", {"ccintppc", "-c"},
+        {R"(<GHS ghs_compiler_dir="{T}/ghs" os_dir="/opt/int" bsp="sim"/>)",
+         {"ccintppc", "-c"},
          "Failed to invoke file {B}/tmp/get_ghs_premacros.sh\n"
          "Failed to get built in defined macros and include paths of the GHS compiler. Cannot "
          "annotate source code for code coverage without knowing the defined macros and include "
@@ -285,7 +321,7 @@ TEST(EmbeddedEndToEndFailure, MissingCompilerStopsTheRun)
     for (const auto& c : cases) {
         testsupport::TempDir top("embedded_e2e_");
         const std::string base = top.path() + "/base";
-        const std::string tools = top.path() + "/tools";  // holds no compiler at all
+        const std::string tools = top.path() + "/tools"; // holds no compiler at all
         for (const std::string& folder : {base, base + "/src", tools}) {
             ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
         }
