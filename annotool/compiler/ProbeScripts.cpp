@@ -9,7 +9,7 @@
 
 std::string windRiverPrefix(const std::string& wrenvPath, const std::string& package)
 {
-    return wrenvPath + " -p " + package + " ";
+    return wrenvPath + " -p " + shellWordWhereNeeded(package) + " ";
 }
 
 std::string probeEnvironmentLines(CompileEnvironment environment, const std::string& cygwinLine,

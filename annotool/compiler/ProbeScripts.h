@@ -9,7 +9,8 @@
 #include "RunSettings.h"
 
 // The Wind River environment tool path + " -p " + package + " ": the command behind it runs inside
-// the Wind River environment of that package.
+// the Wind River environment of that package. The tool path is a command and stays as given; the
+// package is one word (quoted where needed).
 std::string windRiverPrefix(const std::string& wrenvPath, const std::string& package);
 
 // The PATH lines a probe script starts with: the Cygwin line under Cygwin, the MinGW line and a

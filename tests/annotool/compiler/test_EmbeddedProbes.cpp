@@ -256,6 +256,10 @@ TEST(ProbeQuoting, WordsAndDoubleQuotedText)
     EXPECT_EQ(shellWordWhereNeeded(""), "");
     EXPECT_EQ(shellWordWhereNeeded("a;b"), "\"a;b\"");
     EXPECT_EQ(shellWordWhereNeeded("~x"), "\"~x\"");
+    // The Wind River package is a word of its own; the tool path is a command, kept as given.
+    EXPECT_EQ(windRiverPrefix("C:\\WindRiver\\wrenv.exe", "vxworks-6.9"),
+              "C:\\WindRiver\\wrenv.exe -p vxworks-6.9 ");
+    EXPECT_EQ(windRiverPrefix("/opt/wrenv", "vx 6.9;rm x"), "/opt/wrenv -p \"vx 6.9;rm x\" ");
     // Backslashes stay single unless they would escape what follows them.
     EXPECT_EQ(escapeInDoubleQuotes("C:\\ghs\\comp"), "C:\\ghs\\comp");
     EXPECT_EQ(escapeInDoubleQuotes("\\\\server\\x\\"), "\\\\\\server\\x\\\\");
