@@ -56,8 +56,8 @@ std::string environmentLines(const GnuScriptValues& values)
                                  values.msysPathLine);
 }
 
-// The preprocessor heads its search list with a line that begins "#include <...>" in every
-// language; without it the compiler did not run (missing command, failed start), while a
+// The preprocessor heads its search list with a line that begins "#include <...>" whatever the
+// locale; without it the compiler did not run (missing command, failed start), while a
 // compiler that ran may list no folder at all.
 bool printedSearchList(const std::string& outputPath)
 {
