@@ -1,0 +1,55 @@
+// annotool's settings file (ODCodeAnnotation.xml) on arbitrary bytes: parsing, its own elements and
+// the options file lookup. The readers print and return -1 on bad input; that is a result here.
+#include "AnnotationContext.h"
+#include "CompileSettings.h"
+#include "RunSettings.h"
+
+#include "support_pipeline.h"
+#include "fuzz_input.h"
+#include "test_files.h"
+
+#include <libxml/tree.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+std::string g_base;
+
+void resetStores()
+{
+    AnnotationContext& context = annotationContext();
+    xmlFreeDoc(context.optionsDocument);
+    xmlFreeDoc(context.settingsDocument);
+    context = AnnotationContext();
+    compileSettings() = CompileSettings();
+    setCompilerKind(COMPILER_UNKNOWN);
+    setCompileEnvironment(ENVIRONMENT_UNKNOWN);
+    setVxWorks653(false);
+    setVxWorksRtp(false);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_base = testing_pipeline::startInProcessRun("/opt/goalcov/bin/annotool", "unit.c");
+    testsupport::writeFile(g_base + "/options.xml", "<Options><IncludePaths><Path path='inc'/></IncludePaths></Options>");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    resetStores();
+    AnnotationContext& context = annotationContext();
+    context.settingsFilePath = g_base + "/ODCodeAnnotation.xml";
+    fuzzsupport::writeInputFile(context.settingsFilePath, data, size);
+    if (readAnnotationSettingsFile() == 0 && applySettingsElements() == 0 &&
+        readOptionsFile(context.settingsDocument) > 0) {
+        readCompileOptions();
+    }
+    resetStores();
+    return 0;
+}
