@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_base = testing_pipeline::startInProcessRun("/opt/goalcov/bin/annotool", "unit.c");
     g_settings = testing_pipeline::parseXmlText("<ODCodeAnnotation><OptionsFile relative_path='options.xml'/></ODCodeAnnotation>");
+    std::atexit([] { testsupport::removeTree(g_base); });
     return 0;
 }
 

@@ -1,5 +1,6 @@
-// annotool's settings file (ODCodeAnnotation.xml) on arbitrary bytes: parsing, its own elements and
-// the options file lookup. The readers print and return -1 on bad input; that is a result here.
+// annotool's settings file (ODCodeAnnotation.xml) on arbitrary bytes: parsing, its own elements, the
+// options file lookup and the choice of the unit's entry (the source is B/unit.c). The readers print
+// and return -1 on bad input; that is a result here.
 #include "AnnotationContext.h"
 #include "CompileSettings.h"
 #include "RunSettings.h"
@@ -12,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -37,6 +39,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_base = testing_pipeline::startInProcessRun("/opt/goalcov/bin/annotool", "unit.c");
     testsupport::writeFile(g_base + "/options.xml", "<Options><IncludePaths><Path path='inc'/></IncludePaths></Options>");
+    testsupport::writeFile(g_base + "/unit.c", "int unit;\n");
+    // The unit's work folders are made below B.
+    std::atexit([] { testsupport::removeTree(g_base); });
     return 0;
 }
 
@@ -47,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     context.settingsFilePath = g_base + "/ODCodeAnnotation.xml";
     fuzzsupport::writeInputFile(context.settingsFilePath, data, size);
     if (readAnnotationSettingsFile() == 0 && applySettingsElements() == 0 &&
-        readOptionsFile(context.settingsDocument) > 0) {
+        readOptionsFile(context.settingsDocument) > 0 && selectTranslationUnit() > 0) {
         readCompileOptions();
     }
     resetStores();
