@@ -247,6 +247,31 @@ int copyFolder(const std::string& source, const std::string& destination)
 
 #endif
 
+namespace {
+
+// One fgets piece and the number of bytes it holds. Zero bytes from the stream are data: the
+// buffer is filled with line feeds first, so the zero that ends the piece is the one followed by
+// filler (or by nothing), and a line feed read from the stream is the one followed by that zero.
+// 0 when nothing could be read.
+size_t readPiece(FILE* stream, char* piece, size_t size)
+{
+    std::memset(piece, '\n', size);
+    if (std::fgets(piece, static_cast<int>(size), stream) == nullptr) {
+        return 0;
+    }
+    const char* feed = static_cast<const char*>(std::memchr(piece, '\n', size));
+    if (feed == nullptr) {
+        return size - 1;
+    }
+    const size_t at = static_cast<size_t>(feed - piece);
+    if (at + 1 < size && piece[at + 1] == '\0') {
+        return at + 1;
+    }
+    return at - 1;
+}
+
+}  // namespace
+
 int readLine(FILE* stream, std::string& line)
 {
     if (stream == nullptr) {
@@ -259,8 +284,8 @@ int readLine(FILE* stream, std::string& line)
     char piece[100];
 #endif
     int result = 0;
-    while (std::fgets(piece, sizeof piece, stream) != nullptr) {
-        const size_t length = std::strlen(piece);
+    size_t length;
+    while ((length = readPiece(stream, piece, sizeof piece)) != 0) {
         line.append(piece, length);
         if (std::memchr(piece, '\r', length) != nullptr || std::memchr(piece, '\n', length) != nullptr) {
             result = 1;
