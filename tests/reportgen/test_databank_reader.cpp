@@ -105,7 +105,7 @@ TEST(ReportgenDatabankReader, ReadsItemsGoalsAndTheirAttributes) {
     EXPECT_EQ(ss2.cFctName(), "f");
     EXPECT_EQ(ss2.parent(), reader.getSubsystems()[0]);
     EXPECT_EQ(ss2.testcases().size(), 3u);  // TC1 twice
-    EXPECT_EQ(ss2.statisticsOf(KindRelOp)->total, 2);
+    EXPECT_EQ(ss2.statisticsOf(KindRelOp)->total(), 2);
     EXPECT_EQ(reader.findSubsystem("ss1"), reader.getSubsystems()[0]);
 }
 
@@ -154,7 +154,7 @@ TEST(ReportgenDatabankReader, AppliesTheDumpToUnknownGoalsOnly) {
     EXPECT_EQ(shared.getHitCount(), 4);
     EXPECT_EQ(*shared.getTestcaseNames().begin(), "beta");
     // Counted by the status after the dump was applied.
-    EXPECT_EQ(loaded->reader->findTestcase("TC1")->reachedCount(), 3);
+    EXPECT_EQ(loaded->reader->findTestcase("TC1")->statusCounts().reached(), 3);
 }
 
 TEST(ReportgenDatabankReader, ParentsMayStandBeforeOrAfterTestCaseRefs) {
