@@ -234,7 +234,7 @@ TEST(ReportgenRun, WritableReportInReadOnlyFolderIsWrittenInPlace) {
     };
     // The premise: this user cannot create a file there.
     const RunResult probe = run({"/usr/bin/touch", "ro/probe"});
-    if (probe.status == 0 || (!prefix.empty() && probe.err.find("setpriv") != std::string::npos)) {
+    if (probe.status != 1 || probe.err.find("touch:") == std::string::npos) {
         chmod(readOnly.c_str(), 0755);
         GTEST_SKIP() << "cannot run as a user that a read-only folder stops: " << probe.err;
     }
