@@ -11,6 +11,70 @@ namespace {
 
 NumInteger power_of_two(uint64_t count) { return num_shift_left(NumInteger(1), count); }
 
+/* In-place magnitude shifts and bit masks: the rounding path must not allocate per step. */
+void shift_right_magnitude(NumInteger &value, uint64_t count)
+{
+  uint64_t whole = count / 32;
+  uint32_t bits = uint32_t(count % 32);
+  if (whole >= value.length) {
+    value.length = 0;
+    value.trim();
+    return;
+  }
+  uint32_t n = value.length - uint32_t(whole);
+  for (uint32_t i = 0; i < n; i++) {
+    uint64_t pair = value.limbs[i + whole];
+    if (i + whole + 1 < value.length) {
+      pair |= uint64_t(value.limbs[i + whole + 1]) << 32;
+    }
+    value.limbs[i] = uint32_t(pair >> bits);
+  }
+  value.length = n;
+  value.trim();
+}
+
+void shift_left_magnitude(NumInteger &value, uint64_t count)
+{
+  if (value.is_zero() || count == 0) {
+    return;
+  }
+  uint32_t whole = uint32_t(count / 32);
+  uint32_t bits = uint32_t(count % 32);
+  uint32_t n = value.length + whole + 1;
+  value.reserve(n);
+  for (uint32_t i = n; i-- > 0;) {
+    uint64_t high = i >= whole && i - whole < value.length ? value.limbs[i - whole] : 0;
+    uint64_t low = i >= whole + 1 && i - whole - 1 < value.length ? value.limbs[i - whole - 1] : 0;
+    value.limbs[i] = uint32_t(((high << 32 | low) << bits) >> 32);
+  }
+  value.length = n;
+  value.trim();
+}
+
+void set_power_of_two(NumInteger &value, uint64_t count)
+{
+  uint32_t n = uint32_t(count / 32) + 1;
+  value.length = 0;
+  value.reserve(n);
+  memset(value.limbs, 0, n * sizeof(uint32_t));
+  value.limbs[n - 1] = 1u << (count % 32);
+  value.length = n;
+  value.nonnegative = 1;
+}
+
+void keep_low_bits(NumInteger &value, uint64_t count)
+{
+  uint64_t whole = count / 32;
+  if (whole < value.length) {
+    uint32_t bits = uint32_t(count % 32);
+    value.length = uint32_t(whole) + (bits != 0 ? 1 : 0);
+    if (bits != 0) {
+      value.limbs[whole] &= (1u << bits) - 1;
+    }
+    value.trim();
+  }
+}
+
 bool bit_at(const NumInteger &value, uint64_t index)
 {
   uint64_t limb = index / 32;
@@ -60,20 +124,26 @@ uint64_t quotient_shift(const NumInteger &dividend, const NumInteger &divisor,
 
 NumInteger NumFormat::exponent_bias() const
 {
-  NumInteger bias = power_of_two(exponent_bits - 1);
-  return bias.subtract(uint64_t(1));
+  NumInteger bias;
+  set_power_of_two(bias, exponent_bits - 1);
+  bias.subtract(uint64_t(1));
+  return bias;
 }
 
 NumInteger NumFormat::max_biased_exponent() const
 {
-  NumInteger field = power_of_two(exponent_bits);
-  return field.subtract(uint64_t(1));
+  NumInteger field;
+  set_power_of_two(field, exponent_bits);
+  field.subtract(uint64_t(1));
+  return field;
 }
 
 NumInteger NumFormat::max_fraction() const
 {
-  NumInteger field = power_of_two(fraction_bits);
-  return field.subtract(uint64_t(1));
+  NumInteger field;
+  set_power_of_two(field, fraction_bits);
+  field.subtract(uint64_t(1));
+  return field;
 }
 
 NumFloat::NumFloat() : rounding(0), format{0, 0}, negative(0), is_nan(0), is_infinite(0) {}
@@ -90,11 +160,11 @@ void NumFloat::decode_bits(const NumInteger &pattern)
   uint32_t f = format.fraction_bits;
   uint32_t e = format.exponent_bits;
   NumInteger fraction(pattern);
-  fraction.remainder(power_of_two(f));
-  NumInteger rest = num_shift_right(pattern, f);
-  NumInteger field(rest);
-  field.remainder(power_of_two(e));
-  negative = num_shift_right(rest, e).is_zero() ? 0 : 1;
+  keep_low_bits(fraction, f);
+  NumInteger field(pattern);
+  shift_right_magnitude(field, f);
+  negative = field.bit_length() > e ? 1 : 0;
+  keep_low_bits(field, e);
   is_nan = 0;
   is_infinite = 0;
   if (field.compare(format.max_biased_exponent()) == 0) {
@@ -110,7 +180,9 @@ void NumFloat::decode_bits(const NumInteger &pattern)
     exponent.assign_uint64(0);
     significand.assign_uint64(0);
   } else if (!field.is_zero()) {
-    significand.assign(fraction.add(power_of_two(f)));
+    NumInteger hidden;
+    set_power_of_two(hidden, f);
+    significand.assign(fraction.add(hidden));
     exponent.assign(field.subtract(format.exponent_bias()));
   } else {
     significand.assign(fraction);
@@ -124,23 +196,26 @@ void NumFloat::encode_bits(NumInteger &pattern) const
   uint32_t f = format.fraction_bits;
   uint32_t e = format.exponent_bits;
   pattern.assign_uint64(0);
-  if (negative) {
-    pattern.add(power_of_two(uint64_t(f) + e));
-  }
+  NumInteger power;
   if (is_nan || is_infinite) {
-    pattern.add(num_shift_left(format.max_biased_exponent(), f));
+    pattern.assign(format.max_biased_exponent());
+    shift_left_magnitude(pattern, f);
     if (is_nan) {
       pattern.add(uint64_t(1));
     }
   } else if (!significand.is_zero() || !exponent.is_zero()) {
-    NumInteger hidden = power_of_two(f);
-    if (significand.compare(hidden) < 0) {
-      pattern.add(significand);
+    if (significand.bit_length() <= f) {
+      pattern.assign(significand);
     } else {
-      NumInteger field(exponent);
-      field.add(format.exponent_bias());
-      pattern.add(significand).subtract(hidden).add(num_shift_left(field, f));
+      pattern.assign(exponent).add(format.exponent_bias());
+      shift_left_magnitude(pattern, f);
+      set_power_of_two(power, f);
+      pattern.add(significand).subtract(power);
     }
+  }
+  if (negative) {
+    set_power_of_two(power, uint64_t(f) + e);
+    pattern.add(power);
   }
 }
 
@@ -368,7 +443,7 @@ bool NumFloat::round_off(uint64_t count)
   bool half = count > 0 && bit_at(significand, count - 1);
   bool below_half = count > 1 && any_below(significand, count - 1);
   bool inexact = half || below_half;
-  significand = num_shift_right(significand, count);
+  shift_right_magnitude(significand, count);
   if (!inexact) {
     return false;
   }
@@ -436,42 +511,66 @@ void NumFloat::normalize()
     return;
   }
   uint32_t f = format.fraction_bits;
-  NumInteger bias = format.exponent_bias();
   int64_t shift = int64_t(significand.bit_length()) - int64_t(f + 1);
-  NumInteger biased(exponent);
-  biased.add(shift).add(bias);
-  if (biased.compare(format.max_biased_exponent()) >= 0) {
-    overflow();
-    return;
-  }
-  if (biased.compare_int64(0) <= 0) {
-    // Below the normal range: the smallest normal exponent, a subnormal significand.
-    NumInteger subnormal_shift(1);
-    subnormal_shift.subtract(bias).subtract(exponent);
-    int64_t limit = int64_t(significand.bit_length()) + 2;
-    // Beyond the significand's length every bit is lost; the rounding sees the same.
-    shift = subnormal_shift.compare_int64(limit) > 0 ? limit : subnormal_shift.to_int64();
-    exponent.assign_int64(1);
-    exponent.subtract(bias);
+  bool carry_overflows = false;
+  if (exponent.fits_int64() && format.exponent_bits < 63) {
+    // The common case: exponent arithmetic in 128 bits, no temporaries.
+    __int128 bias = (int64_t(1) << (format.exponent_bits - 1)) - 1;
+    __int128 largest_field = (int64_t(1) << format.exponent_bits) - 1;
+    __int128 e = exponent.to_int64();
+    __int128 biased = e + shift + bias;
+    if (biased >= largest_field) {
+      overflow();
+      return;
+    }
+    if (biased <= 0) {
+      // Below the normal range: the smallest normal exponent, a subnormal significand. Beyond
+      // the significand's length every bit is lost, and the rounding sees the same.
+      __int128 subnormal_shift = 1 - bias - e;
+      int64_t limit = int64_t(significand.bit_length()) + 2;
+      shift = subnormal_shift > limit ? limit : int64_t(subnormal_shift);
+      e = 1 - bias;
+    } else {
+      e += shift;
+    }
+    exponent.assign_int64(int64_t(e));
+    carry_overflows = e + 1 + bias >= largest_field;
   } else {
-    exponent.add(shift);
+    NumInteger bias = format.exponent_bias();
+    NumInteger biased(exponent);
+    biased.add(shift).add(bias);
+    if (biased.compare(format.max_biased_exponent()) >= 0) {
+      overflow();
+      return;
+    }
+    if (biased.compare_int64(0) <= 0) {
+      NumInteger subnormal_shift(1);
+      subnormal_shift.subtract(bias).subtract(exponent);
+      int64_t limit = int64_t(significand.bit_length()) + 2;
+      shift = subnormal_shift.compare_int64(limit) > 0 ? limit : subnormal_shift.to_int64();
+      exponent.assign_int64(1);
+      exponent.subtract(bias);
+    } else {
+      exponent.add(shift);
+    }
+    NumInteger field(exponent);
+    field.add(int64_t(1)).add(bias);
+    carry_overflows = field.compare(format.max_biased_exponent()) >= 0;
   }
   if (shift > 0) {
     if (round_off(uint64_t(shift)) && significand.bit_length() > f + 1) {
-      significand = power_of_two(f);
-      exponent.add(int64_t(1));
       // A carry out of the largest binade is an overflow to infinity.
-      NumInteger field(exponent);
-      field.add(bias);
-      if (field.compare(format.max_biased_exponent()) >= 0) {
+      if (carry_overflows) {
         bool was_negative = negative != 0;
         make_plus_infinity();
         negative = was_negative ? 1 : 0;
         return;
       }
+      set_power_of_two(significand, f);
+      exponent.add(int64_t(1));
     }
   } else if (shift < 0) {
-    significand = num_shift_left(significand, uint64_t(-shift));
+    shift_left_magnitude(significand, uint64_t(-shift));
   }
   if (significand.is_zero()) {
     exponent.assign_uint64(0);
@@ -536,12 +635,12 @@ void NumFloat::add(const NumFloat &operand)
   if (order > 0) {
     NumInteger difference(exponent);
     difference.subtract(operand.exponent);
-    significand = num_shift_left(significand, difference.low_uint64());
+    shift_left_magnitude(significand, difference.low_uint64());
     exponent.assign(operand.exponent);
   } else if (order < 0) {
     NumInteger difference(operand.exponent);
     difference.subtract(exponent);
-    other = num_shift_left(other, difference.low_uint64());
+    shift_left_magnitude(other, difference.low_uint64());
   }
   if (negative) {
     significand.negate();
