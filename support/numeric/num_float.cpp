@@ -159,6 +159,29 @@ void NumFloat::decode_bits(const NumInteger &pattern)
 {
   uint32_t f = format.fraction_bits;
   uint32_t e = format.exponent_bits;
+  if (uint64_t(f) + e < 63 && pattern.length <= 2 && !pattern.is_negative()) {
+    // Patterns of up to 64 bits (single and double among them) in machine words.
+    uint64_t bits = pattern.low_uint64();
+    uint64_t fraction = bits & ((uint64_t(1) << f) - 1);
+    uint64_t field = (bits >> f) & ((uint64_t(1) << e) - 1);
+    int64_t bias = (int64_t(1) << (e - 1)) - 1;
+    negative = (bits >> (f + e)) != 0 ? 1 : 0;
+    is_nan = 0;
+    is_infinite = 0;
+    if (field == (uint64_t(1) << e) - 1) {
+      is_nan = fraction != 0 ? 1 : 0;
+      is_infinite = fraction == 0 ? 1 : 0;
+      significand.assign_uint64(0);
+      exponent.assign_uint64(is_nan ? 0 : field);
+    } else if (field == 0) {
+      significand.assign_uint64(fraction);
+      exponent.assign_int64(fraction == 0 ? 0 : 1 - bias);
+    } else {
+      significand.assign_uint64(fraction | (uint64_t(1) << f));
+      exponent.assign_int64(int64_t(field) - bias);
+    }
+    return;
+  }
   NumInteger fraction(pattern);
   keep_low_bits(fraction, f);
   NumInteger field(pattern);
@@ -195,6 +218,29 @@ void NumFloat::encode_bits(NumInteger &pattern) const
 {
   uint32_t f = format.fraction_bits;
   uint32_t e = format.exponent_bits;
+  if (uint64_t(f) + e < 63 && significand.length <= 2 && exponent.fits_int64()) {
+    // Patterns of up to 64 bits in machine words, by the same formula.
+    __int128 bits = 0;
+    __int128 largest_field = (int64_t(1) << e) - 1;
+    if (is_nan || is_infinite) {
+      bits = (largest_field << f) + (is_nan ? 1 : 0);
+    } else if (!significand.is_zero() || !exponent.is_zero()) {
+      __int128 m = significand.low_uint64();
+      if (m < (__int128(1) << f)) {
+        bits = m;
+      } else {
+        __int128 bias = (int64_t(1) << (e - 1)) - 1;
+        bits = m - (__int128(1) << f) + ((exponent.to_int64() + bias) << f);
+      }
+    }
+    if (negative) {
+      bits += __int128(1) << (f + e);
+    }
+    if (bits >= 0 && bits <= __int128(UINT64_MAX)) {
+      pattern.assign_uint64(uint64_t(bits));
+      return;
+    }
+  }
   pattern.assign_uint64(0);
   NumInteger power;
   if (is_nan || is_infinite) {

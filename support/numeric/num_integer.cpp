@@ -768,7 +768,26 @@ NumInteger num_power(const NumInteger &base, int64_t exponent)
     return NumInteger();
   }
   NumInteger result(1);
-  if (exponent > 0) {
+  if (exponent > 0 && base.length == 1 && base.limbs[0] > 1) {
+    // A one-limb base: multiply by the largest power of it that still fits a limb, so that
+    // the powers of 5 and 10 of the decimal conversions take a few dozen steps, not thousands.
+    uint64_t limb = base.limbs[0];
+    uint64_t chunk = limb;
+    int64_t per_chunk = 1;
+    while (chunk * limb < kLimbBase) {
+      chunk *= limb;
+      per_chunk++;
+    }
+    for (int64_t i = 0; i < exponent / per_chunk; i++) {
+      result.multiply(chunk);
+    }
+    for (int64_t i = 0; i < exponent % per_chunk; i++) {
+      result.multiply(limb);
+    }
+    if (base.is_negative() && (exponent & 1) != 0) {
+      result.negate();
+    }
+  } else if (exponent > 0) {
     result.assign(base);
     for (int64_t i = 1; i < exponent; i++) {
       result.multiply(base);
