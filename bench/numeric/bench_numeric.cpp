@@ -27,7 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 volatile uint64_t sink;
 
-struct Figure {
+struct Figure
+{
     double minimum, median;
 };
 
@@ -48,8 +49,8 @@ Figure measure(int rounds, size_t n, const std::function<void(size_t)>& body)
 
 void row(const char* what, Figure ours, Figure theirs, const char* other)
 {
-    std::printf("%-34s %10.1f %10.1f   %-5s %10.1f %10.1f\n", what, ours.minimum, ours.median, other,
-                theirs.minimum, theirs.median);
+    std::printf("%-34s %10.1f %10.1f   %-5s %10.1f %10.1f\n", what, ours.minimum, ours.median,
+                other, theirs.minimum, theirs.median);
 }
 
 std::string randomDigits(std::mt19937_64& rng, int count)
@@ -60,7 +61,7 @@ std::string randomDigits(std::mt19937_64& rng, int count)
     return digits;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -87,41 +88,52 @@ int main(int argc, char** argv)
     NumInteger r, q, rest;
     mpz_t gr, gq;
     mpz_inits(gr, gq, nullptr);
-    row("integer add", measure(rounds, n, [&](size_t i) {
-            r.assign(a[i % pool]).add(b[i % pool]);
-            sink = r.length;
-        }),
-        measure(rounds, n, [&](size_t i) {
-            mpz_add(gr, ga[i % pool], gb[i % pool]);
-            sink = mpz_size(gr);
-        }),
+    row("integer add",
+        measure(rounds, n,
+                [&](size_t i) {
+                    r.assign(a[i % pool]).add(b[i % pool]);
+                    sink = r.length;
+                }),
+        measure(rounds, n,
+                [&](size_t i) {
+                    mpz_add(gr, ga[i % pool], gb[i % pool]);
+                    sink = mpz_size(gr);
+                }),
         "GMP");
-    row("integer multiply", measure(rounds, n, [&](size_t i) {
-            r.assign(a[i % pool]).multiply(b[i % pool]);
-            sink = r.length;
-        }),
-        measure(rounds, n, [&](size_t i) {
-            mpz_mul(gr, ga[i % pool], gb[i % pool]);
-            sink = mpz_size(gr);
-        }),
+    row("integer multiply",
+        measure(rounds, n,
+                [&](size_t i) {
+                    r.assign(a[i % pool]).multiply(b[i % pool]);
+                    sink = r.length;
+                }),
+        measure(rounds, n,
+                [&](size_t i) {
+                    mpz_mul(gr, ga[i % pool], gb[i % pool]);
+                    sink = mpz_size(gr);
+                }),
         "GMP");
-    row("integer divide with remainder", measure(rounds, n, [&](size_t i) {
-            a[i % pool].divide_with_remainder(b[i % pool], q, rest);
-            sink = q.length;
-        }),
-        measure(rounds, n, [&](size_t i) {
-            mpz_tdiv_qr(gq, gr, ga[i % pool], gb[i % pool]);
-            sink = mpz_size(gq);
-        }),
+    row("integer divide with remainder",
+        measure(rounds, n,
+                [&](size_t i) {
+                    a[i % pool].divide_with_remainder(b[i % pool], q, rest);
+                    sink = q.length;
+                }),
+        measure(rounds, n,
+                [&](size_t i) {
+                    mpz_tdiv_qr(gq, gr, ga[i % pool], gb[i % pool]);
+                    sink = mpz_size(gq);
+                }),
         "GMP");
     char text[200];
-    row("integer to decimal text", measure(rounds, n / 4, [&](size_t i) {
-            sink = uintptr_t(a[i % pool].write_digits(text, sizeof text, 10));
-        }),
-        measure(rounds, n / 4, [&](size_t i) {
-            mpz_get_str(text, 10, ga[i % pool]);
-            sink = uint8_t(text[0]);
-        }),
+    row("integer to decimal text",
+        measure(
+            rounds, n / 4,
+            [&](size_t i) { sink = uintptr_t(a[i % pool].write_digits(text, sizeof text, 10)); }),
+        measure(rounds, n / 4,
+                [&](size_t i) {
+                    mpz_get_str(text, 10, ga[i % pool]);
+                    sink = uint8_t(text[0]);
+                }),
         "GMP");
 
     // Doubles: random finite operands, the four modes in turn.
@@ -171,30 +183,36 @@ int main(int argc, char** argv)
         dn.emplace_back(digits.c_str(), 10u);
         dk.emplace_back(k);
     }
-    row("decimal pair to double", measure(rounds, n / 10, [&](size_t i) {
-            NumFloat v(kNumDoubleFormat, uint32_t(i % 4));
-            v.from_decimal(dn[i % pool], dk[i % pool]);
-            sink = v.significand.length;
-        }),
-        measure(rounds, n / 10, [&](size_t i) {
-            mpfr_rnd_t mode = rnd[i % 4];
-            int t = mpfr_strtofr(fr, decimals[i % pool].c_str(), nullptr, 10, mode);
-            t = mpfr_check_range(fr, t, mode);
-            mpfr_subnormalize(fr, t, mode);
-            sink = uint64_t(mpfr_get_exp(fr));
-        }),
+    row("decimal pair to double",
+        measure(rounds, n / 10,
+                [&](size_t i) {
+                    NumFloat v(kNumDoubleFormat, uint32_t(i % 4));
+                    v.from_decimal(dn[i % pool], dk[i % pool]);
+                    sink = v.significand.length;
+                }),
+        measure(rounds, n / 10,
+                [&](size_t i) {
+                    mpfr_rnd_t mode = rnd[i % 4];
+                    int t = mpfr_strtofr(fr, decimals[i % pool].c_str(), nullptr, 10, mode);
+                    t = mpfr_check_range(fr, t, mode);
+                    mpfr_subnormalize(fr, t, mode);
+                    sink = uint64_t(mpfr_get_exp(fr));
+                }),
         "MPFR");
 
     // Scientific text with 16 digits of random doubles.
-    row("double to scientific text", measure(rounds, n / 10, [&](size_t i) {
-            NumFloat v;
-            v.from_double(da[i % pool]);
-            sink = to_scientific_text(v, 16).size();
-        }),
-        measure(rounds, n / 10, [&](size_t i) {
-            mpfr_set_d(fx, da[i % pool], MPFR_RNDN);
-            sink = uint64_t(mpfr_snprintf(text, sizeof text, "%.16Re", fx));
-        }),
+    row("double to scientific text",
+        measure(rounds, n / 10,
+                [&](size_t i) {
+                    NumFloat v;
+                    v.from_double(da[i % pool]);
+                    sink = to_scientific_text(v, 16).size();
+                }),
+        measure(rounds, n / 10,
+                [&](size_t i) {
+                    mpfr_set_d(fx, da[i % pool], MPFR_RNDN);
+                    sink = uint64_t(mpfr_snprintf(text, sizeof text, "%.16Re", fx));
+                }),
         "MPFR");
 
     mpfr_clears(fx, fy, fr, nullptr);

@@ -4,6 +4,7 @@
 #define GOALCOV_TESTS_NUMERIC_ORACLE_H
 
 #include <gmp.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,12 +15,15 @@
 
 namespace numtest {
 
-// Cases per generated loop: the CI default, or GOALCOV_NUM_CASES for a long run.
+// Cases per generated loop: the CI default, or GOALCOV_NUM_CASES for a long run. The count
+// goes into the test's XML result as the property "cases" (the long run's rate).
 inline long caseCount(long ciDefault)
 {
     const char* text = std::getenv("GOALCOV_NUM_CASES");
     long n = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
-    return n > 0 ? n : ciDefault;
+    n = n > 0 ? n : ciDefault;
+    ::testing::Test::RecordProperty("cases", std::to_string(n));
+    return n;
 }
 
 // An owning mpz_t.

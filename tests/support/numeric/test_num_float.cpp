@@ -211,6 +211,7 @@ TEST_P(TinyFormat, OperationsInEveryModeMatchTheRationalOracle)
     const uint64_t pairs = n * n;
     const uint64_t cases = uint64_t(numtest::caseCount(6000));
     const bool every = cases >= pairs;
+    ::testing::Test::RecordProperty("cases", std::to_string(every ? pairs : cases));
     std::mt19937_64 rng(1903 + fm.f);
     const char* names[] = {"mul", "add", "div", "sub"};
     for (uint64_t i = 0; i < (every ? pairs : cases); i++) {
