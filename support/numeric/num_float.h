@@ -91,7 +91,8 @@ public:
   void apply(const NumFloat &operand, int code);
 
   /* Rounds M * 2^(E - f) into the format: the single rounding of every operation. A NaN
-   * loses its sign; overflow gives an infinity or the largest value by the mode. */
+   * loses its sign; overflow gives an infinity or the largest value by the mode, and a rounding
+   * carry out of the largest binade is an infinity (flag set) as well. */
   void normalize();
 
   /* IEEE comparisons of two values of one format; NaN is unordered, the two zeros are equal. */

@@ -150,8 +150,8 @@ std::string num_integer_to_text(const NumInteger &value, uint32_t base);
 void num_write_integer(FILE *stream, const NumInteger &value);
 /* 0 unless every character is a letter or digit (a "-" allowed first); else the value read. */
 NumInteger num_integer_from_text(std::string_view text, uint32_t base);
-/* Two's complement bits in exactly width characters: padded with the sign bit's complement
- * rule on the left, or cut to the last width bits. */
+/* Two's complement bits in exactly width characters, most significant first: sign-extended on
+ * the left, or cut to the last width bits; "" for width 0. */
 std::string num_integer_to_binary(const NumInteger &value, uint32_t width);
 /* "0"/"1" text, most significant first; with is_signed a first "1" weighs -2^(n-1). Any other
  * character, or an empty text, gives 0. */
