@@ -109,7 +109,8 @@ using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 
 // Quoting for generated /bin/sh scripts. Each returns the text to place between quotes that the
 // script line already has; ordinary paths come back unchanged.
-// Inside "...": escapes \ " $ and the backquote.
+// Inside "...": escapes " $ and the backquote, and a backslash only where the shell would take it
+// as an escape (before one of those, another backslash or a line break, or at the end).
 std::string shellQuoteDouble(const std::string& text);
 // Inside '...': each ' becomes '\''.
 std::string shellQuoteSingle(const std::string& text);
@@ -123,5 +124,9 @@ std::string shellWord(const std::string& text);
 std::string shellWordInDouble(const std::string& text);
 // " 1> "path" 2>&1": both output streams of a command into path.
 std::string shellRedirectBoth(const std::string& path);
+// " 1>"path" 2>&1": the same with the file name directly behind "1>" (the report scripts' form).
+std::string shellRedirectBothJoined(const std::string& path);
+// " 1> 'path' 2>&1" for a command inside a double-quoted sh -c "..." argument.
+std::string shellRedirectBothInDouble(const std::string& path);
 
 #endif
