@@ -110,12 +110,12 @@ int createDirectories(std::string& path)
     return makeFolder(path) ? 1 : 0;
 }
 
-int writeWholeFile(const std::string& path, const std::string& text)
+int writeWholeFileWith(const std::string& path, const std::function<bool(FILE*)>& write)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     bool written = false;
     if (file != nullptr) {
-        written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        written = write(file) && std::ferror(file) == 0;
         // A full disk often shows only when the buffer is flushed on close.
         written = std::fclose(file) == 0 && written;
     }
@@ -125,6 +125,13 @@ int writeWholeFile(const std::string& path, const std::string& text)
         return 0;
     }
     return 1;
+}
+
+int writeWholeFile(const std::string& path, const std::string& text)
+{
+    return writeWholeFileWith(path, [&text](FILE* file) {
+        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    });
 }
 
 #ifndef _WIN32

@@ -38,6 +38,9 @@ int pathExists(std::string& path);
 // Writes text to path exactly as given (created or truncated), checking every write and the close,
 // so a full disk is seen. 1 on success; 0 after "Failed to write file <path>".
 int writeWholeFile(const std::string& path, const std::string& text);
+// writeWholeFile for a text that write puts on the open stream; write returns false when it
+// could not write everything (a stream error counts as well).
+int writeWholeFileWith(const std::string& path, const std::function<bool(FILE*)>& write);
 
 #ifndef _WIN32
 // Replaces path in one step: write fills a temporary file beside it, which is renamed over path

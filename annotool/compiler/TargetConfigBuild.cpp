@@ -154,15 +154,9 @@ int buildTargetConfiguration()
     values.msysPathLine = getMsysPathLine();
 
     const std::string scriptPath = tempFolder + "/targetconf" + ".sh";
-    FILE* script = std::fopen(scriptPath.c_str(), "wb");
-    if (script == nullptr) {
-        return fail("Failed to write file " + scriptPath);
-    }
-    const std::string text = buildTargetConfigScript(values);
     // A script cut short by a full disk must not run.
-    const bool written = std::fwrite(text.data(), 1, text.size(), script) == text.size();
-    if (std::fclose(script) != 0 || !written) {
-        return fail("Failed to write file " + scriptPath);
+    if (!writeWholeFile(scriptPath, buildTargetConfigScript(values))) {
+        return -1;
     }
     chmod(scriptPath.c_str(), 0755);
 

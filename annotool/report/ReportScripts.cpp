@@ -5,7 +5,6 @@
 #include "ModeEntryPoints.h"
 #include "RunSettings.h"
 
-#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -107,16 +106,7 @@ std::string reportScriptPath(const std::string& name) { return getTempDirectory(
 
 int writeReportScript(const std::string& scriptPath, const std::string& text, bool run)
 {
-    FILE* script = std::fopen(scriptPath.c_str(), "w");
-    bool written = script != nullptr;
-    if (written) {
-        written = std::fwrite(text.data(), 1, text.size(), script) == text.size();
-        // A script cut short by a full disk must not pass for a good one.
-        written = std::fclose(script) == 0 && written;
-    }
-    if (!written) {
-        std::fprintf(stderr, "Failed to write file %s\n", scriptPath.c_str());
-        std::fflush(stderr);
+    if (!writeWholeFile(scriptPath, text)) {
         return -1;
     }
     (void)chmod(scriptPath.c_str(), 0755);

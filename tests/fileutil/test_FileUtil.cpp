@@ -380,3 +380,22 @@ TEST(WriteWholeFile, ReportsAFullDisk)
     EXPECT_EQ(writeWholeFile(dir / "a.txt", "text"), 1);
     EXPECT_EQ(testsupport::readFile(dir / "a.txt"), "text");
 }
+
+// A stream writer's own failure, and a stream error it did not see, both count as a failed write.
+TEST(WriteWholeFile, ThroughAStreamWriter)
+{
+    testsupport::TempDir dir;
+    EXPECT_EQ(writeWholeFileWith(dir / "a.txt", [](FILE* file) { return std::fputs("line\n", file) >= 0; }), 1);
+    EXPECT_EQ(testsupport::readFile(dir / "a.txt"), "line\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(writeWholeFileWith(dir / "b.txt", [](FILE*) { return false; }), 0);
+    EXPECT_EQ(writeWholeFileWith(dir / "c.txt", [](FILE* file) {
+                  std::fgetc(file);  // reading a write-only stream sets its error flag
+                  return true;
+              }),
+              0);
+    EXPECT_EQ(writeWholeFileWith(dir / "no/d.txt", [](FILE*) { return true; }), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to write file " + (dir / "b.txt") + "\nFailed to write file " +
+                                                          (dir / "c.txt") + "\nFailed to write file " + (dir / "no/d.txt") +
+                                                          "\n");
+}
