@@ -9,17 +9,11 @@
 #include <libxml/tree.h>
 
 #include "CompileSettings.h"
+#include "ErrorPrint.h"
 #include "CompilerDefaults.h"
 #include "FileUtil.h"
 
 namespace {
-
-int fail(const std::string& message)
-{
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::fflush(stderr);
-    return -1;
-}
 
 std::string microsoftScript(const TargetConfigScriptValues& v)
 {
@@ -113,7 +107,7 @@ int buildTargetConfiguration()
 {
     const CompileEnvironment environment = getCompileEnvironment();
     if (const char* refusal = refusalMessage(environment)) {
-        return fail(refusal);
+        return printError(refusal);
     }
     const bool cpp = getSourceLanguage() == LANGUAGE_CPP;
     const std::string tempFolder = getTempDirectory();
@@ -123,15 +117,15 @@ int buildTargetConfiguration()
     const std::string includeFolderName = normalizePath("/targetconf_h_files/");
 
     if (!copyTextFile(sourceFolder + sourceName, tempFolder + sourceName)) {
-        return fail("Failed to copy file " + sourceFolder + sourceName +
+        return printError("Failed to copy file " + sourceFolder + sourceName +
                     " to working dir, cannot generate target configuration file. ");
     }
     if (!copyTextFile(sourceFolder + headerName, tempFolder + headerName)) {
-        return fail("Failed to copy file " + sourceFolder + headerName +
+        return printError("Failed to copy file " + sourceFolder + headerName +
                     " to working dir, cannot generate target configuration file. ");
     }
     if (!copyFolder(sourceFolder + includeFolderName, tempFolder + includeFolderName)) {
-        return fail("Failed to copy folder " + sourceFolder + includeFolderName +
+        return printError("Failed to copy folder " + sourceFolder + includeFolderName +
                     " to working dir, cannot generate target configuration file. ");
     }
 
@@ -165,11 +159,11 @@ int buildTargetConfiguration()
     unlink((tempFolder + "/" + values.probeProgram).c_str());
 
     if (runScript(scriptPath) != 0) {
-        return fail("Failed to invoke file " + scriptPath);
+        return printError("Failed to invoke file " + scriptPath);
     }
     FILE* result = std::fopen(values.configFile.c_str(), "r");
     if (result == nullptr) {
-        return fail("Failed to read target configuration file");
+        return printError("Failed to read target configuration file");
     }
     std::fclose(result);
     return 0;

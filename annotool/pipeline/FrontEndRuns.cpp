@@ -4,6 +4,7 @@
 #include "PipelineXml.h"
 
 #include "CompileSettings.h"
+#include "ErrorPrint.h"
 #include "FileUtil.h"
 #include "FrontEndOptions.h"
 #include "ModeEntryPoints.h"
@@ -53,9 +54,7 @@ int runTool(const std::string& tool, const std::string& argumentName, const std:
     }
     const int result = runScript(script);
     if (result == -2) {
-        std::fprintf(stderr, "\nFound errors when annotating source code. Please check code errors in file %s\n",
-                     output.c_str());
-        std::fflush(stderr);
+        printErrorAfterEmptyLine("Found errors when annotating source code. Please check code errors in file " + output);
     }
     return result;
 }
