@@ -246,8 +246,7 @@ int copyTextFile(const std::string& source, const std::string& destination)
 
 int copyFolder(const std::string& source, const std::string& destination)
 {
-    const std::string command =
-        "cp -rf '" + shellQuoteSingle(source) + "' '" + shellQuoteSingle(destination) + "'";
+    const std::string command = "cp -rf " + shellWord(source) + " " + shellWord(destination);
     std::fflush(nullptr);
     return std::system(command.c_str()) == -1 ? 0 : 1;
 }

@@ -59,7 +59,7 @@ int runScript(const std::string& scriptPath)
     if (chmod(scriptPath.c_str(), 0755) != 0) {
         return -1;
     }
-    const std::string command = "'" + shellQuoteSingle(scriptPath) + "'";
+    const std::string command = shellWord(scriptPath);
     // Our own buffered output must come before the child's in shared streams.
     std::fflush(nullptr);
     const int status = std::system(command.c_str());

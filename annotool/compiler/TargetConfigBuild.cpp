@@ -19,18 +19,17 @@ std::string microsoftScript(const TargetConfigScriptValues& v)
 {
     std::string text = "#!/bin/sh\n";
     if (!v.vcvarsPath.empty() && !v.msvcTargetCpu.empty()) {
-        text += "call \"" + shellQuoteDouble(v.vcvarsPath) + "\" " + v.msvcTargetCpu + "\n";
+        text += "call " + shellWord(v.vcvarsPath) + " " + v.msvcTargetCpu + "\n";
     } else if (!v.msvcmakePath.empty() && !v.msvcTargetCpu.empty()) {
-        text += "call \"" + shellQuoteDouble(v.msvcmakePath) + "\" nmake setEnv " +
-                v.msvcTargetCpu + " " + v.ideVersion + "\n";
+        text += "call " + shellWord(v.msvcmakePath) + " nmake setEnv " + v.msvcTargetCpu + " " +
+                v.ideVersion + "\n";
     }
-    const std::string cd = "cd \"" + shellQuoteDouble(v.tempFolder) + "\"\n";
+    const std::string cd = "cd " + shellWord(v.tempFolder) + "\n";
     text += cd;
-    text += v.compiler + v.options + " \"" + shellQuoteDouble(v.probeSource) + "\" /Fe" +
-            v.probeProgram + " 1> \"" + shellQuoteDouble(v.compileOutput) + "\" 2>&1\n";
+    text += v.compiler + v.options + " " + shellWord(v.probeSource) + " /Fe" + v.probeProgram +
+            shellRedirectBoth(v.compileOutput) + "\n";
     text += cd;
-    text += v.probeProgram + " \"" + shellQuoteDouble(v.configFile) + "\" 1> \"" +
-            shellQuoteDouble(v.probeOutput) + "\" 2>&1\n";
+    text += v.probeProgram + " " + shellWord(v.configFile) + shellRedirectBoth(v.probeOutput) + "\n";
     return text;
 }
 
@@ -45,12 +44,11 @@ std::string shellEnvironmentScript(const TargetConfigScriptValues& v)
             text += v.msysPathLine + "\n";
         }
     }
-    const std::string cd = "sh -c \"(cd '" + shellQuoteSingleInDouble(v.tempFolder) + "' && ";
-    text += cd + v.compiler + v.options + " -o " + v.probeProgram + " '" +
-            shellQuoteSingleInDouble(v.probeSource) + "' 1> '" +
-            shellQuoteSingleInDouble(v.compileOutput) + "' 2>&1" + ")\"\n";
-    text += cd + "./" + v.probeProgram + " '" + shellQuoteSingleInDouble(v.configFile) +
-            "' 1> '" + shellQuoteSingleInDouble(v.probeOutput) + "' 2>&1" + ")\"\n";
+    const std::string cd = "sh -c \"(cd " + shellWordInDouble(v.tempFolder) + " && ";
+    text += cd + v.compiler + v.options + " -o " + v.probeProgram + " " +
+            shellWordInDouble(v.probeSource) + shellRedirectBothInDouble(v.compileOutput) + ")\"\n";
+    text += cd + "./" + v.probeProgram + " " + shellWordInDouble(v.configFile) +
+            shellRedirectBothInDouble(v.probeOutput) + ")\"\n";
     return text;
 }
 

@@ -68,10 +68,9 @@ std::string buildToolCallScript(const std::string& toolName, const std::string& 
     if (getCompileEnvironment() == ENVIRONMENT_CYGWIN) {
         text += getCygwinPathLine() + "\n";
     }
-    text += "cd \"" + shellQuoteDouble(getScriptWorkingDirectory()) + "\"\n";
+    text += "cd " + shellWord(getScriptWorkingDirectory()) + "\n";
     const std::string tool = normalizePath(getProgramDirectory() + "/") + toolName;
-    text += "\"" + shellQuoteDouble(tool) + "\" --options_file \"" + shellQuoteDouble(argumentFile) + "\" 1> \"" +
-            shellQuoteDouble(outputFile) + "\" 2>&1\n";
+    text += shellWord(tool) + " --options_file " + shellWord(argumentFile) + shellRedirectBoth(outputFile) + "\n";
     return text;
 }
 
