@@ -170,28 +170,28 @@ int buildTargetConfiguration()
 int readTargetConfiguration()
 {
     const std::string path = getTargetConfigFile();
-    xmlDocPtr document = xmlReadFile(path.c_str(), nullptr, 0);
+    const XmlDocPtr document(xmlReadFile(path.c_str(), nullptr, 0));
     if (document == nullptr) {
         return 0;
     }
-    xmlNodePtr root = xmlDocGetRootElement(document);
-    if (root != nullptr && hasName(root, "TargetConfiguration")) {
-        for (xmlNodePtr child = root->children; child != nullptr; child = child->next) {
-            if (!hasName(child, "ExtendedInfo")) {
-                continue;
-            }
-            xmlChar* value = xmlGetProp(child, reinterpret_cast<const xmlChar*>("is_64bit_target"));
-            if (value == nullptr) {
-                continue;
-            }
-            const std::string flag = reinterpret_cast<const char*>(value);
-            xmlFree(value);
-            if (flag == "true" || flag == "TRUE" || flag == "True") {
-                setTarget32Bit(false);
-            }
-            break;
-        }
+    xmlNodePtr root = xmlDocGetRootElement(document.get());
+    if (root == nullptr || !hasName(root, "TargetConfiguration")) {
+        return 1;
     }
-    xmlFreeDoc(document);
+    for (xmlNodePtr child = root->children; child != nullptr; child = child->next) {
+        if (!hasName(child, "ExtendedInfo")) {
+            continue;
+        }
+        xmlChar* value = xmlGetProp(child, reinterpret_cast<const xmlChar*>("is_64bit_target"));
+        if (value == nullptr) {
+            continue;
+        }
+        const std::string flag = reinterpret_cast<const char*>(value);
+        xmlFree(value);
+        if (flag == "true" || flag == "TRUE" || flag == "True") {
+            setTarget32Bit(false);
+        }
+        return 1;
+    }
     return 1;
 }

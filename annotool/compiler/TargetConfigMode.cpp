@@ -17,7 +17,7 @@ namespace {
 
 struct TargetConfigContext {
     std::string settingsFilePath;
-    xmlDocPtr settingsDocument = nullptr;
+    XmlDocPtr settingsDocument;
 };
 
 TargetConfigContext context;
@@ -102,7 +102,7 @@ bool readGnuShellEnvironment(xmlNodePtr environment, CompileEnvironment kind)
 int readEnvironments(bool kivra)
 {
     xmlNodePtr root =
-        context.settingsDocument ? xmlDocGetRootElement(context.settingsDocument) : nullptr;
+        context.settingsDocument ? xmlDocGetRootElement(context.settingsDocument.get()) : nullptr;
     if (root == nullptr) {
         return 0;
     }
@@ -178,7 +178,7 @@ int parseTargetConfigArguments()
             "Error, settings file for generation of target configuration not specified!");
     }
     context.settingsFilePath = normalizePath(arguments[4]);
-    context.settingsDocument = xmlReadFile(context.settingsFilePath.c_str(), nullptr, 0);
+    context.settingsDocument.reset(xmlReadFile(context.settingsFilePath.c_str(), nullptr, 0));
     if (context.settingsDocument == nullptr) {
         printErrorWithPath("Failed to read data from file ", context.settingsFilePath);
         printErrorAfterEmptyLine(
@@ -239,8 +239,5 @@ int generateTargetConfiguration(bool kivra)
 
 void freeTargetConfigSettings()
 {
-    if (context.settingsDocument != nullptr) {
-        xmlFreeDoc(context.settingsDocument);
-        context.settingsDocument = nullptr;
-    }
+    context.settingsDocument.reset();
 }

@@ -186,9 +186,7 @@ void applyTargetConfigFile(xmlNodePtr element)
         return;
     }
     if (canOpenForReading(path)) {
-        xmlDocPtr document = parseXmlFile(path);
-        if (document != nullptr) {
-            xmlFreeDoc(document);
+        if (XmlDocPtr(parseXmlFile(path)) != nullptr) {
             setTargetConfigFile(path);
             setAutoTargetConfig(false);
         }
