@@ -80,7 +80,8 @@ std::string splitLastComponent(std::string& path, const std::string& separator);
 int createDirectories(std::string& path);
 
 #ifndef _WIN32
-// Starts command through the shell with its output on a pipe that is never read; always -1.
+// Runs command through the shell and reads its standard output into output, waiting for its end.
+// 0 when the command ended with status 0, else -1 (output then holds what it printed).
 // (Not in the Windows build.)
 int runAndCapture(const std::string& command, std::string& output);
 #endif

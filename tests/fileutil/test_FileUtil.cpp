@@ -255,6 +255,27 @@ TEST(FileUtilProcess, RunScriptResults)
     EXPECT_EQ(runScript(dir / "missing.sh"), -1);
 }
 
+// The whole output is read, more than a pipe holds included, and the status decides the result.
+TEST(FileUtilProcess, RunAndCaptureReadsTheOutput)
+{
+    struct Case {
+        const char* command;
+        int expected;
+        std::string output;
+    } cases[] = {
+        {"printf 'x86_64\\n'", 0, "x86_64\n"},
+        {"head -c 200000 /dev/zero", 0, std::string(200000, '\0')},
+        {"printf half; exit 3", -1, "half"},
+        {"kill -TERM $$", -1, ""},
+        {"/nonexistent/program 2>/dev/null", -1, ""},
+    };
+    for (const Case& c : cases) {
+        std::string output = "old";
+        EXPECT_EQ(runAndCapture(c.command, output), c.expected) << c.command;
+        EXPECT_EQ(output, c.output) << c.command;
+    }
+}
+
 TEST(FileUtilXml, AttributeSetters)
 {
     xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
