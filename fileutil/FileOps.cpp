@@ -45,6 +45,24 @@ bool statusOf(const std::string& path)
 #endif
 }
 
+bool isFolderPath(const std::string& path)
+{
+#ifdef _WIN32
+    struct _stat64i32 info;
+    return _stat64i32(path.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR) != 0;
+#else
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+#endif
+}
+
+// An existing path counts only when it is a folder: a file there must not pass for one, so the
+// caller's message names the path where the file stands.
+int existingFolder(const std::string& path)
+{
+    return isFolderPath(path) ? 1 : 0;
+}
+
 bool makeFolder(const std::string& path)
 {
 #ifdef _WIN32
@@ -94,7 +112,7 @@ int createDirectories(std::string& path)
     removeTrailingSlashes(path);
     std::string probe = path;
     if (pathExists(probe)) {
-        return 1;
+        return existingFolder(path);
     }
     const std::string::size_type slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0) {
@@ -105,7 +123,7 @@ int createDirectories(std::string& path)
     }
     probe = path;
     if (pathExists(probe)) {
-        return 1;
+        return existingFolder(path);
     }
     return makeFolder(path) ? 1 : 0;
 }

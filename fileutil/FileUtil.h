@@ -76,7 +76,8 @@ std::string splitFirstToken(std::string& text, const std::string& separator);
 std::string splitLastComponent(std::string& path, const std::string& separator);
 
 // Creates every missing folder along path (mode 0777 before the umask), outermost first. The
-// caller's string is normalised and loses its trailing "/". 1 when the folder exists afterwards.
+// caller's string is normalised and loses its trailing "/". 1 when the folder exists afterwards;
+// 0 without a message when it cannot be made, also when a file stands at path or at a parent.
 int createDirectories(std::string& path);
 
 #ifndef _WIN32

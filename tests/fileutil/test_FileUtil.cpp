@@ -172,6 +172,29 @@ TEST(FileUtilFiles, CreateDirectories)
     EXPECT_TRUE(isFolder(dir / "r1/r2"));
 }
 
+// A file where a folder should be is a failure, not a folder that exists; the caller names it.
+TEST(FileUtilFiles, CreateDirectoriesRefusesAFile)
+{
+    TempFolder dir;
+    writeFile(dir / "file", "x");
+    ASSERT_EQ(symlink((dir / "file").c_str(), (dir / "fileLink").c_str()), 0);
+    ASSERT_EQ(mkdir((dir / "folder").c_str(), 0777), 0);
+    ASSERT_EQ(symlink((dir / "folder").c_str(), (dir / "folderLink").c_str()), 0);
+    struct Case {
+        std::string path;
+        int expected;
+    } cases[] = {
+        {dir / "file", 0}, {dir / "file/", 0}, {dir / "file/a/b", 0}, {dir / "fileLink", 0}, {dir / "folderLink/new", 1},
+    };
+    for (Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(createDirectories(c.path), c.expected) << c.path;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.path;
+    }
+    EXPECT_EQ(readFile(dir / "file"), "x");
+    EXPECT_TRUE(isFolder(dir / "folder/new"));
+}
+
 TEST(FileUtilFiles, CopyTextFile)
 {
     TempFolder dir;
