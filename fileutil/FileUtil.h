@@ -122,6 +122,10 @@ std::string shellQuoteSingle(const std::string& text);
 // Inside '...' that itself stands inside a double-quoted sh -c "..." argument.
 std::string shellQuoteSingleInDouble(const std::string& text);
 
+// False when text holds a line break or another control character: quoting keeps such a value one
+// word, but it would still split the line of a script or argument file it is written into.
+bool fitsOnScriptLine(const std::string& text);
+
 // Script words built from the quoting above: use these rather than adding quotes by hand.
 // "text", escaped for double quotes.
 std::string shellWord(const std::string& text);

@@ -120,6 +120,17 @@ std::string shellQuoteSingleInDouble(const std::string& text)
     return shellQuoteDouble(shellQuoteSingle(text));
 }
 
+bool fitsOnScriptLine(const std::string& text)
+{
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string shellWord(const std::string& text)
 {
     return "\"" + shellQuoteDouble(text) + "\"";

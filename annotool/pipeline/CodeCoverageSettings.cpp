@@ -40,33 +40,21 @@ bool isCIdentifier(const std::string& name)
     return true;
 }
 
-bool isLetterCode(const std::string& code)
-{
-    if (code.empty()) {
-        return false;
-    }
-    for (char c : code) {
-        if (!std::isalpha(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The two function names reach goalgen's command line unquoted and end up in C code, and the
-// language code stands unquoted in the HTML script: anything else must not get that far.
+// The two function names reach goalgen's command line unquoted and end up in C code; the language
+// code is quoted in the HTML script where it needs it, but must stay on its line.
 int checkGeneratedNames()
 {
     const AnnotationContext& context = annotationContext();
     if (!isCIdentifier(context.evaluationFunctionName)) {
         return printError("Invalid name of evaluation function, a C identifier is expected: " +
-                   context.evaluationFunctionName);
+                          context.evaluationFunctionName);
     }
     if (!isCIdentifier(getGoalDumpFunction())) {
         return printError("Invalid name of goal dump function, a C identifier is expected: " + getGoalDumpFunction());
     }
-    if (!isLetterCode(getReportLanguage())) {
-        return printError("Invalid report language, a code of letters is expected: " + getReportLanguage());
+    if (!fitsOnScriptLine(getReportLanguage())) {
+        return printError("Invalid report language, it must not hold a line break or other control character: " +
+                          getReportLanguage());
     }
     return 0;
 }
@@ -118,7 +106,7 @@ int applyEnvironmentElement(xmlNodePtr element)
         if (!built) {
             return printError(std::string(cygwin ? "Failed to parse path for cygwin binaries in file "
                                           : "Failed to parse path for MinGW binaries in file ") +
-                       annotationContext().settingsFilePath);
+                              annotationContext().settingsFilePath);
         }
     }
     if (readAttribute(element, "cppcompiler", value)) {
@@ -221,7 +209,7 @@ int refuseAnnotatedSource(const std::string& source)
         return 0;
     }
     return printError("Source file already holds a goal block, restore its original code before annotating it again: " +
-               source);
+                      source);
 }
 
 void setWorkFilePaths()
@@ -316,7 +304,7 @@ int readAnnotationSettings()
     }
     if (getSourceLanguage() == LANGUAGE_NONE) {
         return printError("No language or not supported language specified: Annotation of code is supported only for "
-                   "C++ and C. ");
+                          "C++ and C. ");
     }
     if (applySettingsElements() < 0) {
         return -1;
@@ -355,7 +343,7 @@ int readAnnotationSettings()
     if (!isTarget32Bit() && getCompilerKind() != COMPILER_MSVC && environment != ENVIRONMENT_CYGWIN &&
         environment != ENVIRONMENT_MINGW && environment != ENVIRONMENT_LINUX) {
         return printError("Computation of code coverage for 64 bit targets is only supported for Windows MSVC, Cygwin GNU, "
-                   "MinGW GNU or Linux GNU target environments.");
+                          "MinGW GNU or Linux GNU target environments.");
     }
     if (environment == ENVIRONMENT_CYGWIN && getCompilerKind() == COMPILER_GNU) {
         addDefine("__declspec(x)= ");

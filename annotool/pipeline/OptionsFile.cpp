@@ -219,7 +219,7 @@ int applyPathLine(xmlNodePtr element, bool cygwin)
     if (!(cygwin ? buildCygwinPathLine(value) : buildMinGWPathLine(value))) {
         return printError(std::string(cygwin ? "Failed to parse path for cygwin binaries in file "
                                       : "Failed to parse path for MinGW binaries in file ") +
-                   annotationContext().optionsFilePath);
+                          annotationContext().optionsFilePath);
     }
     return 0;
 }

@@ -80,11 +80,15 @@ int applyUnitEntry(xmlNodePtr file)
     context.evaluationFunctionName = attributeOrEmpty(file, "tu_eval_function");
     if (context.evaluationFunctionName.empty()) {
         return printError("Error in internal annotation data, no evaluation function defined for translation unit " +
-                   getSourceFileName());
+                          getSourceFileName());
     }
     if (context.unitId.empty()) {
         std::string function = context.evaluationFunctionName;
         context.unitId = splitFirstToken(function, "_");
+    }
+    // The id also becomes a line of srcmap's argument file and part of several script lines.
+    if (!fitsOnScriptLine(context.unitId)) {
+        return printError("Translation unit id holds a line break or other control character: " + context.unitId);
     }
     if (leavesTempFolder(context.unitId)) {
         return printError("Translation unit id names a folder outside the folder for temporary files: " + context.unitId);
