@@ -139,6 +139,12 @@ std::string programFolder(const std::string& programPath)
 
 }  // namespace
 
+std::string absolutePath(const std::string& path)
+{
+    const bool hasDrive = path.size() >= 2 && path[1] == ':';
+    return hasDrive ? path : absoluteFolder(path);
+}
+
 int parseCommandLine(int argc, char** argv, char** envp)
 {
     if (argc < 3) {

@@ -8,6 +8,8 @@
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace frontend {
 
@@ -19,7 +21,8 @@ const std::set<std::string>& optionsWithValue() {
       "--diag_suppress", "--edg_base_dir", "--sys_include", "--pre_include", "-I", "-D", "-U",
       "--input_xml", "--config_xml", "--output_xml", "--srcscan_output", "--comment_xml",
       "--output_dir", "--mapping_xml", "--tl_functions", "--observer_prefix",
-      "--srcmap_output", "--not_instrumented", "--srcweave_xml", "--report_c"};
+      "--srcmap_output", "--not_instrumented", "--srcweave_xml", "--report_c",
+      "--ric_struct_name", "--model_name", "-o"};
   return names;
 }
 
@@ -116,6 +119,48 @@ bool readUnitEntry(const std::string& codeGenerationPath, UnitEntry& unit, std::
 
 bool readToolInputs(int argc, char** argv, ToolArguments& args, UnitEntry& unit, std::string& error) {
   return readToolArguments(argc, argv, args, error) && readUnitEntry(args.value("--input_xml"), unit, error);
+}
+
+std::vector<std::string> compilerWords(const ToolArguments& args) {
+  std::vector<std::string> words;
+  for (const auto& option : args.options) {
+    const std::string& name = option.first;
+    if (name == "--sys_include") {
+      words.push_back("-isystem");
+      words.push_back(option.second);
+    } else if (name == "--pre_include") {
+      words.push_back("-include");
+      words.push_back(option.second);
+    } else if (name == "-I" || name == "-D" || name == "-U") {
+      words.push_back(name + option.second);
+    }
+  }
+  return words;
+}
+
+int runCommand(const std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    execvp(argv[0], argv.data());
+    std::perror(argv[0]);
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) < 0 || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+int checkSyntax(const ToolArguments& args, const std::string& source) {
+  std::vector<std::string> command = {"gcc", "-fsyntax-only"};
+  for (auto& word : compilerWords(args)) command.push_back(word);
+  command.push_back(source);
+  return runCommand(command);
 }
 
 int fail(const char* tool, const std::string& message) {

@@ -40,6 +40,15 @@ bool readUnitEntry(const std::string& codeGenerationPath, UnitEntry& unit, std::
 // Both of the above: the argument file, then the unit entry its --input_xml names.
 bool readToolInputs(int argc, char** argv, ToolArguments& args, UnitEntry& unit, std::string& error);
 
+// gcc's words for the compile environment of an argument file (--sys_include, --pre_include,
+// -I, -D, -U), in file order.
+std::vector<std::string> compilerWords(const ToolArguments& args);
+// Runs the command without a shell, so no value of an argument file is ever interpreted; returns
+// the exit status, or -1 when it cannot be started or ends through a signal.
+int runCommand(const std::vector<std::string>& words);
+// 0 when gcc -fsyntax-only accepts source with the argument file's compile environment.
+int checkSyntax(const ToolArguments& args, const std::string& source);
+
 // Prints "<tool>: <message>" on standard error and returns 1, the stand-ins' failure status.
 int fail(const char* tool, const std::string& message);
 
