@@ -50,6 +50,20 @@ int writeWholeFileWith(const std::string& path, const std::function<bool(FILE*)>
 int replaceFileAtomically(const std::string& path, const std::function<bool(FILE*)>& write);
 // replaceFileAtomically with text as the whole content.
 int writeWholeFileAtomic(const std::string& path, const std::string& text);
+
+// What replaceFile does when the folder refuses a temporary file beside the target (a read-only
+// folder holding a writable file, a name too long for the suffix); a full disk always fails.
+enum class ReplaceFallback {
+    Fail,
+    // Complete the content in an anonymous temporary file elsewhere, reserve the space the target
+    // needs, then overwrite the existing target in place (same file, so its mode and links stay).
+    // Not atomic: a write error while overwriting can leave the target cut.
+    WriteInPlace,
+};
+// replaceFileAtomically without the message: true on success; on failure false with the reason
+// in error, path as described there (or, after a failed in-place overwrite, possibly cut).
+bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write,
+                 ReplaceFallback fallback, std::string& error);
 #endif
 
 // Copies a text file over destination (created or truncated). 1 on success; 0 after a message.

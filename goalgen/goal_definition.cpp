@@ -30,6 +30,8 @@ namespace {
 struct pending_output {
   char *target;
   char *temp;
+  const char *given;  /* the path as the user gave it, for the system's error report */
+  int open_error;     /* errno of a temporary file that could not be created */
 };
 
 enum { OUTPUT_GOAL_CODE, OUTPUT_INFO, OUTPUT_DATABANK, OUTPUT_COUNT };
@@ -63,13 +65,14 @@ char *resolve_target(const char *path)
 }
 
 /* Creates the temporary file of an output beside its target; null when it cannot be created. */
-const char *begin_output(int which, const char *path)
+const char *begin_output(int which, const char *path, const char *given)
 {
   if (!cleanup_registered) {
     atexit(remove_pending_outputs);
     cleanup_registered = 1;
   }
   pending_output &output = outputs[which];
+  output.given = given;
   output.target = resolve_target(path);
   if (!output.target)
     errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
@@ -82,7 +85,7 @@ const char *begin_output(int which, const char *path)
   if (fd < 0) {
     int error = errno;
     free(temp);
-    errno = error;
+    output.open_error = errno = error;
     return NULL;
   }
   close(fd);
@@ -133,6 +136,8 @@ void release_outputs(void)
   for (int i = 0; i < OUTPUT_COUNT; i++) {
     free(outputs[i].target);
     outputs[i].target = NULL;
+    outputs[i].given = NULL;
+    outputs[i].open_error = 0;
   }
 }
 
@@ -211,9 +216,13 @@ void check_copy(const char *source, const char *copy)
 FILE *open_output(int which, const char *mode)
 {
   const char *temp = outputs[which].temp;
-  if (!temp)
+  if (!temp) {
+    /* the opening failed when the temporary file was made; report it as an open of the path */
+    errno = outputs[which].open_error;
+    perror(outputs[which].given);
     errorlib_exit_printf(ERRORLIB_FILE_OPEN_ERROR, "unable to open file \"%s\"\n",
                          outputs[which].target);
+  }
   return util_fopen(temp, mode);
 }
 
@@ -246,14 +255,14 @@ int gd_generate(int argc, char **argv)
 
   char *goal_code_path = mxx_path_to_posix(argv[10]);
   char *info_path = mxx_path_to_posix(argv[8]);
-  const char *goal_code_temp = begin_output(OUTPUT_GOAL_CODE, goal_code_path);
+  const char *goal_code_temp = begin_output(OUTPUT_GOAL_CODE, goal_code_path, argv[10]);
   if (!goal_code_temp) {
     int error = errno;
     fprintf(stderr, "Cannot create target file: %s: %s\n", argv[10], strerror(error));
     exit(1);
   }
-  begin_output(OUTPUT_INFO, info_path);
-  begin_output(OUTPUT_DATABANK, argv[9]);
+  begin_output(OUTPUT_INFO, info_path, argv[8]);
+  begin_output(OUTPUT_DATABANK, argv[9], argv[9]);
   util_free(goal_code_path);
   util_free(info_path);
 

@@ -2,32 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <cstring>
-
 #include "CompileSettings.h"
 #include "CompilerDefaults.h"
+#include "ErrorPrint.h"
 #include "FileUtil.h"
+#include "ProbeScripts.h"
 
 namespace {
-
-int failWithPath(const char* message, const std::string& path)
-{
-    std::fprintf(stderr, "%s%s\n", message, path.c_str());
-    std::fflush(stderr);
-    return -1;
-}
-
-// Writes text to path as it is. False when the file cannot be opened or written whole.
-bool writeTextFile(const std::string& path, const std::string& text)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
-}
 
 // Cygwin, MinGW, VxWorks and Linux get wrappers and read the table maker into the shell.
 bool usesWrappers(CompileEnvironment environment)
@@ -61,57 +42,28 @@ std::string cppWrapperName(CompileEnvironment environment)
 }
 
 // Makes the command behind it run inside the Wind River environment.
-std::string windRiverPrefix(const GnuScriptValues& values)
+std::string gnuWindRiverPrefix(const GnuScriptValues& values)
 {
     if (values.environment != ENVIRONMENT_VXWORKS) {
         return "";
     }
-    return values.wrenvPath + " -p " + values.wrenvPackage + " ";
+    return windRiverPrefix(values.wrenvPath, values.wrenvPackage);
 }
 
 std::string environmentLines(const GnuScriptValues& values)
 {
-    if (values.environment == ENVIRONMENT_CYGWIN) {
-        return values.cygwinPathLine + "\n";
-    }
-    if (values.environment == ENVIRONMENT_MINGW) {
-        std::string lines = values.mingwPathLine + "\n";
-        if (!values.msysPathLine.empty()) {
-            lines += values.msysPathLine + "\n";
-        }
-        return lines;
-    }
-    return "";
+    return probeEnvironmentLines(values.environment, values.cygwinPathLine, values.mingwPathLine,
+                                 values.msysPathLine);
 }
 
-// The preprocessor prints its search list one folder per line behind a blank. Output without
-// such a line means the compiler did not run (missing command, failed start).
-bool holdsIncludeList(const std::string& outputPath)
+// The preprocessor heads its search list with a line that begins "#include <...>" whatever the
+// locale; without it the compiler did not run (missing command, failed start), while a
+// compiler that ran may list no folder at all.
+bool printedSearchList(const std::string& outputPath)
 {
-    FILE* file = std::fopen(outputPath.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    std::string text;
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, count);
-    }
-    std::fclose(file);
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find('\n', start);
-        const std::size_t length = (end == std::string::npos ? text.size() : end) - start;
-        if (length >= 2 && text[start] == ' ' && text[start + 1] != ' ' &&
-            text[start + 1] != '\r') {
-            return true;
-        }
-        if (end == std::string::npos) {
-            break;
-        }
-        start = end + 1;
-    }
-    return false;
+    return probeOutputHasLine(outputPath, [](const std::string& line) {
+        return line.compare(0, 14, "#include <...>") == 0;
+    });
 }
 
 } // namespace
@@ -133,18 +85,18 @@ std::string buildGnuIncludeProbeScript(const GnuScriptValues& values,
                                        bool cpp, bool vxWorks653, const std::string& output,
                                        const std::string& folders)
 {
-    const std::string prefix = windRiverPrefix(values);
+    const std::string prefix = gnuWindRiverPrefix(values);
     const CompileEnvironment environment = values.environment;
     const bool driveLetters =
         environment == ENVIRONMENT_MINGW || environment == ENVIRONMENT_VXWORKS;
 
     std::string text = "#!/bin/sh\n" + environmentLines(values);
 
-    text += prefix + "sh -c \"(cd '" + shellQuoteSingleInDouble(tempFolder);
+    text += prefix + "sh -c \"(cd " + shellWordInDouble(tempFolder);
     if (vxWorks653) {
-        text += cpp ? "' && touch foo.cpp && " : "' && touch foo.c && ";
+        text += cpp ? " && touch foo.cpp && " : " && touch foo.c && ";
     } else {
-        text += "' && touch foo.h && ";
+        text += " && touch foo.h && ";
     }
     text += compiler;
     if (vxWorks653) {
@@ -152,19 +104,19 @@ std::string buildGnuIncludeProbeScript(const GnuScriptValues& values,
     } else {
         text += " -Wp,-v foo.h";
     }
-    text += " 1> '" + shellQuoteSingleInDouble(output) + "' 2>&1" + ")\"" + "\n";
+    text += " 1> " + shellWordInDouble(output) + " 2>&1" + ")\"" + "\n";
 
     text += prefix;
-    text += driveLetters ? "sh -c \"(grep -G ' .:' '" : "sh -c \"(grep ' /' '";
-    text += shellQuoteSingleInDouble(output);
+    text += driveLetters ? "sh -c \"(grep -G ' .:' " : "sh -c \"(grep ' /' ";
+    text += shellWordInDouble(output);
     if (environment == ENVIRONMENT_CYGWIN) {
-        text += "' | xargs cygpath -m 1> '";
+        text += " | xargs cygpath -m 1> ";
     } else if (driveLetters) {
-        text += "' | sed 's/^ \\/*//g' 1> '";
+        text += " | sed 's/^ \\/*//g' 1> ";
     } else {
-        text += "' | sed 's/^ \\/*/\\//g' 1> '";
+        text += " | sed 's/^ \\/*/\\//g' 1> ";
     }
-    text += shellQuoteSingleInDouble(folders) + "' 2>&1" + ")\"" + "\n";
+    text += shellWordInDouble(folders) + " 2>&1" + ")\"" + "\n";
     return text;
 }
 
@@ -180,13 +132,12 @@ std::string buildGnuMacroTableScript(const GnuScriptValues& values,
 {
     const CompileEnvironment environment = values.environment;
     const bool wrappers = usesWrappers(environment);
-    const std::string tools = shellQuoteSingleInDouble(programFolder);
-    const std::string folder = shellQuoteSingleInDouble(macroFolder);
+    const std::string folder = shellWordInDouble(macroFolder);
 
     std::string text = "#!/bin/sh\n" + environmentLines(values);
-    text += windRiverPrefix(values) + "sh -c \"(cd '" + folder;
-    text += wrappers ? "' && . '" : "' && '";
-    text += tools + "/make_predef_macro_table'";
+    text += gnuWindRiverPrefix(values) + "sh -c \"(cd " + folder;
+    text += wrappers ? " && . " : " && ";
+    text += shellWordInDouble(programFolder + "/make_predef_macro_table");
     if (!cCompiler.empty()) {
         text += wrappers ? " --gcc ./" + cWrapperName(environment) : " --gcc " + cCompiler;
     }
@@ -198,10 +149,12 @@ std::string buildGnuMacroTableScript(const GnuScriptValues& values,
     if (strictStandard) {
         const std::string dot = wrappers ? "." : "";
         if (!cCompiler.empty()) {
-            text += "sh -c \"(" + dot + " '" + tools + "/gcc2c.sh" + "' '" + folder + "')\"\n";
+            text += "sh -c \"(" + dot + " " + shellWordInDouble(programFolder + "/gcc2c.sh") +
+                    " " + folder + ")\"\n";
         }
         if (!cppCompiler.empty()) {
-            text += "sh -c \"(" + dot + " '" + tools + "/gpp2cpp.sh" + "' '" + folder + "')\"\n";
+            text += "sh -c \"(" + dot + " " + shellWordInDouble(programFolder + "/gpp2cpp.sh") +
+                    " " + folder + ")\"\n";
         }
     }
     return text;
@@ -222,28 +175,22 @@ int probeGnuIncludePaths()
     const std::string text = buildGnuIncludeProbeScript(currentGnuScriptValues(), tempFolder,
                                                         compiler, cpp, isVxWorks653(),
                                                         outputPath, foldersPath);
-    if (!writeTextFile(scriptPath, text)) {
-        return failWithPath("Failed to write file ", scriptPath);
+    if (!writeAndRunProbeScript(scriptPath, text)) {
+        return -1;
     }
-    if (runScript(scriptPath) != 0) {
-        return failWithPath("Failed to invoke file ", scriptPath);
+    // The script's status is that of its filter, so a compiler that did not run shows only here.
+    if (!printedSearchList(outputPath)) {
+        return printErrorWithPath(
+            "Failed to read built in include paths of GNU compiler from file ", outputPath);
     }
-    if (!holdsIncludeList(outputPath)) {
-        return failWithPath("Failed to read built in include paths of GNU compiler from file ",
-                            outputPath);
+    StringList folders;
+    if (!readProbeLines(foldersPath, [&folders](std::string& line) { folders.push_back(line); })) {
+        return printErrorWithPath(
+            "Failed to read built in include paths of GNU compiler from file ", foldersPath);
     }
-    FILE* folders = std::fopen(foldersPath.c_str(), "r");
-    if (folders == nullptr) {
-        return failWithPath("Failed to read built in include paths of GNU compiler from file ",
-                            foldersPath);
+    for (const std::string& folder : folders) {
+        addSystemIncludePath(folder);
     }
-    char buffer[500];
-    while (std::fgets(buffer, sizeof buffer, folders) != nullptr) {
-        buffer[std::strcspn(buffer, "\r")] = '\0';
-        buffer[std::strcspn(buffer, "\n")] = '\0';
-        addSystemIncludePath(buffer);
-    }
-    std::fclose(folders);
     return 0;
 }
 
@@ -258,7 +205,7 @@ int generateGnuMacroTable()
     const std::string macroFolder = tempFolder + "/lib/";
     std::string folderToCreate = macroFolder;
     if (!createDirectories(folderToCreate)) {
-        return failWithPath("Failed to create folder for temporary files ", macroFolder);
+        return printErrorWithPath("Failed to create folder for temporary files ", macroFolder);
     }
 
     const CompileEnvironment environment = getCompileEnvironment();
@@ -274,8 +221,8 @@ int generateGnuMacroTable()
                 continue;
             }
             const std::string path = macroFolder + wrapper.name;
-            if (!writeTextFile(path, buildGnuWrapperScript(wrapper.compiler, probeOptions))) {
-                return failWithPath("Failed to write file ", path);
+            if (!writeWholeFile(path, buildGnuWrapperScript(wrapper.compiler, probeOptions))) {
+                return -1;
             }
             chmod(path.c_str(), 0755);
         }
@@ -285,11 +232,8 @@ int generateGnuMacroTable()
     const std::string text =
         buildGnuMacroTableScript(currentGnuScriptValues(), getProgramDirectory(), macroFolder,
                                  cCompiler, cppCompiler, getStrictLanguageStandard());
-    if (!writeTextFile(scriptPath, text)) {
-        return failWithPath("Failed to write file ", scriptPath);
-    }
-    if (runScript(scriptPath) != 0) {
-        return failWithPath("Failed to invoke file ", scriptPath);
+    if (!writeAndRunProbeScript(scriptPath, text)) {
+        return -1;
     }
     setPredefinedMacroFile(tempFolder);
     return 0;

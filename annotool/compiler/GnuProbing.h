@@ -8,7 +8,8 @@
 
 // Has the compiler of the source language print its include search list and appends the folders
 // to systemIncludePaths. 0 on success; -1 after a message on failure (no message when the
-// compiler command is empty). A compiler that cannot run or lists no folder is a failure.
+// compiler command is empty). A compiler that did not run (no search list printed) is a failure;
+// one that printed an empty search list adds nothing and succeeds.
 int probeGnuIncludePaths();
 
 // Writes the compiler wrappers and has make_predef_macro_table build the front end's macro table

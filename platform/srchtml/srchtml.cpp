@@ -7,6 +7,7 @@
 // stand-in accepts and ignores.
 #include "frontend_common.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -19,13 +20,42 @@ namespace {
 struct ItemPlace {
   std::string copyName;  // report copy, relative to the temp folder
   int line = 0;
+  int endLine = 0;  // a statement block's last line, else 0
   std::string userFile;
+};
+
+// The goals of a statement block that spans several lines.
+struct BlockMark {
+  int first = 0, last = 0;
+  int handled = 0, total = 0;
 };
 
 // Per report copy and line: whether its goals were all, partly or not reached.
 struct LineMarks {
   std::map<int, std::pair<int, int>> goals;  // line -> (handled, total)
+  std::vector<BlockMark> blocks;
 };
+
+// "" for a line without goals: nothing was there to reach.
+std::string markClass(int handled, int total) {
+  if (total == 0) return "";
+  return handled == total ? "full" : handled > 0 ? "partial" : "none";
+}
+
+// A line's own goals decide its mark; a line without any takes the innermost statement block
+// around it, so an unreached statement shows on its own line.
+std::string lineClass(const LineMarks& marks, int line) {
+  auto own = marks.goals.find(line);
+  if (own != marks.goals.end() && own->second.second > 0) return markClass(own->second.first, own->second.second);
+  const BlockMark* inner = nullptr;
+  for (const BlockMark& block : marks.blocks) {
+    if (block.total == 0 || line < block.first || line > block.last) continue;
+    if (!inner || block.first > inner->first || (block.first == inner->first && block.last < inner->last)) {
+      inner = &block;
+    }
+  }
+  return inner ? markClass(inner->handled, inner->total) : "";
+}
 
 bool isElement(xmlNode* node, const char* name) {
   return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0;
@@ -54,6 +84,7 @@ std::map<std::string, ItemPlace> readPlaces(xmlNode* node) {
         ItemPlace place;
         place.copyName = frontend::attribute(position, "srcFile");
         place.line = std::atoi(frontend::attribute(child, "lineNr").c_str());
+        place.endLine = std::atoi(frontend::attribute(position, "endLineNr").c_str());
         place.userFile = frontend::attribute(child, "srcFile");
         if (!uid.empty() && !place.copyName.empty() && places.count(uid) == 0) places[uid] = place;
         break;
@@ -102,11 +133,7 @@ bool writeSourcePage(const std::string& path, const std::string& title, const st
     if (end == std::string::npos) end = source.size();
     std::string text = source.substr(start, end - start);
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    std::string cls;
-    auto mark = marks.goals.find(line);
-    if (mark != marks.goals.end()) {
-      cls = mark->second.first == mark->second.second ? "full" : mark->second.first > 0 ? "partial" : "none";
-    }
+    const std::string cls = lineClass(marks, line);
     html += "<tr id=\"L" + std::to_string(line) + "\"" + (cls.empty() ? "" : " class=\"" + cls + "\"") +
             "><td class=\"n\">" + std::to_string(line) + "</td><td>" + escapeHtml(text) + "</td></tr>\n";
     start = end + 1;
@@ -153,17 +180,19 @@ int main(int argc, char** argv) {
   const std::string tempFolder = argv[4], statusPath = argv[5], sourceFolder = argv[6];
   const std::string outputPath = argv[7];
 
-  frontend::DocPtr report = frontend::parseXmlFile(reportPath);
+  std::string reason = "no root element";
+  frontend::DocPtr report = frontend::readXmlFile(reportPath, reason);
   if (!report || !xmlDocGetRootElement(report.get())) {
-    std::fprintf(stderr, "srchtml: cannot read the analysis report %s\n", reportPath.c_str());
-    return 1;
+    return frontend::fail("srchtml", "cannot read the analysis report " + reportPath + ": " + reason);
   }
   std::map<std::string, ItemPlace> places;
-  frontend::DocPtr anno = frontend::parseXmlFile(annoPath);
+  reason = "no root element";
+  frontend::DocPtr anno = frontend::readXmlFile(annoPath, reason);
   if (anno && xmlDocGetRootElement(anno.get())) {
     places = readPlaces(xmlDocGetRootElement(anno.get()));
   } else {
-    std::fprintf(stderr, "srchtml: warning: cannot read %s, the report gets no source links\n", annoPath.c_str());
+    std::fprintf(stderr, "srchtml: warning: cannot read %s (%s), the report gets no source links\n",
+                 annoPath.c_str(), reason.c_str());
   }
 
   // Link every test case to its line and gather the line marks of each report copy.
@@ -188,12 +217,17 @@ int main(int argc, char** argv) {
       const std::string link = folderName + "/" + pageName(where.copyName) + "#L" + std::to_string(where.line);
       xmlSetProp(child, BAD_CAST "sourceLink", BAD_CAST link.c_str());
       titles[where.copyName] = where.userFile;
-      auto& counts = marks[where.copyName].goals[where.line];
+      BlockMark item{where.line, where.endLine, 0, 0};
       for (xmlNode* goal = child->children; goal; goal = goal->next) {
         if (!isElement(goal, "Property")) continue;
-        ++counts.second;
-        if (isHandled(frontend::attribute(goal, "status"))) ++counts.first;
+        ++item.total;
+        if (isHandled(frontend::attribute(goal, "status"))) ++item.handled;
       }
+      LineMarks& copyMarks = marks[where.copyName];
+      auto& counts = copyMarks.goals[where.line];
+      counts.first += item.handled;
+      counts.second += item.total;
+      if (item.last > item.first) copyMarks.blocks.push_back(item);
     }
   }
   // Sources with items but none in the report still get their page.
@@ -202,29 +236,28 @@ int main(int argc, char** argv) {
   int pages = 0;
   for (const auto& entry : titles) {
     std::string source;
-    if (!frontend::readTextFile(tempFolder + "/" + entry.first, source)) {
-      std::fprintf(stderr, "srchtml: warning: report copy %s/%s is missing\n", tempFolder.c_str(), entry.first.c_str());
+    const std::string copyPath = tempFolder + "/" + entry.first;
+    if (!frontend::readTextFile(copyPath, source)) {
+      const std::string reason = frontend::systemFailure("cannot read report copy", copyPath, errno);
+      std::fprintf(stderr, "srchtml: warning: %s\n", reason.c_str());
       continue;
     }
     const std::string page = sourceFolder + "/" + pageName(entry.first);
     if (!writeSourcePage(page, entry.second.empty() ? entry.first : entry.second, source, marks[entry.first])) {
-      std::fprintf(stderr, "srchtml: cannot write %s\n", page.c_str());
-      return 1;
+      return frontend::fail("srchtml", frontend::systemFailure("cannot write", page, errno));
     }
     ++pages;
   }
 
   appendNotInstrumented(report.get(), notInstrumentedPath);
   if (!frontend::saveDocument(report.get(), outputPath)) {
-    std::fprintf(stderr, "srchtml: cannot write %s\n", outputPath.c_str());
-    return 1;
+    return frontend::fail("srchtml", frontend::systemFailure("cannot write", outputPath, errno));
   }
   frontend::DocPtr status = frontend::newDocument("SourceHtmlStatus");
   xmlNewProp(xmlDocGetRootElement(status.get()), BAD_CAST "status", BAD_CAST "ok");
   xmlNewProp(xmlDocGetRootElement(status.get()), BAD_CAST "sourcePages", BAD_CAST std::to_string(pages).c_str());
   if (!frontend::saveDocument(status.get(), statusPath)) {
-    std::fprintf(stderr, "srchtml: cannot write %s\n", statusPath.c_str());
-    return 1;
+    return frontend::fail("srchtml", frontend::systemFailure("cannot write", statusPath, errno));
   }
   std::printf("srchtml: %d source pages written to %s\n", pages, sourceFolder.c_str());
   return 0;

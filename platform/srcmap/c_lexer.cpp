@@ -61,6 +61,13 @@ class Lexer {
  private:
   char peek(std::size_t ahead) const { return pos_ + ahead < src_.size() ? src_[pos_ + ahead] : '\0'; }
 
+  // Length of a backslash-newline (line splice) at the position, 0 when there is none.
+  std::size_t spliceLength() const {
+    if (src_[pos_] != '\\') return 0;
+    if (peek(1) == '\n') return 2;
+    return peek(1) == '\r' && peek(2) == '\n' ? 3 : 0;
+  }
+
   void skipBlockComment() {
     int startLine = line_;
     pos_ += 2;
@@ -114,7 +121,12 @@ class Lexer {
   void skipDirectiveLiteral() {
     const char quote = src_[pos_++];
     while (pos_ < src_.size() && src_[pos_] != quote && src_[pos_] != '\n') {
-      pos_ += src_[pos_] == '\\' && peek(1) != '\n' ? 2 : 1;
+      if (std::size_t splice = spliceLength()) {
+        pos_ += splice;
+        ++line_;
+        continue;
+      }
+      pos_ += src_[pos_] == '\\' ? 2 : 1;
     }
     if (pos_ < src_.size() && src_[pos_] == quote) ++pos_;
   }
@@ -136,6 +148,12 @@ class Lexer {
       ++pos_;
       while (pos_ < src_.size() && src_[pos_] != c) {
         if (src_[pos_] == '\n') throw UnsupportedConstruct{line, "unterminated literal"};
+        if (std::size_t splice = spliceLength()) {
+          // the literal goes on in the next line, which the line count must see
+          pos_ += splice;
+          ++line_;
+          continue;
+        }
         pos_ += src_[pos_] == '\\' ? 2 : 1;
       }
       if (pos_ >= src_.size()) throw UnsupportedConstruct{line, "unterminated literal"};

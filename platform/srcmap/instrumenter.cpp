@@ -284,6 +284,7 @@ class Parser {
       int line = cur().line;
       if (blockItem()) items_[block].statementLines.push_back(line);
     }
+    items_[block].endLine = cur().line;
     ++i_;
   }
 
@@ -423,6 +424,7 @@ class Parser {
     items_[block].statementLines.push_back(first.line);
     insert(first.offset, "{ " + observer(block) + ".prop1++; ");
     statement();
+    items_[block].endLine = tok(i_ - 1).line;
     insert(tok(i_ - 1).end, " }");
   }
 

@@ -19,6 +19,7 @@ struct CoverageItem {
   std::string function;     // enclosing top-level function
   std::string observer;     // the item's observer object in the instrumented code: <prefix>obs_o<uid>
   std::vector<int> statementLines;  // STM: one entry per statement of the block
+  int endLine = 0;                  // STM: the block's last line
 };
 
 // A function left as it is; listed in NotInstrumentedInfo.xml.

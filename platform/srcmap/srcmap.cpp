@@ -7,6 +7,7 @@
 
 #include <goalcov/xml_namespaces.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -56,7 +57,10 @@ frontend::DocPtr buildAnnoInfo(const srcmap::InstrumentResult& result, const std
     setAttribute(info, "expr", item.expr);
     setAttribute(info, "obsName", item.observer);
     setAttribute(xmlNewChild(info, ca, BAD_CAST "tlFunction", nullptr), "name", item.function);
-    setAttribute(xmlNewChild(info, ca, BAD_CAST "Position", nullptr), "srcFile", reportName);
+    xmlNode* position = xmlNewChild(info, ca, BAD_CAST "Position", nullptr);
+    setAttribute(position, "srcFile", reportName);
+    // the report pages colour a block's lines down to its last one
+    if (item.kind == srcmap::ItemKind::STM) setAttribute(position, "endLineNr", std::to_string(item.endLine));
     for (std::size_t n = 0; n < item.statementLines.size(); ++n) {
       xmlNewChild(kind, ca, BAD_CAST "Statement", nullptr);
     }
@@ -100,7 +104,9 @@ int main(int argc, char** argv) {
   const std::string reportName = unit.reportName.empty() ? "rc_" + unit.name : unit.reportName;
 
   srcmap::InstrumentRequest request;
-  if (!frontend::readTextFile(wovenPath, request.source)) return failWith("cannot open " + wovenPath);
+  if (!frontend::readTextFile(wovenPath, request.source)) {
+    return failWith(frontend::systemFailure("cannot open", wovenPath, errno));
+  }
   request.userPath = userPath;
   request.observerPrefix = srcmap::identifierPrefix(args.value("--observer_prefix"));
   request.firstUid = static_cast<int>(std::strtol(unit.firstUid.c_str(), nullptr, 10));
@@ -119,15 +125,19 @@ int main(int argc, char** argv) {
   const std::string notInstrumentedPath = args.value("--not_instrumented");
   const std::string reportPath = args.value("--report_c") + "/" + reportName;
   const std::string tlPath = args.value("--tl_functions");
-  if (!frontend::writeTextFile(codePath, result.code)) return failWith("cannot write " + codePath);
+  if (!frontend::writeTextFile(codePath, result.code)) return failWith(frontend::systemFailure("cannot write", codePath, errno));
   if (!frontend::saveDocument(buildAnnoInfo(result, userPath, reportName).get(), annoPath)) {
-    return failWith("cannot write " + annoPath);
+    return failWith(frontend::systemFailure("cannot write", annoPath, errno));
   }
   if (!frontend::saveDocument(buildNotInstrumented(result, userPath).get(), notInstrumentedPath)) {
-    return failWith("cannot write " + notInstrumentedPath);
+    return failWith(frontend::systemFailure("cannot write", notInstrumentedPath, errno));
   }
-  if (!frontend::writeTextFile(reportPath, request.source)) return failWith("cannot write " + reportPath);
-  if (!tlPath.empty() && !frontend::writeTextFile(tlPath, functionList)) return failWith("cannot write " + tlPath);
+  if (!frontend::writeTextFile(reportPath, request.source)) {
+    return failWith(frontend::systemFailure("cannot write", reportPath, errno));
+  }
+  if (!tlPath.empty() && !frontend::writeTextFile(tlPath, functionList)) {
+    return failWith(frontend::systemFailure("cannot write", tlPath, errno));
+  }
   std::printf("srcmap: %s instrumented, %zu coverage items\n", userPath.c_str(), result.items.size());
   return 0;
 }

@@ -3,10 +3,11 @@
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,15 +49,18 @@ bool ToolArguments::has(const std::string& option) const {
 }
 
 bool parseArgumentFile(const std::string& path, ToolArguments& args, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open argument file " + path;
+  std::string text;
+  if (!readTextFile(path, text)) {
+    error = systemFailure("cannot open argument file", path, errno);
     return false;
   }
-  std::string line;
   std::string pending;  // an option waiting for its value line
   bool waiting = false;
-  while (std::getline(in, line)) {
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (waiting) {
       args.options.emplace_back(pending, line);
@@ -92,9 +96,10 @@ std::string UnitEntry::path() const {
 }
 
 bool readUnitEntry(const std::string& codeGenerationPath, UnitEntry& unit, std::string& error) {
-  DocPtr doc = parseXmlFile(codeGenerationPath);
+  std::string reason;
+  DocPtr doc = readXmlFile(codeGenerationPath, reason);
   if (!doc) {
-    error = "cannot read " + codeGenerationPath;
+    error = "cannot read " + codeGenerationPath + ": " + reason;
     return false;
   }
   xmlNode* root = xmlDocGetRootElement(doc.get());
@@ -138,29 +143,65 @@ std::vector<std::string> compilerWords(const ToolArguments& args) {
   return words;
 }
 
-int runCommand(const std::vector<std::string>& words) {
+int runCommand(const std::vector<std::string>& words, std::string& error) {
   std::vector<char*> argv;
   for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   std::fflush(stdout);
   std::fflush(stderr);
+  // The child reports a failed exec through this pipe; a successful exec closes it.
+  int channel[2];
+  if (pipe2(channel, O_CLOEXEC) != 0) {
+    error = "cannot run " + words[0] + ": " + std::strerror(errno);
+    return -1;
+  }
   pid_t child = fork();
-  if (child < 0) return -1;
+  if (child < 0) {
+    error = "cannot run " + words[0] + ": " + std::strerror(errno);
+    close(channel[0]);
+    close(channel[1]);
+    return -1;
+  }
   if (child == 0) {
+    close(channel[0]);
     execvp(argv[0], argv.data());
-    std::perror(argv[0]);
+    const int failure = errno;
+    ssize_t ignored = write(channel[1], &failure, sizeof failure);
+    (void)ignored;
     _exit(127);
   }
+  close(channel[1]);
+  int failure = 0;
+  ssize_t got;
+  do {
+    got = read(channel[0], &failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  close(channel[0]);
   int status = 0;
-  if (waitpid(child, &status, 0) < 0 || !WIFEXITED(status)) return -1;
+  pid_t waited;
+  do {
+    waited = waitpid(child, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (got == static_cast<ssize_t>(sizeof failure)) {
+    error = "cannot run " + words[0] + ": " + std::strerror(failure);
+    return -1;
+  }
+  if (waited < 0) {
+    error = "cannot wait for " + words[0] + ": " + std::strerror(errno);
+    return -1;
+  }
+  if (!WIFEXITED(status)) {
+    error = words[0] + " ended through signal " + std::to_string(WTERMSIG(status));
+    return -1;
+  }
   return WEXITSTATUS(status);
 }
 
-int checkSyntax(const ToolArguments& args, const std::string& source) {
+int checkSyntax(const ToolArguments& args, const std::string& source, std::string& error) {
   std::vector<std::string> command = {"gcc", "-fsyntax-only"};
   for (auto& word : compilerWords(args)) command.push_back(word);
   command.push_back(source);
-  return runCommand(command);
+  return runCommand(command, error);
 }
 
 int fail(const char* tool, const std::string& message) {
@@ -168,8 +209,24 @@ int fail(const char* tool, const std::string& message) {
   return 1;
 }
 
+std::string systemFailure(const std::string& what, const std::string& path, int error) {
+  return what + " " + path + ": " + std::strerror(error);
+}
+
 DocPtr parseXmlFile(const std::string& path) {
   return DocPtr(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+}
+
+DocPtr readXmlFile(const std::string& path, std::string& reason) {
+  std::string text;
+  if (!readTextFile(path, text)) {
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  DocPtr doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), path.c_str(), nullptr,
+                           XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+  if (!doc) reason = "not well-formed XML";
+  return doc;
 }
 
 std::string attribute(xmlNode* node, const char* name) {
@@ -180,8 +237,18 @@ std::string attribute(xmlNode* node, const char* name) {
   return text;
 }
 
+// Through memory, so that a failed write leaves the system's reason in errno.
 bool saveDocument(xmlDoc* doc, const std::string& path) {
-  return xmlSaveFormatFileEnc(path.c_str(), doc, "UTF-8", 1) >= 0;
+  xmlChar* bytes = nullptr;
+  int size = 0;
+  xmlDocDumpFormatMemoryEnc(doc, &bytes, &size, "UTF-8", 1);
+  if (!bytes) {
+    errno = ENOMEM;
+    return false;
+  }
+  std::string text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+  xmlFree(bytes);
+  return writeTextFile(path, text);
 }
 
 DocPtr newDocument(const char* rootName) {
@@ -191,20 +258,43 @@ DocPtr newDocument(const char* rootName) {
 }
 
 bool readTextFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  text = content.str();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      close(fd);
+      errno = error;
+      return false;
+    }
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  text = std::move(content);
   return true;
 }
 
 bool writeTextFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t put = write(fd, text.data() + done, text.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      close(fd);
+      errno = error;
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return close(fd) == 0;
 }
 
 bool fileExists(const std::string& path) {

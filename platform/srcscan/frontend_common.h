@@ -44,13 +44,19 @@ bool readToolInputs(int argc, char** argv, ToolArguments& args, UnitEntry& unit,
 // -I, -D, -U), in file order.
 std::vector<std::string> compilerWords(const ToolArguments& args);
 // Runs the command without a shell, so no value of an argument file is ever interpreted; returns
-// the exit status, or -1 when it cannot be started or ends through a signal.
-int runCommand(const std::vector<std::string>& words);
-// 0 when gcc -fsyntax-only accepts source with the argument file's compile environment.
-int checkSyntax(const ToolArguments& args, const std::string& source);
+// the exit status, or -1 with the reason in error when it cannot be started or ends through a
+// signal: that is no fault of the user's code.
+int runCommand(const std::vector<std::string>& words, std::string& error);
+// gcc -fsyntax-only on source with the argument file's compile environment: 0 when it accepts
+// the unit, its status when it refuses it, -1 (reason in error) when gcc could not run.
+int checkSyntax(const ToolArguments& args, const std::string& source, std::string& error);
 
 // Prints "<tool>: <message>" on standard error and returns 1, the stand-ins' failure status.
 int fail(const char* tool, const std::string& message);
+
+// "<what> <path>: <the system's message for error>", for a failure that is not the user's
+// code (full disk, unreadable input): the tool's output file then tells the user what to mend.
+std::string systemFailure(const std::string& what, const std::string& path, int error);
 
 struct DocFree {
   void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
@@ -58,13 +64,17 @@ struct DocFree {
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
 DocPtr parseXmlFile(const std::string& path);
+// parseXmlFile that tells why it failed: null with the system's message, or "not well-formed
+// XML", in reason.
+DocPtr readXmlFile(const std::string& path, std::string& reason);
 // Attribute text, "" when absent.
 std::string attribute(xmlNode* node, const char* name);
-// Saves indented with version "1.0"; false when the file cannot be written.
+// Saves indented with version "1.0"; false, with errno set, when the file cannot be written.
 bool saveDocument(xmlDoc* doc, const std::string& path);
 // A new document whose root carries `name` (no namespace).
 DocPtr newDocument(const char* rootName);
 
+// Whole-file read and write (created or truncated); false, with errno set, on any failure.
 bool readTextFile(const std::string& path, std::string& text);
 bool writeTextFile(const std::string& path, const std::string& text);
 bool fileExists(const std::string& path);

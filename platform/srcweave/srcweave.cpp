@@ -3,6 +3,7 @@
 // file the copy stands for.
 #include "frontend_common.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -13,8 +14,8 @@ int main(int argc, char** argv) {
   if (!frontend::readToolInputs(argc, argv, args, unit, error)) return frontend::fail("srcweave", error);
   // srcscan's result must be there: without it the unit was never checked.
   const std::string scanPath = args.value("--srcscan_output");
-  if (!frontend::parseXmlFile(scanPath)) {
-    return frontend::fail("srcweave", "cannot read the srcscan output " + scanPath);
+  if (!frontend::readXmlFile(scanPath, error)) {
+    return frontend::fail("srcweave", "cannot read the srcscan output " + scanPath + ": " + error);
   }
   const std::string outputDir = args.value("--output_dir");
   if (outputDir.empty()) return frontend::fail("srcweave", "no --output_dir given");
@@ -22,9 +23,11 @@ int main(int argc, char** argv) {
   const std::string woven = outputDir + "/__srcweave_1";
   std::string text;
   if (!frontend::readTextFile(source, text)) {
-    return frontend::fail("srcweave", "cannot open source file " + source);
+    return frontend::fail("srcweave", frontend::systemFailure("cannot open source file", source, errno));
   }
-  if (!frontend::writeTextFile(woven, text)) return frontend::fail("srcweave", "cannot write " + woven);
+  if (!frontend::writeTextFile(woven, text)) {
+    return frontend::fail("srcweave", frontend::systemFailure("cannot write", woven, errno));
+  }
 
   frontend::DocPtr build = frontend::newDocument("CodeBuild");
   xmlNode* entry = xmlNewChild(xmlDocGetRootElement(build.get()), nullptr, BAD_CAST "Unit", nullptr);
@@ -35,11 +38,13 @@ int main(int argc, char** argv) {
 
   const std::string buildPath = args.value("--output_xml");
   const std::string commentPath = args.value("--comment_xml");
-  if (buildPath.empty() || !frontend::saveDocument(build.get(), buildPath)) {
-    return frontend::fail("srcweave", "cannot write " + buildPath);
+  if (buildPath.empty()) return frontend::fail("srcweave", "no --output_xml given");
+  if (commentPath.empty()) return frontend::fail("srcweave", "no --comment_xml given");
+  if (!frontend::saveDocument(build.get(), buildPath)) {
+    return frontend::fail("srcweave", frontend::systemFailure("cannot write", buildPath, errno));
   }
-  if (commentPath.empty() || !frontend::saveDocument(comments.get(), commentPath)) {
-    return frontend::fail("srcweave", "cannot write " + commentPath);
+  if (!frontend::saveDocument(comments.get(), commentPath)) {
+    return frontend::fail("srcweave", frontend::systemFailure("cannot write", commentPath, errno));
   }
   std::printf("srcweave: %s woven into %s\n", source.c_str(), woven.c_str());
   return 0;

@@ -6,6 +6,7 @@
 
 #include <goalcov/formal_marker.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -44,16 +45,19 @@ int main(int argc, char** argv)
         return frontend::fail(kTool, "a line break in the source file name cannot be handled");
     }
     std::string text;
-    if (!frontend::fileExists(source) || !frontend::readTextFile(source, text)) {
-        return frontend::fail(kTool, "cannot open source file " + source);
+    if (!frontend::readTextFile(source, text)) {
+        return frontend::fail(kTool, frontend::systemFailure("cannot open source file", source, errno));
     }
-    if (frontend::checkSyntax(args, source) != 0)
+    const int status = frontend::checkSyntax(args, source, error);
+    if (status < 0)
+        return frontend::fail(kTool, error);
+    if (status != 0)
         return frontend::fail(kTool, "found errors in " + source);
 
     const std::string instrumented =
         std::string(GOALCOV_FORMAL_TESTING_MARKER) + "\n" + lineDirective(source) + text;
     if (!frontend::writeTextFile(output, instrumented))
-        return frontend::fail(kTool, "cannot write " + output);
+        return frontend::fail(kTool, frontend::systemFailure("cannot write", output, errno));
     std::printf("%s: %s instrumented into %s\n", kTool, source.c_str(), output.c_str());
     return 0;
 }

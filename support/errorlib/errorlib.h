@@ -1,7 +1,9 @@
 /* errorlib: error codes, exit status, messages, logs, exception environments and fatal signals.
  *
  * C-style API compiled as C++. Every function that returns a `char *` returns a new text that the
- * caller frees with free(), unless its comment says otherwise. Exits never return.
+ * caller frees with free(), unless its comment says otherwise. Exits never return. Every function
+ * that allocates ends the process with ERRORLIB_NOT_ENOUGH_MEMORY when memory runs out; the
+ * contracts below do not repeat that. errorlib's own machinery is declared in errorlib_internal.h.
  *
  * Exception environments use setjmp/longjmp: a frame that a throw can cross must not own an object
  * with a destructor, and locals changed inside a guarded block and read after a throw must be
@@ -144,18 +146,6 @@ struct errorlib_error_code_info {
     int exit_code;
 };
 
-struct errorlib_exit_config_record {
-    char *tool_name; /* owned */
-    int error_code;
-    int exit_class;
-    errorlib_exit_config_record *next;
-};
-
-/* Head of a singly linked list of records, newest first. */
-struct errorlib_exit_configuration {
-    errorlib_exit_config_record *first;
-};
-
 struct errorlib_message_type {
     int message_class;
     int code; /* special code, error code, or 0 */
@@ -175,145 +165,152 @@ struct errorlib_message {
     char **lines;                /* owned, null-terminated, or null */
 };
 
-struct errorlib_screen_settings {
-    int output_enable;
-    int startup_message_mode;
-    int level;
-    int display_mode;
-};
-
-struct errorlib_settings {
-    FILE *development_log;
-    int development_level;
-    FILE *integration_log;
-    int integration_level;
-    errorlib_screen_settings *environment_screen_settings; /* 0 where the environment gave nothing */
-    errorlib_program_identity *identity;
-    char *program_path;
-    char *arguments;
-    char *user_name;
-    int user_id;
-    char *system_information;
-    char *start_time;
-    char *working_folder;
-    char *exit_configuration_path;
-};
-
-struct errorlib_global_data {
-    errorlib_settings *settings;
-    errorlib_screen_settings *screen_settings;
-    int layout_mode;
-    errorlib_exit_configuration *exit_configuration; /* null without configuration */
-};
-
-struct errorlib_exception_env {
-    jmp_buf *resume; /* null in the base environment */
-    errorlib_message *pending;
-    int finished;
-    int caught;
-    errorlib_exception_env *next;
-};
+/* Opaque here; errorlib_internal.h holds their layout. */
+struct errorlib_exit_configuration;
+struct errorlib_exception_env;
 
 /* ---- Error codes, exit classes, exit status ---------------------------------------------- */
 /* Lookups never fail: a value without a row warns through errorlib (which must be started) and
  * gives the fallback of row 0 or of the invalid class. */
+/* The code's name ("ERRORLIB_..."); an unknown code warns and gives row 0's. */
 char *errorlib_error_code_name(int code);
+/* The name without "ERRORLIB_"; an unknown code warns and gives row 0's. */
 char *errorlib_error_code_short_name(int code);
+/* The code's message text; an unknown code warns and gives row 0's. */
 char *errorlib_error_code_message(int code);
+/* The exit code of the code's row; an unknown code warns and gives row 0's. */
 int errorlib_error_code_exit_code(int code);
+/* The table's exit class; an unknown code warns and gives the invalid class. */
 int errorlib_error_code_exit_class(int code);
+/* The class the configuration gives the tool for the code; the invalid class without one. */
 int errorlib_configured_exit_class(int code, const char *tool_name, const errorlib_exit_configuration *configuration);
+/* The configured class, else the table's; an unknown code without configuration warns. */
 int errorlib_effective_exit_class(int code, const char *tool_name, const errorlib_exit_configuration *configuration);
+/* 1 when the effective class is orange, else 0 (warns like errorlib_effective_exit_class). */
 int errorlib_exit_class_is_orange(int code, const char *tool_name, const errorlib_exit_configuration *configuration);
-/* The value handed to the process exit; the system keeps its low eight bits (-1 gives 255). */
+/* The value handed to the process exit; the system keeps its low eight bits (-1 gives 255).
+ * An unknown code warns and gives -1; a configuration may be null. */
 int errorlib_exit_status(int code, const char *tool_name, const errorlib_exit_configuration *configuration);
+/* The code of a full name; 0 for null or an unknown name. */
 int errorlib_error_code_from_name(const char *text);
+/* The code of a name without "ERRORLIB_"; 0 for null or an unknown name. */
 int errorlib_error_code_from_short_name(const char *text);
+/* The code whose message ends the text; 0 for null or when none does. */
 int errorlib_error_code_from_message(const char *text);
+/* The code whose short name stands between the head's parentheses; 0 without parentheses or match. */
 int errorlib_error_code_from_head(const char *text);
+/* The class's name; an unknown class warns and gives the invalid class's. */
 char *errorlib_exit_class_name(int exit_class);
+/* The name without "ERRORLIB_"; an unknown class warns and gives the invalid class's. */
 char *errorlib_exit_class_short_name(int exit_class);
+/* The class's word ("RED" ...); an unknown class warns and gives the invalid class's. */
 char *errorlib_exit_class_word(int exit_class);
+/* The class of a full name; 0 for null or an unknown name. */
 int errorlib_exit_class_from_name(const char *text);
+/* The class of a name without "ERRORLIB_"; 0 for null or an unknown name. */
 int errorlib_exit_class_from_short_name(const char *text);
+/* The class of a word ("RED" ...); 0 for null or an unknown word. */
 int errorlib_exit_class_from_word(const char *text);
+/* The class whose word stands between the head's parentheses; 0 without parentheses or match. */
 int errorlib_exit_class_from_head(const char *text);
+/* 1 when both classes are the same, else 0; never fails. */
 int errorlib_exit_class_equal(int a, int b);
 /* The row of a code, null without one; constant data, not to be freed. */
 const errorlib_error_code_info *errorlib_error_code_info_find(int code);
 
 /* ---- Special codes, message classes, levels ---------------------------------------------- */
 /* A special code without a row warns twice and ends the process with status 1. */
+/* The special code's name ("ERRORLIB_SPECIAL_CODE_..."); an unknown code ends the process. */
 char *errorlib_special_code_name(int special_code);
+/* The special code's head word ("startup" ...); an unknown code ends the process. */
 char *errorlib_special_code_word(int special_code);
+/* The special code whose word begins the head; 0 for null or no match. */
 int errorlib_special_code_from_head(const char *head);
+/* 1 when both special codes are the same, else 0; never fails. */
 int errorlib_special_code_equal(int a, int b);
+/* The class's head word; an unknown class warns and gives "invalid". */
 char *errorlib_message_class_word(int message_class);
+/* The class's name; an unknown class warns and gives the invalid class's. */
 char *errorlib_message_class_name(int message_class);
+/* The class whose word begins the head after its library part; 0 for null or no match. */
 int errorlib_message_class_from_head(const char *head);
+/* 1 when both classes are the same, else 0; never fails. */
 int errorlib_message_class_equal(int a, int b);
+/* 1 when a message of the class shows at the level (special and invalid always), else 0. */
 int errorlib_level_passes(int message_class, int level);
 
 /* ---- Message types ----------------------------------------------------------------------- */
+/* A new type of the class with code 0; freed with errorlib_message_type_free. */
 errorlib_message_type *errorlib_message_type_create(int message_class);
+/* Frees the type; null is ignored. */
 void errorlib_message_type_free(errorlib_message_type *type);
+/* The type's class; the invalid class for null. */
 int errorlib_message_type_class(const errorlib_message_type *type);
+/* Sets the class; a null type is ignored. */
 void errorlib_message_type_set_class(errorlib_message_type *type, int message_class);
+/* Sets the code; a null type is ignored. */
 void errorlib_message_type_set_code(errorlib_message_type *type, int code);
+/* 1 when the classes match (and the codes, for special and error), else 0; two nulls are equal. */
 int errorlib_message_type_equal(const errorlib_message_type *a, const errorlib_message_type *b);
+/* A new type read from a head; a head that names nothing gives the invalid class. */
 errorlib_message_type *errorlib_message_type_from_head(const char *head);
+/* The head text of the type (without library part); warns like the lookups it uses, and an
+ * unknown special code ends the process with status 1. */
 char *errorlib_message_type_head(const errorlib_message_type *type);
+/* errorlib_level_passes for the type's class; null counts as the invalid class. */
 int errorlib_message_type_passes(const errorlib_message_type *type, int level);
+/* 1 for an error type, else 0 (null included). */
 int errorlib_message_type_is_error(const errorlib_message_type *type);
+/* 1 for a special type, else 0 (null included). */
 int errorlib_message_type_is_special(const errorlib_message_type *type);
+/* 1 for the special shutdown type, else 0 (null included). */
 int errorlib_message_type_is_shutdown(const errorlib_message_type *type);
+/* 1 for the special exitcode type, else 0 (null included). */
 int errorlib_message_type_is_exitcode(const errorlib_message_type *type);
+/* 1 for the special exitclass type, else 0 (null included). */
 int errorlib_message_type_is_exitclass(const errorlib_message_type *type);
+/* 1 for the special log_version type, else 0 (null included). */
 int errorlib_message_type_is_log_version(const errorlib_message_type *type);
 
 /* ---- Library ids ------------------------------------------------------------------------- */
+/* The library's word ("listlib" ...); an unknown id warns and gives "invalid". */
 char *errorlib_library_word(int library_id);
+/* "[word]", or "" for no library; an unknown id warns and gives "[invalid]". */
 char *errorlib_library_head(int library_id);
+/* The id's name; an unknown id warns and gives the invalid id's. */
 char *errorlib_library_id_name(int library_id);
+/* The name without "ERRORLIB_LIB_"; an unknown id warns and gives the invalid id's full name. */
 char *errorlib_library_id_short_name(int library_id);
+/* The id of a word; 0 for null or an unknown word. */
 int errorlib_library_id_from_word(const char *word);
+/* The id in the head's "[...]"; no library without one, 0 for null or an unknown word. */
 int errorlib_library_id_from_head(const char *head);
+/* 1 when both ids are the same, else 0; never fails. */
 int errorlib_library_id_equal(int a, int b);
 
 /* ---- Mode names -------------------------------------------------------------------------- */
+/* The mode's name; a mode out of range warns and gives the invalid mode's. */
 char *errorlib_display_mode_name(int display_mode);
+/* The mode's name; a mode out of range warns and gives the invalid mode's. */
 char *errorlib_layout_mode_name(int layout_mode);
+/* The mode's name; a mode out of range gives "Illegal startup message mode <n>". */
 char *errorlib_startup_message_mode_name(int startup_message_mode);
+/* 1 when both modes are the same, else 0; never fails. */
 int errorlib_display_mode_equal(int a, int b);
+/* 1 when both modes are the same, else 0; never fails. */
 int errorlib_layout_mode_equal(int a, int b);
 
-/* A copy of text without prefix when it begins with it, else a plain copy. */
+/* A copy of text without prefix when it begins with it, else a plain copy; null for null text. */
 char *errorlib_strip_prefix(const char *prefix, const char *text);
 
 /* ---- Exit configuration ------------------------------------------------------------------ */
-/* A lookup for a tool named "x.exe" also finds the records of "x"; the first match (the file's last
- * matching line) wins. keep_tool frees every record whose tool name is not exactly the name. */
-errorlib_exit_configuration *errorlib_exit_configuration_create(void);
-void errorlib_exit_configuration_free(errorlib_exit_configuration *configuration);
-errorlib_exit_config_record *errorlib_exit_config_record_create(void);
-void errorlib_exit_config_record_free(errorlib_exit_config_record *record);
-void errorlib_exit_configuration_push(errorlib_exit_configuration *configuration, errorlib_exit_config_record *record);
-errorlib_exit_config_record *errorlib_exit_configuration_first(const errorlib_exit_configuration *configuration);
-errorlib_exit_config_record *errorlib_exit_configuration_last(const errorlib_exit_configuration *configuration);
-errorlib_exit_config_record *errorlib_exit_configuration_find(const errorlib_exit_configuration *configuration,
-                                                              const char *tool_name, int code);
-int errorlib_exit_configuration_class(const errorlib_exit_configuration *configuration, const char *tool_name, int code);
-void errorlib_exit_configuration_keep_tool(errorlib_exit_configuration *configuration, const char *program_name);
-void errorlib_exit_configuration_print(const errorlib_exit_configuration *configuration);
-void errorlib_exit_configuration_fprint(FILE *stream, const errorlib_exit_configuration *configuration);
-void errorlib_exit_config_record_print(const errorlib_exit_config_record *record);
-void errorlib_exit_config_record_fprint(FILE *stream, const errorlib_exit_config_record *record);
-
-/* Loads the exit configuration file; null only when it cannot be opened (after an error message). */
+/* Loads the exit configuration file; null only when it cannot be opened (after an error message);
+ * a file with a syntax error gives the records read before it. */
 errorlib_exit_configuration *errorlib_load_exit_configuration(const char *path);
-/* 0 parsed to the end, 1 gave up, 2 stack exhausted. */
-int errorlib_parse_exit_configuration(void);
-int errorlib_exit_configuration_lex(void);
+/* Frees the configuration with its records; null is ignored. */
+void errorlib_exit_configuration_free(errorlib_exit_configuration *configuration);
+/* The class configured for the tool and code ("x.exe" also finds "x"); the invalid class without one. */
+int errorlib_exit_configuration_class(const errorlib_exit_configuration *configuration, const char *tool_name, int code);
 
 /* ---- Start-up, exits, shutdown ----------------------------------------------------------- */
 /* errorlib_init reads the environment, opens the logs, pushes the base exception environment,
@@ -321,177 +318,237 @@ int errorlib_exit_configuration_lex(void);
  * atexit; a second call does nothing. The exits print the error (or, for ERRORLIB_SUCCESS with a
  * text, a message) and end the process with errorlib_exit_status of the code. Anything that needs
  * start-up, called before it, writes "not initialized" to standard error and aborts. */
+/* Returns 1; bad settings, logs that cannot be opened and an exit configuration that cannot be
+ * read are reported and left out, never fatal. */
 int errorlib_init(int argc, char **argv);
+/* Ends the process with the code's status after printing its error; aborts before start-up. */
 ERRORLIB_NORETURN void errorlib_exit(int code);
+/* errorlib_exit with a text for the error (or a message for ERRORLIB_SUCCESS). */
 ERRORLIB_NORETURN void errorlib_exit_printf(int code, const char *format, ...) ERRORLIB_PRINTF(2, 3);
+/* errorlib_exit_printf with a prepared argument list. */
 ERRORLIB_NORETURN void errorlib_exit_vprintf(int code, const char *format, va_list args);
+/* errorlib_exit with the library's head on the message. */
 ERRORLIB_NORETURN void errorlib_library_exit(int library_id, int code);
+/* errorlib_exit_printf with the library's head on the message. */
 ERRORLIB_NORETURN void errorlib_library_exit_printf(int library_id, int code, const char *format, ...)
     ERRORLIB_PRINTF(3, 4);
+/* errorlib_exit_vprintf with the library's head on the message. */
 ERRORLIB_NORETURN void errorlib_library_exit_vprintf(int library_id, int code, const char *format, va_list args);
+/* Ends the process with the code's status without printing; inside the exit handlers through _exit. */
 ERRORLIB_NORETURN void errorlib_terminate(int code);
+/* Writes the closing messages, closes the logs and frees everything; a second call does nothing. */
 void errorlib_shutdown(void);
-ERRORLIB_NORETURN void errorlib_not_initialized(void);
-void errorlib_check_initialized(void);
+/* 1 after errorlib_init, else 0; never fails. */
 int errorlib_is_initialized(void);
 /* The code that the shutdown messages report (UNKNOWN_ERROR until an exit or a signal sets it). */
 int errorlib_last_error_code(void);
 
-/* ---- Global state ------------------------------------------------------------------------ */
-void errorlib_create_global_data(void);
-void errorlib_free_global_data(void);
-/* The process-wide global data, null before creation and after the shutdown freed it. */
-errorlib_global_data *errorlib_get_global_data(void);
-errorlib_global_data *errorlib_global_data_create_empty(void);
-void errorlib_global_data_free(errorlib_global_data *data);
+/* ---- Screen settings --------------------------------------------------------------------- */
+/* The setters change nothing that the environment set; after the shutdown they reach a scratch
+ * record and no longer affect output. */
+/* Cuts texts into lines as they come; aborts before start-up. */
 void errorlib_set_layout_continuous(void);
+/* Cuts texts into lines per message; aborts before start-up. */
 void errorlib_set_layout_message(void);
+/* 1 in the continuous layout, else 0; an invalid layout warns and gives 0; aborts before start-up. */
 int errorlib_layout_is_continuous(void);
+/* Turns screen output on unless the environment decided. */
 void errorlib_enable_screen_output(void);
+/* Turns screen output off unless the environment decided. */
 void errorlib_disable_screen_output(void);
+/* Sets the start-up message mode unless the environment decided. */
 void errorlib_set_startup_message_mode(int mode);
+/* Sets the screen level unless the environment decided. */
 void errorlib_set_screen_level(int level);
+/* Sets the display mode unless the environment decided. */
 void errorlib_set_display_mode(int mode);
+/* The effective screen output switch; 0 when unset. */
 int errorlib_screen_output_enable(void);
+/* The effective start-up message mode; 0 when unset. */
 int errorlib_startup_message_mode(void);
+/* The effective screen level; 0 when unset. */
 int errorlib_screen_level(void);
+/* The effective display mode; 0 when unset. */
 int errorlib_display_mode(void);
-errorlib_screen_settings *errorlib_screen_settings_create(void);
-void errorlib_screen_settings_free(errorlib_screen_settings *settings);
-errorlib_settings *errorlib_settings_create(void);
-void errorlib_settings_free(errorlib_settings *settings);
-
-/* ---- Environment, run identity, signals -------------------------------------------------- */
-int errorlib_read_environment(int argc, char **argv);
-void errorlib_install_signal_handlers(void);
-void errorlib_restore_signal_handlers(void);
-void errorlib_on_signal(int signal_number);
-char *errorlib_program_basename(const char *path);
-/* mode: 0 replace ("w"), otherwise append ("a"). */
-FILE *errorlib_open_log(const char *path, int append);
 
 /* ---- Identity and message records -------------------------------------------------------- */
+/* A new identity that takes over name and host (either may be null). */
 errorlib_program_identity *errorlib_program_identity_create(char *name, int pid, char *host);
+/* Frees the identity with its texts; null is ignored. */
 void errorlib_program_identity_free(errorlib_program_identity *identity);
+/* A deep copy; null for null. */
 errorlib_program_identity *errorlib_program_identity_copy(const errorlib_program_identity *identity);
+/* "name (PID n, host)", missing parts empty; "" for null. */
 char *errorlib_program_identity_text(const errorlib_program_identity *identity);
+/* Writes the identity text on standard output; the characters written, 0 when the write fails. */
 int errorlib_program_identity_print(const errorlib_program_identity *identity);
+/* Writes the identity text on the stream; the characters written, 0 when the write fails. */
 int errorlib_program_identity_fprint(FILE *stream, const errorlib_program_identity *identity);
+/* 1 when pid, name and host match, else 0; two nulls are equal. */
 int errorlib_program_identity_equal(const errorlib_program_identity *a, const errorlib_program_identity *b);
 
+/* A new message that takes over all parts; a missing type is read from the head, a missing head
+ * made from the type. */
 errorlib_message *errorlib_message_create(errorlib_program_identity *identity, errorlib_message_type *type, char *head,
                                           char **lines);
+/* errorlib_message_create with a library id. */
 errorlib_message *errorlib_library_message_create(errorlib_program_identity *identity, int library_id,
                                                   errorlib_message_type *type, char *head, char **lines);
+/* A new message without any part. */
 errorlib_message *errorlib_message_create_empty(void);
+/* Frees the message with all its parts; null is ignored. */
 void errorlib_message_free(errorlib_message *message);
+/* The message's library id; the invalid id for null. */
 int errorlib_message_library_id(const errorlib_message *message);
+/* The message's own type (not a copy); null for null. */
 errorlib_message_type *errorlib_message_get_type(const errorlib_message *message);
+/* The message's own head (not a copy); null for null. */
 const char *errorlib_message_head(const errorlib_message *message);
+/* The class of the message's type; the invalid class for null. */
 int errorlib_message_class(const errorlib_message *message);
-void errorlib_message_set_type(errorlib_message *message, errorlib_message_type *type);
-void errorlib_message_update_head(errorlib_message *message);
-void errorlib_message_set_head(errorlib_message *message, char *head);
-void errorlib_message_update_type(errorlib_message *message);
-void errorlib_message_update_library_id(errorlib_message *message);
+/* Adds a line the message takes over; a null message or text is ignored. */
 void errorlib_message_add_line(errorlib_message *message, char *text);
+/* Formats the text (at most ERRORLIB_TEXT_BUFFER_SIZE - 1 characters) and adds its lines as the
+ * layout mode cuts them; a null message or format is ignored. */
 void errorlib_message_add_text(errorlib_message *message, int layout_mode, const char *format, va_list args);
+/* The lines joined back into one text with their markers resolved; null without lines. */
 char *errorlib_message_text(const errorlib_message *message);
-void errorlib_message_mark_lines(errorlib_message *message);
-char *errorlib_strip_library_head(const char *head);
-int errorlib_log_version_from_head(const char *head);
+/* 1 for an error message, else 0 (null included). */
 int errorlib_message_is_error(const errorlib_message *message);
+/* 1 for a special message, else 0 (null included). */
 int errorlib_message_is_special(const errorlib_message *message);
+/* 1 for the special shutdown message, else 0 (null included). */
 int errorlib_message_is_shutdown(const errorlib_message *message);
+/* 1 for the special exitcode message, else 0 (null included). */
 int errorlib_message_is_exitcode(const errorlib_message *message);
+/* 1 for the special log_version message, else 0 (null included). */
 int errorlib_message_is_log_version(const errorlib_message *message);
+/* errorlib_level_passes for the message's class; null counts as the invalid class. */
 int errorlib_message_passes(const errorlib_message *message, int level);
 
 /* ---- Printing ---------------------------------------------------------------------------- */
-int errorlib_print_message(FILE *stream, int display_mode, const errorlib_message *message, int show_special);
+/* Each returns the characters written; 0 for a null stream or message, or a mode that shows
+ * nothing. An unknown display mode or message class is reported as an unexpected value. */
+/* The message in the display mode (log, screen, pretty or plain). */
 int errorlib_fprint_message(FILE *stream, const errorlib_message *message, int display_mode);
+/* errorlib_fprint_message that also shows special messages in the screen forms. */
 int errorlib_fprint_message_all(FILE *stream, const errorlib_message *message, int display_mode);
+/* The pretty form on standard output. */
 int errorlib_print_pretty(const errorlib_message *message);
+/* errorlib_print_pretty that also shows special messages. */
 int errorlib_print_pretty_all(const errorlib_message *message);
-int errorlib_print_to_screen(const errorlib_message *message, int display_mode);
 
 /* ---- Emitters (all return 1) ------------------------------------------------------------- */
 /* Each builds one message, routes it to the screen and the open logs by their levels and frees it.
- * After the shutdown they do nothing. The special emitters need only the global data. */
-int errorlib_route_message(const errorlib_message *message);
-
+ * After the shutdown they do nothing. The special emitters need only the global data; the others
+ * abort before start-up. A text longer than the text buffer is cut. */
+/* A special message with a text; before the global data exists it does nothing. */
 int errorlib_special_printf(int special_code, const char *format, ...) ERRORLIB_PRINTF(2, 3);
+/* errorlib_special_printf with a prepared argument list. */
 int errorlib_special_vprintf(int special_code, const char *format, va_list args);
+/* A special message without a text of its own. */
 int errorlib_special(int special_code);
+/* An error message for the code with a text. */
 int errorlib_error_printf(int code, const char *format, ...) ERRORLIB_PRINTF(2, 3);
+/* errorlib_error_printf with a prepared argument list. */
 int errorlib_error_vprintf(int code, const char *format, va_list args);
+/* An error message for the code without a text. */
 int errorlib_error(int code);
+/* errorlib_error_printf with the library's head. */
 int errorlib_library_error_printf(int library_id, int code, const char *format, ...) ERRORLIB_PRINTF(3, 4);
+/* errorlib_error_vprintf with the library's head. */
 int errorlib_library_error_vprintf(int library_id, int code, const char *format, va_list args);
+/* errorlib_error with the library's head. */
 int errorlib_library_error(int library_id, int code);
+/* A warning. */
 int errorlib_warning_printf(const char *format, ...) ERRORLIB_PRINTF(1, 2);
+/* A warning with a prepared argument list. */
 int errorlib_warning_vprintf(const char *format, va_list args);
+/* A warning with the library's head. */
 int errorlib_library_warning_printf(int library_id, const char *format, ...) ERRORLIB_PRINTF(2, 3);
+/* A warning with the library's head and a prepared argument list. */
 int errorlib_library_warning_vprintf(int library_id, const char *format, va_list args);
+/* A message. */
 int errorlib_message_printf(const char *format, ...) ERRORLIB_PRINTF(1, 2);
+/* A message with a prepared argument list. */
 int errorlib_message_vprintf(const char *format, va_list args);
+/* A message with the library's head. */
 int errorlib_library_message_printf(int library_id, const char *format, ...) ERRORLIB_PRINTF(2, 3);
+/* A message with the library's head and a prepared argument list. */
 int errorlib_library_message_vprintf(int library_id, const char *format, va_list args);
+/* An info. */
 int errorlib_info_printf(const char *format, ...) ERRORLIB_PRINTF(1, 2);
+/* An info with a prepared argument list. */
 int errorlib_info_vprintf(const char *format, va_list args);
+/* An info with the library's head. */
 int errorlib_library_info_printf(int library_id, const char *format, ...) ERRORLIB_PRINTF(2, 3);
+/* An info with the library's head and a prepared argument list. */
 int errorlib_library_info_vprintf(int library_id, const char *format, va_list args);
+/* A verbose info. */
 int errorlib_verbose_info_printf(const char *format, ...) ERRORLIB_PRINTF(1, 2);
+/* A verbose info with a prepared argument list. */
 int errorlib_verbose_info_vprintf(const char *format, va_list args);
+/* A verbose info with the library's head. */
 int errorlib_library_verbose_info_printf(int library_id, const char *format, ...) ERRORLIB_PRINTF(2, 3);
+/* A verbose info with the library's head and a prepared argument list. */
 int errorlib_library_verbose_info_vprintf(int library_id, const char *format, va_list args);
 
 /* Turns an enumeration value into its name (new text), e.g. errorlib_display_mode_name. */
 typedef char *(*errorlib_name_function)(int value);
+/* An unexpected-case-value error naming the value, its name and the place; returns 1. */
 int errorlib_unexpected_value_error(const char *what, int value, errorlib_name_function name_function,
                                     const char *source_file, int line, const char *function_name);
+/* errorlib_unexpected_value_error with the library's head. */
 int errorlib_library_unexpected_value_error(int library_id, const char *what, int value,
                                             errorlib_name_function name_function, const char *source_file,
                                             int line, const char *function_name);
+/* The same as a warning; returns 1. */
 int errorlib_unexpected_value_warning(const char *what, int value, errorlib_name_function name_function,
                                       const char *source_file, int line, const char *function_name);
+/* errorlib_unexpected_value_warning with the library's head. */
 int errorlib_library_unexpected_value_warning(int library_id, const char *what, int value,
                                               errorlib_name_function name_function, const char *source_file,
                                               int line, const char *function_name);
 
 /* ---- Exception environments -------------------------------------------------------------- */
 /* A throw hands an error message to the innermost environment: a guarded block resumes at its
- * setjmp, the base environment prints the error and ends the process with the code's status. */
+ * setjmp, the base environment prints the error and ends the process with the code's status.
+ * Every throw aborts before start-up. */
+/* Throws the code with a text. */
 ERRORLIB_NORETURN void errorlib_throw_printf(int code, const char *format, ...) ERRORLIB_PRINTF(2, 3);
+/* Throws the code with a prepared argument list. */
 ERRORLIB_NORETURN void errorlib_throw_vprintf(int code, const char *format, va_list args);
+/* Throws the code without a text. */
 ERRORLIB_NORETURN void errorlib_throw(int code);
+/* errorlib_throw_printf with the library's head. */
 ERRORLIB_NORETURN void errorlib_library_throw_printf(int library_id, int code, const char *format, ...)
     ERRORLIB_PRINTF(3, 4);
+/* errorlib_throw_vprintf with the library's head. */
 ERRORLIB_NORETURN void errorlib_library_throw_vprintf(int library_id, int code, const char *format, va_list args);
+/* errorlib_throw with the library's head. */
 ERRORLIB_NORETURN void errorlib_library_throw(int library_id, int code);
+/* Throws a built message, which errorlib takes over; without any environment a fatal error exit. */
 ERRORLIB_NORETURN void errorlib_raise(errorlib_message *message);
-ERRORLIB_NORETURN void errorlib_exception_exit(void);
+/* Throws the pending error on to the next outer environment; without one a fatal error exit. */
 ERRORLIB_NORETURN void errorlib_rethrow(void);
+/* Routes the pending error and returns 1; without one a fatal error exit. */
 int errorlib_print_exception(void);
+/* The innermost environment's error (errorlib's own); null without one. */
+errorlib_message *errorlib_pending_exception(void);
 
+/* The pieces of the guarded block below; they abort before start-up. */
 /* Pushes a guarded environment and returns the buffer to setjmp on. */
 jmp_buf *errorlib_try(void);
+/* 1 when the pending error has the code (it counts as caught), else 0. */
 int errorlib_catch(int code);
+/* Takes any pending error as caught; returns 1. */
 int errorlib_catch_all(void);
+/* 1 while no error is pending in the innermost environment, else 0. */
 int errorlib_no_exception(void);
+/* Marks the block finished; returns the innermost environment, null without one. */
 errorlib_exception_env *errorlib_try_finish(void);
 /* 1 while the block goes on; 0 after it ended (environment popped); an uncaught error is rethrown. */
 int errorlib_try_leave(void);
-
-void errorlib_push_base_environment(void);
-errorlib_exception_env *errorlib_push_environment(errorlib_exception_env *env);
-errorlib_exception_env *errorlib_pop_environment(void);
-errorlib_exception_env *errorlib_current_environment(void);
-errorlib_message *errorlib_pending_exception(void);
-errorlib_exception_env *errorlib_exception_env_create_base(void);
-errorlib_exception_env *errorlib_exception_env_create(void);
-void errorlib_exception_env_free(errorlib_exception_env *env);
-void errorlib_free_environments(void);
 
 /* A guarded block:
  *

@@ -285,7 +285,7 @@ list_header *list_append_FL(list_header *list, void *element)
 list_header *list_append(list_header *list, void *element)
 {
   list_requireList(list, "list_append");
-  list_requireCopy(list, "list_append");
+  list_requireCopy(list, "list_dup");
   void *copy = list->copy(element);
   list_header *result = list_dupNamed(list, "list_dup");
   return list_append_FA(result, copy);
@@ -307,7 +307,7 @@ list_header *list_prepend_FL(list_header *list, void *element)
 list_header *list_prepend(list_header *list, void *element)
 {
   list_requireList(list, "list_prepend");
-  list_requireCopy(list, "list_prepend");
+  list_requireCopy(list, "list_dup");
   list_header *result = list_dupNamed(list, "list_dup");
   return list_prepend_FA(result, result->copy(element));
 }
@@ -327,7 +327,7 @@ list_header *set_insertElem_FS(list_header *set, void *element)
 list_header *set_insertElem(list_header *set, void *element)
 {
   list_requireList(set, "set_insertElem");
-  list_requireCopy(set, "set_insertElem");
+  list_requireCopy(set, "list_dup");
   void *copy = set->copy(element);
   list_header *result = list_dupNamed(set, "list_dup");
   return list_append_FA(result, copy);

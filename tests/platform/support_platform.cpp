@@ -3,8 +3,11 @@
 #include <goalcov/xml_namespaces.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
-#include <sys/wait.h>
+#include <system_error>
+
+#include "test_process.h"
 
 namespace platformtest {
 
@@ -14,13 +17,14 @@ std::string binDir() {
 }
 
 void makeFolder(const std::string& path) {
-  if (runShell("mkdir -p " + shellQuote(path)) != 0) throw std::runtime_error("cannot create " + path);
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (error) throw std::runtime_error("cannot create " + path + ": " + error.message());
 }
 
+// Through the shared child-process runner, so that the command line's own redirections apply.
 int runShell(const std::string& command) {
-  int status = std::system(command.c_str());
-  if (status == -1 || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return testsupport::runProcess({"/bin/sh", "-c", command}).status;
 }
 
 int runScript(const std::string& path, const std::string& body) {

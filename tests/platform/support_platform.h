@@ -20,7 +20,8 @@ inline bool exists(const std::string& path) { return testsupport::fileExists(pat
 std::string binDir();
 void makeFolder(const std::string& path);
 
-// Runs a /bin/sh command line; returns the exit status (-1 when it did not exit normally).
+// Runs a /bin/sh command line; returns the exit status (-1 when it did not exit normally). What
+// the command does not redirect itself is captured and dropped.
 int runShell(const std::string& command);
 // Writes a "#!/bin/sh" script, makes it executable and runs it; returns the exit status.
 int runScript(const std::string& path, const std::string& body);

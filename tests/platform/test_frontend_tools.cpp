@@ -1,11 +1,16 @@
 // The front-end stand-ins srcscan, srcweave and srcmap, run as annotool runs them: argument
 // files and call scripts in the temp folder, output files beside them.
 #include "support_platform.h"
+#include "test_process.h"
 
 #include <goalcov/xml_namespaces.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -140,6 +145,67 @@ TEST_F(FrontEndTools, SrcweaveNeedsTheScanResult) {
   EXPECT_FALSE(exists(unit.work + "/__srcweave_1"));
 }
 
+// A failure that is not the user's code names the path and the system's reason in the tool's
+// output file, where annotool's message sends the user.
+TEST(FrontEndToolFailures, OutputFileNamesPathAndSystemReason) {
+  struct Case {
+    const char* name;
+    // Makes the tool fail; returns what it wrote and sets the line it must have written.
+    std::function<std::string(FrontEndUnit&, std::string&)> run;
+  };
+  const std::string bigUnit = "/*" + std::string(8000, '-') + "*/\nint f(int a)\n{\n  return a;\n}\n";
+  const Case cases[] = {
+      {"srcscan without its unit entry",
+       [](FrontEndUnit& unit, std::string& expected) {
+         std::filesystem::remove(unit.work + "/CodeGeneration.xml");
+         EXPECT_NE(unit.runSrcscan(), 0);
+         expected = "srcscan: cannot read " + unit.work + "/CodeGeneration.xml: " + std::strerror(ENOENT) + "\n";
+         return readFile(unit.temp + "/out1_ssc.txt");
+       }},
+      {"srcscan without a compiler",
+       [](FrontEndUnit& unit, std::string& expected) {
+         EXPECT_EQ(unit.runSrcscan(), 0);
+         const std::vector<std::string> environment = {"PATH=" + unit.base + "/no_such_folder"};
+         testsupport::ProcessOptions options;
+         options.environment = &environment;
+         testsupport::ProcessResult result = testsupport::runProcess(
+             {binDir() + "/srcscan", "--options_file", unit.temp + "/args1_srcscan.txt"}, options);
+         EXPECT_EQ(result.status, 1);
+         expected = std::string("srcscan: cannot run gcc: ") + std::strerror(ENOENT) + "\n";
+         return result.err;
+       }},
+      {"srcweave reading a folder as its source",
+       [](FrontEndUnit& unit, std::string& expected) {
+         EXPECT_EQ(unit.runSrcscan(), 0);
+         std::filesystem::remove(unit.sourcePath);
+         std::filesystem::create_directory(unit.sourcePath);
+         EXPECT_NE(unit.runSrcweave(), 0);
+         expected = "srcweave: cannot open source file " + unit.sourcePath + ": " + std::strerror(EISDIR) + "\n";
+         return readFile(unit.temp + "/out2_swv.txt");
+       }},
+      {"srcmap on a full disk",
+       [&bigUnit](FrontEndUnit& unit, std::string& expected) {
+         unit.writeInputs(bigUnit, 0);
+         EXPECT_EQ(unit.runSrcscan(), 0);
+         EXPECT_EQ(unit.runSrcweave(), 0);
+         std::string errors;
+         EXPECT_EQ(testsupport::runWithFileSizeLimit([&unit] { return unit.runSrcmap(); }, 4096, errors), 1)
+             << errors;
+         expected = "srcmap: cannot write " + unit.annotatedCodePath() + ": " + std::strerror(EFBIG) + "\n";
+         return readFile(unit.temp + "/out4_smp.txt");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    FrontEndUnit unit(folder.path(), "u.c", "u_c");
+    unit.writeInputs("int f(int a)\n{\n  return a;\n}\n", 0);
+    std::string expected;
+    const std::string output = c.run(unit, expected);
+    EXPECT_NE(output.find(expected), std::string::npos) << output;
+  }
+}
+
 TEST_F(FrontEndTools, NotInstrumentedListIsPresentWhenEmpty) {
   ASSERT_NO_FATAL_FAILURE(annotate("int f(int a)\n{\n  return a;\n}\n"));
   XmlFile skipped(unit.notInstrumentedPath());
@@ -246,6 +312,43 @@ TEST_F(FrontEndTools, LineDirectivesPointAtTheUsersLines) {
   EXPECT_NE(messages.find(unit.sourcePath + ":" + std::to_string(codeLines + 2) + ":"), std::string::npos)
       << messages;
 }
+
+struct SpliceCase {
+  const char* name;
+  const char* source;
+  int body;      // the function body's first line; it ends two lines below the decision
+  int decision;  // the line of the if, whose return is a one-line block
+};
+
+class SrcmapLineSplices : public ::testing::TestWithParam<SpliceCase> {};
+
+// A backslash-newline inside a literal continues the literal on the next line; the items after
+// it keep the user's line numbers.
+TEST_P(SrcmapLineSplices, LaterItemsKeepTheirLines) {
+  TempFolder folder;
+  FrontEndUnit unit(folder.path(), "u.c", "u_c");
+  unit.writeInputs(GetParam().source, 0);
+  ASSERT_EQ(unit.runAll(), 0) << readFile(unit.temp + "/out1_ssc.txt") << readFile(unit.temp + "/out4_smp.txt");
+  XmlFile anno(unit.annoInfoPath());
+  anno.bind("ca", BaseNamespaceUri);
+  const std::string body = std::to_string(GetParam().body), decision = std::to_string(GetParam().decision);
+  EXPECT_EQ(anno.texts("//ca:DC/ca:Info/@lineNr"), (std::vector<std::string>{decision}));
+  EXPECT_EQ(anno.texts("//ca:STM/ca:Info/@lineNr"), (std::vector<std::string>{body, decision}));
+  EXPECT_EQ(anno.texts("//ca:STM/ca:Info/ca:Position/@endLineNr"),
+            (std::vector<std::string>{std::to_string(GetParam().decision + 2), decision}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Literals, SrcmapLineSplices,
+    ::testing::Values(
+        SpliceCase{"string", "\nint f(int a)\n{\n  const char* s = \"one \\\ntwo\";\n  if (a) return s[0];\n  return 0;\n}\n", 3, 6},
+        SpliceCase{"char", "\nint f(int a)\n{\n  char c = '\\\nx';\n  if (a) return c;\n  return 0;\n}\n", 3, 6},
+        SpliceCase{"string_crlf",
+                   "\r\nint f(int a)\r\n{\r\n  const char* s = \"one \\\r\ntwo\";\r\n  if (a) return s[0];\r\n"
+                   "  return 0;\r\n}\r\n",
+                   3, 6},
+        SpliceCase{"directive", "#define S \"one \\\ntwo\"\nint f(int a)\n{\n  if (a) return S[0];\n  return 0;\n}\n", 4, 5}),
+    [](const ::testing::TestParamInfo<SpliceCase>& info) { return std::string(info.param.name); });
 
 struct CleanCase {
   const char* name;

@@ -5,6 +5,9 @@
 #include <goalcov/xml_namespaces.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace platformtest;
 
 namespace {
@@ -58,6 +61,24 @@ int renderHtml(const std::string& temp, const std::string& lang, const std::stri
                        "--stringparam repdir . --output " +
                        shellQuote(html) + " " + shellQuote(sheet) + " " + shellQuote(input) + " 1> " +
                        shellQuote(temp + "/out11_xml2html.txt") + " 2>&1\n");
+}
+
+// Runs srchtml the way call10_srchtml.sh does, on the global files in the temp folder d.
+int runSrchtml(const std::string& d) {
+  const std::string script = shellQuote(binDir() + "/srchtml") + " " + shellQuote(d + "/GlobalAnnoInfo.xml") + " " +
+                             shellQuote(d + "/CovReport.xml") + " " + shellQuote(d + "/GlobalNotInstrumentedInfo.xml") +
+                             " " + shellQuote(d) + " " + shellQuote(d + "/shtstatus.xml") + " " +
+                             shellQuote(d + "/covreport/source") + " " + shellQuote(d + "/CovReportWithLinks.xml") +
+                             " 5 on on off 1> " + shellQuote(d + "/out10_sht.txt") + " 2>&1\n";
+  return runScript(d + "/call10_srchtml.sh", script);
+}
+
+// A first unit's files are the global files.
+void adoptUnitAsGlobal(const FrontEndUnit& unit, const std::string& report) {
+  writeFile(unit.temp + "/GlobalAnnoInfo.xml", readFile(unit.annoInfoPath()));
+  writeFile(unit.temp + "/GlobalNotInstrumentedInfo.xml", readFile(unit.notInstrumentedPath()));
+  writeFile(unit.temp + "/CovReport.xml", report);
+  makeFolder(unit.temp + "/covreport/source");
 }
 
 TEST(ReportStyleSheet, RendersSummaryAndEverySubsystem) {
@@ -114,19 +135,9 @@ TEST(Srchtml, LinksReportItemsToSourcePages) {
       "static inline int g(void) { return 0; }\n",
       0);
   ASSERT_EQ(unit.runAll(), 0) << readFile(unit.temp + "/out4_smp.txt");
-  // A first unit's files are the global files.
   const std::string d = unit.temp;
-  writeFile(d + "/GlobalAnnoInfo.xml", readFile(unit.annoInfoPath()));
-  writeFile(d + "/GlobalNotInstrumentedInfo.xml", readFile(unit.notInstrumentedPath()));
-  writeFile(d + "/CovReport.xml", analysisReport(kItems));
-  makeFolder(d + "/covreport/source");
-
-  const std::string script = shellQuote(binDir() + "/srchtml") + " " + shellQuote(d + "/GlobalAnnoInfo.xml") + " " +
-                             shellQuote(d + "/CovReport.xml") + " " + shellQuote(d + "/GlobalNotInstrumentedInfo.xml") +
-                             " " + shellQuote(d) + " " + shellQuote(d + "/shtstatus.xml") + " " +
-                             shellQuote(d + "/covreport/source") + " " + shellQuote(d + "/CovReportWithLinks.xml") +
-                             " 5 on on off 1> " + shellQuote(d + "/out10_sht.txt") + " 2>&1\n";
-  ASSERT_EQ(runScript(d + "/call10_srchtml.sh", script), 0) << readFile(d + "/out10_sht.txt");
+  adoptUnitAsGlobal(unit, analysisReport(kItems));
+  ASSERT_EQ(runSrchtml(d), 0) << readFile(d + "/out10_sht.txt");
 
   XmlFile linked(d + "/CovReportWithLinks.xml");
   linked.bind("ar", AnalysisReportNamespaceUri);
@@ -151,6 +162,42 @@ TEST(Srchtml, LinksReportItemsToSourcePages) {
   EXPECT_EQ(page.text("//h2[.='Functions not instrumented']/following-sibling::table[1]/tr[td]/td[1]"), "g");
 }
 
+// Every line of a statement block shows the block's state, the innermost block's where blocks
+// nest; a line's own goals come first, and a line whose items have no goals gets no mark.
+TEST(Srchtml, MarksEveryLineOfAStatementBlock) {
+  TempFolder folder;
+  FrontEndUnit unit(folder.path(), "u.c", "u_c");
+  unit.writeInputs(
+      "int f(int a)\n"    // 1: TC0 entry, without goals in the report
+      "{\n"               // 2: TC1 body, reached
+      "  int r = 0;\n"    // 3
+      "  if (a > 0) {\n"  // 4: TC2 decision, one goal of two; TC3 block, not reached
+      "    r = 1;\n"      // 5
+      "    r += a;\n"     // 6
+      "  }\n"             // 7
+      "  return r;\n"     // 8
+      "}\n",              // 9
+      0);
+  ASSERT_EQ(unit.runAll(), 0) << readFile(unit.temp + "/out4_smp.txt");
+  const std::string d = unit.temp;
+  adoptUnitAsGlobal(
+      unit, analysisReport("<ar:TestcaseFEntry expression=\"f\" uid=\"TC0\" line=\"1\"/>"
+                           "<ar:TestcaseStm uid=\"TC1\" line=\"2\"><ar:Property id=\"pr1\" status=\"reached\"/>"
+                           "</ar:TestcaseStm>"
+                           "<ar:TestcaseD uid=\"TC2\" line=\"4\"><ar:Property id=\"pr2\" status=\"unknown\"/>"
+                           "<ar:Property id=\"pr3\" status=\"reached\"/></ar:TestcaseD>"
+                           "<ar:TestcaseStm uid=\"TC3\" line=\"4\"><ar:Property id=\"pr4\" status=\"unknown\"/>"
+                           "</ar:TestcaseStm>"));
+  ASSERT_EQ(runSrchtml(d), 0) << readFile(d + "/out10_sht.txt");
+
+  XmlFile source(d + "/covreport/source/rc_u_c.html", true);
+  ASSERT_TRUE(source.ok());
+  EXPECT_EQ(source.count("//tr[@id='L1']/@class"), 0);
+  std::vector<std::string> classes;
+  for (int line = 2; line <= 9; ++line) classes.push_back(source.text("//tr[@id='L" + std::to_string(line) + "']/@class"));
+  EXPECT_EQ(classes, (std::vector<std::string>{"full", "full", "partial", "none", "none", "none", "full", "full"}));
+}
+
 TEST(Srchtml, MissingReportFails) {
   TempFolder folder;
   const std::string d = folder.path();
@@ -159,7 +206,10 @@ TEST(Srchtml, MissingReportFails) {
                               shellQuote(d) + " " + shellQuote(d + "/s.xml") + " " + shellQuote(d) + " " +
                               shellQuote(d + "/out.xml") + " 5 on on off > " + shellQuote(d + "/o.txt") + " 2>&1");
   EXPECT_NE(status, 0);
-  EXPECT_NE(readFile(d + "/o.txt").find("cannot read the analysis report"), std::string::npos);
+  EXPECT_NE(readFile(d + "/o.txt").find("srchtml: cannot read the analysis report " + d + "/CovReport.xml: " +
+                                        std::strerror(ENOENT) + "\n"),
+            std::string::npos)
+      << readFile(d + "/o.txt");
   EXPECT_FALSE(exists(d + "/out.xml"));
 }
 
@@ -174,7 +224,8 @@ TEST(Srchtml, UnwritableStatusFileFails) {
                               shellQuote(d) + " " + shellQuote(statusPath) + " " + shellQuote(d) + " " +
                               shellQuote(d + "/out.xml") + " 5 on on off > " + shellQuote(d + "/o.txt") + " 2>&1");
   EXPECT_NE(status, 0);
-  EXPECT_NE(readFile(d + "/o.txt").find("srchtml: cannot write " + statusPath + "\n"), std::string::npos)
+  EXPECT_NE(readFile(d + "/o.txt").find("srchtml: cannot write " + statusPath + ": " + std::strerror(ENOENT) + "\n"),
+            std::string::npos)
       << readFile(d + "/o.txt");
 }
 

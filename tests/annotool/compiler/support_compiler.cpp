@@ -41,6 +41,10 @@ void resetSettings()
     setVxWorks653(false);
     setWrenvPath("");
     setWrenvPackage("");
+    setCompilerInstallDir("");
+    setGhsCompilerDir("");
+    setGhsOsDir("");
+    setGhsBsp("");
 }
 
 void setArguments(const std::vector<std::string>& words)

@@ -186,6 +186,14 @@ protected:
     std::string base_;
 };
 
+// What the preprocessor prints for -v around the folders it searches.
+std::string searchList(const std::string& folderLines,
+                       const std::string& heading = "#include <...> search starts here:\n")
+{
+    return "#include \"...\" search starts here:\n" + heading + folderLines +
+           "End of search list.\n";
+}
+
 TEST_F(GnuProbingRunTest, FindsTheRealIncludeFoldersOfGccAndGxx)
 {
     for (SourceLanguage language : {LANGUAGE_C, LANGUAGE_CPP}) {
@@ -219,7 +227,7 @@ TEST_F(GnuProbingRunTest, CygwinAndMinGWFormsRunWithStandInTools)
 
     setCompileEnvironment(ENVIRONMENT_CYGWIN);
     compileSettings().cygwinPathLine = pathLine;
-    setCCompiler(fakeCompiler(" /usr/include\n /opt/x\n", 0));
+    setCCompiler(fakeCompiler(searchList(" /usr/include\n /opt/x\n"), 0));
     ASSERT_EQ(probeGnuIncludePaths(), 0);
     EXPECT_EQ(getSystemIncludePaths(), (Words{"C:/usr/include", "C:/opt/x"}));
 
@@ -227,7 +235,7 @@ TEST_F(GnuProbingRunTest, CygwinAndMinGWFormsRunWithStandInTools)
     setCompileEnvironment(ENVIRONMENT_MINGW);
     compileSettings().mingwPathLine = pathLine;
     compileSettings().msysPathLine = pathLine;
-    setCCompiler(fakeCompiler(" c:/mingw/include\n /usr/include\n //D:/x\n", 0));
+    setCCompiler(fakeCompiler(searchList(" c:/mingw/include\n /usr/include\n //D:/x\n"), 0));
     ASSERT_EQ(probeGnuIncludePaths(), 0);
     EXPECT_EQ(getSystemIncludePaths(), (Words{"c:/mingw/include"}));
 }
@@ -236,10 +244,34 @@ TEST_F(GnuProbingRunTest, LongFolderLinesArriveInPieces)
 {
     setSourceLanguage(LANGUAGE_C);
     const std::string folder = "/" + std::string(599, 'a');
-    setCCompiler(fakeCompiler(" " + folder + "\n /usr/include\n", 0));
+    setCCompiler(fakeCompiler(searchList(" " + folder + "\n /usr/include\n"), 0));
     ASSERT_EQ(probeGnuIncludePaths(), 0);
     EXPECT_EQ(getSystemIncludePaths(),
               (Words{folder.substr(0, 499), folder.substr(499), "/usr/include"}));
+}
+
+// A compiler that ran prints the search list heading, whatever its language, even when it lists no
+// folder; without the heading it did not run, and that is a failure, not an empty list.
+TEST_F(GnuProbingRunTest, CompilerThatRanMayListNoFolder)
+{
+    setSourceLanguage(LANGUAGE_C);
+    const struct {
+        std::string output;
+        Words folders;
+    } cases[] = {
+        {searchList(""), {}},
+        {searchList(" /usr/include\n", "#include <...> Suche beginnt hier:\n"), {"/usr/include"}},
+        {searchList(" /usr/include\r\n", "#include <...> search starts here:\r\n"),
+         {"/usr/include"}},
+    };
+    for (const auto& c : cases) {
+        compileSettings() = CompileSettings();
+        setCCompiler(fakeCompiler(c.output, 0));
+        StderrCapture capture;
+        EXPECT_EQ(probeGnuIncludePaths(), 0) << c.output;
+        EXPECT_EQ(capture.finish(), "");
+        EXPECT_EQ(getSystemIncludePaths(), c.folders) << c.output;
+    }
 }
 
 TEST_F(GnuProbingRunTest, MissingOrSilentCompilerIsAProbeFailure)
@@ -252,6 +284,7 @@ TEST_F(GnuProbingRunTest, MissingOrSilentCompilerIsAProbeFailure)
         dir + "/missing/gcc",                                    // not there at all
         fakeCompiler("cc: fatal error: no input files\n", 1),    // fails, prints no list
         fakeCompiler("", 0),                                     // prints nothing, status 0
+        fakeCompiler(" /usr/include\n", 0),                      // folder-like text, no list
     };
     for (const std::string& compiler : compilers) {
         setCCompiler(compiler);
@@ -368,8 +401,10 @@ TEST_F(GnuProbingRunTest, BothProbesWorkInAFolderWithShellCharacters)
     ASSERT_EQ(generateGnuMacroTable(), 0);
     EXPECT_FALSE(getSystemIncludePaths().empty());
     EXPECT_TRUE(fileExists(temp() + "/lib/predef_macros_c.txt"));
-    EXPECT_NE(system(("find '" + dir + "' . -maxdepth 4 -name 'pwned*' | grep -q .").c_str()), 0)
-        << "a command in the folder name ran";
+    const ChildResult found =
+        runChild({"/usr/bin/find", dir, ".", "-maxdepth", "4", "-name", "pwned*"}, "");
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out, "") << "a command in the folder name ran";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Small program that drives errorlib through one scenario per run, for the process-level tests.
 // Usage: errorlib_driver <scenario> [values...]
 #include "errorlib.h"
+#include "errorlib_internal.h"
 
 #include <csignal>
 #include <cstdio>

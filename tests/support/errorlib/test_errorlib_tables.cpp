@@ -1,6 +1,7 @@
 // errorlib's constant tables, the exit status rule, heads and the cutting of texts into lines,
 // exercised in process: none of these cases warns, so errorlib need not be started.
 #include "errorlib.h"
+#include "errorlib_internal.h"
 #include "test_text.h"
 
 #include <gtest/gtest.h>

@@ -81,6 +81,15 @@ const ThrowCase kThrowCases[] = {
      kConsistency,
      "in function list_setCompare: compare function is set to NULL, although modus is "
      "LIST_UNIQUE."},
+    // The plain insertions copy through list_dup, whose name their copy failure carries.
+    {"AppendWithoutCopyNamesDup", [] { list_append(plainList(LIST_NORMAL), nullptr); },
+     kConsistency, "in function list_dup: list function <copy> is not set but mandatory."},
+    {"PrependWithoutCopyNamesDup", [] { list_prepend(plainList(LIST_NORMAL), nullptr); },
+     kConsistency, "in function list_dup: list function <copy> is not set but mandatory."},
+    {"SetInsertWithoutCopyNamesDup", [] { set_insertElem(set_create(), nullptr); },
+     kConsistency, "in function list_dup: list function <copy> is not set but mandatory."},
+    {"NullPrependNamesItself", [] { list_prepend(nullptr, nullptr); }, kMalformed,
+     "in function list_prepend: parameter is NULL."},
     {"SetDeleteElemChecksCopyFirst", [] { set_deleteElem(set_create(), nullptr); },
      kConsistency, "in function set_deleteElem: list function <copy> is not set but mandatory."},
     {"BySortWithoutIndex", [] { list_firstBySort(unsortedItems({1})); }, kConsistency,

@@ -2,7 +2,7 @@
 %define api.prefix {errorlib_exit_configuration_}
 
 %code requires {
-#include "errorlib.h"
+#include "errorlib_internal.h"
 }
 
 %code provides {

@@ -1,4 +1,5 @@
-/* Run identity and message records: heads, text lines and the layout modes that cut a text. */
+/* Message types, run identity and message records: heads, text lines and the layout modes that
+ * cut a text. */
 #include "errorlib_internal.h"
 
 #include <cstdlib>
@@ -36,6 +37,108 @@ bool ends_with(const char *text, const char *tail)
 }
 
 } // namespace
+
+/* ---- message types ---- */
+
+errorlib_message_type *errorlib_message_type_create(int message_class)
+{
+    errorlib_message_type *type = (errorlib_message_type *)errorlib_xmalloc(sizeof(errorlib_message_type));
+    type->message_class = message_class;
+    type->code = 0;
+    return type;
+}
+
+void errorlib_message_type_free(errorlib_message_type *type) { free(type); }
+
+int errorlib_message_type_class(const errorlib_message_type *type)
+{
+    return type ? type->message_class : ERRORLIB_INVALID_MESSAGE_CLASS;
+}
+
+void errorlib_message_type_set_class(errorlib_message_type *type, int message_class)
+{
+    if (type) type->message_class = message_class;
+}
+
+void errorlib_message_type_set_code(errorlib_message_type *type, int code)
+{
+    if (type) type->code = code;
+}
+
+int errorlib_message_type_equal(const errorlib_message_type *a, const errorlib_message_type *b)
+{
+    if (a == nullptr || b == nullptr) return a == b;
+    if (a->message_class != b->message_class) return 0;
+    if (a->message_class == ERRORLIB_MESSAGE_CLASS_SPECIAL || a->message_class == ERRORLIB_MESSAGE_CLASS_ERROR)
+        return a->code == b->code;
+    return 1;
+}
+
+errorlib_message_type *errorlib_message_type_from_head(const char *head)
+{
+    errorlib_message_type *type = errorlib_message_type_create(errorlib_message_class_from_head(head));
+    if (type->message_class == ERRORLIB_MESSAGE_CLASS_SPECIAL) {
+        char *stripped = errorlib_strip_library_head(head);
+        type->code = errorlib_special_code_from_head(stripped);
+        free(stripped);
+    } else if (type->message_class == ERRORLIB_MESSAGE_CLASS_ERROR) {
+        type->code = errorlib_error_code_from_message(head);
+    }
+    return type;
+}
+
+char *errorlib_message_type_head(const errorlib_message_type *type)
+{
+    int message_class = errorlib_message_type_class(type);
+    if (message_class == ERRORLIB_MESSAGE_CLASS_SPECIAL) return errorlib_special_code_word(type->code);
+    if (message_class == ERRORLIB_MESSAGE_CLASS_ERROR) {
+        char *message = errorlib_error_code_message(type->code);
+        char *head = errorlib_xasprintf("error: %s", message);
+        free(message);
+        return head;
+    }
+    return errorlib_message_class_word(message_class);
+}
+
+int errorlib_message_type_passes(const errorlib_message_type *type, int level)
+{
+    return errorlib_level_passes(errorlib_message_type_class(type), level);
+}
+
+int errorlib_message_type_is_error(const errorlib_message_type *type)
+{
+    return errorlib_message_type_class(type) == ERRORLIB_MESSAGE_CLASS_ERROR;
+}
+
+int errorlib_message_type_is_special(const errorlib_message_type *type)
+{
+    return errorlib_message_type_class(type) == ERRORLIB_MESSAGE_CLASS_SPECIAL;
+}
+
+static int is_special_code(const errorlib_message_type *type, int special_code)
+{
+    return errorlib_message_type_is_special(type) && type->code == special_code;
+}
+
+int errorlib_message_type_is_shutdown(const errorlib_message_type *type)
+{
+    return is_special_code(type, ERRORLIB_SPECIAL_CODE_SHUTDOWN);
+}
+
+int errorlib_message_type_is_exitcode(const errorlib_message_type *type)
+{
+    return is_special_code(type, ERRORLIB_SPECIAL_CODE_EXITCODE);
+}
+
+int errorlib_message_type_is_exitclass(const errorlib_message_type *type)
+{
+    return is_special_code(type, ERRORLIB_SPECIAL_CODE_EXITCLASS);
+}
+
+int errorlib_message_type_is_log_version(const errorlib_message_type *type)
+{
+    return is_special_code(type, ERRORLIB_SPECIAL_CODE_LOG_VERSION);
+}
 
 /* ---- identity ---- */
 
