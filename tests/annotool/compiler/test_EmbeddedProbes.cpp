@@ -576,7 +576,9 @@ TEST_F(EmbeddedProbeRunTest, ArmSettingsThatDoNotFitWriteNothing)
 TEST_F(EmbeddedProbeRunTest, ClangTableThatCannotBeWritten)
 {
     useArm(COMPILER_ARM_KEIL, true, LANGUAGE_C);
-    writeFile(temp() + "/lib", "a file where the table folder should be");
+    // A folder where the table file should be: the folder lib itself is fine.
+    ASSERT_EQ(mkdir((temp() + "/lib").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((temp() + "/lib/predefined_macros.txt").c_str(), 0755), 0);
     StderrCapture capture;
     EXPECT_FALSE(probeArmMacros());
     EXPECT_EQ(capture.finish(), "Failed to write file " + temp() + "/lib/predefined_macros.txt\n");
