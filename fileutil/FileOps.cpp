@@ -47,6 +47,24 @@ bool statusOf(const std::string& path)
 #endif
 }
 
+bool isFolderPath(const std::string& path)
+{
+#ifdef _WIN32
+    struct _stat64i32 info;
+    return _stat64i32(path.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR) != 0;
+#else
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+#endif
+}
+
+// An existing path counts only when it is a folder: a file there must not pass for one, so the
+// caller's message names the path where the file stands.
+int existingFolder(const std::string& path)
+{
+    return isFolderPath(path) ? 1 : 0;
+}
+
 bool makeFolder(const std::string& path)
 {
 #ifdef _WIN32
@@ -96,7 +114,7 @@ int createDirectories(std::string& path)
     removeTrailingSlashes(path);
     std::string probe = path;
     if (pathExists(probe)) {
-        return 1;
+        return existingFolder(path);
     }
     const std::string::size_type slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0) {
@@ -107,17 +125,17 @@ int createDirectories(std::string& path)
     }
     probe = path;
     if (pathExists(probe)) {
-        return 1;
+        return existingFolder(path);
     }
     return makeFolder(path) ? 1 : 0;
 }
 
-int writeWholeFile(const std::string& path, const std::string& text)
+int writeWholeFileWith(const std::string& path, const std::function<bool(FILE*)>& write)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     bool written = false;
     if (file != nullptr) {
-        written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        written = write(file) && std::ferror(file) == 0;
         // A full disk often shows only when the buffer is flushed on close.
         written = std::fclose(file) == 0 && written;
     }
@@ -127,6 +145,13 @@ int writeWholeFile(const std::string& path, const std::string& text)
         return 0;
     }
     return 1;
+}
+
+int writeWholeFile(const std::string& path, const std::string& text)
+{
+    return writeWholeFileWith(path, [&text](FILE* file) {
+        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    });
 }
 
 #ifndef _WIN32
@@ -374,8 +399,7 @@ int copyTextFile(const std::string& source, const std::string& destination)
 
 int copyFolder(const std::string& source, const std::string& destination)
 {
-    const std::string command =
-        "cp -rf '" + shellQuoteSingle(source) + "' '" + shellQuoteSingle(destination) + "'";
+    const std::string command = "cp -rf " + shellWord(source) + " " + shellWord(destination);
     std::fflush(nullptr);
     return std::system(command.c_str()) == -1 ? 0 : 1;
 }
