@@ -40,7 +40,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_base = testing_pipeline::startInProcessRun("/opt/goalcov/bin/annotool", "unit.c");
     testsupport::writeFile(g_base + "/options.xml", "<Options><IncludePaths><Path path='inc'/></IncludePaths></Options>");
     testsupport::writeFile(g_base + "/unit.c", "int unit;\n");
-    // The unit's work folders are made below B.
     std::atexit([] { testsupport::removeTree(g_base); });
     return 0;
 }
@@ -54,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (readAnnotationSettingsFile() == 0 && applySettingsElements() == 0 &&
         readOptionsFile(context.settingsDocument) > 0 && selectTranslationUnit() > 0) {
         readCompileOptions();
+    }
+    // A chosen entry made its work folder below D; ids can nest, so D goes as a whole.
+    if (!annotationContext().workFolder.empty()) {
+        testsupport::removeTree(getTempDirectory());
     }
     resetStores();
     return 0;
