@@ -33,12 +33,13 @@ void resetStores()
     setVxWorksRtp(false);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_base = testing_pipeline::startInProcessRun("/opt/goalcov/bin/annotool", "unit.c");
-    g_settings = testing_pipeline::parseXmlText("<ODCodeAnnotation><OptionsFile relative_path='options.xml'/></ODCodeAnnotation>");
+    g_settings = testing_pipeline::parseXmlText(
+        "<ODCodeAnnotation><OptionsFile relative_path='options.xml'/></ODCodeAnnotation>");
     std::atexit([] { testsupport::removeTree(g_base); });
     return 0;
 }

@@ -1,6 +1,6 @@
-// annotool's settings file (ODCodeAnnotation.xml) on arbitrary bytes: parsing, its own elements, the
-// options file lookup and the choice of the unit's entry (the source is B/unit.c). The readers print
-// and return -1 on bad input; that is a result here.
+// annotool's settings file (ODCodeAnnotation.xml) on arbitrary bytes: parsing, its own elements,
+// the options file lookup and the choice of the unit's entry (the source is B/unit.c). The readers
+// print and return -1 on bad input; that is a result here.
 #include "AnnotationContext.h"
 #include "CompileSettings.h"
 #include "RunSettings.h"
@@ -33,12 +33,13 @@ void resetStores()
     setVxWorksRtp(false);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_base = testing_pipeline::startInProcessRun("/opt/goalcov/bin/annotool", "unit.c");
-    testsupport::writeFile(g_base + "/options.xml", "<Options><IncludePaths><Path path='inc'/></IncludePaths></Options>");
+    testsupport::writeFile(g_base + "/options.xml",
+                           "<Options><IncludePaths><Path path='inc'/></IncludePaths></Options>");
     testsupport::writeFile(g_base + "/unit.c", "int unit;\n");
     std::atexit([] { testsupport::removeTree(g_base); });
     return 0;

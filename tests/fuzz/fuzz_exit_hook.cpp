@@ -4,13 +4,14 @@ extern "C" [[noreturn]] void __real_exit(int status);
 
 namespace {
 
-struct DesignedExit {
+struct DesignedExit
+{
     int status;
 };
 
 bool g_insideRun = false;
 
-}  // namespace
+} // namespace
 
 // Outside runCatchingExit (libFuzzer's own exits, the end of the process) exit() is the real one.
 extern "C" [[noreturn]] void __wrap_exit(int status)
@@ -36,4 +37,4 @@ int runCatchingExit(const std::function<void()>& body)
     return -1;
 }
 
-}  // namespace fuzzsupport
+} // namespace fuzzsupport

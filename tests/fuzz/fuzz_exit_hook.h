@@ -11,6 +11,6 @@ namespace fuzzsupport {
 // Runs body; returns the status an exit() inside it was called with, or -1 when body returned.
 int runCatchingExit(const std::function<void()>& body);
 
-}  // namespace fuzzsupport
+} // namespace fuzzsupport
 
 #endif

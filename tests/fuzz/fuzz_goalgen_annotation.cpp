@@ -22,7 +22,8 @@
 
 namespace {
 
-struct RunState {
+struct RunState
+{
     xmlDocPtr annotation = nullptr;
     xmlDocPtr model = nullptr;
     xmlDocPtr databank = nullptr;
@@ -45,8 +46,9 @@ void releaseRun()
 
 xmlDocPtr parse(const uint8_t* data, size_t size)
 {
-    xmlDocPtr document = xmlReadMemory(reinterpret_cast<const char*>(data), static_cast<int>(size), "input.xml",
-                                       nullptr, XML_PARSE_NOBLANKS | XML_PARSE_COMPACT);
+    xmlDocPtr document =
+        xmlReadMemory(reinterpret_cast<const char*>(data), static_cast<int>(size), "input.xml",
+                      nullptr, XML_PARSE_NOBLANKS | XML_PARSE_COMPACT);
     if (document != nullptr && xmlDocGetRootElement(document) == nullptr) {
         xmlFreeDoc(document);
         return nullptr;
@@ -54,21 +56,22 @@ xmlDocPtr parse(const uint8_t* data, size_t size)
     return document;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     errorlib_init(*argc, *argv);
     g_sink = std::fopen("/dev/null", "w");
     // A designed exit leaves the half-built run behind, as the program does at its end; those
-    // blocks are no leaks worth a finding (tools/run_fuzz.sh also turns libFuzzer's leak check off).
+    // blocks are no leaks worth a finding (tools/run_fuzz.sh also turns libFuzzer's leak check
+    // off).
     __lsan_disable();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    releaseRun();  // what a designed exit of the last run left
+    releaseRun(); // what a designed exit of the last run left
     const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, 0, size));
     if (split == nullptr) {
         return 0;
@@ -88,12 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         g_run.index = gd_annotation_index(g_run.annotation);
         g_run.databank = gd_build_databank(g_run.index, g_run.model);
         gd_add_sharing(g_run.databank);
-        gd_write_goal_block(g_sink, gd_first_goal, gd_next_goal, gd_eval_function, gd_dump_function, gd_dump_file,
-                            gd_observer_lines.data);
+        gd_write_goal_block(g_sink, gd_first_goal, gd_next_goal, gd_eval_function, gd_dump_function,
+                            gd_dump_file, gd_observer_lines.data);
         gd_pool_test_cases(g_run.databank);
         gd_save_document(g_sink, g_run.databank);
     });
-    // An error thrown outside any guarded block consumed errorlib's base environment on its way out.
+    // An error thrown outside any guarded block consumed errorlib's base environment on its way
+    // out.
     if (status >= 0 && errorlib_current_environment() == nullptr) {
         errorlib_push_base_environment();
     }

@@ -19,6 +19,6 @@ inline void writeInputFile(const std::string& path, const uint8_t* data, size_t 
     testsupport::writeFile(path, std::string(reinterpret_cast<const char*>(data), size));
 }
 
-}  // namespace fuzzsupport
+} // namespace fuzzsupport
 
 #endif
