@@ -128,7 +128,7 @@ int writeWholeFile(const std::string& path, const std::string& text)
 }
 
 #ifndef _WIN32
-int replaceFileAtomically(const std::string& path, const std::function<bool(FILE*)>& write)
+int replaceFileQuietly(const std::string& path, const std::function<bool(FILE*)>& write)
 {
     // Follow a link so the link itself survives; a missing target is created where it points.
     std::string target = path;
@@ -137,6 +137,16 @@ int replaceFileAtomically(const std::string& path, const std::function<bool(FILE
     if (lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode) &&
         realpath(path.c_str(), resolved) != nullptr) {
         target = resolved;
+    }
+    struct stat existing;
+    if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        // A device or pipe is written through; a rename would put a plain file in its place.
+        FILE* stream = std::fopen(target.c_str(), "wb");
+        if (stream == nullptr) {
+            return 0;
+        }
+        const bool done = write(stream) && std::fflush(stream) == 0;
+        return std::fclose(stream) == 0 && done ? 1 : 0;
     }
     std::string temporary = target + ".tmpXXXXXX";
     const int descriptor = mkstemp(&temporary[0]);
@@ -160,6 +170,14 @@ int replaceFileAtomically(const std::string& path, const std::function<bool(FILE
         if (descriptor >= 0) {
             std::remove(temporary.c_str());
         }
+        return 0;
+    }
+    return 1;
+}
+
+int replaceFileAtomically(const std::string& path, const std::function<bool(FILE*)>& write)
+{
+    if (!replaceFileQuietly(path, write)) {
         std::fprintf(stderr, "Failed to write file %s\n", path.c_str());
         std::fflush(stderr);
         return 0;
