@@ -15,13 +15,15 @@ struct GlobalFileIndex {
     // Highest coverage item uid number (annotation) or subsystem number (databank).
     std::int32_t maxNumber = 0;
     // True when new data can be spliced in: the list that grows is the only one of its name, is
-    // not empty (so it has an end tag), closes the file, and the root has a Definitions element.
+    // not empty (so it has an end tag), closes the file, the root has a Definitions element, and
+    // the file was saved from a parse that kept its blanks (so new elements are written unindented).
     bool appendable = false;
     std::string rootName;       // qualified names as written in the file
     std::string containerName;  // annotation: TestCases; databank: Data
     std::string itemListName;   // databank: the TestCases element in Data
-    std::string namespaces;     // the root's declarations, "prefix=uri" a line
     std::set<std::string> typeNames;
+    // Annotation: the report copy names ("rc_" + unit id) of the units whose items it holds.
+    std::set<std::string> unitReports;
 };
 
 // True when the summary of globalPath exists and the file is still the one it describes.
@@ -34,8 +36,9 @@ void removeGlobalFileIndex(const std::string& globalPath);
 GlobalFileIndex indexAnnotation(xmlDocPtr document);
 GlobalFileIndex indexDatabank(xmlDocPtr document);
 
-// Append a unit's document to the global file in place, updating index. False (file and index
-// untouched) when the unit does not fit the fast road: the caller then merges in memory.
+// Append a unit's document to the global file in place, with the very bytes the in-memory merge
+// writes, updating index. False (file and index untouched) when the unit does not fit the fast
+// road or the write fails: the caller then merges in memory.
 bool appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit);
 bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit);
 
