@@ -5,6 +5,7 @@
 #define GOALCOV_ANNOTOOL_ANNOTATIONCONTEXT_H
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include <libxml/tree.h>
@@ -38,6 +39,10 @@ struct AnnotationContext {
     bool sourceReplaced = false;
     // readPreviousUnitsInfo took the counter from the summary of GlobalAnnoInfo.xml, unparsed.
     bool globalAnnoInfoIndexed = false;
+    // The global annotation held this unit from an earlier run and got its new items instead; the
+    // databank merge then keeps only items and subsystems of annotatedUids.
+    bool replacingUnit = false;
+    std::set<std::string> annotatedUids;
 };
 
 // The process's one record.

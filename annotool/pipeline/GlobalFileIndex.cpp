@@ -58,14 +58,6 @@ std::string fileIdentity(const std::string& path)
     return text.str();
 }
 
-void collectTypeNames(xmlNodePtr definitions, std::set<std::string>& names)
-{
-    for (xmlNodePtr type = firstElement(definitions); type != nullptr; type = nextElement(type)) {
-        if (isElementNamed(type, "TypeDefinition")) {
-            names.insert(attributeOrEmpty(type, "name"));
-        }
-    }
-}
 
 // True when every TypeDefinition of the unit's Definitions elements is known already, so the
 // in-memory merge would add none (and the Definitions near the top of the file stay as they are).
@@ -207,21 +199,6 @@ bool appendAsMerged(std::string& text, xmlNodePtr node)
     return done;
 }
 
-// The report copy names ("rc_" + unit id) that the items of a kind element point to.
-void collectReportNames(xmlNodePtr kind, std::set<std::string>& names)
-{
-    for (xmlNodePtr info = firstElement(kind); info != nullptr; info = nextElement(info)) {
-        if (!isElementNamed(info, "Info")) {
-            continue;
-        }
-        for (xmlNodePtr position = firstElement(info); position != nullptr; position = nextElement(position)) {
-            std::string name;
-            if (isElementNamed(position, "Position") && readAttribute(position, "srcFile", name)) {
-                names.insert(name);
-            }
-        }
-    }
-}
 
 bool readAt(int descriptor, off_t from, std::size_t length, std::string& text)
 {
@@ -324,6 +301,41 @@ bool spliceBeforeEndTags(const std::string& globalPath, const GlobalFileIndex& i
 }
 
 }  // namespace
+
+void collectTypeNames(xmlNodePtr definitions, std::set<std::string>& names)
+{
+    for (xmlNodePtr type = firstElement(definitions); type != nullptr; type = nextElement(type)) {
+        if (isElementNamed(type, "TypeDefinition")) {
+            names.insert(attributeOrEmpty(type, "name"));
+        }
+    }
+}
+
+void collectReportNames(xmlNodePtr kind, std::set<std::string>& names)
+{
+    for (xmlNodePtr info = firstElement(kind); info != nullptr; info = nextElement(info)) {
+        if (!isElementNamed(info, "Info")) {
+            continue;
+        }
+        for (xmlNodePtr position = firstElement(info); position != nullptr; position = nextElement(position)) {
+            std::string name;
+            if (isElementNamed(position, "Position") && readAttribute(position, "srcFile", name)) {
+                names.insert(name);
+            }
+        }
+    }
+}
+
+void removeElement(xmlNodePtr element)
+{
+    xmlNodePtr before = element->prev;
+    if (before != nullptr && xmlIsBlankNode(before)) {
+        xmlUnlinkNode(before);
+        xmlFreeNode(before);
+    }
+    xmlUnlinkNode(element);
+    xmlFreeNode(element);
+}
 
 bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
 {

@@ -42,4 +42,12 @@ GlobalFileIndex indexDatabank(xmlDocPtr document);
 bool appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit);
 bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit);
 
+// Shared by the merges of the global files.
+// The TypeDefinition names below a Definitions element (none for null).
+void collectTypeNames(xmlNodePtr definitions, std::set<std::string>& names);
+// The report copy names ("rc_" + unit id) that the items of a kind element point to.
+void collectReportNames(xmlNodePtr kind, std::set<std::string>& names);
+// Unlinks and frees element together with the blanks that indent it.
+void removeElement(xmlNodePtr element);
+
 #endif
