@@ -1,6 +1,7 @@
 // File and folder operations on the host file system.
 #include "FileUtil.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -42,6 +43,17 @@ bool statusOf(const std::string& path)
 #else
     struct stat info;
     return stat(path.c_str(), &info) == 0;
+#endif
+}
+
+bool isFolderPath(const std::string& path)
+{
+#ifdef _WIN32
+    struct _stat64i32 info;
+    return _stat64i32(path.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR) != 0;
+#else
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 #endif
 }
 
@@ -107,7 +119,11 @@ int createDirectories(std::string& path)
     if (pathExists(probe)) {
         return 1;
     }
-    return makeFolder(path) ? 1 : 0;
+    if (makeFolder(path)) {
+        return 1;
+    }
+    // Another process may have made it in the meantime (units annotated at the same time).
+    return errno == EEXIST && isFolderPath(path) ? 1 : 0;
 }
 
 int writeWholeFile(const std::string& path, const std::string& text)
