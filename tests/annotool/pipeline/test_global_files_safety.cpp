@@ -325,10 +325,10 @@ TEST_F(GlobalFilesSafety, FullDiskLosesNoEarlierUnit)
             EXPECT_EQ(serialCounts_, counts) << limit;
             EXPECT_TRUE(annotated) << limit;
         } else {
-            for (const char* unit : {"filter", "monitor"}) {
-                const std::string line = counts.substr(counts.find(unit), counts.find('\n', counts.find(unit)) -
-                                                                               counts.find(unit));
-                EXPECT_NE(std::string::npos, earlierCounts.find(line)) << limit << "\n" << counts;
+            for (const std::string unit : {"filter", "monitor"}) {
+                const std::string::size_type at = counts.find(unit + ":");
+                const std::string line = at == std::string::npos ? "no " + unit : counts.substr(at, counts.find('\n', at) - at);
+                EXPECT_NE(std::string::npos, earlierCounts.find(line + "\n")) << limit << "\n" << counts;
             }
         }
         for (const fs::directory_entry& entry : fs::directory_iterator(base.temp())) {
