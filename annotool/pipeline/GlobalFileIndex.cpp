@@ -248,8 +248,7 @@ bool replaceTail(int descriptor, off_t offset, const std::string& oldTail, const
         return true;
     }
     if (ftruncate(descriptor, offset) != 0 || !writeAt(descriptor, offset, oldTail)) {
-        std::fprintf(stderr, "Failed to restore the end of a global file after a failed write\n");
-        std::fflush(stderr);
+        printError("Failed to restore the end of a global file after a failed write");
     }
     return false;
 }
