@@ -119,8 +119,8 @@ TEST_F(GlobalMerges, AnalysisDatabank)
     EXPECT_EQ(-1, mergeAnalysisDatabank());
 }
 
-// Appending through the summary must give the document the in-memory merge writes, and the
-// subsystem numbers the next unit starts from.
+// Appending through the summary must give the bytes the in-memory merge writes, and the subsystem
+// numbers the next unit starts from.
 TEST_F(GlobalMerges, DatabankAppendedInPlaceEqualsMergedInMemory)
 {
     const std::vector<std::string> units = {
@@ -133,6 +133,11 @@ TEST_F(GlobalMerges, DatabankAppendedInPlaceEqualsMergedInMemory)
                                      "<ad:TestCases><ad:Stm xmlns:q='urn:q' q:a='1'><ad:Info uid='TC6'/></ad:Stm>"
                                      "</ad:TestCases></ad:Data></ad:AnalysisDatabank>",
         databank({"ss10"}, {7}),
+        databank({"ss11"}, {8}, {"T\xC3\xA4"}),  // a new type with a letter outside ASCII
+        databank({"ss12"}, {9}, {"T\xC3\xA4"}),
+        std::string(kDatabankHead) + "<ad:Definitions/><ad:Data><ad:Subsystem id='ss13' tlPath='t\xC3\xA4nk'/>"
+                                     "<ad:TestCases>\n  <ad:Stm><ad:Info uid='TC10' expr='&#xE4; &lt; 1'/></ad:Stm>\n"
+                                     "</ad:TestCases></ad:Data></ad:AnalysisDatabank>",
     };
     const std::string global = g_temp + "/GlobalAnaDBDesc.xml";
     std::vector<std::string> inMemory;
@@ -140,15 +145,15 @@ TEST_F(GlobalMerges, DatabankAppendedInPlaceEqualsMergedInMemory)
         writeFile(annotationContext().anaDbDescPath, unit);
         ASSERT_EQ(0, mergeAnalysisDatabank());
         ASSERT_EQ(0, system(("rm -f '" + global + ".idx'").c_str()));
-        inMemory.push_back(canonicalXml(global));
+        inMemory.push_back(readFile(global));
     }
     SetUp();
     for (std::size_t i = 0; i < units.size(); ++i) {
         writeFile(annotationContext().anaDbDescPath, units[i]);
         ASSERT_EQ(0, mergeAnalysisDatabank());
-        EXPECT_EQ(inMemory[i], canonicalXml(global)) << i;
+        EXPECT_EQ(inMemory[i], readFile(global)) << i;
     }
-    EXPECT_NE(std::string::npos, readFile(global + ".idx").find("\nmax 10\n"));
+    EXPECT_NE(std::string::npos, readFile(global + ".idx").find("\nmax 13\n"));
 }
 
 // One unit's road through readPreviousUnitsInfo and buildModelAnalysis with the given code
