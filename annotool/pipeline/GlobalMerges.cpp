@@ -26,8 +26,8 @@ using namespace pipeline;
 
 namespace {
 
-// The goal number stands unquoted in the script: a text from GDInfo.txt that holds more than a
-// number is handed on as the number it reads as.
+// The goal number stands unquoted in the script: runGoalDefinition refuses anything but a plain
+// number, and the script text never carries more than the number a text reads as.
 std::string goalNumberWord(const std::string& text)
 {
     if (!text.empty() && text.find_first_not_of("0123456789+- \t") == std::string::npos) {
