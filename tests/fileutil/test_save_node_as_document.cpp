@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
-#include <libxml/valid.h>
+#include <libxml/globals.h>
 
 #include <cstring>
 #include <filesystem>
@@ -28,15 +28,33 @@ XmlDocPtr parse(const std::string& text)
 
 const char* const kOld = "<?xml version=\"1.0\"?>\n<Old>data of earlier units</Old>\n";
 
-// An element with an id attribute: libxml2 moves the id between documents as the element moves,
-// so putting it back after the temporary document is gone reads freed memory (seen by ASan).
-TEST(SaveNodeAsDocument, ElementWithIdBackInItsDocument)
+xmlNodePtr g_watched = nullptr;
+bool g_pointedAtFreedDocument = false;
+
+// Called by libxml2 for every node it frees, documents included.
+void noteFreedNode(xmlNodePtr node)
+{
+    if (g_watched != nullptr && node->type == XML_DOCUMENT_NODE &&
+        g_watched->doc == reinterpret_cast<xmlDocPtr>(node)) {
+        g_pointedAtFreedDocument = true;
+    }
+}
+
+// The element is given back to its own document before the temporary one is freed: libxml2
+// releases that look at the old document inside xmlSetTreeDoc would otherwise read freed memory.
+TEST(SaveNodeAsDocument, ElementBackInItsDocumentBeforeTheTemporaryOneIsFreed)
 {
     TempDir dir;
     XmlDocPtr doc = parse("<Root><A xml:id=\"a1\"><B/></A><C/></Root>");
     ASSERT_TRUE(doc);
     xmlNodePtr a = xmlDocGetRootElement(doc.get())->children;
-    ASSERT_EQ(1, saveNodeAsDocument(a, (dir / "a.xml").c_str()));
+    g_watched = a;
+    const xmlDeregisterNodeFunc previous = xmlDeregisterNodeDefault(noteFreedNode);
+    const int saved = saveNodeAsDocument(a, (dir / "a.xml").c_str());
+    xmlDeregisterNodeDefault(previous);
+    g_watched = nullptr;
+    ASSERT_EQ(1, saved);
+    EXPECT_FALSE(g_pointedAtFreedDocument);
     EXPECT_EQ("<?xml version=\"1.0\"?>\n<A xml:id=\"a1\">\n  <B/>\n</A>\n", readFile(dir / "a.xml"));
     EXPECT_EQ(doc.get(), a->doc);
     EXPECT_EQ(a, xmlDocGetRootElement(doc.get())->children);
