@@ -23,7 +23,8 @@ namespace {
 
 XmlDocPtr parse(const std::string& text)
 {
-    return XmlDocPtr(xmlReadMemory(text.data(), static_cast<int>(text.size()), "in.xml", nullptr, 0));
+    return XmlDocPtr(
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), "in.xml", nullptr, 0));
 }
 
 const char* const kOld = "<?xml version=\"1.0\"?>\n<Old>data of earlier units</Old>\n";
@@ -55,7 +56,8 @@ TEST(SaveNodeAsDocument, ElementBackInItsDocumentBeforeTheTemporaryOneIsFreed)
     g_watched = nullptr;
     ASSERT_EQ(1, saved);
     EXPECT_FALSE(g_pointedAtFreedDocument);
-    EXPECT_EQ("<?xml version=\"1.0\"?>\n<A xml:id=\"a1\">\n  <B/>\n</A>\n", readFile(dir / "a.xml"));
+    EXPECT_EQ("<?xml version=\"1.0\"?>\n<A xml:id=\"a1\">\n  <B/>\n</A>\n",
+              readFile(dir / "a.xml"));
     EXPECT_EQ(doc.get(), a->doc);
     EXPECT_EQ(a, xmlDocGetRootElement(doc.get())->children);
 }
@@ -72,8 +74,9 @@ TEST(SaveNodeAsDocument, FailedSaveKeepsTheOldFile)
     writeFile(target, kOld);
 
     std::string errors;
-    EXPECT_EQ(-1, runWithFileSizeLimit([&]() { return saveNodeAsDocument(root, target.c_str()) == 1 ? 0 : -1; }, 1000,
-                                       errors));
+    EXPECT_EQ(-1, runWithFileSizeLimit(
+                      [&]() { return saveNodeAsDocument(root, target.c_str()) == 1 ? 0 : -1; },
+                      1000, errors));
     EXPECT_EQ(kOld, readFile(target));
     EXPECT_EQ(1, std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
 
@@ -93,4 +96,4 @@ TEST(SaveNodeAsDocument, FailedSaveKeepsTheOldFile)
     EXPECT_NE(std::string::npos, readFile(target).find("<New>xxx"));
 }
 
-}  // namespace
+} // namespace

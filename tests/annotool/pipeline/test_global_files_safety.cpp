@@ -29,7 +29,8 @@ typedef std::vector<std::string> Texts;
 const std::string kExample = std::string(GOALCOV_SOURCE_DIR) + "/examples/tank";
 const char* const kUnits[] = {"filter", "monitor", "control"};
 const char* const kGoalBlockMarker = "/* Declaration of new goal variables. */";
-const char* const kGlobalFiles[] = {"GlobalAnnoInfo.xml", "GlobalAnaDBDesc.xml", "GlobalNotInstrumentedInfo.xml"};
+const char* const kGlobalFiles[] = {"GlobalAnnoInfo.xml", "GlobalAnaDBDesc.xml",
+                                    "GlobalNotInstrumentedInfo.xml"};
 
 std::string binDir()
 {
@@ -39,11 +40,13 @@ std::string binDir()
 
 std::string describe(const ProcessResult& run)
 {
-    return "status " + std::to_string(run.status) + " signal " + std::to_string(run.signal) + "\n" + run.out + run.err;
+    return "status " + std::to_string(run.status) + " signal " + std::to_string(run.signal) + "\n" +
+           run.out + run.err;
 }
 
 // One base folder holding a fresh copy of the example.
-class ExampleBase {
+class ExampleBase
+{
 public:
     explicit ExampleBase(const std::string& base) : base_(base)
     {
@@ -60,8 +63,8 @@ public:
     {
         ProcessOptions options;
         options.folder = base_;
-        return runProcess({programs + "/annotool", base_, "-codecov", "gcc", "-O1", "-I" + base_ + "/src", "-c",
-                           source(unit)},
+        return runProcess({programs + "/annotool", base_, "-codecov", "gcc", "-O1",
+                           "-I" + base_ + "/src", "-c", source(unit)},
                           options);
     }
 
@@ -69,7 +72,8 @@ public:
     ProcessResult annotateAgain(const std::string& unit) const
     {
         if (readFile(source(unit)).find(kGoalBlockMarker) != std::string::npos) {
-            fs::copy_file(source(unit) + ".bak", source(unit), fs::copy_options::overwrite_existing);
+            fs::copy_file(source(unit) + ".bak", source(unit),
+                          fs::copy_options::overwrite_existing);
         }
         return annotate(unit);
     }
@@ -82,10 +86,11 @@ public:
         ProcessOptions options;
         options.folder = base_;
         std::vector<std::string> link = {"/usr/bin/gcc", "-o", "tank_tests"};
-        for (const std::string source : {"src/filter.c", "src/monitor.c", "src/control.c", "test/tank_tests.c"}) {
+        for (const std::string source :
+             {"src/filter.c", "src/monitor.c", "src/control.c", "test/tank_tests.c"}) {
             const std::string object = fs::path(source).stem().string() + ".o";
-            const ProcessResult compiled = runProcess({"/usr/bin/gcc", "-O1", "-I", "src", "-c", source, "-o", object},
-                                                      options);
+            const ProcessResult compiled = runProcess(
+                {"/usr/bin/gcc", "-O1", "-I", "src", "-c", source, "-o", object}, options);
             if (compiled.status != 0) {
                 return "compile " + source + ": " + describe(compiled);
             }
@@ -98,16 +103,19 @@ public:
               std::vector<std::string>{"/bin/sh", temp() + "/call8_covreportxml.sh"}}) {
             const ProcessResult run = runProcess(step, options);
             if (run.status != 0) {
-                return step.front() + ": " + describe(run) + readFile(temp() + "/out8_covreportxml.txt");
+                return step.front() + ": " + describe(run) +
+                       readFile(temp() + "/out8_covreportxml.txt");
             }
         }
-        const ProcessResult summary = runProcess(
-            {"/usr/bin/xsltproc", "--nonet", std::string(GOALCOV_SOURCE_DIR) + "/examples/coverage_summary.xsl",
-             temp() + "/CovReport.xml"});
+        const ProcessResult summary =
+            runProcess({"/usr/bin/xsltproc", "--nonet",
+                        std::string(GOALCOV_SOURCE_DIR) + "/examples/coverage_summary.xsl",
+                        temp() + "/CovReport.xml"});
         if (summary.status != 0) {
             return "summary: " + describe(summary);
         }
-        const std::string text = std::regex_replace(summary.out, std::regex("\\(([A-Z]+):[0-9]+:"), "($1:#:");
+        const std::string text =
+            std::regex_replace(summary.out, std::regex("\\(([A-Z]+):[0-9]+:"), "($1:#:");
         std::istringstream lines(text);
         Texts sorted;
         for (std::string line; std::getline(lines, line);) {
@@ -134,14 +142,17 @@ public:
         databank.bind("ad", AnalysisDatabankNamespaceUri);
         std::string counts;
         for (const char* unit : kUnits) {
-            counts += std::string(unit) + ": items " +
-                      std::to_string(annotation.count("//ca:Info[ca:Position/@srcFile='rc_" + std::string(unit) + "']")) +
-                      ", databank items " +
-                      std::to_string(databank.count("//ad:TestCases/*/ad:Info[contains(@srcFile, '/" +
-                                                    std::string(unit) + ".c')]")) +
-                      ", subsystems " +
-                      std::to_string(databank.count("//ad:Subsystem[starts-with(@tlPath, '" + std::string(unit) + "')]")) +
-                      "\n";
+            counts +=
+                std::string(unit) + ": items " +
+                std::to_string(annotation.count("//ca:Info[ca:Position/@srcFile='rc_" +
+                                                std::string(unit) + "']")) +
+                ", databank items " +
+                std::to_string(databank.count("//ad:TestCases/*/ad:Info[contains(@srcFile, '/" +
+                                              std::string(unit) + ".c')]")) +
+                ", subsystems " +
+                std::to_string(databank.count("//ad:Subsystem[starts-with(@tlPath, '" +
+                                              std::string(unit) + "')]")) +
+                "\n";
         }
         counts += "goals " + std::to_string(databank.count("//ad:Goal"));
         return counts;
@@ -152,7 +163,8 @@ private:
 };
 
 // The report and global file counts of an uninterrupted serial run, made once.
-class GlobalFilesSafety : public ::testing::Test {
+class GlobalFilesSafety : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -176,7 +188,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ("", serialFailure_);
-        ASSERT_NE(std::string::npos, serialReport_.find("overall                   50 of 58 (86%)")) << serialReport_;
+        ASSERT_NE(std::string::npos, serialReport_.find("overall                   50 of 58 (86%)"))
+            << serialReport_;
     }
 
     // A program folder like the build's, with goalgen replaced by script.
@@ -261,13 +274,15 @@ TEST_F(GlobalFilesSafety, InterruptedUnitAnnotatedAgainGivesTheUninterruptedRepo
             EXPECT_EQ(1, stopped.status) << describe(stopped);
             fs::remove(base.temp() + "/call8_covreportxml.sh");
         }
-        EXPECT_NE(std::string::npos, readFile(base.source("monitor")).find(kGoalBlockMarker)) << stop;
+        EXPECT_NE(std::string::npos, readFile(base.source("monitor")).find(kGoalBlockMarker))
+            << stop;
         const ProcessResult control = base.annotate("control");
         ASSERT_EQ(0, control.status) << describe(control);
 
         const ProcessResult refused = base.annotate("monitor");
         EXPECT_EQ(1, refused.status) << stop;
-        EXPECT_NE(std::string::npos, refused.err.find("restore its original code before annotating it again"));
+        EXPECT_NE(std::string::npos,
+                  refused.err.find("restore its original code before annotating it again"));
         const ProcessResult again = base.annotateAgain("monitor");
         ASSERT_EQ(0, again.status) << describe(again);
         EXPECT_EQ(serialCounts_, base.globalCounts()) << stop;
@@ -319,7 +334,8 @@ TEST_F(GlobalFilesSafety, FullDiskLosesNoEarlierUnit)
             },
             limit, errors);
         ASSERT_NE(-100, result) << limit << errors;
-        const bool annotated = readFile(base.source("control")).find(kGoalBlockMarker) != std::string::npos;
+        const bool annotated =
+            readFile(base.source("control")).find(kGoalBlockMarker) != std::string::npos;
         const std::string counts = base.globalCounts();
         if (result == 0) {
             EXPECT_EQ(serialCounts_, counts) << limit;
@@ -327,12 +343,16 @@ TEST_F(GlobalFilesSafety, FullDiskLosesNoEarlierUnit)
         } else {
             for (const std::string unit : {"filter", "monitor"}) {
                 const std::string::size_type at = counts.find(unit + ":");
-                const std::string line = at == std::string::npos ? "no " + unit : counts.substr(at, counts.find('\n', at) - at);
-                EXPECT_NE(std::string::npos, earlierCounts.find(line + "\n")) << limit << "\n" << counts;
+                const std::string line = at == std::string::npos
+                                             ? "no " + unit
+                                             : counts.substr(at, counts.find('\n', at) - at);
+                EXPECT_NE(std::string::npos, earlierCounts.find(line + "\n")) << limit << "\n"
+                                                                              << counts;
             }
         }
         for (const fs::directory_entry& entry : fs::directory_iterator(base.temp())) {
-            EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".tmp")) << limit << entry.path();
+            EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".tmp"))
+                << limit << entry.path();
         }
         const ProcessResult again = base.annotateAgain("control");
         ASSERT_EQ(0, again.status) << limit << describe(again);
@@ -349,20 +369,21 @@ TEST_F(GlobalFilesSafety, UnitsAnnotatedAtTheSameTimeGiveTheSerialReport)
         ExampleBase base(top_->file("parallel"));
         std::string script = "cd \"$1\" || exit 9\n";
         for (const char* unit : kUnits) {
-            script += "\"$2/annotool\" \"$1\" -codecov gcc -O1 -I\"$1/src\" -c \"$1/src/" + std::string(unit) +
-                      ".c\" >\"$1/" + unit + ".log\" 2>&1 & " + unit + "=$!\n";
+            script += "\"$2/annotool\" \"$1\" -codecov gcc -O1 -I\"$1/src\" -c \"$1/src/" +
+                      std::string(unit) + ".c\" >\"$1/" + unit + ".log\" 2>&1 & " + unit + "=$!\n";
         }
         for (const char* unit : kUnits) {
             script += "wait $" + std::string(unit) + "; echo " + unit + " $?\n";
         }
-        const ProcessResult run = runProcess({"/bin/sh", "-c", script, "sh", base.path(), binDir()});
+        const ProcessResult run =
+            runProcess({"/bin/sh", "-c", script, "sh", base.path(), binDir()});
         ASSERT_EQ(0, run.status) << describe(run);
         EXPECT_EQ("filter 0\nmonitor 0\ncontrol 0\n", run.out)
-            << round << readFile(base.path() + "/filter.log") << readFile(base.path() + "/monitor.log")
-            << readFile(base.path() + "/control.log");
+            << round << readFile(base.path() + "/filter.log")
+            << readFile(base.path() + "/monitor.log") << readFile(base.path() + "/control.log");
         EXPECT_EQ(serialCounts_, base.globalCounts()) << round;
         EXPECT_EQ(serialReport_, base.report()) << round;
     }
 }
 
-}  // namespace
+} // namespace
