@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using namespace testsupport;
 
@@ -305,42 +307,56 @@ TEST_F(GlobalFilesSafety, EveryUnitAnnotatedAgainIsCountedOnce)
     EXPECT_EQ(serialReport_, base.report());
 }
 
-// The last unit annotated with files that cannot grow past a limit, as on a full disk, at fill
-// levels around the sizes of the global files: a failure never ends with 0, the earlier units'
-// data stays whole, and a run with space then gives the full report.
+// The last unit annotated as on a full disk: annotool and the tools it starts cannot make a file
+// grow past a limit, at fill levels from the unit's own files to the sizes of the global files and
+// beyond (the compiler, whose probe output is large, runs through a stand-in that lifts the
+// limit). A failure never ends with 0, the earlier units' data stays whole and no temporary file
+// is left; a run with space then gives the full report.
 TEST_F(GlobalFilesSafety, FullDiskLosesNoEarlierUnit)
 {
+    const std::string compilers = top_->file("compilers");
+    fs::create_directories(compilers);
+    writeFile(compilers + "/gcc", "#!/bin/sh\nulimit -S -f unlimited\nexec /usr/bin/gcc \"$@\"\n",
+              true);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        environment.push_back(
+            text.compare(0, 5, "PATH=") == 0 ? "PATH=" + compilers + ":" + text.substr(5) : text);
+    }
+
     ExampleBase first(top_->file("sizes"));
     ASSERT_EQ(0, first.annotate("filter").status);
     ASSERT_EQ(0, first.annotate("monitor").status);
     const std::string earlierCounts = first.globalCounts();
-    Texts earlierFiles;
-    std::vector<long> levels = {600, 3000};
+    std::vector<long> levels = {1024, 4096};
     for (const char* name : kGlobalFiles) {
-        earlierFiles.push_back(readFile(first.temp() + "/" + name));
-        const long size = static_cast<long>(earlierFiles.back().size());
-        levels.insert(levels.end(), {size + 1, size + 1500, size + 4000});
+        const long size = static_cast<long>(readFile(first.temp() + "/" + name).size());
+        levels.insert(levels.end(), {size + 600, size + 2000, size + 4500, size + 9000});
     }
+    int failures = 0;
     for (const long limit : levels) {
         ExampleBase base(top_->file("full"));
         ASSERT_EQ(0, base.annotate("filter").status);
         ASSERT_EQ(0, base.annotate("monitor").status);
-        std::string errors;
-        const int result = runWithFileSizeLimit(
-            [&base]() {
-                const ProcessResult limited = base.annotate("control");
-                std::fputs(limited.err.c_str(), stderr);
-                return limited.status == 0 && limited.signal == 0 ? 0 : -1;
-            },
-            limit, errors);
-        ASSERT_NE(-100, result) << limit << errors;
-        const bool annotated =
-            readFile(base.source("control")).find(kGoalBlockMarker) != std::string::npos;
+        ProcessOptions options;
+        options.folder = base.path();
+        options.environment = &environment;
+        // The shell's limit counts blocks of 512 bytes; an ignored SIGXFSZ makes writes fail.
+        const ProcessResult limited = runProcess(
+            {"/bin/sh", "-c",
+             "trap '' XFSZ; ulimit -S -f " + std::to_string(limit / 512) + "; exec \"$0\" \"$@\"",
+             binDir() + "/annotool", base.path(), "-codecov", "gcc", "-O1",
+             "-I" + base.path() + "/src", "-c", base.source("control")},
+            options);
         const std::string counts = base.globalCounts();
-        if (result == 0) {
+        if (limited.status == 0) {
             EXPECT_EQ(serialCounts_, counts) << limit;
-            EXPECT_TRUE(annotated) << limit;
+            EXPECT_NE(std::string::npos, readFile(base.source("control")).find(kGoalBlockMarker))
+                << limit;
         } else {
+            ++failures;
+            EXPECT_EQ(1, limited.status) << limit << describe(limited);
             for (const std::string unit : {"filter", "monitor"}) {
                 const std::string::size_type at = counts.find(unit + ":");
                 const std::string line = at == std::string::npos
@@ -359,6 +375,9 @@ TEST_F(GlobalFilesSafety, FullDiskLosesNoEarlierUnit)
         EXPECT_EQ(serialCounts_, base.globalCounts()) << limit;
         EXPECT_EQ(serialReport_, base.report()) << limit;
     }
+    // The levels reach from the unit's own files to a disk with space enough.
+    EXPECT_GT(failures, 3);
+    EXPECT_LT(failures, static_cast<int>(levels.size()));
 }
 
 // The example's units started all at once as background processes, several rounds: each waits
