@@ -1,10 +1,8 @@
 #include "GlobalFileIndex.h"
 
-#include "AnnotationContext.h"
 #include "PipelineXml.h"
 
 #include "ErrorPrint.h"
-#include "RunSettings.h"
 
 #include <goalcov/xml_namespaces.h>
 
@@ -21,7 +19,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -531,29 +528,4 @@ bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index
     }
     index.maxNumber = highest;
     return true;
-}
-
-int lockTempFolder()
-{
-    const std::string path = getTempDirectory() + "/annotool.lock";
-    // A second lock of the same file through another descriptor would wait for this process.
-    static std::set<std::string> held;
-    if (held.count(path) != 0) {
-        return 0;
-    }
-    // Never closed: the lock ends with the process, whichever way it ends.
-    const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        return printErrorWithPath("Failed to open lock file ", path);
-    }
-    int locked;
-    do {
-        locked = flock(descriptor, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        close(descriptor);
-        return printErrorWithPath("Failed to lock file ", path);
-    }
-    held.insert(path);
-    return 0;
 }
