@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -230,23 +232,38 @@ bool writeAt(int descriptor, off_t at, const std::string& text)
     return true;
 }
 
+// The record of an in-place append under way: the offset and the old bytes from there on, so
+// that a process stopped in the middle of the write leaves a file that can be put back.
+std::string undoPath(const std::string& globalPath)
+{
+    return globalPath + ".undo";
+}
+
+const char* const kUndoHeader = "goalcov-undo 1\n";
+
+// Puts the old tail back: cuts the file at offset, then writes it with plain writes.
+bool restoreTail(int descriptor, off_t offset, const std::string& oldTail)
+{
+    return ftruncate(descriptor, offset) == 0 && writeAt(descriptor, offset, oldTail);
+}
+
 // Replaces the file's bytes from offset on with newTail. The space is reserved first, so a full
-// disk fails before anything is overwritten; should the write fail all the same, the file is cut
-// back and the old tail written again with plain writes, leaving it as it was.
-bool replaceTail(int descriptor, off_t offset, const std::string& oldTail, const std::string& newTail)
+// disk fails before anything is overwritten; should the write fail all the same, the old tail is
+// put back. restored tells whether the file is as it was after a failure.
+bool replaceTail(int descriptor, off_t offset, const std::string& oldTail, const std::string& newTail,
+                 bool& restored)
 {
     const off_t oldSize = offset + static_cast<off_t>(oldTail.size());
     const off_t newSize = offset + static_cast<off_t>(newTail.size());
+    restored = true;
     if (newSize > oldSize && posix_fallocate(descriptor, oldSize, newSize - oldSize) != 0) {
-        (void)ftruncate(descriptor, oldSize);
+        restored = ftruncate(descriptor, oldSize) == 0;
         return false;
     }
     if (writeAt(descriptor, offset, newTail) && ftruncate(descriptor, newSize) == 0) {
         return true;
     }
-    if (ftruncate(descriptor, offset) != 0 || !writeAt(descriptor, offset, oldTail)) {
-        printError("Failed to restore the end of a global file after a failed write");
-    }
+    restored = restoreTail(descriptor, offset, oldTail);
     return false;
 }
 
@@ -285,7 +302,22 @@ bool spliceBeforeEndTags(const std::string& globalPath, const GlobalFileIndex& i
         if (listAt != std::string::npos) {
             const std::string newTail = listItems + tail.substr(listAt, containerAt - listAt) + containerItems +
                                         tail.substr(containerAt);
-            done = replaceTail(descriptor, start + static_cast<off_t>(listAt), tail.substr(listAt), newTail);
+            const off_t offset = start + static_cast<off_t>(listAt);
+            const std::string oldTail = tail.substr(listAt);
+            const std::string record = kUndoHeader + std::to_string(static_cast<long long>(offset)) + "\n" + oldTail;
+            if (!replaceFileQuietly(undoPath(globalPath), [&record](FILE* file) {
+                    return std::fwrite(record.data(), 1, record.size(), file) == record.size();
+                })) {
+                break;
+            }
+            bool restored = true;
+            done = replaceTail(descriptor, offset, oldTail, newTail, restored);
+            // Kept when the file could not be put back: the next run tries again.
+            if (done || restored) {
+                std::remove(undoPath(globalPath).c_str());
+            } else {
+                printError("Failed to restore the end of file " + globalPath + " after a failed write");
+            }
             break;
         }
         if (start == 0) {
@@ -528,4 +560,33 @@ bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index
     }
     index.maxNumber = highest;
     return true;
+}
+
+void finishInterruptedAppend(const std::string& globalPath)
+{
+    std::ifstream in(undoPath(globalPath), std::ios::binary);
+    if (!in) {
+        return;
+    }
+    const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t header = std::strlen(kUndoHeader);
+    const std::size_t lineEnd = record.find('\n', header);
+    if (record.compare(0, header, kUndoHeader) != 0 || lineEnd == std::string::npos) {
+        std::remove(undoPath(globalPath).c_str());
+        return;
+    }
+    const off_t offset = static_cast<off_t>(std::strtoll(record.c_str() + header, nullptr, 10));
+    const int descriptor = open(globalPath.c_str(), O_RDWR);
+    struct stat info;
+    bool restored = descriptor >= 0 && fstat(descriptor, &info) == 0 && offset <= info.st_size &&
+                    restoreTail(descriptor, offset, record.substr(lineEnd + 1));
+    if (descriptor >= 0) {
+        restored = close(descriptor) == 0 && restored;
+    }
+    if (restored) {
+        removeGlobalFileIndex(globalPath);
+        std::remove(undoPath(globalPath).c_str());
+    } else {
+        printError("Failed to restore the end of file " + globalPath + " after an interrupted write");
+    }
 }

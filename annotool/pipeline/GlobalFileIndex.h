@@ -42,6 +42,11 @@ GlobalFileIndex indexDatabank(xmlDocPtr document);
 bool appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit);
 bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit);
 
+// Puts back the end of a global file whose in-place append was stopped in the middle (the
+// process was killed), from the record the append leaves beside the file while it writes. A
+// no-op when there is no record; prints a message when the file cannot be put back.
+void finishInterruptedAppend(const std::string& globalPath);
+
 // Shared by the merges of the global files.
 // The TypeDefinition names below a Definitions element (none for null).
 void collectTypeNames(xmlNodePtr definitions, std::set<std::string>& names);

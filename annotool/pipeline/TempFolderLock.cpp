@@ -1,7 +1,9 @@
 // The lock that makes units annotated at the same time in one base folder wait for each other.
 #include "AnnotationContext.h"
+#include "GlobalFileIndex.h"
 
 #include "ErrorPrint.h"
+#include "ReportPaths.h"
 #include "RunSettings.h"
 
 #include <cerrno>
@@ -34,5 +36,8 @@ int lockTempFolder()
         return printErrorWithPath("Failed to lock file ", path);
     }
     held.insert(path);
+    // A run stopped while appending in place left its record: the file goes back to before.
+    finishInterruptedAppend(getGlobalAnnoInfoPath());
+    finishInterruptedAppend(getGlobalAnaDBDescPath());
     return 0;
 }

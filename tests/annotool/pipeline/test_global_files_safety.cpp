@@ -367,7 +367,9 @@ TEST_F(GlobalFilesSafety, FullDiskLosesNoEarlierUnit)
             }
         }
         for (const fs::directory_entry& entry : fs::directory_iterator(base.temp())) {
-            EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".tmp"))
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.find(".tmp") == std::string::npos &&
+                        name.find(".undo") == std::string::npos)
                 << limit << entry.path();
         }
         const ProcessResult again = base.annotateAgain("control");

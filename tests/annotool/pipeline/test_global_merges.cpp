@@ -3,6 +3,7 @@
 #include "support_pipeline.h"
 
 #include "AnnotationContext.h"
+#include "GlobalFileIndex.h"
 #include "ModeEntryPoints.h"
 
 #include <gtest/gtest.h>
@@ -299,6 +300,36 @@ TEST_F(GlobalMerges, GoalNumberMustBePlainDecimal)
         EXPECT_EQ("No valid goal number \"" + std::string(text) + "\" in file " + g_temp + "/GDInfo.txt\n", errors);
         EXPECT_FALSE(fileExists(g_temp + "/call6_goaldef.sh")) << text;
     }
+}
+
+// An append in place stopped half-way (the process killed while writing) leaves its record
+// beside the file; the next unit's run puts the old end back before it reads anything. An append
+// that went through leaves no record.
+TEST_F(GlobalMerges, AppendStoppedHalfWayIsPutBack)
+{
+    const std::string global = g_temp + "/GlobalAnaDBDesc.xml";
+    writeFile(annotationContext().anaDbDescPath, databank({"ss1"}, {1}, {"T1"}));
+    ASSERT_EQ(0, mergeAnalysisDatabank());
+    writeFile(annotationContext().anaDbDescPath, databank({"ss2"}, {2}, {"T1"}));
+    ASSERT_EQ(0, mergeAnalysisDatabank());
+    EXPECT_FALSE(fileExists(global + ".undo"));
+    const std::string before = readFile(global);
+
+    const std::string::size_type offset = before.find("</ad:TestCases>");
+    ASSERT_NE(std::string::npos, offset);
+    writeFile(global + ".undo", "goalcov-undo 1\n" + std::to_string(offset) + "\n" + before.substr(offset));
+    writeFile(global, before.substr(0, offset) + "<ad:Stm xmlns:ad=\"urn:x-goalcov:coverage/Analysi");
+    finishInterruptedAppend(global);
+    EXPECT_EQ(before, readFile(global));
+    EXPECT_FALSE(fileExists(global + ".undo"));
+
+    // The lock taken at the start of a unit's run does the same.
+    writeFile(global + ".undo", "goalcov-undo 1\n" + std::to_string(offset) + "\n" + before.substr(offset));
+    writeFile(global, before.substr(0, offset) + "<ad:Stm");
+    annotationContext().gdInfoPath = g_temp + "/GDInfo.txt";
+    ASSERT_EQ(0, lockTempFolder());
+    EXPECT_EQ(before, readFile(global));
+    EXPECT_FALSE(fileExists(global + ".undo"));
 }
 
 TEST(AnnotationDocuments, FreedOnceAndForgotten)
