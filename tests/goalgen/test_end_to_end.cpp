@@ -29,12 +29,12 @@ Outcome shell(const std::string &command, const std::string &folder)
 std::string run_unit(const ScratchDir &dir, int first_goal, const std::string &dump_file)
 {
     std::vector<std::string> args =
-        goalgen_arguments(dir.path(), test_data("unit/AnnoInfo.xml"), test_data("unit/ModelAnalysis.xml"),
-                          std::to_string(first_goal), test_data("unit/AnnotatedCode.c"));
+        goalgen_arguments(dir.path(), test_data("cases/unit/AnnoInfo.xml"), test_data("cases/unit/ModelAnalysis.xml"),
+                          std::to_string(first_goal), test_data("cases/unit/AnnotatedCode.c"));
     args[7] = dump_file;
     Outcome generated = run_program(args, dir.path());
     EXPECT_EQ(generated.status, 0) << generated.err;
-    Outcome built = shell("gcc -std=c99 -Wall -Werror -o app unit.c " + shell_quote(test_data("unit/harness.c")),
+    Outcome built = shell("gcc -std=c99 -Wall -Werror -o app unit.c " + shell_quote(test_data("cases/unit/harness.c")),
                           dir.path());
     EXPECT_EQ(built.status, 0) << built.err << read_text(dir.file("unit.c"));
     Outcome ran = shell("./app", dir.path());

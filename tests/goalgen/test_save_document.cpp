@@ -135,9 +135,9 @@ TEST(SaveDocument, UnitDatabankIsLibxml2sIndentedForm)
     // The whole run: reading the saved databank back and writing it with libxml2 gives the same
     // bytes (the unit has escaped attribute values and shared items).
     ScratchDir dir;
-    Outcome run = run_program(goalgen_arguments(dir.path(), test_data("unit/AnnoInfo.xml"),
-                                                test_data("unit/ModelAnalysis.xml"), "1",
-                                                test_data("unit/AnnotatedCode.c")),
+    Outcome run = run_program(goalgen_arguments(dir.path(), test_data("cases/unit/AnnoInfo.xml"),
+                                                test_data("cases/unit/ModelAnalysis.xml"), "1",
+                                                test_data("cases/unit/AnnotatedCode.c")),
                               dir.path());
     ASSERT_EQ(run.status, 0) << run.err;
     std::string text = read_text(dir.file("AnaDBDesc.xml"));
