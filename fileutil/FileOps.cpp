@@ -11,8 +11,10 @@
 #include <direct.h>
 #include <windows.h>
 #else
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -43,6 +45,24 @@ bool statusOf(const std::string& path)
     struct stat info;
     return stat(path.c_str(), &info) == 0;
 #endif
+}
+
+bool isFolderPath(const std::string& path)
+{
+#ifdef _WIN32
+    struct _stat64i32 info;
+    return _stat64i32(path.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR) != 0;
+#else
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+#endif
+}
+
+// An existing path counts only when it is a folder: a file there must not pass for one, so the
+// caller's message names the path where the file stands.
+int existingFolder(const std::string& path)
+{
+    return isFolderPath(path) ? 1 : 0;
 }
 
 bool makeFolder(const std::string& path)
@@ -94,7 +114,7 @@ int createDirectories(std::string& path)
     removeTrailingSlashes(path);
     std::string probe = path;
     if (pathExists(probe)) {
-        return 1;
+        return existingFolder(path);
     }
     const std::string::size_type slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0) {
@@ -105,17 +125,17 @@ int createDirectories(std::string& path)
     }
     probe = path;
     if (pathExists(probe)) {
-        return 1;
+        return existingFolder(path);
     }
     return makeFolder(path) ? 1 : 0;
 }
 
-int writeWholeFile(const std::string& path, const std::string& text)
+int writeWholeFileWith(const std::string& path, const std::function<bool(FILE*)>& write)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     bool written = false;
     if (file != nullptr) {
-        written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        written = write(file) && std::ferror(file) == 0;
         // A full disk often shows only when the buffer is flushed on close.
         written = std::fclose(file) == 0 && written;
     }
@@ -127,39 +147,179 @@ int writeWholeFile(const std::string& path, const std::string& text)
     return 1;
 }
 
+int writeWholeFile(const std::string& path, const std::string& text)
+{
+    return writeWholeFileWith(path, [&text](FILE* file) {
+        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    });
+}
+
 #ifndef _WIN32
-int replaceFileAtomically(const std::string& path, const std::function<bool(FILE*)>& write)
+namespace {
+
+// The file a path names once symbolic links are followed; for a dangling link the path the link
+// points to, so that a replacement is created there and the link stays.
+std::string linkTarget(const std::string& path)
+{
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            break;
+        }
+        char text[PATH_MAX];
+        const ssize_t length = readlink(target.c_str(), text, sizeof text);
+        if (length <= 0 || static_cast<size_t>(length) >= sizeof text) {
+            break;
+        }
+        std::string next(text, static_cast<size_t>(length));
+        const std::string::size_type slash = target.rfind('/');
+        if (next[0] != '/' && slash != std::string::npos) {
+            next = target.substr(0, slash + 1) + next;
+        }
+        target = next;
+    }
+    return target;
+}
+
+std::string systemReason(int number, const char* otherwise)
+{
+    return number != 0 ? std::strerror(number) : otherwise;
+}
+
+bool writeAll(int descriptor, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool writeInPlace(const std::string& target, const std::function<bool(FILE*)>& write,
+                  std::string& error)
+{
+    FILE* staging = std::tmpfile();
+    if (staging == nullptr) {
+        error = systemReason(errno, "no temporary file could be made");
+        return false;
+    }
+    errno = 0;
+    bool done = write(staging) && std::fflush(staging) == 0;
+    if (!done) {
+        error = systemReason(errno, "the content could not be written");
+        std::fclose(staging);
+        return false;
+    }
+    // Opened without truncation: the old content stays until the new one overwrites it.
+    const int descriptor = open(target.c_str(), O_WRONLY);
+    if (descriptor < 0) {
+        error = std::strerror(errno);
+        std::fclose(staging);
+        return false;
+    }
+    // Space beyond the old end is reserved before anything is overwritten, so a full disk
+    // leaves the old content whole.
+    const off_t size = ftello(staging);
+    struct stat old;
+    if (size < 0 || fstat(descriptor, &old) != 0) {
+        done = false;
+    } else if (size > old.st_size) {
+        const int reserved = posix_fallocate(descriptor, old.st_size, size - old.st_size);
+        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
+            errno = reserved;
+            done = false;
+        }
+    }
+    if (!done) {
+        error = std::strerror(errno);
+        close(descriptor);
+        std::fclose(staging);
+        return false;
+    }
+    std::rewind(staging);
+    char block[64 * 1024];
+    size_t got;
+    while (done && (got = std::fread(block, 1, sizeof block, staging)) > 0) {
+        done = writeAll(descriptor, block, got);
+    }
+    done = done && !std::ferror(staging) && ftruncate(descriptor, size) == 0;
+    if (!done) {
+        error = systemReason(errno, "the content could not be copied");
+    }
+    if (close(descriptor) != 0 && done) {
+        error = std::strerror(errno);
+        done = false;
+    }
+    std::fclose(staging);
+    return done;
+}
+
+}  // namespace
+
+bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write,
+                 ReplaceFallback fallback, std::string& error)
 {
     // Follow a link so the link itself survives; a missing target is created where it points.
-    std::string target = path;
-    char resolved[PATH_MAX];
-    struct stat linkInfo;
-    if (lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode) &&
-        realpath(path.c_str(), resolved) != nullptr) {
-        target = resolved;
-    }
+    const std::string target = linkTarget(path);
     std::string temporary = target + ".tmpXXXXXX";
     const int descriptor = mkstemp(&temporary[0]);
-    FILE* file = descriptor < 0 ? nullptr : fdopen(descriptor, "wb");
-    bool written = false;
-    if (file != nullptr) {
+    if (descriptor < 0) {
+        const int reason = errno;
+        // Only where the folder refuses new names: on a full disk the old file must stay whole.
+        const bool refused = reason == EACCES || reason == EPERM || reason == ENAMETOOLONG;
         struct stat old;
-        mode_t mode = 0666 & ~currentUmask();
-        if (stat(target.c_str(), &old) == 0) {
-            mode = old.st_mode & 07777;
+        if (fallback == ReplaceFallback::WriteInPlace && refused && stat(target.c_str(), &old) == 0 &&
+            S_ISREG(old.st_mode)) {
+            return writeInPlace(target, write, error);
         }
-        // No fsync: the promise is about interrupted runs and full disks, not power loss, and
-        // the global files are rewritten for every unit.
-        written = fchmod(descriptor, mode) == 0 && write(file) && std::fflush(file) == 0;
-        written = std::fclose(file) == 0 && written;
-        written = written && std::rename(temporary.c_str(), target.c_str()) == 0;
-    } else if (descriptor >= 0) {
+        error = std::strerror(reason);
+        return false;
+    }
+    FILE* file = fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        error = std::strerror(errno);
         close(descriptor);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    struct stat old;
+    mode_t mode = 0666 & ~currentUmask();
+    if (stat(target.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    }
+    // No fsync: the promise is about interrupted runs and full disks, not power loss, and
+    // the global files are rewritten for every unit.
+    errno = 0;
+    bool written = fchmod(descriptor, mode) == 0 && write(file) && std::fflush(file) == 0;
+    int reason = errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        reason = errno;
+    }
+    if (written && std::rename(temporary.c_str(), target.c_str()) != 0) {
+        written = false;
+        reason = errno;
     }
     if (!written) {
-        if (descriptor >= 0) {
-            std::remove(temporary.c_str());
-        }
+        error = systemReason(reason, "the content could not be written");
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+int replaceFileAtomically(const std::string& path, const std::function<bool(FILE*)>& write)
+{
+    std::string error;
+    if (!replaceFile(path, write, ReplaceFallback::Fail, error)) {
         std::fprintf(stderr, "Failed to write file %s\n", path.c_str());
         std::fflush(stderr);
         return 0;
@@ -239,13 +399,37 @@ int copyTextFile(const std::string& source, const std::string& destination)
 
 int copyFolder(const std::string& source, const std::string& destination)
 {
-    const std::string command =
-        "cp -rf '" + shellQuoteSingle(source) + "' '" + shellQuoteSingle(destination) + "'";
+    const std::string command = "cp -rf " + shellWord(source) + " " + shellWord(destination);
     std::fflush(nullptr);
     return std::system(command.c_str()) == -1 ? 0 : 1;
 }
 
 #endif
+
+namespace {
+
+// One fgets piece and the number of bytes it holds. Zero bytes from the stream are data: the
+// buffer is filled with line feeds first, so the zero that ends the piece is the one followed by
+// filler (or by nothing), and a line feed read from the stream is the one followed by that zero.
+// 0 when nothing could be read.
+size_t readPiece(FILE* stream, char* piece, size_t size)
+{
+    std::memset(piece, '\n', size);
+    if (std::fgets(piece, static_cast<int>(size), stream) == nullptr) {
+        return 0;
+    }
+    const char* feed = static_cast<const char*>(std::memchr(piece, '\n', size));
+    if (feed == nullptr) {
+        return size - 1;
+    }
+    const size_t at = static_cast<size_t>(feed - piece);
+    if (at + 1 < size && piece[at + 1] == '\0') {
+        return at + 1;
+    }
+    return at - 1;
+}
+
+}  // namespace
 
 int readLine(FILE* stream, std::string& line)
 {
@@ -259,8 +443,8 @@ int readLine(FILE* stream, std::string& line)
     char piece[100];
 #endif
     int result = 0;
-    while (std::fgets(piece, sizeof piece, stream) != nullptr) {
-        const size_t length = std::strlen(piece);
+    size_t length;
+    while ((length = readPiece(stream, piece, sizeof piece)) != 0) {
         line.append(piece, length);
         if (std::memchr(piece, '\r', length) != nullptr || std::memchr(piece, '\n', length) != nullptr) {
             result = 1;

@@ -38,6 +38,9 @@ int pathExists(std::string& path);
 // Writes text to path exactly as given (created or truncated), checking every write and the close,
 // so a full disk is seen. 1 on success; 0 after "Failed to write file <path>".
 int writeWholeFile(const std::string& path, const std::string& text);
+// writeWholeFile for a text that write puts on the open stream; write returns false when it
+// could not write everything (a stream error counts as well).
+int writeWholeFileWith(const std::string& path, const std::function<bool(FILE*)>& write);
 
 #ifndef _WIN32
 // Replaces path in one step: write fills a temporary file beside it, which is renamed over path
@@ -47,6 +50,20 @@ int writeWholeFile(const std::string& path, const std::string& text);
 int replaceFileAtomically(const std::string& path, const std::function<bool(FILE*)>& write);
 // replaceFileAtomically with text as the whole content.
 int writeWholeFileAtomic(const std::string& path, const std::string& text);
+
+// What replaceFile does when the folder refuses a temporary file beside the target (a read-only
+// folder holding a writable file, a name too long for the suffix); a full disk always fails.
+enum class ReplaceFallback {
+    Fail,
+    // Complete the content in an anonymous temporary file elsewhere, reserve the space the target
+    // needs, then overwrite the existing target in place (same file, so its mode and links stay).
+    // Not atomic: a write error while overwriting can leave the target cut.
+    WriteInPlace,
+};
+// replaceFileAtomically without the message: true on success; on failure false with the reason
+// in error, path as described there (or, after a failed in-place overwrite, possibly cut).
+bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write,
+                 ReplaceFallback fallback, std::string& error);
 #endif
 
 // Copies a text file over destination (created or truncated). 1 on success; 0 after a message.
@@ -73,11 +90,13 @@ std::string splitFirstToken(std::string& text, const std::string& separator);
 std::string splitLastComponent(std::string& path, const std::string& separator);
 
 // Creates every missing folder along path (mode 0777 before the umask), outermost first. The
-// caller's string is normalised and loses its trailing "/". 1 when the folder exists afterwards.
+// caller's string is normalised and loses its trailing "/". 1 when the folder exists afterwards;
+// 0 without a message when it cannot be made, also when a file stands at path or at a parent.
 int createDirectories(std::string& path);
 
 #ifndef _WIN32
-// Starts command through the shell with its output on a pipe that is never read; always -1.
+// Runs command through the shell and reads its standard output into output, waiting for its end.
+// 0 when the command ended with status 0, else -1 (output then holds what it printed).
 // (Not in the Windows build.)
 int runAndCapture(const std::string& command, std::string& output);
 #endif
@@ -109,12 +128,17 @@ using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 
 // Quoting for generated /bin/sh scripts. Each returns the text to place between quotes that the
 // script line already has; ordinary paths come back unchanged.
-// Inside "...": escapes \ " $ and the backquote.
+// Inside "...": escapes " $ and the backquote, and a backslash only where the shell would take it
+// as an escape (before one of those, another backslash or a line break, or at the end).
 std::string shellQuoteDouble(const std::string& text);
 // Inside '...': each ' becomes '\''.
 std::string shellQuoteSingle(const std::string& text);
 // Inside '...' that itself stands inside a double-quoted sh -c "..." argument.
 std::string shellQuoteSingleInDouble(const std::string& text);
+
+// False when text holds a line break or another control character: quoting keeps such a value one
+// word, but it would still split the line of a script or argument file it is written into.
+bool fitsOnScriptLine(const std::string& text);
 
 // Script words built from the quoting above: use these rather than adding quotes by hand.
 // "text", escaped for double quotes.
@@ -123,5 +147,9 @@ std::string shellWord(const std::string& text);
 std::string shellWordInDouble(const std::string& text);
 // " 1> "path" 2>&1": both output streams of a command into path.
 std::string shellRedirectBoth(const std::string& path);
+// " 1>"path" 2>&1": the same with the file name directly behind "1>" (the report scripts' form).
+std::string shellRedirectBothJoined(const std::string& path);
+// " 1> 'path' 2>&1" for a command inside a double-quoted sh -c "..." argument.
+std::string shellRedirectBothInDouble(const std::string& path);
 
 #endif

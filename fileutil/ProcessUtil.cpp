@@ -49,9 +49,21 @@ int runAndCapture(const std::string& command, std::string& output)
 {
     output.clear();
     std::fflush(nullptr);
-    // The pipe is deliberately left open and unread; the one caller treats the result as failure.
-    (void)popen(command.c_str(), "r");
-    return -1;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return -1;
+    }
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        output.append(buffer, got);
+    }
+    const bool readAll = std::ferror(pipe) == 0;
+    const int status = pclose(pipe);
+    if (!readAll || status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return 0;
 }
 
 int runScript(const std::string& scriptPath)
@@ -59,7 +71,7 @@ int runScript(const std::string& scriptPath)
     if (chmod(scriptPath.c_str(), 0755) != 0) {
         return -1;
     }
-    const std::string command = "'" + shellQuoteSingle(scriptPath) + "'";
+    const std::string command = shellWord(scriptPath);
     // Our own buffered output must come before the child's in shared streams.
     std::fflush(nullptr);
     const int status = std::system(command.c_str());

@@ -51,11 +51,28 @@ void readKindAttributes(xmlNodePtr element, Testcase& testcase, std::string& tex
 }  // namespace
 
 CAnaDBDesc::CAnaDBDesc(const std::string& path, const GoalCoverageMap& goalCoverages)
-    : goalCoverages(goalCoverages) {
+    : CAnaDBDesc(path) {
+    read(goalCoverages);
+}
+
+CAnaDBDesc::CAnaDBDesc(const std::string& path) {
     // Blank text between elements is never read; dropping it at parse time halves the tree.
     document.reset(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NOBLANKS | XML_PARSE_COMPACT));
     if (!document)
         throw ECoverageReportException("Failed to parse " + path);
+}
+
+void CAnaDBDesc::enterGoalVariables(GoalCoverageMap& goalCoverages) const {
+    std::string varName;
+    for (xmlNodePtr pool : testcasePools())
+        for (xmlNodePtr item = pool->children; item; item = item->next)
+            for (xmlNodePtr child = item->children; child; child = child->next)
+                if (isElement(child, "Goal") && attributeText(child, "varName", varName))
+                    goalCoverages.findOrInsert(varName, GoalCoverage::placeholder());
+}
+
+void CAnaDBDesc::read(const GoalCoverageMap& coverages) {
+    goalCoverages = &coverages;
     readTestCases();
     readSubsystems();
 }
@@ -72,11 +89,13 @@ Testcase* CAnaDBDesc::findTestcase(const std::string& uid) const {
     return found == testcasesByUid.end() ? nullptr : found->second;
 }
 
+std::vector<xmlNodePtr> CAnaDBDesc::testcasePools() const {
+    return selectElements(document.get(), "ad", AnalysisDatabankNamespaceUri,
+                          "//ad:AnalysisDatabank/ad:Data/ad:TestCases", NamespaceBinding::Throw);
+}
+
 void CAnaDBDesc::readTestCases() {
-    const std::vector<xmlNodePtr> pools =
-        selectElements(document.get(), "ad", AnalysisDatabankNamespaceUri,
-                       "//ad:AnalysisDatabank/ad:Data/ad:TestCases", NamespaceBinding::Throw);
-    for (xmlNodePtr pool : pools) {
+    for (xmlNodePtr pool : testcasePools()) {
         for (xmlNodePtr item = pool->children; item; item = item->next) {
             if (item->type != XML_ELEMENT_NODE)
                 continue;
@@ -133,7 +152,8 @@ Goal* CAnaDBDesc::readGoal(xmlNodePtr element) {
         throw ECoverageReportException("Goal " + goal.varName() + " with no status attribute.");
     goal.setStatus(Goal::parseStatus(text));
     if (goal.getStatus() == StatusUnknown) {
-        if (const GoalCoverage* record = goalCoverages.find(goal.varName())) {
+        const GoalCoverage* record = goalCoverages->find(goal.varName());
+        if (record && record->named()) {
             // Being named in the dump is what reaches the goal, whatever the count.
             goal.setStatus(StatusReached);
             goal.addHitCount(record->hitCount());

@@ -21,6 +21,16 @@ public:
     // Parses and reads the whole file; every failure is an ECoverageReportException and nothing
     // read so far is usable.
     CAnaDBDesc(const std::string& path, const GoalCoverageMap& goalCoverages);
+    // The same in steps, so that the goals are known before the coverage dump is read: parse,
+    // enterGoalVariables, read the dump into the map, read.
+    explicit CAnaDBDesc(const std::string& path);
+    // Enters a placeholder record (GoalCoverage::placeholder) for the variable of every goal of
+    // the test-case pool that has no record yet. Throws as reading does when the pool cannot be
+    // queried.
+    void enterGoalVariables(GoalCoverageMap& goalCoverages) const;
+    // Reads test cases and subsystems, applying the named records of goalCoverages, which must
+    // outlive the reader. Once only.
+    void read(const GoalCoverageMap& goalCoverages);
     virtual ~CAnaDBDesc();
     CAnaDBDesc(const CAnaDBDesc&) = delete;
     CAnaDBDesc& operator=(const CAnaDBDesc&) = delete;
@@ -36,6 +46,7 @@ public:
     Testcase* findTestcase(const std::string& uid) const;
 
 private:
+    std::vector<xmlNodePtr> testcasePools() const;
     void readTestCases();
     void readSubsystems();
     std::unique_ptr<Testcase> readTestcase(xmlNodePtr element, int32_t kind);
@@ -54,7 +65,7 @@ private:
     std::vector<std::unique_ptr<Testcase>> testcases;
     std::vector<Testcase*> testcaseList;
     std::deque<Goal> goals;  // stable addresses, one allocation per block of goals
-    const GoalCoverageMap& goalCoverages;
+    const GoalCoverageMap* goalCoverages = nullptr;
     std::string attributeBuffer;
 };
 

@@ -32,7 +32,13 @@ void CoverageLineReader::apply(std::string_view line) {
 }
 
 void CoverageLineReader::apply(std::string_view line, size_t nameEnd, uint64_t nameHash) {
-    GoalCoverage& record = goalCoverages.findOrInsert(line.substr(0, nameEnd), nameHash);
+    const std::string_view goalName = line.substr(0, nameEnd);
+    GoalCoverage* found = knownGoalsOnly ? goalCoverages.find(goalName, nameHash)
+                                         : &goalCoverages.findOrInsert(goalName, nameHash);
+    if (!found)
+        return;
+    GoalCoverage& record = *found;
+    record.markNamed();
     if (nameEnd == std::string_view::npos) {
         record.addHitCount(1);
         return;
@@ -54,10 +60,11 @@ void readTestcaseMapping(FILE* stream, TestcaseNameMap& names) {
         applyMappingLine(line, names);
 }
 
-void readCoverageDump(FILE* stream, const TestcaseNameMap& names, GoalCoverageMap& coverages) {
+void readCoverageDump(FILE* stream, const TestcaseNameMap& names, GoalCoverageMap& coverages,
+                      bool knownGoalsOnly) {
     if (!stream)
         return;
-    CoverageLineReader reader{names, coverages};
+    CoverageLineReader reader{names, coverages, knownGoalsOnly};
     // Lines are taken in small batches whose records are prefetched first: in a big dump nearly
     // every lookup misses the cache, and overlapping the misses is most of the reading time.
     constexpr size_t batchSize = 16;

@@ -17,17 +17,23 @@ void applyMappingLine(std::string_view line, TestcaseNameMap& names);
 struct CoverageLineReader {
     const TestcaseNameMap& testcaseNames;
     GoalCoverageMap& goalCoverages;
+    // Skip lines whose goal has no record (the caller entered one for every goal it knows), so
+    // that names no goal holds cost no memory.
+    bool knownGoalsOnly = false;
 
-    // One dump line "<goal>[ <count>[ <key>]]": finds or creates the goal's record, adds the
-    // count (1 without a blank) and the mapped test-case name of the key, when there is one.
+    // One dump line "<goal>[ <count>[ <key>]]": finds or creates the goal's record, marks it
+    // named, adds the count (1 without a blank) and the mapped test-case name of the key, when
+    // there is one.
     void apply(std::string_view line);
     // The same for a line whose goal name ends at nameEnd (npos: the whole line) and whose name
     // hash is known.
     void apply(std::string_view line, size_t nameEnd, uint64_t nameHash);
 };
 
-// Read every line of the stream; a null stream reads nothing.
+// Read every line of the stream; a null stream reads nothing. knownGoalsOnly as in
+// CoverageLineReader.
 void readTestcaseMapping(FILE* stream, TestcaseNameMap& names);
-void readCoverageDump(FILE* stream, const TestcaseNameMap& names, GoalCoverageMap& coverages);
+void readCoverageDump(FILE* stream, const TestcaseNameMap& names, GoalCoverageMap& coverages,
+                      bool knownGoalsOnly = false);
 
 #endif

@@ -66,6 +66,8 @@ public:
 
     // The value of key, or null.
     Value* find(std::string_view key) { return findIn(key, hashOf(key)); }
+    // The same with the key's hash (hashOf) already known.
+    Value* find(std::string_view key, uint64_t hash) { return findIn(key, hash); }
     const Value* find(std::string_view key) const {
         return const_cast<FlatStringMap*>(this)->find(key);
     }

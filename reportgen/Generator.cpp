@@ -72,15 +72,22 @@ void CGenerator::evaluateCoverage() {
         // Big dumps: read in large blocks.
         std::setvbuf(stream.get(), nullptr, _IOFBF, 1 << 20);
     }
-    readCoverageDump(stream.get(), *testcaseNames, *goalCoverages);
+    readCoverageDump(stream.get(), *testcaseNames, *goalCoverages, goalsEntered);
 }
 
 bool CGenerator::generate() {
+    const char* const databankStep = "Failed to evaluate test description file.\n";
     runWrapped("Failed to evaluate testcase mapping.\n", [this] { evaluateTestcaseMapping(); });
-    runWrapped("Failed to evaluate coverage.\n", [this] { evaluateCoverage(); });
-    runWrapped("Failed to evaluate test description file.\n", [this] {
-        databank = std::make_unique<CAnaDBDesc>(std::string(databankPath), *goalCoverages);
+    // The databank's goals are entered before the dump is read, so that dump lines naming no
+    // goal are skipped: memory follows the databank, not the dump. Reading the dump cannot fail
+    // but for memory, so the failures seen stay those of the mapping, dump, databank order.
+    runWrapped(databankStep, [this] {
+        databank = std::make_unique<CAnaDBDesc>(databankPath);
+        databank->enterGoalVariables(*goalCoverages);
+        goalsEntered = true;
     });
+    runWrapped("Failed to evaluate coverage.\n", [this] { evaluateCoverage(); });
+    runWrapped(databankStep, [this] { databank->read(*goalCoverages); });
 
     report = std::make_unique<CAnalysisReport>(*databank);
     report->copyMetaInfos(templatePath);

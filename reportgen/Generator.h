@@ -28,6 +28,7 @@ public:
     bool generate();
 
     void evaluateTestcaseMapping();
+    // Keeps only the goals entered from the databank once generate() has entered them.
     void evaluateCoverage();
 
     const TestcaseNameMap& getTestcaseNames() const { return *testcaseNames; }
@@ -46,6 +47,7 @@ private:
     std::string coveragePath;
     std::unique_ptr<GoalCoverageMap> goalCoverages;
     std::unique_ptr<TestcaseNameMap> testcaseNames;
+    bool goalsEntered = false;
 };
 
 #endif

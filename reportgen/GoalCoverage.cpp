@@ -2,6 +2,12 @@
 
 #include "Counting.h"
 
+GoalCoverage GoalCoverage::placeholder() {
+    GoalCoverage record;
+    record.named_ = false;
+    return record;
+}
+
 void GoalCoverage::addHitCount(int64_t n) {
     hitCount_ = saturatingAdd(hitCount_, n);
 }

@@ -12,6 +12,12 @@
 // The record of one goal variable; the variable name is its key in GoalCoverageMap.
 class GoalCoverage {
 public:
+    // A record entered for a goal of the databank before the dump is read: it stands for nothing
+    // until a dump line names its goal (markNamed). A record made any other way is named.
+    static GoalCoverage placeholder();
+    bool named() const { return named_; }
+    void markNamed() { named_ = true; }
+
     int64_t hitCount() const { return hitCount_; }
     // Sums saturate instead of wrapping.
     void addHitCount(int64_t n);
@@ -27,6 +33,7 @@ public:
 private:
     int64_t hitCount_ = 0;
     const std::string* firstTestcaseName_ = nullptr;
+    bool named_ = true;
 };
 
 // Goal variable name -> its record.

@@ -1,5 +1,7 @@
 #include "TestCaseStatistics.h"
 
+#include <cassert>
+
 #include "Counting.h"
 #include "TestcaseKinds.h"
 
@@ -23,26 +25,15 @@ void bump(int64_t& counter, int64_t amount) {
 }  // namespace
 
 void TestCaseStatistics::count(const Testcase& testcase, int64_t weight) {
-    bump(total, weight);
-    switch (testcase.reachClass()) {
-    case ClassAll: bump(reached, weight); break;
-    case ClassSome: bump(reached_p, weight); break;
-    case ClassNone: bump(notReached, weight); break;
-    }
-    switch (testcase.handledClass()) {
-    case ClassAll: bump(handled, weight); break;
-    case ClassSome: bump(handled_p, weight); break;
-    case ClassNone: bump(notHandled, weight); break;
-    }
-    propertyCount = propertyCountOf(testcase.kind());
-    bump(propTotal, saturatingMul(testcase.goalCount(), weight));
-    bump(propReached, saturatingMul(testcase.reachedCount(), weight));
-    bump(propTimeout, saturatingMul(testcase.timeoutCount(), weight));
-    bump(propUndecided, saturatingMul(testcase.undecidedCount(), weight));
-    bump(propUnknown, saturatingMul(testcase.unknownCount(), weight));
-    bump(propUnreachable, saturatingMul(testcase.unreachableCount(), weight));
-    bump(propUnreachableInf, saturatingMul(testcase.unreachableInfCount(), weight));
-    bump(propInconsistent, saturatingMul(testcase.inconsistentCount(), weight));
+    // Both classifications first: a failing one leaves the record as it was.
+    const GoalClass reach = testcase.reachClass();
+    const GoalClass handling = testcase.handledClass();
+    bump(total_, weight);
+    bump(byReach_[reach], weight);
+    bump(byHandling_[handling], weight);
+    propertyCount_ = propertyCountOf(testcase.kind());
+    goals_.addScaled(testcase.statusCounts(), weight);
+    assert(classesAddUp());
 }
 
 void TestCaseStatistics::addStmTestcase(const TestcaseStm& testcase) {
@@ -58,21 +49,19 @@ void TestCaseStatistics::addTestcase(const Testcase& testcase) {
 }
 
 TestCaseStatistics& TestCaseStatistics::operator+=(const TestCaseStatistics& other) {
-    bump(total, other.total);
-    bump(reached, other.reached);
-    bump(reached_p, other.reached_p);
-    bump(notReached, other.notReached);
-    bump(handled, other.handled);
-    bump(handled_p, other.handled_p);
-    bump(notHandled, other.notHandled);
-    bump(propertyCount, other.propertyCount);
-    bump(propTotal, other.propTotal);
-    bump(propReached, other.propReached);
-    bump(propUnreachable, other.propUnreachable);
-    bump(propUnreachableInf, other.propUnreachableInf);
-    bump(propTimeout, other.propTimeout);
-    bump(propInconsistent, other.propInconsistent);
-    bump(propUndecided, other.propUndecided);
-    bump(propUnknown, other.propUnknown);
+    bump(total_, other.total_);
+    for (size_t i = 0; i < byReach_.size(); ++i) {
+        bump(byReach_[i], other.byReach_[i]);
+        bump(byHandling_[i], other.byHandling_[i]);
+    }
+    goals_ += other.goals_;
+    assert(classesAddUp());
     return *this;
+}
+
+bool TestCaseStatistics::classesAddUp() const {
+    auto sum = [](const ClassCounts& counts) {
+        return saturatingAdd(saturatingAdd(counts[0], counts[1]), counts[2]);
+    };
+    return sum(byReach_) == total_ && sum(byHandling_) == total_;
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-GoalClass classify(int32_t counted, int32_t goals) {
+GoalClass classify(int64_t counted, int64_t goals) {
     if (counted == 0)
         return ClassNone;
     if (counted == goals)
@@ -29,30 +29,15 @@ PropertyMap Testcase::properties() const {
 
 void Testcase::addGoal(Goal* goal) {
     goals_.push_back(goal);
-    switch (goal->getStatus()) {
-    case StatusUnknown: ++unknownCount_; break;
-    case StatusUndecided: ++undecidedCount_; break;
-    case StatusTimeout: ++timeoutCount_; break;
-    case StatusInconsistentKivra:
-    case StatusInconsistentCv: ++inconsistentCount_; break;
-    case StatusUnreachable: ++unreachableCount_; break;
-    case StatusReached: ++reachedCount_; break;
-    case StatusUnreachableInf: ++unreachableInfCount_; break;
-    default: break;
-    }
+    statusCounts_.addGoal(goal->getStatus());
 }
 
 GoalClass Testcase::reachClass() const {
-    return classify(reachedCount_, goalCount());
+    return classify(statusCounts_.reached(), goalCount());
 }
 
 GoalClass Testcase::handledClass() const {
-    // Three counters of at most goalCount each: sum in 64 bits before comparing.
-    const int64_t handled =
-        int64_t(reachedCount_) + int64_t(unreachableCount_) + int64_t(unreachableInfCount_);
-    if (handled > goalCount())
-        throw ECoverageReportException("Invalid coverage data");
-    return classify(static_cast<int32_t>(handled), goalCount());
+    return classify(statusCounts_.handled(), goalCount());
 }
 
 int32_t Testcase::testcaseKindOf(const std::string& elementName) {

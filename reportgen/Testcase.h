@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "GoalStatusCounts.h"
+
 class Goal;
 
 enum TestcaseKind : int32_t {
@@ -50,16 +52,13 @@ public:
     const std::vector<Goal*>& goals() const { return goals_; }
     int32_t goalCount() const { return static_cast<int32_t>(goals_.size()); }
 
-    int32_t unknownCount() const { return unknownCount_; }
-    int32_t timeoutCount() const { return timeoutCount_; }
-    int32_t unreachableInfCount() const { return unreachableInfCount_; }
-    int32_t unreachableCount() const { return unreachableCount_; }
-    int32_t undecidedCount() const { return undecidedCount_; }
-    int32_t inconsistentCount() const { return inconsistentCount_; }
-    int32_t reachedCount() const { return reachedCount_; }
+    // The goals by the status each had when it was added; a later change of a goal's status does
+    // not change them.
+    const GoalStatusCounts& statusCounts() const { return statusCounts_; }
 
     // All, some or none of the goals reached (status 7) / handled (status 6, 7 or 8). Throws
-    // ECoverageReportException("Invalid coverage data") when the counters outnumber the goals.
+    // ECoverageReportException("Invalid coverage data") when the counts outnumber the goals,
+    // which addGoal never lets happen.
     GoalClass reachClass() const;
     GoalClass handledClass() const;
 
@@ -79,13 +78,7 @@ private:
     std::string lineNr_;
     std::string expr_;
     std::vector<Goal*> goals_;
-    int32_t unknownCount_ = 0;
-    int32_t timeoutCount_ = 0;
-    int32_t unreachableInfCount_ = 0;
-    int32_t unreachableCount_ = 0;
-    int32_t undecidedCount_ = 0;
-    int32_t inconsistentCount_ = 0;
-    int32_t reachedCount_ = 0;
+    GoalStatusCounts statusCounts_;
 };
 
 #endif

@@ -1,12 +1,9 @@
 #include "XMLDocument.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <vector>
+#include <string_view>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <FileUtil.h>
 
 #include "XMLNode.h"
 
@@ -50,14 +47,12 @@ void XMLDocument::flushElement(XMLNode& element) {
     xmlFreeNode(node);
 }
 
-bool XMLDocument::writeFlushed(const std::string& tempPath) {
+bool XMLDocument::writeFlushed(FILE* file) {
     xmlChar* memory = nullptr;
     int size = 0;
     xmlDocDumpFormatMemory(document_, &memory, &size, 1);
-    if (!memory) {
-        lastError_ = "the document could not be written";
+    if (!memory)
         return false;
-    }
     const std::string_view text(reinterpret_cast<const char*>(memory), static_cast<size_t>(size));
     // The marker is the first comment of the report: nothing before it holds comments.
     const std::string marker = std::string("<!--") + flushMarkerText + "-->";
@@ -66,18 +61,10 @@ bool XMLDocument::writeFlushed(const std::string& tempPath) {
     const size_t lineEnd = at == std::string_view::npos ? 0 : text.find('\n', at) + 1;
     bool written = false;
     if (at != std::string_view::npos && lineEnd != 0) {
-        FILE* file = std::fopen(tempPath.c_str(), "w");
-        if (file) {
-            std::fwrite(text.data(), 1, lineStart, file);
-            std::fwrite(flushedText_.data(), 1, flushedText_.size(), file);
-            std::fwrite(text.data() + lineEnd, 1, text.size() - lineEnd, file);
-            written = !std::ferror(file);
-            written = std::fclose(file) == 0 && written;
-        }
-        if (!written)
-            lastError_ = errno ? std::strerror(errno) : "the document could not be written";
-    } else {
-        lastError_ = "the document could not be written";
+        std::fwrite(text.data(), 1, lineStart, file);
+        std::fwrite(flushedText_.data(), 1, flushedText_.size(), file);
+        std::fwrite(text.data() + lineEnd, 1, text.size() - lineEnd, file);
+        written = !std::ferror(file);
     }
     xmlFree(memory);
     return written;
@@ -85,40 +72,14 @@ bool XMLDocument::writeFlushed(const std::string& tempPath) {
 
 bool XMLDocument::save(const std::string& path) {
     lastError_.clear();
-    const size_t slash = path.find_last_of('/');
-    std::string tempPath =
-        (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".report.XXXXXX";
-    std::vector<char> pattern(tempPath.begin(), tempPath.end());
-    pattern.push_back('\0');
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        lastError_ = std::strerror(errno);
-        return false;
-    }
-    tempPath = pattern.data();
-    // mkstemp makes the file private; give it the mode a plain create would.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-
-    errno = 0;
-    bool written;
-    if (flushMarker_) {
-        written = writeFlushed(tempPath);
-    } else {
-        written = xmlSaveFormatFile(tempPath.c_str(), document_, 1) >= 0;
-        if (!written)
-            lastError_ = errno ? std::strerror(errno) : "the document could not be written";
-    }
-    if (!written) {
-        unlink(tempPath.c_str());
-        return false;
-    }
-    if (std::rename(tempPath.c_str(), path.c_str()) != 0) {
-        lastError_ = std::strerror(errno);
-        unlink(tempPath.c_str());
-        return false;
-    }
-    return true;
+    // Where no temporary file can be made beside the report (a writable report in a read-only
+    // folder), the finished text overwrites the old report in place.
+    return replaceFile(
+        path,
+        [this](FILE* file) {
+            if (flushMarker_)
+                return writeFlushed(file);
+            return xmlDocFormatDump(file, document_, 1) >= 0;
+        },
+        ReplaceFallback::WriteInPlace, lastError_);
 }

@@ -29,14 +29,17 @@ public:
 
     // Writes the document indented. It goes to a temporary file beside the target first and
     // replaces the target only when the whole document was written, so a failed save leaves an
-    // existing file as it was. Returns false on any failure; lastError() then says why.
+    // existing file as it was; a symbolic link at path stays and its target is replaced, with the
+    // mode it had. Where no temporary file can be made beside an existing report, the finished
+    // text overwrites it in place. Returns false on any failure; lastError() then says why.
     bool save(const std::string& path);
     const std::string& lastError() const { return lastError_; }
 
     xmlDocPtr xmlDocument() const { return document_; }
 
 private:
-    bool writeFlushed(const std::string& tempPath);
+    // The document with the flushed elements in place of their marker.
+    bool writeFlushed(FILE* file);
 
     std::unique_ptr<XMLNode> root_;
     xmlDocPtr document_;

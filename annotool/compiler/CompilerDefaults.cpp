@@ -6,6 +6,7 @@
 
 #include "CompileCommandParser.h"
 #include "CompileSettings.h"
+#include "ErrorPrint.h"
 #include "EmbeddedProbes.h"
 #include "GnuProbing.h"
 #include "RunSettings.h"
@@ -21,13 +22,6 @@ bool startsWithMacroName(const std::string& line, const char* name)
 {
     const std::size_t length = std::strlen(name);
     return line.size() > length && line.compare(0, length, name) == 0 && line[length] == ' ';
-}
-
-int fail(const char* message)
-{
-    std::fprintf(stderr, "%s\n", message);
-    std::fflush(stderr);
-    return -1;
 }
 
 // MSVC's INCLUDE variable in any of its usual spellings; every entry of the environment counts.
@@ -64,27 +58,27 @@ int addBuiltInIncludePaths()
         break;
     case COMPILER_GNU:
         if (probeGnuIncludePaths() < 0) {
-            return fail("Failed to get built in include paths of the GNU compiler. Cannot annotate "
+            return printError("Failed to get built in include paths of the GNU compiler. Cannot annotate "
                         "source code for code coverage without knowing the include paths.");
         }
         break;
     case COMPILER_DIAB:
         if (!probeDiabIncludePaths()) {
-            return fail("Failed to get built in include paths of the DIAB compiler. Cannot "
+            return printError("Failed to get built in include paths of the DIAB compiler. Cannot "
                         "annotate source code for code coverage without knowing the include "
                         "paths.");
         }
         break;
     case COMPILER_ARM_KEIL:
         if (!addArmIncludePath()) {
-            return fail("Failed to get built in include paths of the ARM Keil compiler. Cannot "
+            return printError("Failed to get built in include paths of the ARM Keil compiler. Cannot "
                         "annotate source code for code coverage without knowing the include "
                         "paths.");
         }
         break;
     case COMPILER_ARM_IAR:
         if (!addArmIncludePath()) {
-            return fail("Failed to get built in include paths of the ARM IAR compiler. Cannot "
+            return printError("Failed to get built in include paths of the ARM IAR compiler. Cannot "
                         "annotate source code for code coverage without knowing the include "
                         "paths.");
         }
@@ -122,35 +116,35 @@ int addBuiltInMacros()
     switch (getCompilerKind()) {
     case COMPILER_GNU:
         if (noMacroFile && generateGnuMacroTable() < 0) {
-            return fail("Failed to generate file with the list of built in macros of the GNU "
+            return printError("Failed to generate file with the list of built in macros of the GNU "
                         "compiler. Cannot annotate source code for code coverage without this "
                         "file.");
         }
         break;
     case COMPILER_DIAB:
         if (!probeDiabMacros()) {
-            return fail("Failed to get built in defined macros of the DIAB compiler. Cannot "
+            return printError("Failed to get built in defined macros of the DIAB compiler. Cannot "
                         "annotate source code for code coverage without knowing the defined "
                         "macros.");
         }
         break;
     case COMPILER_ARM_KEIL:
         if (noMacroFile && !probeArmMacros()) {
-            return fail("Failed to get built in defined macros of the ARM Keil compiler. Cannot "
+            return printError("Failed to get built in defined macros of the ARM Keil compiler. Cannot "
                         "annotate source code for code coverage without knowing the defined "
                         "macros.");
         }
         break;
     case COMPILER_ARM_IAR:
         if (!probeArmMacros()) {
-            return fail("Failed to get built in defined macros of the ARM IAR compiler. Cannot "
+            return printError("Failed to get built in defined macros of the ARM IAR compiler. Cannot "
                         "annotate source code for code coverage without knowing the defined "
                         "macros.");
         }
         break;
     case COMPILER_GHS:
         if (!probeGhsMacrosAndIncludes()) {
-            return fail("Failed to get built in defined macros and include paths of the GHS "
+            return printError("Failed to get built in defined macros and include paths of the GHS "
                         "compiler. Cannot annotate source code for code coverage without knowing "
                         "the defined macros and include paths.");
         }

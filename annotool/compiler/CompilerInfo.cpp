@@ -1,8 +1,7 @@
 #include "CompilerInfo.h"
 
-#include <cstdio>
-
 #include "CompileSettings.h"
+#include "FileUtil.h"
 #include "RunSettings.h"
 
 namespace {
@@ -96,20 +95,5 @@ std::string buildCompilerInfoText()
 
 int writeCompilerInfo()
 {
-    const std::string path = getTempDirectory() + "/compiler_info.txt";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "Failed to write file %s\n", path.c_str());
-        std::fflush(stderr);
-        return -1;
-    }
-    const std::string text = buildCompilerInfoText();
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    // A full disk often shows only when the buffer is flushed on close.
-    if (std::fclose(file) != 0 || !written) {
-        std::fprintf(stderr, "Failed to write file %s\n", path.c_str());
-        std::fflush(stderr);
-        return -1;
-    }
-    return 0;
+    return writeWholeFile(getTempDirectory() + "/compiler_info.txt", buildCompilerInfoText()) ? 0 : -1;
 }

@@ -28,28 +28,13 @@ std::string probeEnvironmentLines(CompileEnvironment environment, const std::str
     return "";
 }
 
-std::string escapeInDoubleQuotes(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const bool backslashThatEscapes =
-            c == '\\' && (i + 1 == text.size() || std::strchr("$`\"\\\n", text[i + 1]) != nullptr);
-        if (c == '$' || c == '`' || c == '"' || backslashThatEscapes) {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out;
-}
-
 std::string shellWordWhereNeeded(const std::string& value)
 {
     for (char c : value) {
         const bool literal = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                              (c >= '0' && c <= '9') || std::strchr("_-./,:=+@%", c) != nullptr;
         if (!literal) {
-            return "\"" + escapeInDoubleQuotes(value) + "\"";
+            return shellWord(value);
         }
     }
     return value;
@@ -65,7 +50,7 @@ std::string quotedCommandWord(const std::string& folderPart, const std::string& 
         }
         return word;
     }
-    std::string word = "\"" + escapeInDoubleQuotes(folderPart) + command;
+    std::string word = "\"" + shellQuoteDouble(folderPart) + command;
     if (command.find('"') == std::string::npos) {
         word += '"';
     }

@@ -18,17 +18,12 @@ std::string windRiverPrefix(const std::string& wrenvPath, const std::string& pac
 std::string probeEnvironmentLines(CompileEnvironment environment, const std::string& cygwinLine,
                                   const std::string& mingwLine, const std::string& msysLine);
 
-// text for a place between double quotes: $, `, " and every backslash that would otherwise escape
-// the next character get a backslash; other backslashes stay single, so that a Windows folder such
-// as C:\ghs\comp is written as it is.
-std::string escapeInDoubleQuotes(const std::string& text);
-
 // A value as one unquoted script word: unchanged when it holds only characters the shell takes
-// literally (and when empty), otherwise in double quotes, escaped as above.
+// literally (and when empty), otherwise shellWord's double-quoted form.
 std::string shellWordWhereNeeded(const std::string& value);
 
 // folderPart + command as one word in double quotes: an opening quote goes in front unless
-// folderPart begins with one (otherwise the folder part is escaped as above), and a closing
+// folderPart begins with one (otherwise the folder part is escaped by shellQuoteDouble), and a closing
 // quote is added when the word holds no second one. The command is taken as given.
 std::string quotedCommandWord(const std::string& folderPart, const std::string& command);
 

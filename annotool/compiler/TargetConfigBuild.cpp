@@ -9,34 +9,27 @@
 #include <libxml/tree.h>
 
 #include "CompileSettings.h"
+#include "ErrorPrint.h"
 #include "CompilerDefaults.h"
 #include "FileUtil.h"
 
 namespace {
 
-int fail(const std::string& message)
-{
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::fflush(stderr);
-    return -1;
-}
-
 std::string microsoftScript(const TargetConfigScriptValues& v)
 {
     std::string text = "#!/bin/sh\n";
     if (!v.vcvarsPath.empty() && !v.msvcTargetCpu.empty()) {
-        text += "call \"" + shellQuoteDouble(v.vcvarsPath) + "\" " + v.msvcTargetCpu + "\n";
+        text += "call " + shellWord(v.vcvarsPath) + " " + v.msvcTargetCpu + "\n";
     } else if (!v.msvcmakePath.empty() && !v.msvcTargetCpu.empty()) {
-        text += "call \"" + shellQuoteDouble(v.msvcmakePath) + "\" nmake setEnv " +
-                v.msvcTargetCpu + " " + v.ideVersion + "\n";
+        text += "call " + shellWord(v.msvcmakePath) + " nmake setEnv " + v.msvcTargetCpu + " " +
+                v.ideVersion + "\n";
     }
-    const std::string cd = "cd \"" + shellQuoteDouble(v.tempFolder) + "\"\n";
+    const std::string cd = "cd " + shellWord(v.tempFolder) + "\n";
     text += cd;
-    text += v.compiler + v.options + " \"" + shellQuoteDouble(v.probeSource) + "\" /Fe" +
-            v.probeProgram + " 1> \"" + shellQuoteDouble(v.compileOutput) + "\" 2>&1\n";
+    text += v.compiler + v.options + " " + shellWord(v.probeSource) + " /Fe" + v.probeProgram +
+            shellRedirectBoth(v.compileOutput) + "\n";
     text += cd;
-    text += v.probeProgram + " \"" + shellQuoteDouble(v.configFile) + "\" 1> \"" +
-            shellQuoteDouble(v.probeOutput) + "\" 2>&1\n";
+    text += v.probeProgram + " " + shellWord(v.configFile) + shellRedirectBoth(v.probeOutput) + "\n";
     return text;
 }
 
@@ -51,12 +44,11 @@ std::string shellEnvironmentScript(const TargetConfigScriptValues& v)
             text += v.msysPathLine + "\n";
         }
     }
-    const std::string cd = "sh -c \"(cd '" + shellQuoteSingleInDouble(v.tempFolder) + "' && ";
-    text += cd + v.compiler + v.options + " -o " + v.probeProgram + " '" +
-            shellQuoteSingleInDouble(v.probeSource) + "' 1> '" +
-            shellQuoteSingleInDouble(v.compileOutput) + "' 2>&1" + ")\"\n";
-    text += cd + "./" + v.probeProgram + " '" + shellQuoteSingleInDouble(v.configFile) +
-            "' 1> '" + shellQuoteSingleInDouble(v.probeOutput) + "' 2>&1" + ")\"\n";
+    const std::string cd = "sh -c \"(cd " + shellWordInDouble(v.tempFolder) + " && ";
+    text += cd + v.compiler + v.options + " -o " + v.probeProgram + " " +
+            shellWordInDouble(v.probeSource) + shellRedirectBothInDouble(v.compileOutput) + ")\"\n";
+    text += cd + "./" + v.probeProgram + " " + shellWordInDouble(v.configFile) +
+            shellRedirectBothInDouble(v.probeOutput) + ")\"\n";
     return text;
 }
 
@@ -113,7 +105,7 @@ int buildTargetConfiguration()
 {
     const CompileEnvironment environment = getCompileEnvironment();
     if (const char* refusal = refusalMessage(environment)) {
-        return fail(refusal);
+        return printError(refusal);
     }
     const bool cpp = getSourceLanguage() == LANGUAGE_CPP;
     const std::string tempFolder = getTempDirectory();
@@ -123,15 +115,15 @@ int buildTargetConfiguration()
     const std::string includeFolderName = normalizePath("/targetconf_h_files/");
 
     if (!copyTextFile(sourceFolder + sourceName, tempFolder + sourceName)) {
-        return fail("Failed to copy file " + sourceFolder + sourceName +
+        return printError("Failed to copy file " + sourceFolder + sourceName +
                     " to working dir, cannot generate target configuration file. ");
     }
     if (!copyTextFile(sourceFolder + headerName, tempFolder + headerName)) {
-        return fail("Failed to copy file " + sourceFolder + headerName +
+        return printError("Failed to copy file " + sourceFolder + headerName +
                     " to working dir, cannot generate target configuration file. ");
     }
     if (!copyFolder(sourceFolder + includeFolderName, tempFolder + includeFolderName)) {
-        return fail("Failed to copy folder " + sourceFolder + includeFolderName +
+        return printError("Failed to copy folder " + sourceFolder + includeFolderName +
                     " to working dir, cannot generate target configuration file. ");
     }
 
@@ -154,15 +146,9 @@ int buildTargetConfiguration()
     values.msysPathLine = getMsysPathLine();
 
     const std::string scriptPath = tempFolder + "/targetconf" + ".sh";
-    FILE* script = std::fopen(scriptPath.c_str(), "wb");
-    if (script == nullptr) {
-        return fail("Failed to write file " + scriptPath);
-    }
-    const std::string text = buildTargetConfigScript(values);
     // A script cut short by a full disk must not run.
-    const bool written = std::fwrite(text.data(), 1, text.size(), script) == text.size();
-    if (std::fclose(script) != 0 || !written) {
-        return fail("Failed to write file " + scriptPath);
+    if (!writeWholeFile(scriptPath, buildTargetConfigScript(values))) {
+        return -1;
     }
     chmod(scriptPath.c_str(), 0755);
 
@@ -171,11 +157,11 @@ int buildTargetConfiguration()
     unlink((tempFolder + "/" + values.probeProgram).c_str());
 
     if (runScript(scriptPath) != 0) {
-        return fail("Failed to invoke file " + scriptPath);
+        return printError("Failed to invoke file " + scriptPath);
     }
     FILE* result = std::fopen(values.configFile.c_str(), "r");
     if (result == nullptr) {
-        return fail("Failed to read target configuration file");
+        return printError("Failed to read target configuration file");
     }
     std::fclose(result);
     return 0;
@@ -184,28 +170,28 @@ int buildTargetConfiguration()
 int readTargetConfiguration()
 {
     const std::string path = getTargetConfigFile();
-    xmlDocPtr document = xmlReadFile(path.c_str(), nullptr, 0);
+    const XmlDocPtr document(xmlReadFile(path.c_str(), nullptr, 0));
     if (document == nullptr) {
         return 0;
     }
-    xmlNodePtr root = xmlDocGetRootElement(document);
-    if (root != nullptr && hasName(root, "TargetConfiguration")) {
-        for (xmlNodePtr child = root->children; child != nullptr; child = child->next) {
-            if (!hasName(child, "ExtendedInfo")) {
-                continue;
-            }
-            xmlChar* value = xmlGetProp(child, reinterpret_cast<const xmlChar*>("is_64bit_target"));
-            if (value == nullptr) {
-                continue;
-            }
-            const std::string flag = reinterpret_cast<const char*>(value);
-            xmlFree(value);
-            if (flag == "true" || flag == "TRUE" || flag == "True") {
-                setTarget32Bit(false);
-            }
-            break;
-        }
+    xmlNodePtr root = xmlDocGetRootElement(document.get());
+    if (root == nullptr || !hasName(root, "TargetConfiguration")) {
+        return 1;
     }
-    xmlFreeDoc(document);
+    for (xmlNodePtr child = root->children; child != nullptr; child = child->next) {
+        if (!hasName(child, "ExtendedInfo")) {
+            continue;
+        }
+        xmlChar* value = xmlGetProp(child, reinterpret_cast<const xmlChar*>("is_64bit_target"));
+        if (value == nullptr) {
+            continue;
+        }
+        const std::string flag = reinterpret_cast<const char*>(value);
+        xmlFree(value);
+        if (flag == "true" || flag == "TRUE" || flag == "True") {
+            setTarget32Bit(false);
+        }
+        return 1;
+    }
     return 1;
 }

@@ -1,6 +1,5 @@
 #include "TargetConfigMode.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include <libxml/parser.h>
@@ -8,6 +7,7 @@
 
 #include "CommandLine.h"
 #include "CompileSettings.h"
+#include "ErrorPrint.h"
 #include "FileUtil.h"
 #include "FrontEndOptions.h"
 #include "RunSettings.h"
@@ -17,17 +17,10 @@ namespace {
 
 struct TargetConfigContext {
     std::string settingsFilePath;
-    xmlDocPtr settingsDocument = nullptr;
+    XmlDocPtr settingsDocument;
 };
 
 TargetConfigContext context;
-
-int fail(const std::string& message)
-{
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::fflush(stderr);
-    return -1;
-}
 
 bool hasName(xmlNodePtr node, const char* name)
 {
@@ -109,7 +102,7 @@ bool readGnuShellEnvironment(xmlNodePtr environment, CompileEnvironment kind)
 int readEnvironments(bool kivra)
 {
     xmlNodePtr root =
-        context.settingsDocument ? xmlDocGetRootElement(context.settingsDocument) : nullptr;
+        context.settingsDocument ? xmlDocGetRootElement(context.settingsDocument.get()) : nullptr;
     if (root == nullptr) {
         return 0;
     }
@@ -125,12 +118,12 @@ int readEnvironments(bool kivra)
             readMsvcEnvironment(child, kivra);
         } else if (name == "Cygwin") {
             if (!readGnuShellEnvironment(child, ENVIRONMENT_CYGWIN)) {
-                return fail("Failed to parse path for Cygwin binaries in file " +
+                return printError("Failed to parse path for Cygwin binaries in file " +
                             context.settingsFilePath);
             }
         } else if (name == "MinGW") {
             if (!readGnuShellEnvironment(child, ENVIRONMENT_MINGW)) {
-                return fail("Failed to parse path for MinGW binaries in file " +
+                return printError("Failed to parse path for MinGW binaries in file " +
                             context.settingsFilePath);
             }
         } else if (name == "Linux") {
@@ -145,15 +138,15 @@ int readEnvironments(bool kivra)
 int checkMsvcSetUp(bool kivra)
 {
     if (kivra && getMsvcmakePath().empty()) {
-        return fail("Path to Zelvane msvcmake script for setting up MSVC compile environment not "
+        return printError("Path to Zelvane msvcmake script for setting up MSVC compile environment not "
                     "specified, cannot generate target configuration.");
     }
     if (!kivra && getVcvarsPath().empty()) {
-        return fail("Path to vcvars script for setting up MSVC compile environment not "
+        return printError("Path to vcvars script for setting up MSVC compile environment not "
                     "specified, cannot generate target configuration.");
     }
     if (getMsvcTargetCpu().empty()) {
-        return fail("Target CPU for MSVC compile environment not specified, cannot generate "
+        return printError("Target CPU for MSVC compile environment not specified, cannot generate "
                     "target configuration.");
     }
     return 0;
@@ -181,21 +174,15 @@ int parseTargetConfigArguments()
     const int count = getArgumentCount();
     char** arguments = getArgumentVector();
     if (arguments == nullptr || count < 5 || std::strcmp(arguments[3], "-cfg") != 0) {
-        std::fprintf(stderr,
-                     "\nError, settings file for generation of target configuration not "
-                     "specified!\n");
-        std::fflush(stderr);
-        return -1;
+        return printErrorAfterEmptyLine(
+            "Error, settings file for generation of target configuration not specified!");
     }
     context.settingsFilePath = normalizePath(arguments[4]);
-    context.settingsDocument = xmlReadFile(context.settingsFilePath.c_str(), nullptr, 0);
+    context.settingsDocument.reset(xmlReadFile(context.settingsFilePath.c_str(), nullptr, 0));
     if (context.settingsDocument == nullptr) {
-        std::fprintf(stderr, "Failed to read data from file %s\n",
-                     context.settingsFilePath.c_str());
-        std::fprintf(stderr,
-                     "\nError when reading settings file for generation of target "
-                     "configuration!\n");
-        std::fflush(stderr);
+        printErrorWithPath("Failed to read data from file ", context.settingsFilePath);
+        printErrorAfterEmptyLine(
+            "Error when reading settings file for generation of target configuration!");
         exitCleanup();
         return -1;
     }
@@ -207,7 +194,7 @@ int createTempFolder()
 {
     std::string folder = getTempDirectory();
     if (!createDirectories(folder)) {
-        return fail("Failed to create folder for temporary files " + getTempDirectory());
+        return printError("Failed to create folder for temporary files " + getTempDirectory());
     }
     return 1;
 }
@@ -218,10 +205,10 @@ int generateTargetConfiguration(bool kivra)
         return -1;
     }
     if (getCompilerKind() == COMPILER_UNKNOWN) {
-        return fail("Unknown compile environment, cannot generate target configuration.");
+        return printError("Unknown compile environment, cannot generate target configuration.");
     }
     if (getSourceLanguage() == LANGUAGE_NONE) {
-        return fail("No language or not supported language specified: Generation of target "
+        return printError("No language or not supported language specified: Generation of target "
                     "configuration is supported only for C++ and C. ");
     }
     if (getCompilerKind() == COMPILER_MSVC && checkMsvcSetUp(kivra) < 0) {
@@ -235,16 +222,16 @@ int generateTargetConfiguration(bool kivra)
                                 normalizePath("/CodeCoverage/TargetConfiguration/src"));
     setTargetConfigFile(getTempDirectory() + normalizePath("/targetconfig.xml"));
     if (buildTargetConfiguration() < 0) {
-        return fail("Failed to generate target configuration file.");
+        return printError("Failed to generate target configuration file.");
     }
     if (readTargetConfiguration() == 0) {
-        return fail("Failed to read data from file " + getTargetConfigFile() +
+        return printError("Failed to read data from file " + getTargetConfigFile() +
                     ", cannot read target configuration. ");
     }
     const CompileEnvironment environment = getCompileEnvironment();
     if (!isTarget32Bit() && getCompilerKind() != COMPILER_MSVC &&
         environment != ENVIRONMENT_CYGWIN && environment != ENVIRONMENT_LINUX) {
-        return fail("Zelvane Formal Testing for 64 bit targets is only supported for Windows "
+        return printError("Zelvane Formal Testing for 64 bit targets is only supported for Windows "
                     "MSVC, Cygwin GNU or Linux GNU target environments.");
     }
     return 0;
@@ -252,8 +239,5 @@ int generateTargetConfiguration(bool kivra)
 
 void freeTargetConfigSettings()
 {
-    if (context.settingsDocument != nullptr) {
-        xmlFreeDoc(context.settingsDocument);
-        context.settingsDocument = nullptr;
-    }
+    context.settingsDocument.reset();
 }

@@ -6,6 +6,7 @@
 #include "RunSettingsStore.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,49 @@ std::string absoluteFolder(const std::string& folder)
     return working + folder;
 }
 
+// folder without "." parts and doubled "/", and without ".." parts: those are resolved on disk
+// when the folder exists, as the system did when it started the program (a ".." after a linked
+// folder leads elsewhere than the text says), else by dropping the part before them. The root
+// folder gives "", as the program path "/annotool" does.
+std::string withoutDotParts(const std::string& folder)
+{
+    std::string rest = folder;
+    std::string result;  // the anchor: "" for "/...", the drive for "C:/..."
+    const bool drive = folder.size() >= 2 && folder[1] == ':';
+    const bool anchored = drive || (!folder.empty() && folder[0] == '/');
+    if (drive) {
+        result = splitFirstToken(rest, "/");
+    }
+    std::vector<std::string> parts;
+    bool upward = false;
+    while (!rest.empty()) {
+        const std::string part = splitFirstToken(rest, "/");
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            upward = true;
+            if (!parts.empty() && parts.back() != "..") {
+                parts.pop_back();
+                continue;
+            }
+            if (anchored) {
+                continue;  // above the root is the root
+            }
+        }
+        parts.push_back(part);
+    }
+    std::vector<char> resolved(PATH_MAX);
+    if (upward && anchored && !drive && realpath(folder.c_str(), resolved.data()) != nullptr) {
+        const std::string physical = resolved.data();
+        return physical == "/" ? "" : physical;
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        result += (anchored || i > 0 ? "/" : "") + parts[i];
+    }
+    return result.empty() && !anchored ? "." : result;
+}
+
 // The sibling tools are found in T from scripts that change folder first, so a relative T is made
 // absolute; a program started through PATH has no folder in its name, then the running image
 // tells where it lies.
@@ -80,7 +124,7 @@ std::string programFolder(const std::string& programPath)
         std::vector<char> buffer(4096);
         const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
         if (length <= 0) {
-            return absoluteFolder(folder);
+            return withoutDotParts(absoluteFolder(folder));
         }
         std::string image(buffer.data(), static_cast<size_t>(length));
         splitLastComponent(image, "/");
@@ -88,9 +132,9 @@ std::string programFolder(const std::string& programPath)
     }
     const bool hasDrive = folder.size() >= 2 && folder[1] == ':';
     if (folder.empty() || folder[0] == '/' || hasDrive) {
-        return folder;
+        return folder.empty() ? folder : withoutDotParts(folder);
     }
-    return absoluteFolder(folder);
+    return withoutDotParts(absoluteFolder(folder));
 }
 
 }  // namespace

@@ -15,3 +15,10 @@ int printErrorWithPath(const char* message, const std::string& path)
     std::fflush(stderr);
     return -1;
 }
+
+int printErrorAfterEmptyLine(const std::string& text)
+{
+    std::fprintf(stderr, "\n%s\n", text.c_str());
+    std::fflush(stderr);
+    return -1;
+}

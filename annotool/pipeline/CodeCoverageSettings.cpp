@@ -7,6 +7,7 @@
 #include "CompileCommandParser.h"
 #include "CompileSettings.h"
 #include "CompilerDefaults.h"
+#include "ErrorPrint.h"
 #include "FileUtil.h"
 #include "FrontEndOptions.h"
 #include "ModeEntryPoints.h"
@@ -15,7 +16,6 @@
 #include "TargetConfigBuild.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -26,12 +26,6 @@ namespace {
 
 // The first line of every goal block that goalgen appends to an annotated source.
 const char* const kGoalBlockMarker = "/* Declaration of new goal variables. */";
-
-void printError(const std::string& text)
-{
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
-}
 
 bool isCIdentifier(const std::string& name)
 {
@@ -46,36 +40,21 @@ bool isCIdentifier(const std::string& name)
     return true;
 }
 
-bool isLetterCode(const std::string& code)
-{
-    if (code.empty()) {
-        return false;
-    }
-    for (char c : code) {
-        if (!std::isalpha(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The two function names reach goalgen's command line unquoted and end up in C code, and the
-// language code stands unquoted in the HTML script: anything else must not get that far.
+// The two function names reach goalgen's command line unquoted and end up in C code; the language
+// code is quoted in the HTML script where it needs it, but must stay on its line.
 int checkGeneratedNames()
 {
     const AnnotationContext& context = annotationContext();
     if (!isCIdentifier(context.evaluationFunctionName)) {
-        printError("Invalid name of evaluation function, a C identifier is expected: " +
-                   context.evaluationFunctionName);
-        return -1;
+        return printError("Invalid name of evaluation function, a C identifier is expected: " +
+                          context.evaluationFunctionName);
     }
     if (!isCIdentifier(getGoalDumpFunction())) {
-        printError("Invalid name of goal dump function, a C identifier is expected: " + getGoalDumpFunction());
-        return -1;
+        return printError("Invalid name of goal dump function, a C identifier is expected: " + getGoalDumpFunction());
     }
-    if (!isLetterCode(getReportLanguage())) {
-        printError("Invalid report language, a code of letters is expected: " + getReportLanguage());
-        return -1;
+    if (!fitsOnScriptLine(getReportLanguage())) {
+        return printError("Invalid report language, it must not hold a line break or other control character: " +
+                          getReportLanguage());
     }
     return 0;
 }
@@ -125,10 +104,9 @@ int applyEnvironmentElement(xmlNodePtr element)
     if (readAttribute(element, "install_bin_path", value)) {
         const int built = cygwin ? buildCygwinPathLine(value) : buildMinGWPathLine(value);
         if (!built) {
-            printError(std::string(cygwin ? "Failed to parse path for cygwin binaries in file "
+            return printError(std::string(cygwin ? "Failed to parse path for cygwin binaries in file "
                                           : "Failed to parse path for MinGW binaries in file ") +
-                       annotationContext().settingsFilePath);
-            return -1;
+                              annotationContext().settingsFilePath);
         }
     }
     if (readAttribute(element, "cppcompiler", value)) {
@@ -230,9 +208,8 @@ int refuseAnnotatedSource(const std::string& source)
     if (text.find(kGoalBlockMarker) == std::string::npos) {
         return 0;
     }
-    printError("Source file already holds a goal block, restore its original code before annotating it again: " +
-               source);
-    return -1;
+    return printError("Source file already holds a goal block, restore its original code before annotating it again: " +
+                      source);
 }
 
 void setWorkFilePaths()
@@ -263,8 +240,7 @@ int readAnnotationSettingsFile()
     AnnotationContext& context = annotationContext();
     context.settingsDocument = parseXmlFile(context.settingsFilePath);
     if (context.settingsDocument == nullptr) {
-        printError("Failed to read data from file " + context.settingsFilePath);
-        return -1;
+        return printError("Failed to read data from file " + context.settingsFilePath);
     }
     return 0;
 }
@@ -276,8 +252,7 @@ int parseCodeCoverageArguments()
     const std::string temp = getTempDirectory();
     context.settingsFilePath = base + "/ODCodeAnnotation.xml";
     if (readAnnotationSettingsFile() < 0) {
-        std::fprintf(stderr, "\nError when reading settings file for code coverage annotation!\n");
-        std::fflush(stderr);
+        printErrorAfterEmptyLine("Error when reading settings file for code coverage annotation!");
         exitCleanup();
         return -1;
     }
@@ -328,9 +303,8 @@ int readAnnotationSettings()
         return -1;
     }
     if (getSourceLanguage() == LANGUAGE_NONE) {
-        printError("No language or not supported language specified: Annotation of code is supported only for "
-                   "C++ and C. ");
-        return -1;
+        return printError("No language or not supported language specified: Annotation of code is supported only for "
+                          "C++ and C. ");
     }
     if (applySettingsElements() < 0) {
         return -1;
@@ -342,8 +316,7 @@ int readAnnotationSettings()
         return -1;
     }
     if (getCompilerKind() == COMPILER_UNKNOWN) {
-        printError("Unknown compile environment, cannot parse and annotate source code.");
-        return -1;
+        return printError("Unknown compile environment, cannot parse and annotate source code.");
     }
     if (createReportFolders() != 1) {
         return -1;
@@ -351,8 +324,7 @@ int readAnnotationSettings()
     setDefaultCompilerCommands();
     parseCompileCommandOptions();
     if (collectCompilerDefaults() < 0) {
-        printError("Failed to evaluate default settings of compiler.");
-        return -1;
+        return printError("Failed to evaluate default settings of compiler.");
     }
     if (getCompileEnvironment() == ENVIRONMENT_CYGWIN) {
         detectCygwinBitness();
@@ -361,20 +333,17 @@ int readAnnotationSettings()
     if (getAutoTargetConfig() || getTargetConfigFile().empty()) {
         setTargetConfigFile(getTempDirectory() + "/targetconfig.xml");
         if (buildTargetConfiguration() < 0) {
-            printError("Failed to generate target configuration file.");
-            return -1;
+            return printError("Failed to generate target configuration file.");
         }
     }
     if (!readTargetConfiguration()) {
-        printError("Failed to read data from file " + getTargetConfigFile() + ", cannot read target configuration. ");
-        return -1;
+        return printError("Failed to read data from file " + getTargetConfigFile() + ", cannot read target configuration. ");
     }
     const CompileEnvironment environment = getCompileEnvironment();
     if (!isTarget32Bit() && getCompilerKind() != COMPILER_MSVC && environment != ENVIRONMENT_CYGWIN &&
         environment != ENVIRONMENT_MINGW && environment != ENVIRONMENT_LINUX) {
-        printError("Computation of code coverage for 64 bit targets is only supported for Windows MSVC, Cygwin GNU, "
-                   "MinGW GNU or Linux GNU target environments.");
-        return -1;
+        return printError("Computation of code coverage for 64 bit targets is only supported for Windows MSVC, Cygwin GNU, "
+                          "MinGW GNU or Linux GNU target environments.");
     }
     if (environment == ENVIRONMENT_CYGWIN && getCompilerKind() == COMPILER_GNU) {
         addDefine("__declspec(x)= ");
@@ -384,8 +353,7 @@ int readAnnotationSettings()
         return -1;
     }
     if (!copyTextFile(source, source + ".bak")) {
-        printError("Failed to create copy of original code file " + source);
-        return -1;
+        return printError("Failed to create copy of original code file " + source);
     }
     setWorkFilePaths();
     return 0;
@@ -400,10 +368,8 @@ void restoreSourceAfterFailure()
     const std::string source = getSourceFilePath();
     if (copyTextFile(source + ".bak", source)) {
         context.sourceReplaced = false;
-        std::fprintf(stderr, "Restored original code of file %s\n", source.c_str());
+        printErrorWithPath("Restored original code of file ", source);
     } else {
-        std::fprintf(stderr, "Failed to restore original code of file %s from %s.bak\n", source.c_str(),
-                     source.c_str());
+        printError("Failed to restore original code of file " + source + " from " + source + ".bak");
     }
-    std::fflush(stderr);
 }

@@ -4,6 +4,7 @@
 #include "PipelineXml.h"
 
 #include "CompileSettings.h"
+#include "ErrorPrint.h"
 #include "FileUtil.h"
 #include "FrontEndOptions.h"
 #include "ModeEntryPoints.h"
@@ -20,49 +21,24 @@ namespace {
 
 typedef std::vector<std::pair<std::string, std::string>> ToolLines;
 
-// Writes text to path exactly as built; false after "Failed to write file <path>".
-bool writeTextFile(const std::string& path, const std::string& text, const char* mode)
-{
-    FILE* file = std::fopen(path.c_str(), mode);
-    if (file == nullptr) {
-        reportWriteFailure(path);
-        return false;
-    }
-    // A file cut short by a full disk must not pass for a good one.
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (std::fclose(file) != 0 || !written) {
-        reportWriteFailure(path);
-        return false;
-    }
-    return true;
-}
-
 // The compile environment's option lines, then each option name and value on lines of their own
 // (an empty name writes the value alone).
 bool writeArgumentFile(const std::string& path, const ToolLines& lines)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        reportWriteFailure(path);
-        return false;
-    }
-    writeFrontEndDiagnosticOptions(file);
-    writeFrontEndIncludeOptions(file);
-    writeFrontEndMacroOptions(file);
-    for (const auto& line : lines) {
-        if (!line.first.empty()) {
-            std::fputs(line.first.c_str(), file);
+    return writeWholeFileWith(path, [&lines](FILE* file) {
+        writeFrontEndDiagnosticOptions(file);
+        writeFrontEndIncludeOptions(file);
+        writeFrontEndMacroOptions(file);
+        for (const auto& line : lines) {
+            if (!line.first.empty()) {
+                std::fputs(line.first.c_str(), file);
+                std::fputc('\n', file);
+            }
+            std::fputs(line.second.c_str(), file);
             std::fputc('\n', file);
         }
-        std::fputs(line.second.c_str(), file);
-        std::fputc('\n', file);
-    }
-    const bool failed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || failed) {
-        reportWriteFailure(path);
-        return false;
-    }
-    return true;
+        return true;
+    }) == 1;
 }
 
 int runTool(const std::string& tool, const std::string& argumentName, const std::string& scriptName,
@@ -73,14 +49,12 @@ int runTool(const std::string& tool, const std::string& argumentName, const std:
     const std::string script = temp + "/" + scriptName;
     const std::string output = temp + "/" + outputName;
     if (!writeArgumentFile(argumentFile, lines) ||
-        !writeTextFile(script, buildToolCallScript(tool, argumentFile, output), "w")) {
+        !writeWholeFile(script, buildToolCallScript(tool, argumentFile, output))) {
         return -1;
     }
     const int result = runScript(script);
     if (result == -2) {
-        std::fprintf(stderr, "\nFound errors when annotating source code. Please check code errors in file %s\n",
-                     output.c_str());
-        std::fflush(stderr);
+        printErrorAfterEmptyLine("Found errors when annotating source code. Please check code errors in file " + output);
     }
     return result;
 }
@@ -94,10 +68,9 @@ std::string buildToolCallScript(const std::string& toolName, const std::string& 
     if (getCompileEnvironment() == ENVIRONMENT_CYGWIN) {
         text += getCygwinPathLine() + "\n";
     }
-    text += "cd \"" + shellQuoteDouble(getScriptWorkingDirectory()) + "\"\n";
+    text += "cd " + shellWord(getScriptWorkingDirectory()) + "\n";
     const std::string tool = normalizePath(getProgramDirectory() + "/") + toolName;
-    text += "\"" + shellQuoteDouble(tool) + "\" --options_file \"" + shellQuoteDouble(argumentFile) + "\" 1> \"" +
-            shellQuoteDouble(outputFile) + "\" 2>&1\n";
+    text += shellWord(tool) + " --options_file " + shellWord(argumentFile) + shellRedirectBoth(outputFile) + "\n";
     return text;
 }
 
@@ -129,7 +102,7 @@ int runSrcweave()
 int runSrcmap()
 {
     const AnnotationContext& context = annotationContext();
-    if (!writeTextFile(context.tlFunctionsPath, "", "w")) {
+    if (!writeWholeFile(context.tlFunctionsPath, "")) {
         return -1;
     }
     const ToolLines lines = {

@@ -4,21 +4,15 @@
 #include "PipelineXml.h"
 
 #include "CompileSettings.h"
+#include "ErrorPrint.h"
 #include "FileUtil.h"
 #include "FrontEndOptions.h"
 #include "RunSettings.h"
 
-#include <cstdio>
 
 using namespace pipeline;
 
 namespace {
-
-void printError(const std::string& text)
-{
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
-}
 
 // 1 true, 0 false, -1 for any other text (the setting stays as it is).
 int truthValue(const std::string& text)
@@ -163,8 +157,7 @@ int applyCompiler(xmlNodePtr element)
     } else if (name == "ANSI") {
         setCompilerKind(COMPILER_ANSI);
     } else if (!name.empty()) {
-        printError("Invalid compiler name in file " + annotationContext().optionsFilePath);
-        return -1;
+        return printError("Invalid compiler name in file " + annotationContext().optionsFilePath);
     }
     std::string value;
     if (readAttribute(element, "cppcompiler", value)) {
@@ -193,9 +186,7 @@ void applyTargetConfigFile(xmlNodePtr element)
         return;
     }
     if (canOpenForReading(path)) {
-        xmlDocPtr document = parseXmlFile(path);
-        if (document != nullptr) {
-            xmlFreeDoc(document);
+        if (XmlDocPtr(parseXmlFile(path)) != nullptr) {
             setTargetConfigFile(path);
             setAutoTargetConfig(false);
         }
@@ -226,10 +217,9 @@ int applyPathLine(xmlNodePtr element, bool cygwin)
         return 0;
     }
     if (!(cygwin ? buildCygwinPathLine(value) : buildMinGWPathLine(value))) {
-        printError(std::string(cygwin ? "Failed to parse path for cygwin binaries in file "
+        return printError(std::string(cygwin ? "Failed to parse path for cygwin binaries in file "
                                       : "Failed to parse path for MinGW binaries in file ") +
-                   annotationContext().optionsFilePath);
-        return -1;
+                          annotationContext().optionsFilePath);
     }
     return 0;
 }
@@ -316,8 +306,7 @@ int readOptionsFile(xmlDocPtr document)
     }
     context.optionsDocument = parseXmlFile(context.optionsFilePath);
     if (context.optionsDocument == nullptr) {
-        printError("Failed to read data from file with options for code coverage " + context.optionsFilePath);
-        return -1;
+        return printError("Failed to read data from file with options for code coverage " + context.optionsFilePath);
     }
     return 1;
 }

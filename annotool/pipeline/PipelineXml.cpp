@@ -1,5 +1,6 @@
 #include "PipelineXml.h"
 
+#include "ErrorPrint.h"
 #include "FileUtil.h"
 
 #include <cerrno>
@@ -138,17 +139,14 @@ void setAttribute(xmlNodePtr element, const char* name, const std::string& value
 int saveDataFile(xmlNodePtr element, const std::string& path)
 {
     if (saveNodeAsDocument(element, path.c_str()) != 1) {
-        std::fprintf(stderr, "Failed to write data file %s\n", path.c_str());
-        std::fflush(stderr);
-        return -1;
+        return printErrorWithPath("Failed to write data file ", path);
     }
     return 0;
 }
 
 void reportWriteFailure(const std::string& path)
 {
-    std::fprintf(stderr, "Failed to write file %s\n", path.c_str());
-    std::fflush(stderr);
+    printErrorWithPath("Failed to write file ", path);
 }
 
 }  // namespace pipeline

@@ -4,20 +4,14 @@
 #include "PipelineXml.h"
 
 #include "CompileSettings.h"
+#include "ErrorPrint.h"
 #include "FileUtil.h"
 #include "RunSettings.h"
 
-#include <cstdio>
 
 using namespace pipeline;
 
 namespace {
-
-void printError(const std::string& text)
-{
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
-}
 
 // The entry's location; false when the entry has neither path attribute. An empty location
 // matches nothing.
@@ -85,23 +79,24 @@ int applyUnitEntry(xmlNodePtr file)
     }
     context.evaluationFunctionName = attributeOrEmpty(file, "tu_eval_function");
     if (context.evaluationFunctionName.empty()) {
-        printError("Error in internal annotation data, no evaluation function defined for translation unit " +
-                   getSourceFileName());
-        return -1;
+        return printError("Error in internal annotation data, no evaluation function defined for translation unit " +
+                          getSourceFileName());
     }
     if (context.unitId.empty()) {
         std::string function = context.evaluationFunctionName;
         context.unitId = splitFirstToken(function, "_");
     }
+    // The id also becomes a line of srcmap's argument file and part of several script lines.
+    if (!fitsOnScriptLine(context.unitId)) {
+        return printError("Translation unit id holds a line break or other control character: " + context.unitId);
+    }
     if (leavesTempFolder(context.unitId)) {
-        printError("Translation unit id names a folder outside the folder for temporary files: " + context.unitId);
-        return -1;
+        return printError("Translation unit id names a folder outside the folder for temporary files: " + context.unitId);
     }
     std::string folder = normalizePath(getTempDirectory() + "/" + context.unitId);
     context.workFolder = folder;
     if (!createDirectories(folder)) {
-        printError("Failed to create folder for temporary files " + context.workFolder);
-        return -1;
+        return printError("Failed to create folder for temporary files " + context.workFolder);
     }
     applyLanguage(attributeOrEmpty(file, "language"));
     return 0;

@@ -1,11 +1,10 @@
 // The report area store: fixed paths below D, the data-file paths, and the area's folders.
 #include "ReportPaths.h"
 
+#include "ErrorPrint.h"
 #include "FileUtil.h"
 #include "ModeEntryPoints.h"
 #include "RunSettings.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -60,9 +59,7 @@ int createReportFolders()
     for (const std::string& folder : {getTempDirectory(), store.reportFolder, store.reportSourceFolder}) {
         std::string copy = folder;
         if (createDirectories(copy) == 0) {
-            std::fprintf(stderr, "Failed to create folder for temporary files %s\n", folder.c_str());
-            std::fflush(stderr);
-            return -1;
+            return printErrorWithPath("Failed to create folder for temporary files ", folder);
         }
     }
     return 1;

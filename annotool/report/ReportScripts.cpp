@@ -5,18 +5,15 @@
 #include "ModeEntryPoints.h"
 #include "RunSettings.h"
 
-#include <cstdio>
 
 #include <sys/stat.h>
 
 namespace {
 
-// One value between double quotes; it stays one word whatever it holds.
-std::string quoted(const std::string& value) { return "\"" + shellQuoteDouble(value) + "\""; }
+// One value between double quotes after a blank; it stays one word whatever it holds.
+std::string argument(const std::string& value) { return " " + shellWord(value); }
 
-std::string argument(const std::string& value) { return " " + quoted(value); }
-
-std::string redirection(const std::string& outputFile) { return " 1>" + quoted(outputFile) + " 2>&1\n"; }
+std::string redirection(const std::string& outputFile) { return shellRedirectBothJoined(outputFile) + "\n"; }
 
 // The language code stands unquoted in the xsltproc line. A code of plain letters, digits, "_",
 // "-" or "." is written as it is; anything else (it comes from a settings file) is quoted so it
@@ -24,13 +21,13 @@ std::string redirection(const std::string& outputFile) { return " 1>" + quoted(o
 std::string languageWord(const std::string& language)
 {
     if (language.empty()) {
-        return quoted(language);
+        return shellWord(language);
     }
     for (char c : language) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                            c == '_' || c == '-' || c == '.';
         if (!plain) {
-            return quoted(language);
+            return shellWord(language);
         }
     }
     return language;
@@ -61,7 +58,7 @@ std::string coverageReportScriptText(const ReportPaths& paths, const std::string
         text += "mv" + argument(normalizePath(*dumpHostFolder + "/coverage.txt")) +
                 argument(paths.coverageDataPath) + "\n";
     }
-    text += quoted(normalizePath(programFolder + "/") + "reportgen");
+    text += shellWord(normalizePath(programFolder + "/") + "reportgen");
     text += argument(paths.globalAnaDBDescPath);
     text += argument(paths.metaInfosPath);
     text += argument(paths.covReportPath);
@@ -75,7 +72,7 @@ std::string sourceHtmlScriptText(const ReportPaths& paths, const std::string& te
                                  const std::string& programFolder)
 {
     std::string text = kScriptHeader;
-    text += quoted(normalizePath(programFolder + "/") + "srchtml");
+    text += shellWord(normalizePath(programFolder + "/") + "srchtml");
     text += argument(paths.globalAnnoInfoPath);
     text += argument(paths.covReportPath);
     text += argument(paths.globalNotInstrumentedInfoPath);
@@ -96,7 +93,7 @@ std::string htmlReportScriptText(const ReportPaths& paths, const std::string& te
             " --stringparam javaScriptSupport 0 "
             "--stringparam ccv on --stringparam showMode all --stringparam repdir . "
             "--output " +
-            quoted(paths.htmlReportPath);
+            shellWord(paths.htmlReportPath);
     text += argument(stylesheetPath);
     text += argument(paths.covReportWithLinksPath);
     text += redirection(tempFolder + "/" + normalizePath("out11_xml2html.txt"));
@@ -107,16 +104,7 @@ std::string reportScriptPath(const std::string& name) { return getTempDirectory(
 
 int writeReportScript(const std::string& scriptPath, const std::string& text, bool run)
 {
-    FILE* script = std::fopen(scriptPath.c_str(), "w");
-    bool written = script != nullptr;
-    if (written) {
-        written = std::fwrite(text.data(), 1, text.size(), script) == text.size();
-        // A script cut short by a full disk must not pass for a good one.
-        written = std::fclose(script) == 0 && written;
-    }
-    if (!written) {
-        std::fprintf(stderr, "Failed to write file %s\n", scriptPath.c_str());
-        std::fflush(stderr);
+    if (!writeWholeFile(scriptPath, text)) {
         return -1;
     }
     (void)chmod(scriptPath.c_str(), 0755);

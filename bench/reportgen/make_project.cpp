@@ -1,11 +1,13 @@
 // Writes a synthetic reportgen input set: an analysis databank, a template report, a test-case
 // mapping and a coverage dump, sized by the command line.
 //
-//   make_project <folder> [goals] [subsystems] [testcases] [dump lines]
+//   make_project <folder> [goals] [subsystems] [testcases] [dump lines] [junk names]
 //
 // Modules are parentless subsystems with nine function subsystems each; coverage items cycle
 // through the eight kinds and are spread over the function subsystems, one in a hundred shared by
 // a second one. The dump is written test case by test case, each opening with the marker line.
+// Junk names are extra dump lines, each naming a different variable that no goal holds (as a
+// damaged dump or a foreign dump function leaves them), spread over the test cases.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +48,8 @@ const Kind kinds[] = {{"RelOp", 5, " relation=\"&lt;\""}, {"Div", 1, " surround_
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: make_project folder [goals] [subsystems] [testcases] [lines]\n");
+        std::fprintf(stderr, "usage: make_project folder [goals] [subsystems] [testcases] [lines] "
+                             "[junk names]\n");
         return 1;
     }
     const std::string folder = argv[1];
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
     const long subsystemCount = argc > 3 ? std::atol(argv[3]) : 20000;
     const long testcaseCount = argc > 4 ? std::atol(argv[4]) : 1000;
     const long dumpLines = argc > 5 ? std::atol(argv[5]) : 10000000;
+    const long junkNames = argc > 6 ? std::atol(argv[6]) : 0;
     const long modules = subsystemCount / 10 > 0 ? subsystemCount / 10 : 1;
     const long functions = subsystemCount - modules;
 
@@ -126,17 +130,30 @@ int main(int argc, char** argv) {
     static char buffer[1 << 20];
     std::setvbuf(dump, buffer, _IOFBF, sizeof buffer);
     const long perTestcase = dumpLines / testcaseCount;
+    const long junkPerTestcase = junkNames / testcaseCount;
     long written = 0;
+    long junk = 0;
+    auto writeJunk = [&](long t) {
+        std::fprintf(dump, "QEV_X%lx_%ld 1 %ld\n", static_cast<unsigned long>(next() >> 40), ++junk, t);
+    };
     for (long t = 1; t <= testcaseCount && written < dumpLines; ++t) {
         const long lines = t == testcaseCount ? dumpLines - written : perTestcase;
+        const long junkEnd = t == testcaseCount ? junkNames : junk + junkPerTestcase;
+        const long junkStart = junk;
         std::fprintf(dump, "QEV_dummyG0 0 %ld\n", t);
-        for (long l = 1; l < lines; ++l)
+        for (long l = 1; l < lines; ++l) {
             std::fprintf(dump, "QEV_G%ld %ld %ld\n", static_cast<long>(next() % goals) + 1,
                          static_cast<long>(next() % 1000) + 1, t);
+            while (junk < junkStart + (junkEnd - junkStart) * l / lines)
+                writeJunk(t);
+        }
+        while (junk < junkEnd)
+            writeJunk(t);
         written += lines;
     }
     std::fclose(dump);
-    std::printf("%ld goals, %ld items, %ld subsystems, %ld test cases, %ld dump lines\n", goals,
-                items, subsystemNumber - 1, testcaseCount, written);
+    std::printf("%ld goals, %ld items, %ld subsystems, %ld test cases, %ld dump lines, "
+                "%ld junk names\n", goals, items, subsystemNumber - 1, testcaseCount, written + junk,
+                junk);
     return 0;
 }

@@ -7,7 +7,13 @@
 #
 # The build folder (default build-reportgen-bench) is configured as Release and only reportgen is
 # built. The work folder (default a new one under /tmp) is removed at the end unless KEEP=1.
-# GOALS, SUBSYSTEMS, TESTCASES and LINES change the size.
+# GOALS, SUBSYSTEMS, TESTCASES and LINES change the size; ROUNDS (default 3) is how often
+# reportgen runs. JUNK adds that many dump lines, each naming a different variable that no goal
+# holds; reportgen's memory must not grow with them. The junk case, as measured for the notes:
+#
+#   JUNK=10000000 LINES=1000000 bench/reportgen/run_bench.sh
+#
+# (the awk baseline is left out when JUNK is set: it would hold every junk name).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -20,23 +26,39 @@ goals=${GOALS:-200000}
 subsystems=${SUBSYSTEMS:-20000}
 testcases=${TESTCASES:-1000}
 lines=${LINES:-10000000}
+junk=${JUNK:-0}
+rounds=${ROUNDS:-3}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGOALCOV_TESTS=OFF >/dev/null
-cmake --build "$build" -j4 --target reportgen >/dev/null
+cmake --build "$build" -j3 --target reportgen >/dev/null
 g++ -O2 -std=c++17 -I"$root/common" -o "$work/make_project" "$here/make_project.cpp"
 g++ -O2 -std=c++17 -o "$work/measure" "$here/measure.cpp"
 
 echo "== generating in $work"
-"$work/make_project" "$work" "$goals" "$subsystems" "$testcases" "$lines"
+"$work/make_project" "$work" "$goals" "$subsystems" "$testcases" "$lines" "$junk"
 ls -l "$work"/*.xml "$work"/*.txt
 
 cd "$work"
-cat coverage.txt >/dev/null  # the same warm page cache for all three
+cat coverage.txt >/dev/null  # the same warm page cache for all runs
+set -- "$build/bin/reportgen" GlobalAnaDBDesc.xml MetaInfos.xml CovReport.xml coverage.txt \
+    zocinfo.txt
 echo "== timings"
 ./measure "wc -l" wc -l coverage.txt >/dev/null
-./measure awk awk '{s[$1]+=$2} END {for (k in s) print k, s[k]}' coverage.txt >/dev/null
-./measure reportgen "$build/bin/reportgen" GlobalAnaDBDesc.xml MetaInfos.xml CovReport.xml \
-    coverage.txt zocinfo.txt >reportgen.out
+[ "$junk" != 0 ] ||
+    ./measure awk awk '{s[$1]+=$2} END {for (k in s) print k, s[k]}' coverage.txt >/dev/null
+: >reportgen.times
+round=0
+while [ "$round" -lt "$rounds" ]; do
+    ./measure reportgen "$@" >reportgen.out 2>>reportgen.times
+    round=$((round + 1))
+done
+cat reportgen.times >&2
+awk '{ print $2 }' reportgen.times | sort -n | awk '{ t[NR] = $1 } END {
+    m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
+    printf "reportgen over %d rounds: min %.2f s, median %.2f s\n", NR, t[1], m }'
+if [ -x /usr/bin/time ]; then
+    /usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/^\t*Maximum resident set size/reportgen peak (time -v)/p'
+fi
 echo "== reportgen printed $(wc -l <reportgen.out) subsystem lines; report $(wc -c <CovReport.xml) bytes"
 cd /
 [ "${KEEP:-0}" = 1 ] || rm -rf "$work"

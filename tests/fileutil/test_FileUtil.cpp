@@ -172,6 +172,29 @@ TEST(FileUtilFiles, CreateDirectories)
     EXPECT_TRUE(isFolder(dir / "r1/r2"));
 }
 
+// A file where a folder should be is a failure, not a folder that exists; the caller names it.
+TEST(FileUtilFiles, CreateDirectoriesRefusesAFile)
+{
+    TempFolder dir;
+    writeFile(dir / "file", "x");
+    ASSERT_EQ(symlink((dir / "file").c_str(), (dir / "fileLink").c_str()), 0);
+    ASSERT_EQ(mkdir((dir / "folder").c_str(), 0777), 0);
+    ASSERT_EQ(symlink((dir / "folder").c_str(), (dir / "folderLink").c_str()), 0);
+    struct Case {
+        std::string path;
+        int expected;
+    } cases[] = {
+        {dir / "file", 0}, {dir / "file/", 0}, {dir / "file/a/b", 0}, {dir / "fileLink", 0}, {dir / "folderLink/new", 1},
+    };
+    for (Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(createDirectories(c.path), c.expected) << c.path;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.path;
+    }
+    EXPECT_EQ(readFile(dir / "file"), "x");
+    EXPECT_TRUE(isFolder(dir / "folder/new"));
+}
+
 TEST(FileUtilFiles, CopyTextFile)
 {
     TempFolder dir;
@@ -253,6 +276,27 @@ TEST(FileUtilProcess, RunScriptResults)
     }
     EXPECT_EQ(readFile(dir / "ran.txt"), "ran\n");
     EXPECT_EQ(runScript(dir / "missing.sh"), -1);
+}
+
+// The whole output is read, more than a pipe holds included, and the status decides the result.
+TEST(FileUtilProcess, RunAndCaptureReadsTheOutput)
+{
+    struct Case {
+        const char* command;
+        int expected;
+        std::string output;
+    } cases[] = {
+        {"printf 'x86_64\\n'", 0, "x86_64\n"},
+        {"head -c 200000 /dev/zero", 0, std::string(200000, '\0')},
+        {"printf half; exit 3", -1, "half"},
+        {"kill -TERM $$", -1, ""},
+        {"/nonexistent/program 2>/dev/null", -1, ""},
+    };
+    for (const Case& c : cases) {
+        std::string output = "old";
+        EXPECT_EQ(runAndCapture(c.command, output), c.expected) << c.command;
+        EXPECT_EQ(output, c.output) << c.command;
+    }
 }
 
 TEST(FileUtilXml, AttributeSetters)
@@ -379,4 +423,23 @@ TEST(WriteWholeFile, ReportsAFullDisk)
     testsupport::TempDir dir;
     EXPECT_EQ(writeWholeFile(dir / "a.txt", "text"), 1);
     EXPECT_EQ(testsupport::readFile(dir / "a.txt"), "text");
+}
+
+// A stream writer's own failure, and a stream error it did not see, both count as a failed write.
+TEST(WriteWholeFile, ThroughAStreamWriter)
+{
+    testsupport::TempDir dir;
+    EXPECT_EQ(writeWholeFileWith(dir / "a.txt", [](FILE* file) { return std::fputs("line\n", file) >= 0; }), 1);
+    EXPECT_EQ(testsupport::readFile(dir / "a.txt"), "line\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(writeWholeFileWith(dir / "b.txt", [](FILE*) { return false; }), 0);
+    EXPECT_EQ(writeWholeFileWith(dir / "c.txt", [](FILE* file) {
+                  std::fgetc(file);  // reading a write-only stream sets its error flag
+                  return true;
+              }),
+              0);
+    EXPECT_EQ(writeWholeFileWith(dir / "no/d.txt", [](FILE*) { return true; }), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to write file " + (dir / "b.txt") + "\nFailed to write file " +
+                                                          (dir / "c.txt") + "\nFailed to write file " + (dir / "no/d.txt") +
+                                                          "\n");
 }

@@ -6,8 +6,11 @@
 
 #include "AnaDBDesc.h"
 #include "CoverageReportException.h"
+#include "Generator.h"
 #include "TestcaseKinds.h"
 #include "support_fixtures.h"
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -105,7 +108,7 @@ TEST(ReportgenDatabankReader, ReadsItemsGoalsAndTheirAttributes) {
     EXPECT_EQ(ss2.cFctName(), "f");
     EXPECT_EQ(ss2.parent(), reader.getSubsystems()[0]);
     EXPECT_EQ(ss2.testcases().size(), 3u);  // TC1 twice
-    EXPECT_EQ(ss2.statisticsOf(KindRelOp)->total, 2);
+    EXPECT_EQ(ss2.statisticsOf(KindRelOp)->total(), 2);
     EXPECT_EQ(reader.findSubsystem("ss1"), reader.getSubsystems()[0]);
 }
 
@@ -154,7 +157,7 @@ TEST(ReportgenDatabankReader, AppliesTheDumpToUnknownGoalsOnly) {
     EXPECT_EQ(shared.getHitCount(), 4);
     EXPECT_EQ(*shared.getTestcaseNames().begin(), "beta");
     // Counted by the status after the dump was applied.
-    EXPECT_EQ(loaded->reader->findTestcase("TC1")->reachedCount(), 3);
+    EXPECT_EQ(loaded->reader->findTestcase("TC1")->statusCounts().reached(), 3);
 }
 
 TEST(ReportgenDatabankReader, ParentsMayStandBeforeOrAfterTestCaseRefs) {
@@ -228,4 +231,53 @@ TEST(ReportgenDatabankReader, Failures) {
             expected += loaded->dir.file("db.xml");
         EXPECT_EQ(loaded->failure, expected) << row.xml;
     }
+}
+
+// Dump lines whose names no goal of the databank holds cost no memory and change nothing: the
+// records stay at the databank's goal variables, and the report is byte for byte the one without
+// them.
+TEST(ReportgenGenerator, KeepsRecordsOnlyForTheGoalsOfTheDatabank) {
+    TempDir dir;
+    writeFile(dir.file("db.xml"),
+              databank(subsystem("ss1", "") + subsystem("ss2", "ss1", {"TC1", "TC2"}) +
+                       "<ad:TestCases><ad:Dec><ad:Info uid=\"TC1\"/>" + goal(1, "0") +
+                       goal(2, "0") + "</ad:Dec><ad:Stm stm_num=\"2\"><ad:Info uid=\"TC2\"/>" +
+                       goal(3, "8") + "</ad:Stm><ad:Func><ad:Info uid=\"TC1\"/>" + goal(1, "0") +
+                       "</ad:Func></ad:TestCases>"));
+    writeFile(dir.file("MetaInfos.xml"),
+              withNamespaces("<ar:AnalysisReport xmlns:ar=\"@AR_NS@\"/>\n"));
+    writeFile(dir.file("zocinfo.txt"), "TESTCASE alpha 7\nTESTCASE beta 8\n");
+    const std::string goalLines = "QEV_dummyG0 0 7\nQEV_G1 2 7\nQEV_G3 5 8\nQEV_G1 1 8\n";
+    std::string junk;
+    for (int i = 0; i < 20000; ++i)
+        junk += "QEV_X" + std::to_string(i) + " 1 7\n";
+    junk += "QEV_G2x 1 7\nQEV_G 1 7\n\nQEV_G2\0 1 7\n"s;
+    writeFile(dir.file("plain.txt"), goalLines);
+    writeFile(dir.file("junk.txt"), junk.substr(0, 9000) + goalLines + junk.substr(9000));
+
+    auto run = [&](const std::string& dump, const std::string& report) {
+        CGenerator generator(dir.file("db.xml"), dir.file("MetaInfos.xml"), dir.file(report),
+                             dir.file(dump), dir.file("zocinfo.txt"));
+        generator.generate();
+        const GoalCoverageMap& records = generator.getGoalCoverages();
+        EXPECT_EQ(records.size(), 3u) << dump;  // QEV_G1 (twice in the databank), G2, G3
+        ASSERT_NE(records.find("QEV_G1"), nullptr);
+        EXPECT_TRUE(records.find("QEV_G1")->named());
+        EXPECT_EQ(records.find("QEV_G1")->hitCount(), 3);
+        ASSERT_NE(records.find("QEV_G2"), nullptr);
+        EXPECT_FALSE(records.find("QEV_G2")->named());
+        EXPECT_EQ(records.find("QEV_X1"), nullptr);
+    };
+    run("plain.txt", "plain.xml");
+    run("junk.txt", "junk.xml");
+    const std::string report = readFile(dir.file("plain.xml"));
+    EXPECT_EQ(readFile(dir.file("junk.xml")), report);
+
+    // A goal with a record but no dump line is not reached; one named in the dump is.
+    XmlProbe probe(dir.file("plain.xml"));
+    ASSERT_TRUE(probe.ok());
+    EXPECT_EQ(probe.text("//ar:TestcaseD/ar:Property[@id='pr1']/@status"), "reached");
+    EXPECT_EQ(probe.text("//ar:TestcaseD/ar:Property[@id='pr1']/@testcase"), "alpha");
+    EXPECT_EQ(probe.text("//ar:TestcaseD/ar:Property[@id='pr2']/@status"), "unknown");
+    EXPECT_EQ(probe.text("//ar:TestcaseStm/ar:Property[@id='pr3']/@status"), "unreachable(inf)");
 }

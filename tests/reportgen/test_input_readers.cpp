@@ -144,6 +144,7 @@ TEST(ReportgenCoverageDump, LinesOfOneGoalSumAndKeepTheFirstNameInByteOrder) {
 }
 
 TEST(ReportgenCoverageDump, ReadsStreamsWithAnyLineEnd) {
+    using namespace std::string_literals;
     struct Row {
         std::string bytes;
         int64_t hits;  // of QEV_G1
@@ -155,6 +156,9 @@ TEST(ReportgenCoverageDump, ReadsStreamsWithAnyLineEnd) {
         {"QEV_G1 2 7\n\nQEV_G1 1\n", 3, 2},  // the empty line makes its own record
         {"QEV_G1 2 7\nQEV_G" + std::string(5000, '9') + " 4 7\n", 2, 2},
         {"QEV_G1 2 7\n\x01\xff\xfe QEV 7\nQEV_G1 1 7\n", 3, 2},
+        // Zero bytes, as a crashed test application leaves them, spoil only their own line.
+        {"QEV_G1 2 7\0\0\0\nQEV_G1 3 7\n"s, 5, 1},
+        {"QEV_G1 2 7\n" + std::string(4096, '\0') + "\nQEV_G1 3 7\n", 5, 2},
     };
     for (const Row& row : rows) {
         GoalCoverageMap coverages;

@@ -7,6 +7,7 @@
 
 #include "CoverageReportException.h"
 #include "Goal.h"
+#include "GoalStatusCounts.h"
 #include "SubSystem.h"
 #include "TestCaseStatistics.h"
 #include "TestcaseKinds.h"
@@ -131,7 +132,7 @@ TEST(ReportgenTestcase, ClassifiesByReachedAndHandledGoals) {
         some.addGoal(pool.make(status));
     EXPECT_EQ(some.reachClass(), ClassSome);
     EXPECT_EQ(some.handledClass(), ClassSome);
-    EXPECT_EQ(some.inconsistentCount(), 1);
+    EXPECT_EQ(some.statusCounts().inconsistent(), 1);
 
     TestcaseRelOp handled;
     for (int32_t status : {7, 6, 8, 7, 8})
@@ -142,7 +143,7 @@ TEST(ReportgenTestcase, ClassifiesByReachedAndHandledGoals) {
     TestcaseD inconsistent;
     inconsistent.addGoal(pool.make(4));
     inconsistent.addGoal(pool.make(5));
-    EXPECT_EQ(inconsistent.inconsistentCount(), 2);
+    EXPECT_EQ(inconsistent.statusCounts().inconsistent(), 2);
 
     // A status outside the table is a goal but no count.
     TestcaseD odd;
@@ -215,26 +216,26 @@ TEST(ReportgenTestCaseStatistics, CountsTestcasesAndGoalsByStatus) {
     for (int32_t status : {7, 7, 6, 0, 4})
         relop.addGoal(pool.make(status));
     TestCaseStatistics stats;
-    EXPECT_EQ(stats.propertyCount, 0);
+    EXPECT_EQ(stats.propertyCount(), 0);
     stats.addTestcase(relop);
-    EXPECT_EQ(stats.total, 1);
-    EXPECT_EQ(stats.reached_p, 1);
-    EXPECT_EQ(stats.handled_p, 1);
-    EXPECT_EQ(stats.propertyCount, 5);
-    EXPECT_EQ(stats.propTotal, 5);
-    EXPECT_EQ(stats.propReached, 2);
-    EXPECT_EQ(stats.propUnreachable, 1);
-    EXPECT_EQ(stats.propUnknown, 1);
-    EXPECT_EQ(stats.propInconsistent, 1);
+    EXPECT_EQ(stats.total(), 1);
+    EXPECT_EQ(stats.reached_p(), 1);
+    EXPECT_EQ(stats.handled_p(), 1);
+    EXPECT_EQ(stats.propertyCount(), 5);
+    EXPECT_EQ(stats.goals().goals(), 5);
+    EXPECT_EQ(stats.goals().reached(), 2);
+    EXPECT_EQ(stats.goals().of(StatusUnreachable), 1);
+    EXPECT_EQ(stats.goals().of(StatusUnknown), 1);
+    EXPECT_EQ(stats.goals().inconsistent(), 1);
 
     TestcaseC cond;
     TestCaseStatistics condStats;
     condStats.addTestcase(cond);
-    EXPECT_EQ(condStats.total, 1);
-    EXPECT_EQ(condStats.notReached, 1);
-    EXPECT_EQ(condStats.notHandled, 1);
-    EXPECT_EQ(condStats.propertyCount, 2);
-    EXPECT_EQ(condStats.propTotal, 0);
+    EXPECT_EQ(condStats.total(), 1);
+    EXPECT_EQ(condStats.notReached(), 1);
+    EXPECT_EQ(condStats.notHandled(), 1);
+    EXPECT_EQ(condStats.propertyCount(), 2);
+    EXPECT_EQ(condStats.goals().goals(), 0);
 }
 
 TEST(ReportgenTestCaseStatistics, StatementsCountWithTheirWeight) {
@@ -246,12 +247,12 @@ TEST(ReportgenTestCaseStatistics, StatementsCountWithTheirWeight) {
     viaBase.addTestcase(stm);
     viaStm.addStmTestcase(stm);
     for (const TestCaseStatistics* stats : {&viaBase, &viaStm}) {
-        EXPECT_EQ(stats->total, 4);
-        EXPECT_EQ(stats->reached, 4);
-        EXPECT_EQ(stats->handled, 4);
-        EXPECT_EQ(stats->propertyCount, 1);
-        EXPECT_EQ(stats->propTotal, 4);
-        EXPECT_EQ(stats->propReached, 4);
+        EXPECT_EQ(stats->total(), 4);
+        EXPECT_EQ(stats->reached(), 4);
+        EXPECT_EQ(stats->handled(), 4);
+        EXPECT_EQ(stats->propertyCount(), 1);
+        EXPECT_EQ(stats->goals().goals(), 4);
+        EXPECT_EQ(stats->goals().reached(), 4);
     }
 
     // Without stm_num the weight is -1 and the counts go down.
@@ -259,11 +260,11 @@ TEST(ReportgenTestCaseStatistics, StatementsCountWithTheirWeight) {
     unnumbered.addGoal(pool.make(0));
     TestCaseStatistics down;
     down.addTestcase(unnumbered);
-    EXPECT_EQ(down.total, -1);
-    EXPECT_EQ(down.notReached, -1);
-    EXPECT_EQ(down.notHandled, -1);
-    EXPECT_EQ(down.propTotal, -1);
-    EXPECT_EQ(down.propUnknown, -1);
+    EXPECT_EQ(down.total(), -1);
+    EXPECT_EQ(down.notReached(), -1);
+    EXPECT_EQ(down.notHandled(), -1);
+    EXPECT_EQ(down.goals().goals(), -1);
+    EXPECT_EQ(down.goals().of(StatusUnknown), -1);
 
     // Huge weights saturate rather than overflow.
     TestcaseStm huge;
@@ -273,7 +274,92 @@ TEST(ReportgenTestCaseStatistics, StatementsCountWithTheirWeight) {
     TestCaseStatistics big;
     for (int i = 0; i < 5; ++i)
         big.addTestcase(huge);
-    EXPECT_EQ(big.propTotal, 5 * 3 * int64_t{2147483647});
+    EXPECT_EQ(big.goals().goals(), 5 * 3 * int64_t{2147483647});
+}
+
+TEST(ReportgenGoalStatusCounts, CountsByStatusAndSumsWeighted) {
+    GoalStatusCounts counts;
+    for (int32_t status : {0, 1, 2, 3, 4, 5, 6, 7, 7, 8, 9, -1})
+        counts.addGoal(status);
+    EXPECT_EQ(counts.goals(), 12);  // statuses outside the table are goals, counted nowhere
+    const int64_t expected[] = {1, 1, 0, 1, 1, 1, 1, 2, 1};
+    for (int32_t status = 0; status <= 8; ++status)
+        EXPECT_EQ(counts.of(status), expected[status]) << status;
+    EXPECT_EQ(counts.of(9), 0);
+    EXPECT_EQ(counts.of(-1), 0);
+    EXPECT_EQ(counts.inconsistent(), 2);
+    EXPECT_EQ(counts.handled(), 4);
+
+    GoalStatusCounts sum = counts;
+    sum += counts;
+    sum.addScaled(counts, 3);
+    EXPECT_EQ(sum.goals(), 60);
+    EXPECT_EQ(sum.reached(), 10);
+    sum.addScaled(counts, -5);
+    EXPECT_EQ(sum.goals(), 0);
+    EXPECT_EQ(sum.reached(), 0);
+    sum.addScaled(counts, -1);
+    EXPECT_EQ(sum.goals(), -12);
+    EXPECT_EQ(sum.of(StatusUnknown), -1);
+
+    GoalStatusCounts big;
+    big.addScaled(counts, std::numeric_limits<int64_t>::max());
+    big += counts;
+    EXPECT_EQ(big.goals(), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(big.reached(), std::numeric_limits<int64_t>::max());
+}
+
+// Summing the records of two groups of test cases gives what counting all of them in one record
+// gives (the subsystem and report-wide sums rely on it), whatever kinds, statuses and weights.
+TEST(ReportgenTestCaseStatistics, SumEqualsCountingEverythingInOneRecord) {
+    GoalPool pool;
+    std::deque<std::unique_ptr<Testcase>> testcases;
+    auto make = [&](int32_t kind, std::initializer_list<int32_t> statuses,
+                    const char* stmNum = "") -> const Testcase& {
+        testcases.push_back(createTestcase(kind));
+        if (kind == KindStm)
+            static_cast<TestcaseStm&>(*testcases.back()).setStmNum(stmNum);
+        for (int32_t status : statuses)
+            testcases.back()->addGoal(pool.make(status));
+        return *testcases.back();
+    };
+    const std::vector<const Testcase*> first = {&make(KindDec, {7, 0}), &make(KindDec, {6, 8}),
+                                                &make(KindDec, {}), &make(KindDec, {2, 4})};
+    const std::vector<const Testcase*> second = {&make(KindDec, {7, 7}), &make(KindDec, {5, 1}),
+                                                 &make(KindDec, {3, 0})};
+    const std::vector<const Testcase*> statements = {
+        &make(KindStm, {7}, "4"), &make(KindStm, {0}, ""), &make(KindStm, {6}, "0"),
+        &make(KindStm, {7}, "-2")};
+
+    auto countAll = [](std::initializer_list<const std::vector<const Testcase*>*> groups) {
+        TestCaseStatistics record;
+        for (const auto* group : groups)
+            for (const Testcase* testcase : *group)
+                record.addTestcase(*testcase);
+        return record;
+    };
+    auto values = [](const TestCaseStatistics& r) {
+        const GoalStatusCounts& g = r.goals();
+        return std::vector<int64_t>{r.total(),          r.reached(),       r.reached_p(),
+                                    r.notReached(),     r.handled(),       r.handled_p(),
+                                    r.notHandled(),     g.goals(),         g.reached(),
+                                    g.of(StatusUnreachable), g.of(StatusUnreachableInf),
+                                    g.of(StatusTimeout), g.inconsistent(), g.of(StatusUndecided),
+                                    g.of(StatusUnknown)};
+    };
+    for (const auto& [a, b] : {std::pair{&first, &second}, std::pair{&first, &statements},
+                               std::pair{&statements, &statements}}) {
+        TestCaseStatistics sum = countAll({a});
+        sum += countAll({b});
+        const TestCaseStatistics all = countAll({a, b});
+        EXPECT_EQ(values(sum), values(all));
+        EXPECT_EQ(sum.total(), sum.reached() + sum.reached_p() + sum.notReached());
+        EXPECT_EQ(sum.total(), sum.handled() + sum.handled_p() + sum.notHandled());
+        // The kind's goals per test case is no sum.
+        EXPECT_EQ(sum.propertyCount(), a == &statements ? 1 : 2);
+    }
+    EXPECT_EQ(values(countAll({&first, &second}))[0], 7);
+    EXPECT_EQ(values(countAll({&statements}))[0], 4 - 1 + 0 - 2);
 }
 
 TEST(ReportgenSubSystem, CountsOnlyItsOwnTestcasesAndLinksOneParent) {
@@ -285,7 +371,7 @@ TEST(ReportgenSubSystem, CountsOnlyItsOwnTestcasesAndLinksOneParent) {
     child.addTestcase(&dec);
     child.addTestcase(&dec);
     EXPECT_EQ(child.testcases().size(), 2u);
-    EXPECT_EQ(child.statisticsOf(KindDec)->total, 2);
+    EXPECT_EQ(child.statisticsOf(KindDec)->total(), 2);
     EXPECT_EQ(child.statisticsOf(8), nullptr);
     EXPECT_EQ(child.statisticsOf(-1), nullptr);
 
@@ -294,7 +380,7 @@ TEST(ReportgenSubSystem, CountsOnlyItsOwnTestcasesAndLinksOneParent) {
     EXPECT_EQ(child.parent(), &parent);
     ASSERT_EQ(parent.children().size(), 2u);
     EXPECT_EQ(parent.children()[0], &child);
-    EXPECT_EQ(parent.statisticsOf(KindDec)->total, 0);  // not passed up
+    EXPECT_EQ(parent.statisticsOf(KindDec)->total(), 0);  // not passed up
 
     EXPECT_EQ(failureOf([&] { child.setParent(&parent); }), "Subsystem already has parent.");
     EXPECT_EQ(failureOf([&] { child.setParent(&other); }), "Subsystem already has parent.");

@@ -124,13 +124,20 @@ TEST(ReportgenXMLWrappers, SaveNeverLeavesAHalfWrittenOrTruncatedFile) {
     ASSERT_TRUE(document.save(dir.file("doc.xml")));
     EXPECT_NE(readFile(dir.file("doc.xml")).find("<Root/>"), std::string::npos);
 
-    // A folder that cannot be written keeps the old file as it was (root may write anywhere).
+    // In a folder that cannot be written, a writable file is overwritten in place and a
+    // read-only one keeps its old content (root may write anywhere; the run tests show it as
+    // another user).
     if (geteuid() != 0) {
         ASSERT_EQ(mkdir(dir.file("locked").c_str(), 0755), 0);
         writeFile(dir.file("locked/doc.xml"), "old");
+        writeFile(dir.file("locked/kept.xml"), "old");
+        chmod(dir.file("locked/kept.xml").c_str(), 0444);
         chmod(dir.file("locked").c_str(), 0555);
-        EXPECT_FALSE(document.save(dir.file("locked/doc.xml")));
-        EXPECT_EQ(readFile(dir.file("locked/doc.xml")), "old");
+        EXPECT_TRUE(document.save(dir.file("locked/doc.xml")));
+        EXPECT_NE(readFile(dir.file("locked/doc.xml")).find("<Root/>"), std::string::npos);
+        EXPECT_FALSE(document.save(dir.file("locked/kept.xml")));
+        EXPECT_EQ(readFile(dir.file("locked/kept.xml")), "old");
+        chmod(dir.file("locked").c_str(), 0755);
     }
     // A folder in the way of the file: false, the folder stays.
     ASSERT_EQ(mkdir(dir.file("taken").c_str(), 0755), 0);

@@ -2,7 +2,11 @@
 // the failures a user sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support_fixtures.h"
 
@@ -22,6 +26,25 @@ struct RunFolder {
         return runReportgen(arguments, dir.path());
     }
 };
+
+struct stat statusOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+bool isLink(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::string minimalDatabank(const std::string& data) {
     return withNamespaces("<ad:AnalysisDatabank xmlns:ad=\"@AD_NS@\"><ad:Data>" + data +
@@ -157,4 +180,84 @@ TEST(ReportgenRun, NastyTextInputsAreReadNotFatal) {
     // "name with blanks 8": the name is "name", the key "with"; nothing maps 8.
     EXPECT_EQ(probe.count("//ar:Property[@id='pr6']/@testcase"), 0);
     EXPECT_EQ(probe.text("//ar:Property[@id='pr6']/@status"), "reached");
+}
+
+// The report is replaced as a whole, through the link that stands at its path and with the mode
+// of the file it replaces; a dangling link gets its file created where it points.
+TEST(ReportgenRun, ReplacedReportKeepsLinkAndMode) {
+    RunFolder folder;
+    ASSERT_EQ(folder.run(folder.args("plain.xml")).status, 0);
+    const std::string expected = readFile(folder.dir.file("plain.xml"));
+    ASSERT_NE(expected, "");
+
+    ASSERT_EQ(mkdir(folder.dir.file("real").c_str(), 0755), 0);
+    writeFile(folder.dir.file("real/CovReport.xml"), "old");
+    ASSERT_EQ(chmod(folder.dir.file("real/CovReport.xml").c_str(), 0640), 0);
+    ASSERT_EQ(symlink("real/CovReport.xml", folder.dir.file("CovReport.xml").c_str()), 0);
+    ASSERT_EQ(symlink("real/New.xml", folder.dir.file("Dangling.xml").c_str()), 0);
+
+    for (const char* report : {"CovReport.xml", "Dangling.xml"}) {
+        const RunResult result = folder.run(folder.args(report));
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(isLink(folder.dir.file(report))) << report;
+    }
+    EXPECT_EQ(readFile(folder.dir.file("real/CovReport.xml")), expected);
+    EXPECT_EQ(statusOf(folder.dir.file("real/CovReport.xml")).st_mode & 07777, 0640u);
+    EXPECT_EQ(readFile(folder.dir.file("real/New.xml")), expected);
+    EXPECT_EQ(entriesOf(folder.dir.file("real")),
+              (std::vector<std::string>{"CovReport.xml", "New.xml"}));
+}
+
+// A writable report in a folder where no file can be created is written in place. Root creates
+// files in read-only folders anyway, so as root the run drops to an unprivileged user.
+TEST(ReportgenRun, WritableReportInReadOnlyFolderIsWrittenInPlace) {
+    RunFolder folder;
+    ASSERT_EQ(folder.run(folder.args("plain.xml")).status, 0);
+    const std::string expected = readFile(folder.dir.file("plain.xml"));
+    const std::string readOnly = folder.dir.file("ro");
+    ASSERT_EQ(mkdir(readOnly.c_str(), 0755), 0);
+    writeFile(readOnly + "/CovReport.xml", "old");
+    ASSERT_EQ(chmod((readOnly + "/CovReport.xml").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(readOnly.c_str(), 0555), 0);
+    ASSERT_EQ(chmod(folder.dir.path().c_str(), 0755), 0);
+    const ino_t inode = statusOf(readOnly + "/CovReport.xml").st_ino;
+
+    std::vector<std::string> prefix;
+    if (geteuid() == 0)
+        prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    auto run = [&](std::vector<std::string> argv) {
+        if (!prefix.empty())
+            argv.insert(argv.begin(), prefix.begin(), prefix.end());
+        testsupport::ProcessOptions options;
+        options.folder = folder.dir.path();
+        return testsupport::runProcess(argv, options);
+    };
+    // The premise: this user cannot create a file there.
+    const RunResult probe = run({"/usr/bin/touch", "ro/probe"});
+    if (probe.status != 1 || probe.err.find("touch:") == std::string::npos) {
+        chmod(readOnly.c_str(), 0755);
+        GTEST_SKIP() << "cannot run as a user that a read-only folder stops: " << probe.err;
+    }
+
+    std::vector<std::string> argv = {std::string(GOALCOV_BIN_DIR) + "/reportgen"};
+    const std::vector<std::string> args = folder.args("ro/CovReport.xml");
+    argv.insert(argv.end(), args.begin(), args.end());
+    // An old report shorter and one longer than the new one.
+    for (const std::string& old : {std::string("old"), std::string(200000, 'o')}) {
+        writeFile(readOnly + "/CovReport.xml", old);
+        const RunResult inPlace = run(argv);
+        EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+        EXPECT_EQ(readFile(readOnly + "/CovReport.xml"), expected);
+        EXPECT_EQ(statusOf(readOnly + "/CovReport.xml").st_ino, inode);
+        EXPECT_EQ(statusOf(readOnly + "/CovReport.xml").st_mode & 07777, 0666u);
+        EXPECT_EQ(entriesOf(readOnly), std::vector<std::string>{"CovReport.xml"});
+    }
+
+    // Without a report to overwrite, nothing can be written there.
+    argv[3] = "ro/New.xml";
+    const RunResult missing = run(argv);
+    EXPECT_EQ(missing.status, 255);
+    EXPECT_EQ(missing.err, "Failed to write report ro/New.xml: Permission denied\n");
+    EXPECT_EQ(entriesOf(readOnly), std::vector<std::string>{"CovReport.xml"});
+    ASSERT_EQ(chmod(readOnly.c_str(), 0755), 0);
 }

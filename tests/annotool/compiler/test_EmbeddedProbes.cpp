@@ -11,6 +11,7 @@
 
 #include "CompileSettings.h"
 #include "EmbeddedProbes.h"
+#include "FileUtil.h"
 #include "ProbeScripts.h"
 #include "RunSettings.h"
 #include "support_compiler.h"
@@ -261,9 +262,9 @@ TEST(ProbeQuoting, WordsAndDoubleQuotedText)
               "C:\\WindRiver\\wrenv.exe -p vxworks-6.9 ");
     EXPECT_EQ(windRiverPrefix("/opt/wrenv", "vx 6.9;rm x"), "/opt/wrenv -p \"vx 6.9;rm x\" ");
     // Backslashes stay single unless they would escape what follows them.
-    EXPECT_EQ(escapeInDoubleQuotes("C:\\ghs\\comp"), "C:\\ghs\\comp");
-    EXPECT_EQ(escapeInDoubleQuotes("\\\\server\\x\\"), "\\\\\\server\\x\\\\");
-    EXPECT_EQ(escapeInDoubleQuotes("a\\$b\\\"c`"), "a\\\\\\$b\\\\\\\"c\\`");
+    EXPECT_EQ(shellQuoteDouble("C:\\ghs\\comp"), "C:\\ghs\\comp");
+    EXPECT_EQ(shellQuoteDouble("\\\\server\\x\\"), "\\\\\\server\\x\\\\");
+    EXPECT_EQ(shellQuoteDouble("a\\$b\\\"c`"), "a\\\\\\$b\\\\\\\"c\\`");
 }
 
 // ---- Runs against the fake compilers ----
@@ -576,7 +577,9 @@ TEST_F(EmbeddedProbeRunTest, ArmSettingsThatDoNotFitWriteNothing)
 TEST_F(EmbeddedProbeRunTest, ClangTableThatCannotBeWritten)
 {
     useArm(COMPILER_ARM_KEIL, true, LANGUAGE_C);
-    writeFile(temp() + "/lib", "a file where the table folder should be");
+    // A folder where the table file should be: the folder lib itself is fine.
+    ASSERT_EQ(mkdir((temp() + "/lib").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((temp() + "/lib/predefined_macros.txt").c_str(), 0755), 0);
     StderrCapture capture;
     EXPECT_FALSE(probeArmMacros());
     EXPECT_EQ(capture.finish(), "Failed to write file " + temp() + "/lib/predefined_macros.txt\n");

@@ -1,5 +1,6 @@
 // The front-end option lines per compiler kind and the PATH set-up lines.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "FrontEndOptions.h"
 #include "RunSettings.h"
 #include "support_compiler.h"
+#include "test_files.h"
 
 namespace {
 
@@ -148,9 +150,32 @@ TEST(CygwinBitness, KnownOnlyInsideCygwin)
     EXPECT_EQ(detectCygwinBitness(), 0);
     EXPECT_EQ(getCygwinInstallation32Bit(), 0);
     resetSettings();
-    setCompileEnvironment(ENVIRONMENT_CYGWIN);
-    EXPECT_EQ(detectCygwinBitness(), -1) << "the output of uname is never read";
-    EXPECT_EQ(getCygwinInstallation32Bit(), -1);
+}
+
+// An unknown bitness is taken from what uname -m prints; a failing uname leaves it unknown.
+TEST(CygwinBitness, AnsweredByUname)
+{
+    testsupport::TempDir folder;
+    const char* const oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath != nullptr ? oldPath : "";
+    ASSERT_EQ(setenv("PATH", (folder.path() + ":" + savedPath).c_str(), 1), 0);
+    struct Case {
+        const char* uname;
+        int result;
+        int is32Bit;
+    } cases[] = {
+        {"echo x86_64", 0, 0},
+        {"echo i686", 0, 1},
+        {"echo x86_64; exit 1", -1, -1},
+    };
+    for (const Case& c : cases) {
+        testsupport::writeFile(folder / "uname", std::string("#!/bin/sh\n") + c.uname + "\n", true);
+        resetSettings();
+        setCompileEnvironment(ENVIRONMENT_CYGWIN);
+        EXPECT_EQ(detectCygwinBitness(), c.result) << c.uname;
+        EXPECT_EQ(getCygwinInstallation32Bit(), c.is32Bit) << c.uname;
+    }
+    setenv("PATH", savedPath.c_str(), 1);
     resetSettings();
 }
 

@@ -147,7 +147,7 @@ TEST(GnuScripts, WrapperAndQuotedFolders)
     EXPECT_EQ(buildGnuIncludeProbeScript(valuesFor(ENVIRONMENT_LINUX), "/w/it's $x", "cc -m32",
                                          false, false, "/w/\"o1\"", "/w/`o2`"),
               "#!/bin/sh\n"
-              "sh -c \"(cd '/w/it'\\\\''s \\$x' && touch foo.h && cc -m32 -Wp,-v foo.h 1> "
+              "sh -c \"(cd '/w/it'\\''s \\$x' && touch foo.h && cc -m32 -Wp,-v foo.h 1> "
               "'/w/\\\"o1\\\"' 2>&1)\"\n"
               "sh -c \"(grep ' /' '/w/\\\"o1\\\"' | sed 's/^ \\/*/\\//g' 1> '/w/\\`o2\\`' "
               "2>&1)\"\n");

@@ -91,6 +91,12 @@ TEST(TargetConfigScript, MicrosoftSetUpLine)
     EXPECT_EQ(buildTargetConfigScript(v),
               std::string("#!/bin/sh\ncall \"/vs/vcvars all.bat\" x64\n") + msvcCommands)
         << "the vcvars line wins over the msvcmake line";
+    // A Windows path keeps its single backslashes, as the user wrote it.
+    v.vcvarsPath = "C:\\Program Files\\VC\\vcvarsall.bat";
+    v.msvcTargetCpu = "x86";
+    EXPECT_EQ(buildTargetConfigScript(v),
+              std::string("#!/bin/sh\ncall \"C:\\Program Files\\VC\\vcvarsall.bat\" x86\n") + msvcCommands);
+    v.msvcTargetCpu = "x64";
     v.vcvarsPath = "/vs/$x \"q\"";
     EXPECT_EQ(buildTargetConfigScript(v),
               std::string("#!/bin/sh\ncall \"/vs/\\$x \\\"q\\\"\" x64\n") + msvcCommands);

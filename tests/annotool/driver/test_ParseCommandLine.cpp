@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -95,9 +98,14 @@ TEST(ParseCommandLine, DerivesFolders)
         {"/opt/tools/annotool", "/work/base", "/opt/tools", "/work/base"},
         {"C:\\tools\\bin\\annotool.exe", "/work/base\\sub", "C:/tools/bin", "/work/base/sub"},
         {"annotool", "/b/", imageFolder(), "/b/"},
-        {"./annotool", "rel/base", cwd + "/.", cwd + "/rel/base"},
+        {"./annotool", "rel/base", cwd, cwd + "/rel/base"},
         {"tools/annotool", "/b", cwd + "/tools", "/b"},
         {"/annotool", ".", "", cwd + "/."},
+        // No "." or ".." parts in the program folder: the scripts name the tools through it.
+        {"tools/.././bin//annotool", "/b", cwd + "/bin", "/b"},
+        {"/nonexistent_goalcov/x/../../tools/annotool", "/b", "/tools", "/b"},
+        {"C:\\tools\\..\\bin\\.\\annotool.exe", "/b", "C:/bin", "/b"},
+        {"/../annotool", "/b", "", "/b"},
     };
     for (const Case& c : cases) {
         parseWords({c.program, c.base, "-zft"});
@@ -106,6 +114,17 @@ TEST(ParseCommandLine, DerivesFolders)
         EXPECT_EQ(getTempDirectory(), c.baseFolder + "/tmp") << c.base;
         exitCleanup();
     }
+}
+
+// A ".." after a linked folder leads where the system went when it started the program.
+TEST(ParseCommandLine, ProgramFolderFollowsLinksBeforeGoingUp)
+{
+    testsupport::TempDir dir;
+    ASSERT_TRUE(std::filesystem::create_directories(dir / "real/sub"));
+    std::filesystem::create_directory_symlink(dir / "real/sub", dir / "link");
+    parseWords({dir / "link/../annotool", "/b", "-zft"});
+    EXPECT_EQ(getProgramDirectory(), std::filesystem::canonical(dir / "real").string());
+    exitCleanup();
 }
 
 TEST(ParseCommandLine, ChoosesRunMode)

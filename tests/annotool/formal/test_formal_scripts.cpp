@@ -114,7 +114,7 @@ TEST_F(FormalScripts, CallScriptText)
     // Quote characters, "$" and backquotes in a folder stay part of one word.
     setCompileEnvironment(ENVIRONMENT_MINGW);
     formalTestingContext().workFolder = "/w/a \"q\" $(x) `y` \\z";
-    const std::string quoted = "/w/a \\\"q\\\" \\$(x) \\`y\\` \\\\z";
+    const std::string quoted = "/w/a \\\"q\\\" \\$(x) \\`y\\` \\z";
     EXPECT_EQ("#!/bin/sh\n" + cd + "\"/opt/zft 100%/bin/zftci\" --options_file \"" + quoted +
                   "/zftci_options.txt\" 1> \"" + quoted + "/out_zftci.txt\" 2>&1\n",
               buildZftciCallScript());

@@ -57,7 +57,7 @@ std::vector<SettingsCase> settingsCases()
     static const std::string badDump = settingsWith(kLinux, kUnit, "<od_dump_function name=\"dump;touch x\"/>");
     static const std::string badEval =
         settingsWith(kLinux, "annotate=\"yes\" tu_eval_function=\"unit-eval\" language=\"C\"");
-    static const std::string badLanguage = settingsWith(kLinux, kUnit, "<Localization name=\"EN $(id)\"/>");
+    static const std::string badLanguage = settingsWith(kLinux, kUnit, "<Localization name=\"EN&#10;$(id)\"/>");
     static const std::string escapingId = settingsWith(kLinux, kUnit + " id=\"/../../escaped\"");
     return {
         {"NoSettingsFile", nullptr, nullptr, nullptr, 1,
@@ -93,7 +93,7 @@ std::vector<SettingsCase> settingsCases()
         // Values that generated scripts and C code would carry unquoted are refused up front.
         {"DumpFunctionNotIdentifier", badDump.c_str(), nullptr, nullptr, 1, {"dump;touch x\n"}},
         {"EvaluationFunctionNotIdentifier", badEval.c_str(), nullptr, nullptr, 1, {"unit-eval\n"}},
-        {"ReportLanguageNotLetters", badLanguage.c_str(), nullptr, nullptr, 1, {"EN $(id)\n"}},
+        {"ReportLanguageOnTwoLines", badLanguage.c_str(), nullptr, nullptr, 1, {"EN\n$(id)\n"}},
         {"UnitIdLeavingTempFolder", escapingId.c_str(), nullptr, nullptr, 1,
          {"folder outside the folder for temporary files: unit_c/../../escaped\n"}},
         {"SourceAnnotatedBefore", linux.c_str(), nullptr,

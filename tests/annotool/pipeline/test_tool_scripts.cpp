@@ -32,7 +32,7 @@ public:
 const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ScriptsEnvironment);
 
 const std::string kOddFolder = "/w/a \"q\" $(x) `y` \\z 100%";
-const std::string kOddFolderQuoted = "/w/a \\\"q\\\" \\$(x) \\`y\\` \\\\z 100%";
+const std::string kOddFolderQuoted = "/w/a \\\"q\\\" \\$(x) \\`y\\` \\z 100%";
 
 TEST(ToolScripts, CallScriptText)
 {

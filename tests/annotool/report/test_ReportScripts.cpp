@@ -55,11 +55,11 @@ TEST_F(ReportFoldersTest, FileInTheWayFailsWithTheFolderNamed)
     ASSERT_EQ(::mkdir((root + "/base/tmp").c_str(), 0777), 0);
     writeFile(root + "/base/tmp/covreport", "not a folder");
 
-    // The file counts as an existing path; the folder below it is the one that cannot be made.
+    // The file is no folder: the message names the path it stands at.
     testing::internal::CaptureStderr();
     EXPECT_EQ(createReportFolders(), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Failed to create folder for temporary files " + root + "/base/tmp/covreport/source\n");
+              "Failed to create folder for temporary files " + root + "/base/tmp/covreport\n");
 }
 
 // The scripts' layout, with the values as they must appear between the quotes.
