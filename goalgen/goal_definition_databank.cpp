@@ -392,7 +392,8 @@ void put_end_tag(gd_out *out, int level, const char *name)
   gd_out_put(out, ">\n");
 }
 
-void put_info(gd_out *out, const gd_item *item, int level)
+/* Writes the ad:Info of an item, with one ad:Block per tlBlock of the annotation's Info. */
+void gd_add_info(gd_out *out, const gd_item *item, int level)
 {
   put_empty_element(out, level, "ad:Info");
   if (item->uid)
@@ -480,7 +481,7 @@ void put_item(gd_out *out, const gd_databank *databank, const occurrence &occurr
   if (item->kind == GD_STM)
     put_number_attribute(out, "stm_num", *item->statements);
   gd_out_put(out, ">\n");
-  put_info(out, item, level + 1);
+  gd_add_info(out, item, level + 1);
   put_goals(out, occurrence, level + 1);
   put_sharing(out, databank, occurrence, level + 1);
   put_end_tag(out, level, info.element);
