@@ -1,6 +1,7 @@
 // File and folder operations on the host file system.
 #include "FileUtil.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -127,7 +128,11 @@ int createDirectories(std::string& path)
     if (pathExists(probe)) {
         return existingFolder(path);
     }
-    return makeFolder(path) ? 1 : 0;
+    if (makeFolder(path)) {
+        return 1;
+    }
+    // Another process may have made it in the meantime (units annotated at the same time).
+    return errno == EEXIST && isFolderPath(path) ? 1 : 0;
 }
 
 int writeWholeFileWith(const std::string& path, const std::function<bool(FILE*)>& write)
@@ -203,6 +208,27 @@ bool writeAll(int descriptor, const char* data, size_t size)
     return true;
 }
 
+bool writeStraightInto(const std::string& target, const std::function<bool(FILE*)>& write,
+                       std::string& error)
+{
+    FILE* file = std::fopen(target.c_str(), "wb");
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        return false;
+    }
+    errno = 0;
+    bool done = write(file) && std::fflush(file) == 0;
+    int reason = errno;
+    if (std::fclose(file) != 0 && done) {
+        done = false;
+        reason = errno;
+    }
+    if (!done) {
+        error = systemReason(reason, "the content could not be written");
+    }
+    return done;
+}
+
 bool writeInPlace(const std::string& target, const std::function<bool(FILE*)>& write,
                   std::string& error)
 {
@@ -269,6 +295,13 @@ bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& writ
 {
     // Follow a link so the link itself survives; a missing target is created where it points.
     const std::string target = linkTarget(path);
+    struct stat existing;
+    if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+        !S_ISDIR(existing.st_mode)) {
+        // A device or pipe is written to, never renamed over: replacing /dev/full or a FIFO
+        // with a plain file would break it for everybody.
+        return writeStraightInto(target, write, error);
+    }
     std::string temporary = target + ".tmpXXXXXX";
     const int descriptor = mkstemp(&temporary[0]);
     if (descriptor < 0) {
@@ -316,10 +349,15 @@ bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& writ
     return true;
 }
 
-int replaceFileAtomically(const std::string& path, const std::function<bool(FILE*)>& write)
+int replaceFileQuietly(const std::string& path, const std::function<bool(FILE*)>& write)
 {
     std::string error;
-    if (!replaceFile(path, write, ReplaceFallback::Fail, error)) {
+    return replaceFile(path, write, ReplaceFallback::Fail, error) ? 1 : 0;
+}
+
+int replaceFileAtomically(const std::string& path, const std::function<bool(FILE*)>& write)
+{
+    if (!replaceFileQuietly(path, write)) {
         std::fprintf(stderr, "Failed to write file %s\n", path.c_str());
         std::fflush(stderr);
         return 0;

@@ -3,6 +3,7 @@
 #define GOALCOV_TESTS_COMMON_TEST_FILES_H
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -32,6 +33,8 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text, bool executable = false);
 bool fileExists(const std::string& path);
 bool isFolder(const std::string& path);
+// The names of the entries of a folder, sorted; empty when it cannot be read.
+std::vector<std::string> folderEntries(const std::string& path);
 
 // text with every occurrence of from replaced by to.
 std::string replaceAll(std::string text, const std::string& from, const std::string& to);

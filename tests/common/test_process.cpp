@@ -66,6 +66,10 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
         if (!options.folder.empty() && ::chdir(options.folder.c_str()) != 0) {
             ::_exit(126);
         }
+        if (options.fileSizeLimit > 0) {
+            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         if (options.environment != nullptr) {
             ::execve(program.c_str(), args.data(), env.data());
         } else {

@@ -24,6 +24,9 @@ struct ProcessOptions {
     const std::vector<std::string>* environment = nullptr;
     // When not 0, the child gets this signal once its standard output holds "ready\n".
     int signalAfterReady = 0;
+    // When above 0, the child's files cannot grow past this many bytes (a full disk); a write
+    // beyond ends it with SIGXFSZ.
+    long fileSizeLimit = 0;
 };
 
 // Runs the program (a path, no PATH search) with argv, standard output and error captured through

@@ -85,6 +85,12 @@ std::string XmlDocument::text(const std::string& expression) const
     return value != nullptr ? reinterpret_cast<const char*>(value) : "";
 }
 
+double XmlDocument::number(const std::string& expression) const
+{
+    Evaluation e(document_, prefixes_, "number(" + expression + ")");
+    return e.result().floatval;
+}
+
 std::vector<std::string> XmlDocument::texts(const std::string& expression) const
 {
     Evaluation e(document_, prefixes_, expression);

@@ -26,6 +26,8 @@ public:
     int count(const std::string& expression) const;
     // string() of the expression's result.
     std::string text(const std::string& expression) const;
+    // number() of the expression's result; NaN when it is no number.
+    double number(const std::string& expression) const;
     // String values of the selected nodes, in document order.
     std::vector<std::string> texts(const std::string& expression) const;
     // Names of the attributes of the first selected element, in document order.

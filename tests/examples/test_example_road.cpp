@@ -2,21 +2,23 @@
 // of this build: annotation of every unit, the test run, the three report scripts and the summary.
 #include <goalcov/xml_namespaces.h>
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <memory>
+#include <filesystem>
+#include <functional>
 #include <sstream>
-#include <stdexcept>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <vector>
 
+#include "test_files.h"
+#include "test_process.h"
+#include "test_xml.h"
+
 namespace {
+
+using testsupport::fileExists;
+using testsupport::readFile;
+using testsupport::TempDir;
 
 const std::string kSourceDir = GOALCOV_SOURCE_DIR;
 const std::string kScript = kSourceDir + "/tools/run_example.sh";
@@ -27,106 +29,36 @@ std::string binDir() {
   return env && *env ? env : GOALCOV_BIN_DIR;
 }
 
-std::string quote(const std::string& value) {
-  std::string out = "'";
-  for (char c : value) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool exists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
-
-int runShell(const std::string& command) {
-  int status = std::system(command.c_str());
-  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/goalcov_example_XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() { runShell("rm -rf " + quote(path_)); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 struct ScriptRun {
   int status = -1;
-  std::string output;  // standard output and error together
+  std::string output;  // standard output, then standard error
 };
 
-ScriptRun runExample(const std::string& folder, const std::string& arguments) {
-  const std::string log = folder + "/run_example.log";
+ScriptRun runExample(const std::string& folder, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {"/bin/sh", kScript};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const testsupport::ProcessResult result = testsupport::runProcess(argv, {"", folder});
   ScriptRun run;
-  run.status = runShell("sh " + quote(kScript) + " " + arguments + " >" + quote(log) + " 2>&1");
-  run.output = readFile(log);
+  run.status = result.status;
+  run.output = result.out + result.err;
   return run;
 }
 
-// An XML file with the report prefix bound, queried by XPath.
-class XmlFile {
+// A report with its prefix bound, queried by XPath.
+class XmlFile : public testsupport::XmlDocument {
  public:
-  explicit XmlFile(const std::string& path) : doc_(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET)) {}
-  ~XmlFile() {
-    if (doc_) xmlFreeDoc(doc_);
+  explicit XmlFile(const std::string& path) : testsupport::XmlDocument(path) {
+    bind("ar", AnalysisReportNamespaceUri);
   }
-  XmlFile(const XmlFile&) = delete;
-  XmlFile& operator=(const XmlFile&) = delete;
-
-  bool loaded() const { return doc_ != nullptr; }
-  double number(const std::string& xpath) const { return evaluate("number(" + xpath + ")")->floatval; }
-  std::string text(const std::string& xpath) const {
-    auto result = evaluate("string(" + xpath + ")");
-    return result->stringval ? reinterpret_cast<const char*>(result->stringval) : "";
-  }
-  std::vector<std::string> texts(const std::string& xpath) const {
-    auto result = evaluate(xpath);
-    std::vector<std::string> values;
-    if (result->type != XPATH_NODESET || !result->nodesetval) return values;
-    for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
-      xmlChar* value = xmlNodeGetContent(result->nodesetval->nodeTab[i]);
-      values.emplace_back(value ? reinterpret_cast<const char*>(value) : "");
-      xmlFree(value);
-    }
-    return values;
-  }
-
- private:
-  using Result = std::unique_ptr<xmlXPathObject, void (*)(xmlXPathObjectPtr)>;
-  Result evaluate(const std::string& xpath) const {
-    if (!doc_) throw std::runtime_error("no document");
-    std::unique_ptr<xmlXPathContext, void (*)(xmlXPathContextPtr)> context(xmlXPathNewContext(doc_),
-                                                                            xmlXPathFreeContext);
-    xmlXPathRegisterNs(context.get(), BAD_CAST "ar", BAD_CAST AnalysisReportNamespaceUri);
-    Result result(xmlXPathEvalExpression(BAD_CAST xpath.c_str(), context.get()), xmlXPathFreeObject);
-    if (!result) throw std::runtime_error("bad XPath " + xpath);
-    return result;
-  }
-
-  xmlDoc* doc_;
 };
 
 // The road is a whole annotate-build-test-report run: it runs once for all tests of the suite.
 class ExampleRoad : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new TempFolder();
+    folder_ = new TempDir("goalcov_example_");
     base_ = folder_->path() + "/base folder";
-    run_ = new ScriptRun(runExample(folder_->path(), "--bin-dir " + quote(binDir()) + " --out " + quote(base_)));
+    run_ = new ScriptRun(runExample(folder_->path(), {"--bin-dir", binDir(), "--out", base_}));
   }
   static void TearDownTestSuite() {
     delete run_;
@@ -143,12 +75,12 @@ class ExampleRoad : public ::testing::Test {
   static const std::string& output() { return run_->output; }
 
  private:
-  static TempFolder* folder_;
+  static TempDir* folder_;
   static std::string base_;
   static ScriptRun* run_;
 };
 
-TempFolder* ExampleRoad::folder_ = nullptr;
+TempDir* ExampleRoad::folder_ = nullptr;
 std::string ExampleRoad::base_;
 ScriptRun* ExampleRoad::run_ = nullptr;
 
@@ -164,7 +96,7 @@ TEST_F(ExampleRoad, AnnotatesTheListedUnitsOnly) {
   }
   // The harness is listed with annotate="no": annotool leaves it as it is.
   EXPECT_EQ(readFile(base() + "/test/tank_tests.c"), readFile(kExample + "/test/tank_tests.c"));
-  EXPECT_FALSE(exists(base() + "/test/tank_tests.c.bak"));
+  EXPECT_FALSE(fileExists(base() + "/test/tank_tests.c.bak"));
 }
 
 TEST_F(ExampleRoad, TestRunWritesMappingAndDump) {
@@ -201,7 +133,7 @@ TEST_F(ExampleRoad, TestRunWritesMappingAndDump) {
 
 TEST_F(ExampleRoad, ReportsGoalsPerSubsystem) {
   XmlFile doc(report());
-  ASSERT_TRUE(doc.loaded());
+  ASSERT_TRUE(doc.ok());
   struct Row {
     const char* path;
     int reached;
@@ -224,7 +156,7 @@ TEST_F(ExampleRoad, ReportsGoalsPerSubsystem) {
 
 TEST_F(ExampleRoad, NamesTheFirstTestCaseThatReachedEachGoal) {
   XmlFile doc(report());
-  ASSERT_TRUE(doc.loaded());
+  ASSERT_TRUE(doc.ok());
   struct Goal {
     const char* element;
     const char* expression;
@@ -268,7 +200,7 @@ TEST_F(ExampleRoad, NamesTheFirstTestCaseThatReachedEachGoal) {
 
 TEST_F(ExampleRoad, WritesTheGlobalStatistics) {
   XmlFile doc(report());
-  ASSERT_TRUE(doc.loaded());
+  ASSERT_TRUE(doc.ok());
   struct Figure {
     const char* xpath;
     int value;
@@ -322,23 +254,27 @@ TEST_F(ExampleRoad, RendersHtmlAndPrintsTheSummary) {
 TEST(ExampleScript, StopsWithAClearMessage) {
   struct Case {
     const char* name;
-    const char* setUp;  // shell commands run in the folder first
-    std::string arguments;
+    std::function<void(const std::string&)> setUp;  // prepares the folder first
+    std::vector<std::string> arguments;
     const char* message;
   };
-  TempFolder folder;
+  TempDir folder("goalcov_example_");
   const std::string dir = folder.path();
   const Case cases[] = {
-      {"foreign base folder", "mkdir -p mine && echo keep > mine/data.txt",
-       "--bin-dir " + quote(binDir()) + " --out " + quote(dir + "/mine"), "was not made by this script"},
-      {"no programs", "mkdir -p empty", "--bin-dir " + quote(dir + "/empty") + " --out " + quote(dir + "/out1"),
-       "annotool is missing in"},
-      {"unknown option", "", "--fast", "usage: sh tools/run_example.sh"},
+      {"foreign base folder",
+       [](const std::string& d) {
+         std::filesystem::create_directories(d + "/mine");
+         testsupport::writeFile(d + "/mine/data.txt", "keep\n");
+       },
+       {"--bin-dir", binDir(), "--out", dir + "/mine"}, "was not made by this script"},
+      {"no programs", [](const std::string& d) { std::filesystem::create_directories(d + "/empty"); },
+       {"--bin-dir", dir + "/empty", "--out", dir + "/out1"}, "annotool is missing in"},
+      {"unknown option", nullptr, {"--fast"}, "usage: sh tools/run_example.sh"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (*c.setUp) {
-      ASSERT_EQ(runShell("cd " + quote(dir) + " && " + c.setUp), 0);
+    if (c.setUp) {
+      c.setUp(dir);
     }
     ScriptRun run = runExample(dir, c.arguments);
     EXPECT_NE(run.status, 0);

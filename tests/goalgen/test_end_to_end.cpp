@@ -8,38 +8,42 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+#include "test_process.h"
+
 using namespace goalgen_test;
+using testsupport::ProcessResult;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+using Texts = std::vector<std::string>;
 
 namespace {
 
-std::string shell_quote(const std::string &text)
+// Runs a shell command line in folder; the words after it are its $1, $2 ..., unquoted.
+ProcessResult shell(const std::string &command, const std::string &folder, const std::vector<std::string> &words = {})
 {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-Outcome shell(const std::string &command, const std::string &folder)
-{
-    return run_program({"/bin/sh", "-c", command}, folder);
+    std::vector<std::string> argv = {"/bin/sh", "-c", command, "sh"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return testsupport::runProcess(argv, {"", folder});
 }
 
 // Runs goalgen on the unit with the first goal number and dump file, builds and runs the test
 // application; returns the coverage dump.
-std::string run_unit(const ScratchDir &dir, int first_goal, const std::string &dump_file)
+std::string run_unit(const TempDir &dir, int first_goal, const std::string &dump_file)
 {
     std::vector<std::string> args =
-        goalgen_arguments(dir.path(), test_data("unit/AnnoInfo.xml"), test_data("unit/ModelAnalysis.xml"),
-                          std::to_string(first_goal), test_data("unit/AnnotatedCode.c"));
+        goalgen_arguments(dir.path(), test_data("cases/unit/AnnoInfo.xml"), test_data("cases/unit/ModelAnalysis.xml"),
+                          std::to_string(first_goal), test_data("cases/unit/AnnotatedCode.c"));
     args[7] = dump_file;
-    Outcome generated = run_program(args, dir.path());
+    ProcessResult generated = testsupport::runProcess(args, {"", dir.path()});
     EXPECT_EQ(generated.status, 0) << generated.err;
-    Outcome built = shell("gcc -std=c99 -Wall -Werror -o app unit.c " + shell_quote(test_data("unit/harness.c")),
-                          dir.path());
-    EXPECT_EQ(built.status, 0) << built.err << read_text(dir.file("unit.c"));
-    Outcome ran = shell("./app", dir.path());
+    ProcessResult built = shell("gcc -std=c99 -Wall -Werror -o app unit.c \"$1\"", dir.path(),
+                                {test_data("cases/unit/harness.c")});
+    EXPECT_EQ(built.status, 0) << built.err << readFile(dir.file("unit.c"));
+    ProcessResult ran = shell("./app", dir.path());
     EXPECT_EQ(ran.status, 0) << ran.err;
-    return read_text(dir.file(dump_file));
+    return readFile(dir.file(dump_file));
 }
 
 std::string expected_dump(int first_goal)
@@ -62,7 +66,7 @@ TEST(EndToEnd, GeneratedCodeBuildsAndDumpsTheReachedGoals)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.first_goal);
-        ScratchDir dir;
+        TempDir dir;
         EXPECT_EQ(run_unit(dir, c.first_goal, c.dump_file), expected_dump(c.first_goal));
     }
 }
@@ -71,7 +75,7 @@ TEST(EndToEnd, ChunkedFormWithSeveralReportAndTransferFunctions)
 {
     // 60 relational operators: 300 goals in three report functions, 300 transfer lines in three
     // transfer functions; every operator reaches its first goal.
-    ScratchDir dir;
+    TempDir dir;
     std::string items, observers, code;
     for (int i = 0; i < 60; i++) {
         std::string n = std::to_string(i);
@@ -80,66 +84,63 @@ TEST(EndToEnd, ChunkedFormWithSeveralReportAndTransferFunctions)
         observers += "struct qev_observer o" + n + ";\n";
         code += "  o" + n + ".prop1 = 1;\n";
     }
-    write_text(dir.file("AnnoInfo.xml"), "<?xml version=\"1.0\"?>\n<ca:CodeAnnotation xmlns:ca=\"urn:x-goalcov:coverage\">"
+    writeFile(dir.file("AnnoInfo.xml"), "<?xml version=\"1.0\"?>\n<ca:CodeAnnotation xmlns:ca=\"urn:x-goalcov:coverage\">"
                                          "<TestCases>" + items + "</TestCases></ca:CodeAnnotation>\n");
-    write_text(dir.file("ModelAnalysis.xml"),
+    writeFile(dir.file("ModelAnalysis.xml"),
                "<?xml version=\"1.0\"?>\n<ma:ModelAnalysis xmlns:ma=\"urn:x-goalcov:coverage/CodeGeneration\">"
                "<ma:Subsystem id=\"ss1\" tlPath=\"run\" stepFct=\"run\"/></ma:ModelAnalysis>\n");
-    write_text(dir.file("code.c"), "typedef unsigned int QEV_UINT32;\nstruct qev_observer { int prop1, prop2, prop3, "
+    writeFile(dir.file("code.c"), "typedef unsigned int QEV_UINT32;\nstruct qev_observer { int prop1, prop2, prop3, "
                                    "prop4, prop5; };\n" + observers + "void run(void)\n{\n" + code + "}\n");
-    write_text(dir.file("main.c"),
+    writeFile(dir.file("main.c"),
                "#include <stdio.h>\nvoid run(void);\nvoid eval_unit(int);\n"
                "void dump_goal(const char *f, const char *n, unsigned int c, int t)\n"
                "{ FILE *d = fopen(f, \"a\"); fprintf(d, \"%s %u %d\\n\", n, c, t); fclose(d); }\n"
                "int main(void) { run(); eval_unit(7); return 0; }\n");
-    Outcome generated = run_program(goalgen_arguments(dir.path(), dir.file("AnnoInfo.xml"), dir.file("ModelAnalysis.xml"),
-                                                      "1", dir.file("code.c")),
-                                    dir.path());
+    ProcessResult generated = testsupport::runProcess(
+        goalgen_arguments(dir.path(), dir.file("AnnoInfo.xml"), dir.file("ModelAnalysis.xml"), "1", dir.file("code.c")),
+        {"", dir.path()});
     ASSERT_EQ(generated.status, 0) << generated.err;
-    Outcome built = shell("gcc -std=c99 -Wall -Werror -o app unit.c main.c && ./app", dir.path());
+    ProcessResult built = shell("gcc -std=c99 -Wall -Werror -o app unit.c main.c && ./app", dir.path());
     ASSERT_EQ(built.status, 0) << built.err;
     std::string expected;
     for (int g = 1; g <= 300; g++) {
         if (g % 100 == 1) expected += "QEV_dummyG0 0 7\n";
         if (g % 5 == 1) expected += "QEV_G" + std::to_string(g) + " 1 7\n";
     }
-    EXPECT_EQ(read_text(dir.file("coverage.txt")), expected);
+    EXPECT_EQ(readFile(dir.file("coverage.txt")), expected);
 }
 
 TEST(EndToEnd, ReportgenReadsDumpAndDatabank)
 {
     std::string reportgen = std::string(GOALCOV_BIN_DIR) + "/reportgen";
-    if (!file_exists(reportgen)) GTEST_SKIP() << "reportgen is not built";
-    ScratchDir dir;
+    if (!testsupport::fileExists(reportgen)) GTEST_SKIP() << "reportgen is not built";
+    TempDir dir;
     run_unit(dir, 1, "coverage.txt");
-    write_text(dir.file("MetaInfos.xml"),
+    writeFile(dir.file("MetaInfos.xml"),
                "<?xml version=\"1.0\"?>\n<ar:AnalysisReport xmlns:ar=\"urn:x-goalcov:coverage/AnalysisReport\">"
                "<ar:MetaInfos title=\"General Information\"><ar:MetaInfo name=\"Unit\" value=\"unit\"/></ar:MetaInfos>"
                "<ar:MetaInfos title=\"Project Information\"/><ar:MetaInfos title=\"Test Information\"/>"
                "</ar:AnalysisReport>\n");
-    write_text(dir.file("zocinfo.txt"), "TESTCASE first 1\nTESTCASE second 2\n");
-    Outcome outcome = run_program(
-        {reportgen, "AnaDBDesc.xml", "MetaInfos.xml", "CovReport.xml", "coverage.txt", "zocinfo.txt"}, dir.path());
+    writeFile(dir.file("zocinfo.txt"), "TESTCASE first 1\nTESTCASE second 2\n");
+    ProcessResult outcome = testsupport::runProcess(
+        {reportgen, "AnaDBDesc.xml", "MetaInfos.xml", "CovReport.xml", "coverage.txt", "zocinfo.txt"}, {"", dir.path()});
     ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
-    XmlFile report(dir.file("CovReport.xml"));
+    GoalgenXml report(dir.file("CovReport.xml"));
     ASSERT_TRUE(report.ok());
     const std::string results = "/ar:AnalysisReport/ar:DetailedResults";
     // the module subsystem has no parent: only its two functions are written, renumbered
-    EXPECT_EQ(report.text(results + "/ar:Subsystem/@path"), "step,init");
-    EXPECT_EQ(report.text(results + "/ar:Subsystem/@id"), "ss1,ss2");
-    EXPECT_EQ(report.text(results + "/ar:Subsystem[1]/*[starts-with(local-name(), 'Testcase')]/@uid"),
-              "TC5,TC9,TC7,TC3,TC4,TC2,TC1");
-    EXPECT_EQ(report.text(results + "/ar:Subsystem[2]/*[starts-with(local-name(), 'Testcase')]/@uid"), "TC9,TC8");
-    EXPECT_EQ(report.text(results + "/ar:Subsystem[1]/ar:TestcaseRelop/ar:Property/@status"),
-              "unknown,reached,unknown,unknown,unknown");
-    EXPECT_EQ(report.text(results + "/ar:Subsystem[1]/ar:TestcaseRelop/ar:Property[2]/@id"), "pr3");
-    EXPECT_EQ(report.text(results + "/ar:Subsystem[1]/ar:TestcaseRelop/ar:Property[2]/@testcase"), "first");
-    EXPECT_EQ(report.text(results + "/ar:Subsystem[1]/ar:TestcaseStm/@execNum"), "3");
-    EXPECT_EQ(report.text(results + "/ar:Subsystem[1]/ar:TestcaseCast/ar:Property/@status"), "unreachable(inf),unknown");
+    EXPECT_EQ(report.texts(results + "/ar:Subsystem/@path"), (Texts{"step", "init"}));
+    EXPECT_EQ(report.texts(results + "/ar:Subsystem/@id"), (Texts{"ss1", "ss2"}));
+    EXPECT_EQ(report.texts(results + "/ar:Subsystem[1]/*[starts-with(local-name(), 'Testcase')]/@uid"), (Texts{"TC5", "TC9", "TC7", "TC3", "TC4", "TC2", "TC1"}));
+    EXPECT_EQ(report.texts(results + "/ar:Subsystem[2]/*[starts-with(local-name(), 'Testcase')]/@uid"), (Texts{"TC9", "TC8"}));
+    EXPECT_EQ(report.texts(results + "/ar:Subsystem[1]/ar:TestcaseRelop/ar:Property/@status"), (Texts{"unknown", "reached", "unknown", "unknown", "unknown"}));
+    EXPECT_EQ(report.texts(results + "/ar:Subsystem[1]/ar:TestcaseRelop/ar:Property[2]/@id"), (Texts{"pr3"}));
+    EXPECT_EQ(report.texts(results + "/ar:Subsystem[1]/ar:TestcaseRelop/ar:Property[2]/@testcase"), (Texts{"first"}));
+    EXPECT_EQ(report.texts(results + "/ar:Subsystem[1]/ar:TestcaseStm/@execNum"), (Texts{"3"}));
+    EXPECT_EQ(report.texts(results + "/ar:Subsystem[1]/ar:TestcaseCast/ar:Property/@status"), (Texts{"unreachable(inf)", "unknown"}));
     // the shared division is one item, reached in both of its subsystems
-    EXPECT_EQ(report.text(results + "/ar:Subsystem/ar:TestcaseDbz/ar:Property/@testcase"), "first,first");
-    EXPECT_EQ(report.text("/ar:AnalysisReport/ar:MetaInfos/@title"),
-              "General Information,Project Information,Test Information");
+    EXPECT_EQ(report.texts(results + "/ar:Subsystem/ar:TestcaseDbz/ar:Property/@testcase"), (Texts{"first", "first"}));
+    EXPECT_EQ(report.texts("/ar:AnalysisReport/ar:MetaInfos/@title"), (Texts{"General Information", "Project Information", "Test Information"}));
 }
 
 } // namespace

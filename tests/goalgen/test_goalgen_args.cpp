@@ -1,8 +1,7 @@
 // goalgen's start: the argument-count check, its usage text and exit status, and how errorlib's exit
 // configuration file changes that status. goalgen runs as a child process with a clean environment.
+// the clean-environment runner is errorlib's
 #include "../support/errorlib/support_child.h"
-// the child-process runner is shared with errorlib's tests
-#include "../support/errorlib/support_child.cpp"
 
 #include <gtest/gtest.h>
 

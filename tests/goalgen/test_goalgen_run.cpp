@@ -12,7 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+#include "test_process.h"
+
 using namespace goalgen_test;
+using testsupport::folderEntries;
+using testsupport::ProcessResult;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 namespace {
 
@@ -30,30 +37,38 @@ std::string div(const std::string &info_attributes, const std::string &function 
 
 // A folder with the inputs of a good run and outputs left by an earlier one.
 struct Workspace {
-    ScratchDir dir;
+    testsupport::TempDir dir;
     std::vector<std::string> args;
     std::vector<std::string> before;
 
     explicit Workspace(const std::string &items = div(" uid=\"TC1\" obsName=\"obs\""))
     {
-        write_text(dir.file("AnnoInfo.xml"), ca_root + items + ca_end);
-        write_text(dir.file("ModelAnalysis.xml"), model_text);
-        write_text(dir.file("code.c"), "typedef unsigned int QEV_UINT32;\n");
-        write_text(dir.file("unit.c"), "old source\n");
-        write_text(dir.file("GDInfo.txt"), "5\n");
-        write_text(dir.file("AnaDBDesc.xml"), "<old/>\n");
+        writeFile(dir.file("AnnoInfo.xml"), ca_root + items + ca_end);
+        writeFile(dir.file("ModelAnalysis.xml"), model_text);
+        writeFile(dir.file("code.c"), "typedef unsigned int QEV_UINT32;\n");
+        writeFile(dir.file("unit.c"), "old source\n");
+        writeFile(dir.file("GDInfo.txt"), "5\n");
+        writeFile(dir.file("AnaDBDesc.xml"), "<old/>\n");
         args = goalgen_arguments(dir.path(), dir.file("AnnoInfo.xml"), dir.file("ModelAnalysis.xml"), "1",
                                  dir.file("code.c"));
-        before = dir.entries();
+        before = folderEntries(dir.path());
+    }
+
+    ProcessResult run(long file_size_limit = 0) const
+    {
+        testsupport::ProcessOptions options;
+        options.folder = dir.path();
+        options.fileSizeLimit = file_size_limit;
+        return testsupport::runProcess(args, options);
     }
 
     void expect_outputs_untouched(bool no_leftovers = true)
     {
-        EXPECT_EQ(read_text(dir.file("unit.c")), "old source\n");
-        EXPECT_EQ(read_text(dir.file("GDInfo.txt")), "5\n");
-        EXPECT_EQ(read_text(dir.file("AnaDBDesc.xml")), "<old/>\n");
+        EXPECT_EQ(readFile(dir.file("unit.c")), "old source\n");
+        EXPECT_EQ(readFile(dir.file("GDInfo.txt")), "5\n");
+        EXPECT_EQ(readFile(dir.file("AnaDBDesc.xml")), "<old/>\n");
         if (no_leftovers) {
-            EXPECT_EQ(dir.entries(), before);
+            EXPECT_EQ(folderEntries(dir.path()), before);
         }
     }
 };
@@ -69,7 +84,7 @@ TEST(GoalgenRun, FailuresEndWithTheirStatusAndLeaveTheOutputs)
     };
     const std::string good = div(" uid=\"TC1\" obsName=\"obs\"");
     std::vector<Case> cases = {
-        {"annotation does not parse", [](Workspace &w) { write_text(w.args[1], "<ca:broken"); }, good, 251,
+        {"annotation does not parse", [](Workspace &w) { writeFile(w.args[1], "<ca:broken"); }, good, 251,
          "parse error"},
         {"model missing", [](Workspace &w) { w.args[2] = w.dir.file("none.xml"); }, good, 251, "parse error"},
         {"annotated code missing", [](Workspace &w) { w.args[3] = w.dir.file("none.c"); }, good, 1,
@@ -96,7 +111,7 @@ TEST(GoalgenRun, FailuresEndWithTheirStatusAndLeaveTheOutputs)
         SCOPED_TRACE(c.name);
         Workspace w(c.items);
         if (c.change) c.change(w);
-        Outcome outcome = run_program(w.args, w.dir.path());
+        ProcessResult outcome = w.run();
         EXPECT_EQ(outcome.status, c.status) << outcome.err;
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
         w.expect_outputs_untouched();
@@ -109,8 +124,8 @@ TEST(GoalgenRun, WriteFailureIsNoSuccessAndLeavesTheOutputs)
     std::string items;
     for (int i = 1; i <= 60; i++) items += div(" uid=\"TC" + std::to_string(i) + "\" obsName=\"obs\"");
     Workspace w(items);
-    write_text(w.dir.file("code.c"), std::string(3000, ' ') + "\n");
-    Outcome outcome = run_program(w.args, w.dir.path(), 4096);
+    writeFile(w.dir.file("code.c"), std::string(3000, ' ') + "\n");
+    ProcessResult outcome = w.run(4096);
     EXPECT_NE(outcome.status, 0);
     // a fatal signal skips the removal of the temporary files; the targets are what counts
     w.expect_outputs_untouched(false);
@@ -126,22 +141,22 @@ TEST(GoalgenRun, FirstGoalNumberIsReadLikeStrtol)
         SCOPED_TRACE(c.text);
         Workspace w("");
         w.args[4] = c.text;
-        Outcome outcome = run_program(w.args, w.dir.path());
+        ProcessResult outcome = w.run();
         ASSERT_EQ(outcome.status, 0) << outcome.err;
-        EXPECT_EQ(read_text(w.dir.file("GDInfo.txt")), c.info);
-        XmlFile databank(w.dir.file("AnaDBDesc.xml"));
-        EXPECT_EQ(databank.text("//ad:Subsystem/@id"), "ss1,ss2");
+        EXPECT_EQ(readFile(w.dir.file("GDInfo.txt")), c.info);
+        GoalgenXml databank(w.dir.file("AnaDBDesc.xml"));
+        EXPECT_EQ(databank.texts("//ad:Subsystem/@id"), (std::vector<std::string>{"ss1", "ss2"}));
         EXPECT_EQ(databank.count("//ad:TestCaseRefs[not(*)]"), 2);
-        EXPECT_EQ(w.dir.entries(), w.before);
+        EXPECT_EQ(folderEntries(w.dir.path()), w.before);
     }
 }
 
 TEST(GoalgenRun, LastLineWithoutLineBreakIsCopiedUnchanged)
 {
     Workspace w;
-    write_text(w.dir.file("code.c"), "typedef unsigned int QEV_UINT32; /* end */");
-    ASSERT_EQ(run_program(w.args, w.dir.path()).status, 0);
-    std::string code = read_text(w.dir.file("unit.c"));
+    writeFile(w.dir.file("code.c"), "typedef unsigned int QEV_UINT32; /* end */");
+    ASSERT_EQ(w.run().status, 0);
+    std::string code = readFile(w.dir.file("unit.c"));
     std::string start = "typedef unsigned int QEV_UINT32; /* end */\n\n/* ---------------------------------- */\n";
     EXPECT_EQ(code.substr(0, start.size()), start);
 }
@@ -152,14 +167,14 @@ TEST(GoalgenRun, OutputsKeepTheTargetsModeAndLinks)
     ASSERT_EQ(chmod(w.dir.file("unit.c").c_str(), 0640), 0);
     ASSERT_EQ(rename(w.dir.file("GDInfo.txt").c_str(), w.dir.file("real_info.txt").c_str()), 0);
     ASSERT_EQ(symlink("real_info.txt", w.dir.file("GDInfo.txt").c_str()), 0);
-    Outcome outcome = run_program(w.args, w.dir.path());
+    ProcessResult outcome = w.run();
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     struct stat state;
     ASSERT_EQ(stat(w.dir.file("unit.c").c_str(), &state), 0);
     EXPECT_EQ(state.st_mode & 07777, 0640u);
     ASSERT_EQ(lstat(w.dir.file("GDInfo.txt").c_str(), &state), 0);
     EXPECT_TRUE(S_ISLNK(state.st_mode));
-    EXPECT_EQ(read_text(w.dir.file("real_info.txt")), "2\n");
+    EXPECT_EQ(readFile(w.dir.file("real_info.txt")), "2\n");
 }
 
 } // namespace

@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <string>
 
+#include "test_files.h"
+#include "test_process.h"
+
 using namespace goalgen_test;
 
 namespace {
@@ -134,13 +137,13 @@ TEST(SaveDocument, UnitDatabankIsLibxml2sIndentedForm)
 {
     // The whole run: reading the saved databank back and writing it with libxml2 gives the same
     // bytes (the unit has escaped attribute values and shared items).
-    ScratchDir dir;
-    Outcome run = run_program(goalgen_arguments(dir.path(), test_data("unit/AnnoInfo.xml"),
-                                                test_data("unit/ModelAnalysis.xml"), "1",
-                                                test_data("unit/AnnotatedCode.c")),
-                              dir.path());
+    testsupport::TempDir dir;
+    testsupport::ProcessResult run = testsupport::runProcess(
+        goalgen_arguments(dir.path(), test_data("cases/unit/AnnoInfo.xml"), test_data("cases/unit/ModelAnalysis.xml"),
+                          "1", test_data("cases/unit/AnnotatedCode.c")),
+        {"", dir.path()});
     ASSERT_EQ(run.status, 0) << run.err;
-    std::string text = read_text(dir.file("AnaDBDesc.xml"));
+    std::string text = testsupport::readFile(dir.file("AnaDBDesc.xml"));
     xmlDocPtr doc = parse(text);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(libxml2_saved(doc), text);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "listlib.h"
 #include "listlib_test_items.h"
@@ -157,277 +159,395 @@ void PrintTo(const Config &cfg, std::ostream *os)
   *os << cfg.name;
 }
 
+// One run: the list under test, its model, and the draws of the current step.
+struct Walk {
+  list_header *list = nullptr;
+  Model m;
+  std::mt19937 rng;
+  int keyRange = 60;
+  int op = 0;   // the draw that chose the operation
+  int key = 0;  // the key the operation works with
+
+  int pick(int n) { return (int)(rng() % (unsigned)n); }
+  int size() const { return (int)m.v.size(); }
+};
+
+// Adds an element with tag at the front or the back, as the list does: a set refuses a key it holds.
+void addToModel(Walk &r, int key, int tag, bool front)
+{
+  if (!r.m.unique || r.m.find(key) < 0) {
+    E e{key, tag, nextSeq++};
+    if (front)
+      r.m.v.insert(r.m.v.begin(), e);
+    else
+      r.m.v.push_back(e);
+  }
+}
+
+void appendAdopting(Walk &r)
+{
+  bool front = r.op % 2;
+  int tag = nextTag++;
+  if (front)
+    list_prepend_FA(r.list, make(r.key, tag));
+  else
+    list_append_FA(r.list, make(r.key, tag));
+  addToModel(r, r.key, tag, front);
+}
+
+// The caller keeps its element; the list stores a copy.
+void appendCopy(Walk &r)
+{
+  Item mine{r.key, -5};
+  bool front = r.op % 2;
+  int tag = nextTag;
+  if (front)
+    list_prepend_FL(r.list, &mine);
+  else
+    list_append_FL(r.list, &mine);
+  addToModel(r, r.key, tag, front);
+}
+
+void insertBehindIterator(Walk &r)
+{
+  int size = r.size();
+  int pos = r.pick(size);
+  list_iterator *it = iteratorAt(r.list, pos);
+  int tag = nextTag++;
+  list_node *following = pos + 1 < size ? nodeAt(r.list, pos + 1) : nullptr;
+  it = it_insertElem_FA(it, make(r.key, tag));
+  if (!r.m.unique || r.m.find(r.key) < 0)
+    r.m.v.insert(r.m.v.begin() + pos + 1, E{r.key, tag, nextSeq++});
+  ASSERT_EQ(it ? it->node : nullptr, following);
+  it_free(it);
+}
+
+void deleteThroughIterator(Walk &r)
+{
+  int size = r.size();
+  int pos = r.pick(size);
+  list_iterator *it = iteratorAt(r.list, pos);
+  list_node *following = pos + 1 < size ? nodeAt(r.list, pos + 1) : nullptr;
+  it = it_delete_FI(it);
+  r.m.v.erase(r.m.v.begin() + pos);
+  ASSERT_EQ(it ? it->node : nullptr, following);
+  it_free(it);
+}
+
+void deleteByValue(Walk &r)
+{
+  Item probe{r.key, -1};
+  int hit = r.m.find(r.key);
+  if (r.m.unique) {
+    set_deleteElem_FS(r.list, &probe);
+  } else {
+    list_iterator *it = list_find(r.list, &probe);
+    ASSERT_EQ(it != nullptr, hit >= 0);
+    if (it) {
+      ASSERT_EQ(tagOf(it_value_NC(it)), r.m.v[hit].tag);
+      it_free(it_delete_FI(it));
+    }
+  }
+  if (hit >= 0)
+    r.m.v.erase(r.m.v.begin() + hit);
+}
+
+void lookups(Walk &r)
+{
+  const Model &m = r.m;
+  int size = r.size();
+  int key = r.key;
+  Item probe{key, -1};
+  int hit = m.find(key);
+  ASSERT_EQ(list_isElem(r.list, &probe), hit >= 0 ? 1 : 0);
+  list_iterator *it = list_find(r.list, &probe);
+  ASSERT_EQ(it != nullptr, hit >= 0);
+  if (it) {
+    ASSERT_EQ(tagOf(it_value_NC(it)), m.v[hit].tag);
+  }
+  it_free(it);
+  if (size > 0) {
+    int pos = r.pick(size);
+    list_iterator *from = iteratorAt(r.list, pos);
+    list_iterator *fwd = it_find(from, &probe);
+    list_iterator *back = it_findBackward(from, &probe);
+    int f = -1, b = -1;
+    for (int i = pos + 1; i < size && f < 0; i++)
+      if (m.v[i].key == key)
+        f = i;
+    for (int i = pos - 1; i >= 0 && b < 0; i--)
+      if (m.v[i].key == key)
+        b = i;
+    ASSERT_EQ(fwd ? tagOf(it_value_NC(fwd)) : -1, f >= 0 ? m.v[f].tag : -1);
+    ASSERT_EQ(back ? tagOf(it_value_NC(back)) : -1, b >= 0 ? m.v[b].tag : -1);
+    it_free(fwd);
+    it_free(back);
+    it_free(from);
+  }
+}
+
+void changeValue(Walk &r)
+{
+  int pos = r.pick(r.size());
+  list_iterator *it = iteratorAt(r.list, pos);
+  int tag = nextTag++;
+  int equal = r.m.find(r.key);
+  it = it_changeValue_FA(it, make(r.key, tag));
+  if (r.m.unique && equal >= 0 && equal != pos) {
+    ASSERT_EQ(it, nullptr);
+    r.m.v.erase(r.m.v.begin() + pos);
+  } else {
+    ASSERT_NE(it, nullptr);
+    ASSERT_EQ(tagOf(it_value_NC(it)), tag);
+    r.m.v[pos] = E{r.key, tag, nextSeq++};
+  }
+  it_free(it);
+}
+
+// A key changed in place behind the list's back, then re-sorted.
+void changeKeyInPlace(Walk &r)
+{
+  Model &m = r.m;
+  int pos = r.pick(r.size());
+  if (m.unique && m.find(r.key) >= 0 && m.v[m.find(r.key)].tag != m.v[pos].tag)
+    return;
+  list_iterator *it = iteratorAt(r.list, pos);
+  static_cast<Item *>(it_value_NC(it))->key = r.key;
+  it_resort(it);
+  it_free(it);
+  m.v[pos].key = r.key;
+  m.v[pos].seq = nextSeq++;
+}
+
+void resortAll(Walk &r)
+{
+  list_resort(r.list);
+  r.m.renumber();
+}
+
+void toggleIndex(Walk &r)
+{
+  r.m.indexed = !r.m.indexed;
+  list_setCompare(r.list, compareItems,
+                  r.m.indexed ? COMPARE_INDUCES_ORDER : COMPARE_INDUCES_NO_ORDER);
+  r.m.renumber();
+}
+
+// Goes on with a duplicate; it keeps the shape of the index.
+void continueWithDuplicate(Walk &r)
+{
+  list_header *copy = list_dup(r.list);
+  int i = 0;
+  for (list_node *n = copy->first; n; n = n->next, i++) {
+    ASSERT_EQ(keyOf(n->DATA), r.m.v[i].key);
+    r.m.v[i].tag = tagOf(n->DATA);
+  }
+  list_free(r.list);
+  r.list = copy;
+}
+
+// Concatenation of lists, union of sets, in place.
+void concatenate(Walk &r)
+{
+  const Model &m = r.m;
+  Model om;
+  list_header *other = otherList(r.rng, m, om, r.keyRange);
+  int a = (int)m.v.size(), b = (int)om.v.size();
+  list_header *result = list_concat_FL(r.list, other);
+  Model n;
+  n.unique = m.unique;
+  if (a == 0) {
+    ASSERT_EQ(result, other);
+    n = om;
+  } else if (b == 0) {
+    ASSERT_EQ(result, r.list);
+    n = m;
+  } else if (!m.unique) {
+    n.v = m.v;
+    n.v.insert(n.v.end(), om.v.begin(), om.v.end());
+    if (!m.indexed || a >= b) {
+      ASSERT_EQ(result, r.list);
+      n.indexed = m.indexed;
+      if (n.indexed)
+        for (int i = a; i < a + b; i++)
+          n.v[i].seq = nextSeq++;
+    } else {
+      ASSERT_EQ(result, other);
+      n.indexed = om.indexed;
+      if (n.indexed)
+        for (int i = a - 1; i >= 0; i--)
+          n.v[i].seq = nextSeq++;
+    }
+  } else if (a >= b) {
+    ASSERT_EQ(result, r.list);
+    n = m;
+    for (const E &e : om.v)
+      if (n.find(e.key) < 0)
+        n.v.push_back(E{e.key, e.tag, nextSeq++});
+  } else {
+    ASSERT_EQ(result, other);
+    n = om;
+    for (int i = a - 1; i >= 0; i--)
+      if (n.find(m.v[i].key) < 0)
+        n.v.insert(n.v.begin(), E{m.v[i].key, m.v[i].tag, nextSeq++});
+  }
+  r.list = result;
+  r.m = n;
+}
+
+void intersect(Walk &r)
+{
+  const Model &m = r.m;
+  Model om;
+  list_header *other = otherList(r.rng, m, om, r.keyRange);
+  int a = (int)m.v.size(), b = (int)om.v.size();
+  list_header *result = set_intersection_FS(r.list, other);
+  Model n;
+  if (a == 0) {
+    ASSERT_EQ(result, r.list);
+    n = m;
+  } else if (b == 0) {
+    ASSERT_EQ(result, other);
+    n = om;
+  } else {
+    const Model &kept = a < b ? m : om;
+    const Model &against = a < b ? om : m;
+    ASSERT_EQ(result, a < b ? r.list : other);
+    n = kept;
+    n.v.clear();
+    for (const E &e : kept.v)
+      if (against.find(e.key) >= 0)
+        n.v.push_back(e);
+  }
+  r.list = result;
+  r.m = n;
+}
+
+void subtract(Walk &r)
+{
+  Model om;
+  list_header *other = otherList(r.rng, r.m, om, r.keyRange);
+  ASSERT_EQ(set_negation_FS(r.list, other), r.list);
+  std::vector<E> rest;
+  for (const E &e : r.m.v)
+    if (om.find(e.key) < 0)
+      rest.push_back(e);
+  r.m.v = rest;
+}
+
+// A copy becomes a set; the list stays a list.
+void copyBecomesSet(Walk &r)
+{
+  const Model &m = r.m;
+  list_header *copy = list_dup(r.list);
+  std::vector<int> copyTags;  // the copy of position i
+  for (list_node *n = copy->first; n; n = n->next)
+    copyTags.push_back(tagOf(n->DATA));
+  list_uniqueFA(copy);
+  std::vector<int> expected;
+  for (int i = 0; i < r.size(); i++)
+    if (m.find(m.v[i].key) == i)  // first in sort order, or in list order without index
+      expected.push_back(copyTags[i]);
+  std::vector<int> got;
+  for (list_node *n = copy->first; n; n = n->next)
+    got.push_back(tagOf(n->DATA));
+  ASSERT_EQ(got, expected);
+  ASSERT_EQ(copy->modus, LIST_UNIQUE);
+  if (m.indexed)
+    list_check(copy);
+  list_free(copy);
+}
+
+// The plain forms leave the list alone.
+void plainAppend(Walk &r)
+{
+  Item mine{r.key, -5};
+  list_header *longer = list_append(r.list, &mine);
+  ASSERT_EQ(list_length(longer),
+            r.size() + ((!r.m.unique || r.m.find(r.key) < 0) ? 1 : 0));
+  if (r.m.indexed)
+    list_check(longer);
+  list_free(longer);
+}
+
+bool always(const Walk &) { return true; }
+bool nonEmpty(const Walk &r) { return r.size() > 0; }
+bool nonEmptyIndexed(const Walk &r) { return r.size() > 0 && r.m.indexed; }
+bool indexed(const Walk &r) { return r.m.indexed; }
+bool isSet(const Walk &r) { return r.m.unique; }
+bool isList(const Walk &r) { return !r.m.unique; }
+
+// A draw of 0..99 takes the first row whose bound lies above it and whose condition holds; a
+// draw above the last bound leaves the step to the checks alone.
+struct Operation {
+  const char *name;
+  int below;
+  bool (*applies)(const Walk &);
+  void (*apply)(Walk &);
+};
+
+const Operation operations[] = {
+    {"append or prepend, adopting", 14, always, appendAdopting},
+    {"append or prepend a copy", 20, always, appendCopy},
+    {"insert behind an iterator", 32, nonEmpty, insertBehindIterator},
+    {"delete through an iterator", 48, nonEmpty, deleteThroughIterator},
+    {"delete by value", 56, always, deleteByValue},
+    {"lookups", 64, always, lookups},
+    {"change the value at an iterator", 72, nonEmpty, changeValue},
+    {"change a key in place", 76, nonEmptyIndexed, changeKeyInPlace},
+    {"re-sort", 78, indexed, resortAll},
+    {"index on or off", 79, always, toggleIndex},
+    {"duplicate", 83, always, continueWithDuplicate},
+    {"concatenation or union", 87, always, concatenate},
+    {"intersection", 90, isSet, intersect},
+    {"difference", 93, isSet, subtract},
+    {"copy becomes a set", 95, isList, copyBecomesSet},
+    {"plain append", 97, always, plainAppend},
+};
+
 class ListRandom : public ::testing::TestWithParam<Config> {};
 
 TEST_P(ListRandom, MatchesModel)
 {
   const Config cfg = GetParam();
-  const int keyRange = 60;
-  std::mt19937 rng(20261214 + cfg.unique * 2 + cfg.indexed);
+  Walk r;
+  r.rng.seed(20261214 + cfg.unique * 2 + cfg.indexed);
   reset();
-  Model m;
-  m.unique = cfg.unique;
-  m.indexed = cfg.indexed;
-  list_header *list = newList(m.unique, m.indexed);
+  r.m.unique = cfg.unique;
+  r.m.indexed = cfg.indexed;
+  r.list = newList(r.m.unique, r.m.indexed);
   // with an exception function 5 every deletion goes through a real iterator
   if (cfg.indexed)
-    list_registerExcFct(list, 5, [](void *it, void *, int) {
+    list_registerExcFct(r.list, 5, [](void *it, void *, int) {
       ASSERT_NE(static_cast<list_iterator *>(it)->node, nullptr);
     });
 
-  auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
-
   for (int step = 0; step < 20000; step++) {
-    SCOPED_TRACE("step " + std::to_string(step));
-    int size = (int)m.v.size();
-    int op = pick(100);
-    if (size > 100 && op < 32)  // keep lists of equals from growing without bound
-      op = 32 + pick(24);
-    if (m.unique && size < 30 && op >= 32 && op < 56)  // and sets from staying tiny
-      op = pick(32);
-    int key = pick(keyRange);
-    if (op < 14) {  // append or prepend, adopting
-      bool front = op % 2;
-      int tag = nextTag++;
-      if (front)
-        list_prepend_FA(list, make(key, tag));
-      else
-        list_append_FA(list, make(key, tag));
-      if (!m.unique || m.find(key) < 0) {
-        E e{key, tag, nextSeq++};
-        if (front)
-          m.v.insert(m.v.begin(), e);
-        else
-          m.v.push_back(e);
+    int size = r.size();
+    r.op = r.pick(100);
+    if (size > 100 && r.op < 32)  // keep lists of equals from growing without bound
+      r.op = 32 + r.pick(24);
+    if (r.m.unique && size < 30 && r.op >= 32 && r.op < 56)  // and sets from staying tiny
+      r.op = r.pick(32);
+    r.key = r.pick(r.keyRange);
+    const Operation *taken = nullptr;
+    for (const Operation &operation : operations) {
+      if (r.op < operation.below && operation.applies(r)) {
+        taken = &operation;
+        break;
       }
-    } else if (op < 20) {  // append or prepend a copy; the caller keeps its element
-      Item mine{key, -5};
-      bool front = op % 2;
-      int tag = nextTag;
-      if (front)
-        list_prepend_FL(list, &mine);
-      else
-        list_append_FL(list, &mine);
-      if (!m.unique || m.find(key) < 0) {
-        E e{key, tag, nextSeq++};
-        if (front)
-          m.v.insert(m.v.begin(), e);
-        else
-          m.v.push_back(e);
-      }
-    } else if (op < 32 && size > 0) {  // insert behind an iterator
-      int pos = pick(size);
-      list_iterator *it = iteratorAt(list, pos);
-      int tag = nextTag++;
-      list_node *following = pos + 1 < size ? nodeAt(list, pos + 1) : nullptr;
-      it = it_insertElem_FA(it, make(key, tag));
-      if (!m.unique || m.find(key) < 0)
-        m.v.insert(m.v.begin() + pos + 1, E{key, tag, nextSeq++});
-      ASSERT_EQ(it ? it->node : nullptr, following);
-      it_free(it);
-    } else if (op < 48 && size > 0) {  // delete through an iterator
-      int pos = pick(size);
-      list_iterator *it = iteratorAt(list, pos);
-      list_node *following = pos + 1 < size ? nodeAt(list, pos + 1) : nullptr;
-      it = it_delete_FI(it);
-      m.v.erase(m.v.begin() + pos);
-      ASSERT_EQ(it ? it->node : nullptr, following);
-      it_free(it);
-    } else if (op < 56) {  // delete by value
-      Item probe{key, -1};
-      int hit = m.find(key);
-      if (m.unique) {
-        set_deleteElem_FS(list, &probe);
-      } else {
-        list_iterator *it = list_find(list, &probe);
-        ASSERT_EQ(it != nullptr, hit >= 0);
-        if (it) {
-          ASSERT_EQ(tagOf(it_value_NC(it)), m.v[hit].tag);
-          it_free(it_delete_FI(it));
-        }
-      }
-      if (hit >= 0)
-        m.v.erase(m.v.begin() + hit);
-    } else if (op < 64) {  // lookups
-      Item probe{key, -1};
-      int hit = m.find(key);
-      ASSERT_EQ(list_isElem(list, &probe), hit >= 0 ? 1 : 0);
-      list_iterator *it = list_find(list, &probe);
-      ASSERT_EQ(it != nullptr, hit >= 0);
-      if (it) {
-        ASSERT_EQ(tagOf(it_value_NC(it)), m.v[hit].tag);
-      }
-      it_free(it);
-      if (size > 0) {
-        int pos = pick(size);
-        list_iterator *from = iteratorAt(list, pos);
-        list_iterator *fwd = it_find(from, &probe);
-        list_iterator *back = it_findBackward(from, &probe);
-        int f = -1, b = -1;
-        for (int i = pos + 1; i < size && f < 0; i++)
-          if (m.v[i].key == key)
-            f = i;
-        for (int i = pos - 1; i >= 0 && b < 0; i--)
-          if (m.v[i].key == key)
-            b = i;
-        ASSERT_EQ(fwd ? tagOf(it_value_NC(fwd)) : -1, f >= 0 ? m.v[f].tag : -1);
-        ASSERT_EQ(back ? tagOf(it_value_NC(back)) : -1, b >= 0 ? m.v[b].tag : -1);
-        it_free(fwd);
-        it_free(back);
-        it_free(from);
-      }
-    } else if (op < 72 && size > 0) {  // change the value at an iterator
-      int pos = pick(size);
-      list_iterator *it = iteratorAt(list, pos);
-      int tag = nextTag++;
-      int equal = m.find(key);
-      it = it_changeValue_FA(it, make(key, tag));
-      if (m.unique && equal >= 0 && equal != pos) {
-        ASSERT_EQ(it, nullptr);
-        m.v.erase(m.v.begin() + pos);
-      } else {
-        ASSERT_NE(it, nullptr);
-        ASSERT_EQ(tagOf(it_value_NC(it)), tag);
-        m.v[pos] = E{key, tag, nextSeq++};
-      }
-      it_free(it);
-    } else if (op < 76 && size > 0 && m.indexed) {  // a key changed in place, then re-sorted
-      int pos = pick(size);
-      if (m.unique && m.find(key) >= 0 && m.v[m.find(key)].tag != m.v[pos].tag)
-        continue;
-      list_iterator *it = iteratorAt(list, pos);
-      static_cast<Item *>(it_value_NC(it))->key = key;
-      it_resort(it);
-      it_free(it);
-      m.v[pos].key = key;
-      m.v[pos].seq = nextSeq++;
-    } else if (op < 78 && m.indexed) {
-      list_resort(list);
-      m.renumber();
-    } else if (op < 79) {  // index on or off
-      m.indexed = !m.indexed;
-      list_setCompare(list, compareItems,
-                      m.indexed ? COMPARE_INDUCES_ORDER : COMPARE_INDUCES_NO_ORDER);
-      m.renumber();
-    } else if (op < 83) {  // go on with a duplicate; it keeps the shape of the index
-      list_header *copy = list_dup(list);
-      int i = 0;
-      for (list_node *n = copy->first; n; n = n->next, i++) {
-        ASSERT_EQ(keyOf(n->DATA), m.v[i].key);
-        m.v[i].tag = tagOf(n->DATA);
-      }
-      list_free(list);
-      list = copy;
-    } else if (op < 87) {  // concatenation / union in place
-      Model om;
-      list_header *other = otherList(rng, m, om, keyRange);
-      int a = (int)m.v.size(), b = (int)om.v.size();
-      list_header *result = list_concat_FL(list, other);
-      Model r;
-      r.unique = m.unique;
-      if (a == 0) {
-        ASSERT_EQ(result, other);
-        r = om;
-      } else if (b == 0) {
-        ASSERT_EQ(result, list);
-        r = m;
-      } else if (!m.unique) {
-        r.v = m.v;
-        r.v.insert(r.v.end(), om.v.begin(), om.v.end());
-        if (!m.indexed || a >= b) {
-          ASSERT_EQ(result, list);
-          r.indexed = m.indexed;
-          if (r.indexed)
-            for (int i = a; i < a + b; i++)
-              r.v[i].seq = nextSeq++;
-        } else {
-          ASSERT_EQ(result, other);
-          r.indexed = om.indexed;
-          if (r.indexed)
-            for (int i = a - 1; i >= 0; i--)
-              r.v[i].seq = nextSeq++;
-        }
-      } else if (a >= b) {
-        ASSERT_EQ(result, list);
-        r = m;
-        for (const E &e : om.v)
-          if (r.find(e.key) < 0)
-            r.v.push_back(E{e.key, e.tag, nextSeq++});
-      } else {
-        ASSERT_EQ(result, other);
-        r = om;
-        for (int i = a - 1; i >= 0; i--)
-          if (r.find(m.v[i].key) < 0)
-            r.v.insert(r.v.begin(), E{m.v[i].key, m.v[i].tag, nextSeq++});
-      }
-      list = result;
-      m = r;
-    } else if (op < 90 && m.unique) {  // intersection in place
-      Model om;
-      list_header *other = otherList(rng, m, om, keyRange);
-      int a = (int)m.v.size(), b = (int)om.v.size();
-      list_header *result = set_intersection_FS(list, other);
-      Model r;
-      if (a == 0) {
-        ASSERT_EQ(result, list);
-        r = m;
-      } else if (b == 0) {
-        ASSERT_EQ(result, other);
-        r = om;
-      } else {
-        const Model &kept = a < b ? m : om;
-        const Model &against = a < b ? om : m;
-        ASSERT_EQ(result, a < b ? list : other);
-        r = kept;
-        r.v.clear();
-        for (const E &e : kept.v)
-          if (against.find(e.key) >= 0)
-            r.v.push_back(e);
-      }
-      list = result;
-      m = r;
-    } else if (op < 93 && m.unique) {  // difference in place
-      Model om;
-      list_header *other = otherList(rng, m, om, keyRange);
-      ASSERT_EQ(set_negation_FS(list, other), list);
-      std::vector<E> rest;
-      for (const E &e : m.v)
-        if (om.find(e.key) < 0)
-          rest.push_back(e);
-      m.v = rest;
-    } else if (op < 95 && !m.unique) {  // a copy becomes a set; the list stays a list
-      list_header *copy = list_dup(list);
-      std::vector<int> copyTags;  // the copy of position i
-      for (list_node *n = copy->first; n; n = n->next)
-        copyTags.push_back(tagOf(n->DATA));
-      list_uniqueFA(copy);
-      std::vector<int> expected;
-      for (int i = 0; i < size; i++)
-        if (m.find(m.v[i].key) == i)  // first in sort order, or in list order without index
-          expected.push_back(copyTags[i]);
-      std::vector<int> got;
-      for (list_node *n = copy->first; n; n = n->next)
-        got.push_back(tagOf(n->DATA));
-      ASSERT_EQ(got, expected);
-      ASSERT_EQ(copy->modus, LIST_UNIQUE);
-      if (m.indexed)
-        list_check(copy);
-      list_free(copy);
-    } else if (op < 97) {  // plain forms leave the list alone
-      Item mine{key, -5};
-      list_header *longer = list_append(list, &mine);
-      ASSERT_EQ(list_length(longer),
-                (int)m.v.size() + ((!m.unique || m.find(key) < 0) ? 1 : 0));
-      if (m.indexed)
-        list_check(longer);
-      list_free(longer);
     }
-    verify(list, m);
+    SCOPED_TRACE("step " + std::to_string(step) + ": " + (taken ? taken->name : "none"));
+    if (taken)
+      taken->apply(r);
     if (HasFatalFailure())
-      break;
-    ASSERT_EQ(live, list_length(list));
+      return;
+    verify(r.list, r.m);
+    if (HasFatalFailure())
+      return;
+    ASSERT_EQ(live, list_length(r.list));
   }
-  list_free(list);
+  list_free(r.list);
   EXPECT_EQ(live, 0);
 }
 

@@ -1,0 +1,37 @@
+
+
+/* ---------------------------------- */
+/* Declaration of new goal variables. */
+/* ---------------------------------- */
+
+QEV_UINT32 QEV_G1 = 0;
+QEV_UINT32 QEV_G2 = 0;
+QEV_UINT32 QEV_G3 = 0;
+QEV_UINT32 QEV_G4 = 0;
+QEV_UINT32 QEV_G5 = 0;
+QEV_UINT32 QEV_G6 = 0;
+
+extern void dump_goal(const char*, const char*, unsigned int, int);
+void eval_unit(int tcase_number) {
+  dump_goal("coverage.txt", "QEV_dummyG0", 0, tcase_number);
+  if (o3.prop1) {QEV_G1 = 1; o3.prop1 = 0;}
+  if (o3.prop2) {QEV_G2 = 1; o3.prop2 = 0;}
+  if (o3.prop1) {QEV_G3 = 1; o3.prop1 = 0;}
+  if (o3.prop2) {QEV_G4 = 1; o3.prop2 = 0;}
+  if (o3.prop1) {QEV_G5 = 1; o3.prop1 = 0;}
+  if (o3.prop2) {QEV_G6 = 1; o3.prop2 = 0;}
+
+  if (QEV_G1 > 0) {
+    dump_goal("coverage.txt", "QEV_G1", QEV_G1, tcase_number); QEV_G1 = 0; }
+  if (QEV_G2 > 0) {
+    dump_goal("coverage.txt", "QEV_G2", QEV_G2, tcase_number); QEV_G2 = 0; }
+  if (QEV_G3 > 0) {
+    dump_goal("coverage.txt", "QEV_G3", QEV_G3, tcase_number); QEV_G3 = 0; }
+  if (QEV_G4 > 0) {
+    dump_goal("coverage.txt", "QEV_G4", QEV_G4, tcase_number); QEV_G4 = 0; }
+  if (QEV_G5 > 0) {
+    dump_goal("coverage.txt", "QEV_G5", QEV_G5, tcase_number); QEV_G5 = 0; }
+  if (QEV_G6 > 0) {
+    dump_goal("coverage.txt", "QEV_G6", QEV_G6, tcase_number); QEV_G6 = 0; }
+}
+

@@ -1,0 +1,1 @@
+typedef unsigned int QEV_UINT32;
