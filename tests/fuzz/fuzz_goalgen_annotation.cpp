@@ -1,16 +1,18 @@
-// goalgen's reading of the code annotation and the model analysis: the index, the databank built
-// from both, the sharing records, the goal block and the pooled, saved databank. The input is the
-// code annotation, a NUL byte, then the model analysis (no XML text holds a NUL).
+// goalgen's reading of the code annotation and the model analysis: the annotation reader, the
+// databank built from both, the sharing records, the goal block and the pooled, saved databank.
+// The input is the code annotation, a NUL byte, then the model analysis (no XML text holds a NUL).
 //
 // gd_generate itself is not driven: its designed exits leave its output streams open, which in a
 // process that goes on would use up the file descriptors. Its steps after the argument checks are
-// called here in its order, with the inputs parsed as it parses them.
+// called here in its order, with the model parsed as it parses it.
 #include "errorlib.h"
 #include "errorlib_internal.h"
 #include "goal_definition.h"
 #include "goal_definition_internal.h"
 
 #include "fuzz_exit_hook.h"
+#include "fuzz_input.h"
+#include "test_files.h"
 
 #include <libxml/parser.h>
 #include <sanitizer/lsan_interface.h>
@@ -19,15 +21,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
 struct RunState
 {
-    xmlDocPtr annotation = nullptr;
+    gd_annotation* annotation = nullptr;
     xmlDocPtr model = nullptr;
-    xmlDocPtr databank = nullptr;
-    gd_annotation* index = nullptr;
+    gd_databank* databank = nullptr;
 };
 
 RunState g_run;
@@ -35,25 +37,11 @@ FILE* g_sink = nullptr;
 
 void releaseRun()
 {
-    gd_databank_release();
-    gd_annotation_free(g_run.index);
+    gd_databank_release(g_run.databank);
+    gd_annotation_free(g_run.annotation);
     gd_text_free(&gd_observer_lines);
-    xmlFreeDoc(g_run.databank);
     xmlFreeDoc(g_run.model);
-    xmlFreeDoc(g_run.annotation);
     g_run = RunState();
-}
-
-xmlDocPtr parse(const uint8_t* data, size_t size)
-{
-    xmlDocPtr document =
-        xmlReadMemory(reinterpret_cast<const char*>(data), static_cast<int>(size), "input.xml",
-                      nullptr, XML_PARSE_NOBLANKS | XML_PARSE_COMPACT);
-    if (document != nullptr && xmlDocGetRootElement(document) == nullptr) {
-        xmlFreeDoc(document);
-        return nullptr;
-    }
-    return document;
 }
 
 } // namespace
@@ -71,30 +59,35 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static testsupport::TempDir folder("goalcov_fuzz_");
     releaseRun(); // what a designed exit of the last run left
     const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, 0, size));
     if (split == nullptr) {
         return 0;
     }
-    // A document that does not parse ends goalgen before anything is read from it.
-    g_run.annotation = parse(data, static_cast<size_t>(split - data));
-    g_run.model = parse(split + 1, size - static_cast<size_t>(split - data) - 1);
-    if (g_run.annotation == nullptr || g_run.model == nullptr) {
+    const size_t annotationSize = static_cast<size_t>(split - data);
+    // A model that does not parse ends goalgen before anything is read from it.
+    g_run.model = xmlReadMemory(reinterpret_cast<const char*>(split + 1),
+                                static_cast<int>(size - annotationSize - 1), "ModelAnalysis.xml",
+                                nullptr, XML_PARSE_NOBLANKS | XML_PARSE_COMPACT);
+    if (g_run.model == nullptr || xmlDocGetRootElement(g_run.model) == nullptr) {
         releaseRun();
         return 0;
     }
+    const std::string annotationPath = folder.file("CodeAnnotation.xml");
+    fuzzsupport::writeInputFile(annotationPath, data, annotationSize);
     gd_first_goal = gd_next_goal = gd_goal_id = 1;
     gd_eval_function = "unit_eval";
     gd_dump_function = "zoc_goal_dumptofile";
     gd_dump_file = "coverage.txt";
-    const int status = fuzzsupport::runCatchingExit([] {
-        g_run.index = gd_annotation_index(g_run.annotation);
-        g_run.databank = gd_build_databank(g_run.index, g_run.model);
+    const int status = fuzzsupport::runCatchingExit([&annotationPath] {
+        g_run.annotation = gd_annotation_read(annotationPath.c_str());
+        g_run.databank = gd_build_databank(g_run.annotation, g_run.model);
         gd_add_sharing(g_run.databank);
         gd_write_goal_block(g_sink, gd_first_goal, gd_next_goal, gd_eval_function, gd_dump_function,
                             gd_dump_file, gd_observer_lines.data);
         gd_pool_test_cases(g_run.databank);
-        gd_save_document(g_sink, g_run.databank);
+        gd_save_databank(g_sink, g_run.databank);
     });
     // An error thrown outside any guarded block consumed errorlib's base environment on its way
     // out.
