@@ -21,22 +21,32 @@ mkdir -p "$OUT/logs" "$OUT/findings"
 
 AD_NS=$(sed -n 's/^#define GOALCOV_ANALYSIS_DATABANK_NAMESPACE_URI "\(.*\)"$/\1/p' common/goalcov/xml_namespaces.h)
 
-# The fixtures a target starts from, copied into its seed folder.
+# The fixtures a target starts from, copied into its seed folder; a missing one ends the run.
+put() {
+  [ -f "$1" ] || { echo "fuzz seed missing: $1"; exit 1; }
+  cp "$1" "$2"
+}
 seed() {
   name=$1
   dir=$2
   case $name in
-    reportgen_dump) cp tests/reportgen/cases/coverage.txt "$dir/reportgen"; cp tests/annotool/report/cases/coverage.txt "$dir/report" ;;
-    reportgen_mapping) cp tests/reportgen/cases/zocinfo.txt "$dir/reportgen"; cp tests/annotool/report/cases/zocinfo.txt "$dir/report" ;;
+    reportgen_dump) put tests/reportgen/cases/coverage.txt "$dir/reportgen"; put tests/annotool/report/cases/coverage.txt "$dir/report" ;;
+    reportgen_mapping) put tests/reportgen/cases/zocinfo.txt "$dir/reportgen"; put tests/annotool/report/cases/zocinfo.txt "$dir/report" ;;
     reportgen_databank)
-      sed "s|@AD_NS@|$AD_NS|g" tests/reportgen/cases/databank.xml >"$dir/reportgen"
-      sed "s|@AD_NS@|$AD_NS|g" tests/annotool/report/cases/GlobalAnaDBDesc.xml >"$dir/report" ;;
+      put tests/reportgen/cases/databank.xml "$dir/reportgen"
+      put tests/annotool/report/cases/GlobalAnaDBDesc.xml "$dir/report"
+      sed -i "s|@AD_NS@|$AD_NS|g" "$dir/reportgen" "$dir/report" ;;
     goalgen_annotation)
-      { cat tests/goalgen/unit/AnnoInfo.xml; printf '\0'; cat tests/goalgen/unit/ModelAnalysis.xml; } >"$dir/unit" ;;
+      for case in tests/goalgen/cases/*/; do
+        put "$case/AnnoInfo.xml" "$dir/annotation"
+        put "$case/ModelAnalysis.xml" "$dir/model"
+        { cat "$dir/annotation"; printf '\0'; cat "$dir/model"; } >"$dir/$(basename "$case")"
+        rm "$dir/annotation" "$dir/model"
+      done ;;
     annotool_settings)
-      cp tests/annotool/pipeline/fixtures/ODCodeAnnotation.xml "$dir/pipeline"
-      cp examples/tank/ODCodeAnnotation.xml "$dir/tank" ;;
-    annotool_options) cp tests/annotool/pipeline/fixtures/options.xml "$dir/pipeline" ;;
+      put tests/annotool/pipeline/fixtures/ODCodeAnnotation.xml "$dir/pipeline"
+      put examples/tank/ODCodeAnnotation.xml "$dir/tank" ;;
+    annotool_options) put tests/annotool/pipeline/fixtures/options.xml "$dir/pipeline" ;;
   esac
   if [ -d "tests/fuzz/corpus/$name" ]; then
     cp tests/fuzz/corpus/"$name"/* "$dir/"
