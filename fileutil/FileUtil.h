@@ -53,6 +53,14 @@ int writeWholeFileAtomic(const std::string& path, const std::string& text);
 int copyTextFile(const std::string& source, const std::string& destination);
 
 #ifndef _WIN32
+// Copies source over destination through replaceFileAtomically: destination keeps its old content
+// until the whole copy is on disk, and a file copied onto itself stays as it is. 1 on success;
+// 0 after "Failed to open file <source>", "Failed to read file <source>" or "Failed to write file
+// <destination>".
+int copyFileAtomically(const std::string& source, const std::string& destination);
+#endif
+
+#ifndef _WIN32
 // "cp -rf source destination" through the shell, both quoted. 0 only when no shell could run;
 // the status of the copy itself is not examined. (Not in the Windows build.)
 int copyFolder(const std::string& source, const std::string& destination);
@@ -100,6 +108,12 @@ int setUnsignedAttribute(xmlNodePtr element, const char* name, std::uint32_t val
 // ownership does not change: a document's root is freed with its document, a free-standing
 // element by the caller.
 int saveNodeAsDocument(xmlNodePtr element, const char* path);
+
+#ifndef _WIN32
+// saveNodeAsDocument through replaceFileAtomically: the file at path keeps its old content unless
+// the whole document was written. 1 on success; 0 after "Failed to write file <path>".
+int saveNodeAsDocumentAtomic(xmlNodePtr element, const std::string& path);
+#endif
 
 // A libxml2 document that frees itself on every road out of a function.
 struct XmlDocFree {

@@ -2,6 +2,7 @@
 #include "FileUtil.h"
 
 #include <cstdio>
+#include <functional>
 
 #include <libxml/tree.h>
 
@@ -43,6 +44,30 @@ int setAttributeText(xmlNodePtr element, const char* name, const char* value)
     value = utf8.c_str();
 #endif
     return xmlSetProp(element, BAD_CAST name, BAD_CAST value) != nullptr ? 1 : 0;
+}
+
+// Saves element as the root of a new version-1.0 document with save, then puts it back where it
+// was (same document, parent and position), so ownership does not change.
+bool saveAsRootOfNewDocument(xmlNodePtr element, const std::function<bool(xmlDocPtr)>& save)
+{
+    xmlDocPtr ownerDocument = element->doc;
+    xmlNodePtr parent = element->parent;
+    xmlNodePtr nextSibling = element->next;
+
+    xmlDocPtr document = xmlNewDoc(BAD_CAST "1.0");
+    xmlDocSetRootElement(document, element);
+    // A save cut short (full disk) must not pass for a written file.
+    const bool saved = save(document);
+    xmlUnlinkNode(element);
+    xmlFreeDoc(document);
+
+    xmlSetTreeDoc(element, ownerDocument);
+    if (nextSibling != nullptr) {
+        xmlAddPrevSibling(nextSibling, element);
+    } else if (parent != nullptr) {
+        xmlAddChild(parent, element);
+    }
+    return saved;
 }
 
 }  // namespace
@@ -94,23 +119,19 @@ int saveNodeAsDocument(xmlNodePtr element, const char* path)
     }
 #endif
 
-    // Remember where the element lives so that the caller's tree is whole again afterwards.
-    xmlDocPtr ownerDocument = element->doc;
-    xmlNodePtr parent = element->parent;
-    xmlNodePtr nextSibling = element->next;
-
-    xmlDocPtr document = xmlNewDoc(BAD_CAST "1.0");
-    xmlDocSetRootElement(document, element);
-    // A save cut short (full disk) must not pass for a written file.
-    const bool saved = xmlSaveFormatFile(target.c_str(), document, 1) >= 0;
-    xmlUnlinkNode(element);
-    xmlFreeDoc(document);
-
-    xmlSetTreeDoc(element, ownerDocument);
-    if (nextSibling != nullptr) {
-        xmlAddPrevSibling(nextSibling, element);
-    } else if (parent != nullptr) {
-        xmlAddChild(parent, element);
-    }
+    const bool saved = saveAsRootOfNewDocument(element, [&target](xmlDocPtr document) {
+        return xmlSaveFormatFile(target.c_str(), document, 1) >= 0;
+    });
     return saved ? 1 : 0;
 }
+
+#ifndef _WIN32
+int saveNodeAsDocumentAtomic(xmlNodePtr element, const std::string& path)
+{
+    return replaceFileAtomically(normalizePath(path), [element](FILE* file) {
+        return saveAsRootOfNewDocument(element, [file](xmlDocPtr document) {
+            return xmlDocFormatDump(file, document, 1) >= 0;
+        });
+    });
+}
+#endif

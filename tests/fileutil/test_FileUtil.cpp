@@ -380,3 +380,33 @@ TEST(WriteWholeFile, ReportsAFullDisk)
     EXPECT_EQ(writeWholeFile(dir / "a.txt", "text"), 1);
     EXPECT_EQ(testsupport::readFile(dir / "a.txt"), "text");
 }
+
+// The atomic save writes what saveNodeAsDocument writes, keeps the tree whole, and leaves the old
+// file in place when the folder is missing; the atomic copy survives a copy onto itself.
+TEST(AtomicSaveAndCopy, SameBytesOrOldFile)
+{
+    testsupport::TempDir dir;
+    xmlDocPtr doc = xmlReadMemory("<Root><A id=\"1\"/><B/></Root>", 28, nullptr, nullptr, 0);
+    ASSERT_NE(doc, nullptr);
+    xmlNodePtr middle = xmlDocGetRootElement(doc)->children;
+    ASSERT_EQ(saveNodeAsDocument(middle, (dir / "plain.xml").c_str()), 1);
+    writeFile(dir / "atomic.xml", "earlier data\n");
+    EXPECT_EQ(saveNodeAsDocumentAtomic(middle, dir / "atomic.xml"), 1);
+    EXPECT_EQ(readFile(dir / "atomic.xml"), readFile(dir / "plain.xml"));
+    EXPECT_EQ(xmlDocGetRootElement(doc)->children, middle);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(saveNodeAsDocumentAtomic(middle, dir / "none/x.xml"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to write file " + (dir / "none/x.xml") + "\n");
+    xmlFreeDoc(doc);
+
+    writeFile(dir / "data.txt", "line 1\r\nline 2");
+    EXPECT_EQ(copyFileAtomically(dir / "data.txt", dir / "data.txt"), 1);
+    EXPECT_EQ(readFile(dir / "data.txt"), "line 1\r\nline 2");
+    writeFile(dir / "copy.txt", "old");
+    EXPECT_EQ(copyFileAtomically(dir / "data.txt", dir / "copy.txt"), 1);
+    EXPECT_EQ(readFile(dir / "copy.txt"), "line 1\r\nline 2");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(copyFileAtomically(dir / "missing.txt", dir / "copy.txt"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open file " + (dir / "missing.txt") + "\n");
+    EXPECT_EQ(readFile(dir / "copy.txt"), "line 1\r\nline 2");
+}
