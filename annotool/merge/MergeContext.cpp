@@ -1,0 +1,57 @@
+#include "MergeContext.h"
+
+#include "ModeEntryPoints.h"
+
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+namespace {
+
+MergeContext context;
+
+}  // namespace
+
+MergeContext& mergeContext() { return context; }
+
+void resetMergeContext() { context = MergeContext(); }
+
+std::string mergedItemKey(const std::string& kind, const std::string& lineNr, const std::string& expr)
+{
+    std::string key = kind;
+    key += '\0';
+    key += lineNr;
+    key += '\0';
+    key += expr;
+    return key;
+}
+
+void freeMergedDocuments()
+{
+    // The index points into the merged databank.
+    context.itemIndex.clear();
+    context.mergedDatabank.reset();
+    context.mergedAnnoInfo.reset();
+    context.mergedNotInstrumented.reset();
+}
+
+std::vector<xmlNodePtr> queryElements(xmlDocPtr document, const char* prefix, const char* uri,
+                                      const std::string& expression)
+{
+    std::vector<xmlNodePtr> found;
+    xmlXPathContextPtr query = xmlXPathNewContext(document);
+    if (query == nullptr) {
+        return found;
+    }
+    xmlXPathRegisterNs(query, BAD_CAST prefix, BAD_CAST uri);
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression.c_str(), query);
+    if (result != nullptr && result->type == XPATH_NODESET && result->nodesetval != nullptr) {
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+            if (result->nodesetval->nodeTab[i]->type == XML_ELEMENT_NODE) {
+                found.push_back(result->nodesetval->nodeTab[i]);
+            }
+        }
+    }
+    xmlXPathFreeObject(result);
+    xmlXPathFreeContext(query);
+    return found;
+}
