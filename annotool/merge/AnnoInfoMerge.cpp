@@ -19,7 +19,8 @@ void copyReportCopies(xmlNodePtr info, const std::string& base, const std::strin
 {
     MergeContext& context = mergeContext();
     bool first = true;
-    for (xmlNodePtr position = firstElement(info); position != nullptr; position = nextElement(position)) {
+    for (xmlNodePtr position = firstElement(info); position != nullptr;
+         position = nextElement(position)) {
         if (!isElementNamed(position, "Position")) {
             continue;
         }
@@ -32,12 +33,13 @@ void copyReportCopies(xmlNodePtr info, const std::string& base, const std::strin
     }
 }
 
-}  // namespace
+} // namespace
 
 void adoptFirstReportFiles(const std::string& folderTemp)
 {
     MergeContext& context = mergeContext();
-    for (xmlNodePtr info : queryElements(context.mergedAnnoInfo.get(), "ca", BaseNamespaceUri, "//ca:Info")) {
+    for (xmlNodePtr info :
+         queryElements(context.mergedAnnoInfo.get(), "ca", BaseNamespaceUri, "//ca:Info")) {
         const std::string base = baseName(attributeOrEmpty(info, "srcFile"));
         if (context.copiedReports.count(base) == 0) {
             copyReportCopies(info, base, folderTemp);
@@ -57,9 +59,10 @@ void mergeLaterAnnoInfo(FolderMergeState& state, xmlDocPtr annoInfo, const std::
     if (mergedItems == nullptr) {
         mergedItems = appendElement(mergedRoot, nullptr, "ad:TestCases");
     }
-    for (xmlNodePtr items = firstElement(xmlDocGetRootElement(annoInfo)); items != nullptr; items = nextElement(items)) {
+    for (xmlNodePtr items = firstElement(xmlDocGetRootElement(annoInfo)); items != nullptr;
+         items = nextElement(items)) {
         if (!isElementNamed(items, "TestCases")) {
-            continue;  // type definitions of later folders are not merged
+            continue; // type definitions of later folders are not merged
         }
         for (xmlNodePtr item = firstElement(items); item != nullptr; item = nextElement(item)) {
             for (xmlNodePtr info = firstElement(item); info != nullptr; info = nextElement(info)) {
@@ -68,7 +71,7 @@ void mergeLaterAnnoInfo(FolderMergeState& state, xmlDocPtr annoInfo, const std::
                 }
                 const std::string uid = attributeOrEmpty(info, "uid");
                 if (state.newUids.count(uid) == 0) {
-                    continue;  // the item matched a merged one
+                    continue; // the item matched a merged one
                 }
                 const auto mapped = state.uidMap.find(uid);
                 if (mapped != state.uidMap.end()) {

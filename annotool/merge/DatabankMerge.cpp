@@ -38,21 +38,29 @@ void raiseTo(std::int32_t& counter, std::int32_t number)
     }
 }
 
-void stepPast(std::int32_t& counter) { counter = counter < INT32_MAX ? counter + 1 : counter; }
+void stepPast(std::int32_t& counter)
+{
+    counter = counter < INT32_MAX ? counter + 1 : counter;
+}
 
 // The text after the first "QEV_G" of a goal variable name ("" when it has none).
 std::string goalVariableNumber(const std::string& name)
 {
     const std::string::size_type at = name.find(kGoalVariablePrefix);
-    return at == std::string::npos ? std::string() : name.substr(at + std::strlen(kGoalVariablePrefix));
+    return at == std::string::npos ? std::string()
+                                   : name.substr(at + std::strlen(kGoalVariablePrefix));
 }
 
-std::string localName(xmlNodePtr element) { return reinterpret_cast<const char*>(element->name); }
+std::string localName(xmlNodePtr element)
+{
+    return reinterpret_cast<const char*>(element->name);
+}
 
 bool inDatabankNamespace(xmlNodePtr element)
 {
     return element->ns != nullptr && element->ns->href != nullptr &&
-           std::strcmp(reinterpret_cast<const char*>(element->ns->href), AnalysisDatabankNamespaceUri) == 0;
+           std::strcmp(reinterpret_cast<const char*>(element->ns->href),
+                       AnalysisDatabankNamespaceUri) == 0;
 }
 
 // Adds an item's Info elements to the index; the first Info of a key and source stays.
@@ -60,8 +68,8 @@ void indexItem(MergedItemIndex& index, xmlNodePtr item)
 {
     for (xmlNodePtr info = firstElement(item); info != nullptr; info = nextElement(info)) {
         if (isElementNamed(info, "Info") && inDatabankNamespace(info)) {
-            const std::string key =
-                mergedItemKey(localName(item), attributeOrEmpty(info, "lineNr"), attributeOrEmpty(info, "expr"));
+            const std::string key = mergedItemKey(localName(item), attributeOrEmpty(info, "lineNr"),
+                                                  attributeOrEmpty(info, "expr"));
             index[key].emplace(baseName(attributeOrEmpty(info, "srcFile")), info);
         }
     }
@@ -96,7 +104,8 @@ std::string relabel(const std::string& label, const std::string& uidNumber)
     return tag + ":" + uidNumber + ":" + rest;
 }
 
-void renumberGoals(FolderMergeState& state, xmlNodePtr item, const std::string& itemUid, bool uidChanged)
+void renumberGoals(FolderMergeState& state, xmlNodePtr item, const std::string& itemUid,
+                   bool uidChanged)
 {
     MergeContext& context = mergeContext();
     const std::string uidNumber = itemUid.size() > 2 ? itemUid.substr(2) : std::string();
@@ -113,7 +122,9 @@ void renumberGoals(FolderMergeState& state, xmlNodePtr item, const std::string& 
         std::int32_t number = readDecimal(variable.c_str());
         if (assignNumber(number, context.goalVariableCounter)) {
             const std::string text = std::to_string(number);
-            state.goalVariableMap[variable] = text;
+            if (text != variable) {
+                state.goalVariableMap[variable] = text;
+            }
             setAttribute(goal, "varName", kGoalVariablePrefix + text);
         }
         if (!goalChanged && !uidChanged) {
@@ -132,9 +143,11 @@ void renumberGoals(FolderMergeState& state, xmlNodePtr item, const std::string& 
 void mapGoalVariables(FolderMergeState& state, xmlNodePtr item, xmlNodePtr mergedItem)
 {
     xmlNodePtr mergedGoal = firstChildNamed(mergedItem, "Goal");
-    for (xmlNodePtr goal = firstChildNamed(item, "Goal"); goal != nullptr && mergedGoal != nullptr;) {
+    for (xmlNodePtr goal = firstChildNamed(item, "Goal");
+         goal != nullptr && mergedGoal != nullptr;) {
         const std::string variable = goalVariableNumber(attributeOrEmpty(goal, "varName"));
-        const std::string mergedVariable = goalVariableNumber(attributeOrEmpty(mergedGoal, "varName"));
+        const std::string mergedVariable =
+            goalVariableNumber(attributeOrEmpty(mergedGoal, "varName"));
         if (variable != mergedVariable) {
             state.goalVariableMap[variable] = mergedVariable;
         }
@@ -155,7 +168,8 @@ void mergeItem(FolderMergeState& state, xmlNodePtr item)
     bool isNew = false;
     bool uidChanged = false;
     std::string itemUid;
-    for (xmlNodePtr info = firstChildNamed(item, "Info"); info != nullptr; info = nextElement(info)) {
+    for (xmlNodePtr info = firstChildNamed(item, "Info"); info != nullptr;
+         info = nextElement(info)) {
         if (!isElementNamed(info, "Info")) {
             continue;
         }
@@ -176,7 +190,7 @@ void mergeItem(FolderMergeState& state, xmlNodePtr item)
             }
         }
         if (foundInfo != nullptr && candidates != context.itemIndex.end()) {
-            continue;  // an earlier Info of the item matched; this one adds nothing
+            continue; // an earlier Info of the item matched; this one adds nothing
         }
         state.newUids.insert(uid);
         itemUid = uid;
@@ -197,7 +211,7 @@ void mergeItem(FolderMergeState& state, xmlNodePtr item)
     }
 }
 
-}  // namespace
+} // namespace
 
 void adoptFirstDatabank(XmlDocPtr databank, XmlDocPtr annoInfo, XmlDocPtr notInstrumented)
 {
@@ -208,12 +222,15 @@ void adoptFirstDatabank(XmlDocPtr databank, XmlDocPtr annoInfo, XmlDocPtr notIns
     xmlDocPtr document = context.mergedDatabank.get();
 
     xmlNodePtr root = xmlDocGetRootElement(document);
-    for (xmlNodePtr data = firstChildNamed(root, "Data"); data != nullptr; data = nextElement(data)) {
-        for (xmlNodePtr items = firstChildNamed(data, "TestCases"); items != nullptr && isElementNamed(data, "Data");
-             items = nextElement(items)) {
-            for (xmlNodePtr item = isElementNamed(items, "TestCases") ? firstElement(items) : nullptr; item != nullptr;
-                 item = nextElement(item)) {
-                for (xmlNodePtr info = firstChildNamed(item, "Info"); info != nullptr; info = nextElement(info)) {
+    for (xmlNodePtr data = firstChildNamed(root, "Data"); data != nullptr;
+         data = nextElement(data)) {
+        for (xmlNodePtr items = firstChildNamed(data, "TestCases");
+             items != nullptr && isElementNamed(data, "Data"); items = nextElement(items)) {
+            for (xmlNodePtr item = isElementNamed(items, "TestCases") ? firstElement(items)
+                                                                      : nullptr;
+                 item != nullptr; item = nextElement(item)) {
+                for (xmlNodePtr info = firstChildNamed(item, "Info"); info != nullptr;
+                     info = nextElement(info)) {
                     if (isElementNamed(info, "Info")) {
                         ++context.itemCounts[baseName(attributeOrEmpty(info, "srcFile"))];
                     }
@@ -230,9 +247,11 @@ void adoptFirstDatabank(XmlDocPtr databank, XmlDocPtr annoInfo, XmlDocPtr notIns
     stepPast(context.subsystemCounter);
     for (xmlNodePtr info : queryElements(document, "ad", uri, "//ad:Info")) {
         raiseTo(context.uidCounter, numberAfterPrefix(attributeOrEmpty(info, "uid")));
-        if (info->parent != nullptr && info->parent->type == XML_ELEMENT_NODE && inDatabankNamespace(info->parent)) {
-            const std::string key = mergedItemKey(localName(info->parent), attributeOrEmpty(info, "lineNr"),
-                                                  attributeOrEmpty(info, "expr"));
+        if (info->parent != nullptr && info->parent->type == XML_ELEMENT_NODE &&
+            inDatabankNamespace(info->parent)) {
+            const std::string key =
+                mergedItemKey(localName(info->parent), attributeOrEmpty(info, "lineNr"),
+                              attributeOrEmpty(info, "expr"));
             context.itemIndex[key].emplace(baseName(attributeOrEmpty(info, "srcFile")), info);
         }
     }
@@ -255,15 +274,17 @@ void mergeLaterDatabank(FolderMergeState& state, xmlDocPtr databank)
     xmlNodePtr mergedData = childOrNew(mergedRoot, "Data", "ad:Data");
     xmlNodePtr mergedItems = childOrNew(mergedData, "TestCases", "ad:TestCases");
 
-    for (xmlNodePtr data = firstElement(xmlDocGetRootElement(databank)); data != nullptr; data = nextElement(data)) {
+    for (xmlNodePtr data = firstElement(xmlDocGetRootElement(databank)); data != nullptr;
+         data = nextElement(data)) {
         if (!isElementNamed(data, "Data")) {
-            continue;  // type definitions of later folders are not merged
+            continue; // type definitions of later folders are not merged
         }
         for (xmlNodePtr part = firstElement(data); part != nullptr; part = nextElement(part)) {
             if (isElementNamed(part, "Subsystem")) {
                 mergeSubsystem(state, part);
             } else if (isElementNamed(part, "TestCases")) {
-                for (xmlNodePtr item = firstElement(part); item != nullptr; item = nextElement(item)) {
+                for (xmlNodePtr item = firstElement(part); item != nullptr;
+                     item = nextElement(item)) {
                     mergeItem(state, item);
                 }
             }
@@ -276,10 +297,11 @@ void mergeLaterDatabank(FolderMergeState& state, xmlDocPtr databank)
             setAttribute(subsystem, "id", id->second);
         }
         for (xmlNodePtr list = firstElement(subsystem); list != nullptr; list = nextElement(list)) {
-            const bool subsystemRefs = isElementNamed(list, "Children") || isElementNamed(list, "Parents");
+            const bool subsystemRefs =
+                isElementNamed(list, "Children") || isElementNamed(list, "Parents");
             const bool itemRefs = isElementNamed(list, "TestCaseRefs");
-            for (xmlNodePtr ref = (subsystemRefs || itemRefs) ? firstElement(list) : nullptr; ref != nullptr;
-                 ref = nextElement(ref)) {
+            for (xmlNodePtr ref = (subsystemRefs || itemRefs) ? firstElement(list) : nullptr;
+                 ref != nullptr; ref = nextElement(ref)) {
                 if (subsystemRefs && isElementNamed(ref, "SubsystemRef")) {
                     const auto mapped = state.subsystemIdMap.find(attributeOrEmpty(ref, "refID"));
                     if (mapped != state.subsystemIdMap.end()) {

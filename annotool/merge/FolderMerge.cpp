@@ -18,7 +18,8 @@ namespace {
 // The merge writes into D: a folder whose data lies in D itself would be copied onto itself.
 bool isMergeTarget(const std::string& folder)
 {
-    return isSameFile(folder, getBaseDirectory()) == 1 || isSameFile(folder + "/tmp", getTempDirectory()) == 1;
+    return isSameFile(folder, getBaseDirectory()) == 1 ||
+           isSameFile(folder + "/tmp", getTempDirectory()) == 1;
 }
 
 void printMismatchWarning(const std::set<std::string>& sources)
@@ -31,7 +32,7 @@ void printMismatchWarning(const std::set<std::string>& sources)
     printError(text);
 }
 
-}  // namespace
+} // namespace
 
 int mergeReportFolder(const std::string& folder)
 {
@@ -46,11 +47,12 @@ int mergeReportFolder(const std::string& folder)
     const std::string databankPath = normalizePath(folderTemp + "/GlobalAnaDBDesc.xml");
     const std::string annoInfoPath = normalizePath(folderTemp + "/GlobalAnnoInfo.xml");
     const std::string metaInfosPath = normalizePath(folderTemp + "/MetaInfos.xml");
-    const std::string notInstrumentedPath = normalizePath(folderTemp + "/GlobalNotInstrumentedInfo.xml");
+    const std::string notInstrumentedPath =
+        normalizePath(folderTemp + "/GlobalNotInstrumentedInfo.xml");
     const std::string coveragePath = folder + "/coverage.txt";
     const std::string infoPath = folder + "/zocinfo.txt";
-    for (const std::string* path :
-         {&databankPath, &annoInfoPath, &metaInfosPath, &notInstrumentedPath, &coveragePath, &infoPath}) {
+    for (const std::string* path : {&databankPath, &annoInfoPath, &metaInfosPath,
+                                    &notInstrumentedPath, &coveragePath, &infoPath}) {
         if (!canOpenForReading(*path)) {
             printError("Cannot find file " + *path + ", skip merging of coverage information. ");
             return 1;
@@ -61,15 +63,18 @@ int mergeReportFolder(const std::string& folder)
     for (int i = 0; i < 3; ++i) {
         documents[i].reset(parseLargeXmlFile(*paths[i]));
         if (!documents[i]) {
-            return printError("Failed to read data from file " + *paths[i] + ", cannot merge coverage information. ");
+            return printError("Failed to read data from file " + *paths[i] +
+                              ", cannot merge coverage information. ");
         }
     }
 
     MergeContext& context = mergeContext();
     if (!context.mergedDatabank) {
-        adoptFirstDatabank(std::move(documents[0]), std::move(documents[1]), std::move(documents[2]));
+        adoptFirstDatabank(std::move(documents[0]), std::move(documents[1]),
+                           std::move(documents[2]));
         if (copyFileAtomically(metaInfosPath, getMetaInfosPath()) != 1) {
-            return printError("Failed to read data from file " + metaInfosPath + ", cannot merge coverage information. ");
+            return printError("Failed to read data from file " + metaInfosPath +
+                              ", cannot merge coverage information. ");
         }
         adoptFirstLineFiles(infoPath, coveragePath);
         adoptFirstReportFiles(folderTemp);

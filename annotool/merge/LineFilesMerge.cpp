@@ -13,7 +13,8 @@ using namespace pipeline;
 
 namespace {
 
-struct FileClose {
+struct FileClose
+{
     void operator()(FILE* file) const { std::fclose(file); }
 };
 using InputFile = std::unique_ptr<FILE, FileClose>;
@@ -35,7 +36,8 @@ std::string withoutLineEnd(const std::string& line)
     return cut.substr(0, cut.find('\n'));
 }
 
-// Fields 1 to 3 of a test-case mapping line, split at blanks; what follows a third blank is dropped.
+// Fields 1 to 3 of a test-case mapping line, split at blanks; what follows a third blank is
+// dropped.
 void mappingFields(std::string line, std::string fields[3])
 {
     fields[0] = splitFirstToken(line, " ");
@@ -43,7 +45,7 @@ void mappingFields(std::string line, std::string fields[3])
     fields[2] = splitFirstToken(line, " ");
 }
 
-}  // namespace
+} // namespace
 
 void adoptFirstLineFiles(const std::string& infoPath, const std::string& coveragePath)
 {
@@ -71,7 +73,8 @@ void adoptFirstLineFiles(const std::string& infoPath, const std::string& coverag
     }
 }
 
-void mergeLaterLineFiles(FolderMergeState& state, const std::string& infoPath, const std::string& coveragePath)
+void mergeLaterLineFiles(FolderMergeState& state, const std::string& infoPath,
+                         const std::string& coveragePath)
 {
     MergeContext& context = mergeContext();
     std::string line;
@@ -99,11 +102,14 @@ void mergeLaterLineFiles(FolderMergeState& state, const std::string& infoPath, c
             std::string rest = withoutLineEnd(line);
             const std::string::size_type first = rest.find(' ');
             const std::string::size_type last = rest.rfind(' ');
-            const std::string goalField = first == std::string::npos ? std::string() : rest.substr(0, first);
-            const std::string middle = first == last ? std::string() : rest.substr(first + 1, last - first - 1);
+            const std::string goalField =
+                first == std::string::npos ? std::string() : rest.substr(0, first);
+            const std::string middle =
+                first == last ? std::string() : rest.substr(first + 1, last - first - 1);
             std::string testCase = last == std::string::npos ? rest : rest.substr(last + 1);
             const std::string::size_type prefix = goalField.find("QEV_G");
-            std::string goal = prefix == std::string::npos ? std::string() : goalField.substr(prefix + 5);
+            std::string goal =
+                prefix == std::string::npos ? std::string() : goalField.substr(prefix + 5);
             const auto mappedGoal = state.goalVariableMap.find(goal);
             if (mappedGoal != state.goalVariableMap.end()) {
                 goal = mappedGoal->second;

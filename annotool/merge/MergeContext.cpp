@@ -9,13 +9,20 @@ namespace {
 
 MergeContext context;
 
-}  // namespace
+} // namespace
 
-MergeContext& mergeContext() { return context; }
+MergeContext& mergeContext()
+{
+    return context;
+}
 
-void resetMergeContext() { context = MergeContext(); }
+void resetMergeContext()
+{
+    context = MergeContext();
+}
 
-std::string mergedItemKey(const std::string& kind, const std::string& lineNr, const std::string& expr)
+std::string mergedItemKey(const std::string& kind, const std::string& lineNr,
+                          const std::string& expr)
 {
     std::string key = kind;
     key += '\0';

@@ -23,14 +23,15 @@ using ReportFolderSet = std::set<std::string>;
 // order. Kept up to date as items are appended, so each item is looked up once.
 using MergedItemIndex = std::unordered_map<std::string, std::map<std::string, xmlNodePtr>>;
 
-struct MergeContext {
+struct MergeContext
+{
     std::string mergeOptionsPath;
     ReportFolderSet reportFolders;
     XmlDocPtr mergedDatabank;
     XmlDocPtr mergedAnnoInfo;
     XmlDocPtr mergedNotInstrumented;
-    std::vector<std::string> testCaseLines;  // each with its line end
-    std::vector<std::string> coverageLines;  // each with its line end
+    std::vector<std::string> testCaseLines; // each with its line end
+    std::vector<std::string> coverageLines; // each with its line end
     std::map<std::string, std::int32_t> itemCounts;
     std::map<std::string, std::string> copiedReports;
     std::set<std::string> mismatchedSources;
@@ -41,10 +42,11 @@ struct MergeContext {
     std::int32_t goalVariableCounter = 1;
     std::int32_t testCaseCounter = 0;
     MergedItemIndex itemIndex;
-    std::unordered_set<std::string> subsystemPaths;  // tlPath of every merged subsystem
+    std::unordered_set<std::string> subsystemPaths; // tlPath of every merged subsystem
 };
 
-struct FolderMergeState {
+struct FolderMergeState
+{
     std::map<std::string, std::string> subsystemIdMap;
     std::map<std::string, std::string> uidMap;
     // The folder's goal variable number to the merged one, as decimal texts: the dump names goals
@@ -62,7 +64,8 @@ MergeContext& mergeContext();
 void resetMergeContext();
 
 // The index key of an item: kind, line and expression.
-std::string mergedItemKey(const std::string& kind, const std::string& lineNr, const std::string& expr);
+std::string mergedItemKey(const std::string& kind, const std::string& lineNr,
+                          const std::string& expr);
 
 // The elements that expression selects in document, with prefix bound to uri; none when the
 // expression cannot be evaluated.

@@ -34,7 +34,7 @@ bool entryFolder(xmlNodePtr entry, std::string& folder)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::string reportLanguageFor(const std::string& word)
 {
@@ -63,11 +63,13 @@ int readMergeOptions()
     MergeContext& context = mergeContext();
     const std::string& path = context.mergeOptionsPath;
     if (!canOpenForReading(path)) {
-        return printErrorWithPath("Cannot find file with options for merging of code coverage reports ", path);
+        return printErrorWithPath(
+            "Cannot find file with options for merging of code coverage reports ", path);
     }
     XmlDocPtr options(parseXmlFile(path));
     if (!options) {
-        return printErrorWithPath("Failed to read file with options for merging of code coverage reports ", path);
+        return printErrorWithPath(
+            "Failed to read file with options for merging of code coverage reports ", path);
     }
     xmlNodePtr root = xmlDocGetRootElement(options.get());
     for (xmlNodePtr list = firstElement(root); list != nullptr; list = nextElement(list)) {
@@ -76,7 +78,8 @@ int readMergeOptions()
         }
         for (xmlNodePtr entry = firstElement(list); entry != nullptr; entry = nextElement(entry)) {
             std::string folder;
-            if ((isElementNamed(entry, "File") || isElementNamed(entry, "ReportFile")) && entryFolder(entry, folder)) {
+            if ((isElementNamed(entry, "File") || isElementNamed(entry, "ReportFile")) &&
+                entryFolder(entry, folder)) {
                 context.reportFolders.insert(folder);
             }
         }

@@ -20,7 +20,8 @@ void mergeLaterNotInstrumented(xmlDocPtr notInstrumented);
 
 // Test-case mapping and coverage dump.
 void adoptFirstLineFiles(const std::string& infoPath, const std::string& coveragePath);
-void mergeLaterLineFiles(FolderMergeState& state, const std::string& infoPath, const std::string& coveragePath);
+void mergeLaterLineFiles(FolderMergeState& state, const std::string& infoPath,
+                         const std::string& coveragePath);
 
 // Merges one report folder: -1 failure (message printed), 1 skipped, 0 merged, 2 merged with
 // mismatched sources so far.

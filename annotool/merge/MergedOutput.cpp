@@ -58,7 +58,7 @@ std::vector<std::string> reportCopyNames(const std::string& folder)
     return names;
 }
 
-}  // namespace
+} // namespace
 
 int keepMergedData()
 {
@@ -72,7 +72,8 @@ int keepMergedData()
     kept += "tmp/";
     folder = kept;
     createDirectories(folder);
-    for (const char* name : {"GlobalAnaDBDesc.xml", "GlobalAnnoInfo.xml", "GlobalNotInstrumentedInfo.xml", "MetaInfos.xml"}) {
+    for (const char* name : {"GlobalAnaDBDesc.xml", "GlobalAnnoInfo.xml",
+                             "GlobalNotInstrumentedInfo.xml", "MetaInfos.xml"}) {
         copyFileAtomically(source + name, kept + name);
     }
     // Copied one by one rather than through a shell: the names come from the report folders.
@@ -94,7 +95,8 @@ int writeMergedData()
         saveLines(context.coverageLines, getCoverageDataPath()) < 0) {
         return -1;
     }
-    if (writeCoverageReportScript(true) < 0 || writeSourceHtmlScript(true) < 0 || writeHtmlReportScript(true) < 0) {
+    if (writeCoverageReportScript(true) < 0 || writeSourceHtmlScript(true) < 0 ||
+        writeHtmlReportScript(true) < 0) {
         exitCleanup();
         return -1;
     }

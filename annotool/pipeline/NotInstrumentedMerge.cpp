@@ -14,7 +14,8 @@ using namespace pipeline;
 
 namespace {
 
-class XPathQuery {
+class XPathQuery
+{
 public:
     explicit XPathQuery(xmlDocPtr document) : context_(xmlXPathNewContext(document))
     {
@@ -72,20 +73,22 @@ std::string xpathLiteral(const std::string& text)
 
 bool isDuplicateEntity(XPathQuery& global, xmlNodePtr entity)
 {
-    const std::string query = "//ar:NotAnnotatedEntities/ar:NotAnnotatedEntity[@kind=" +
-                              xpathLiteral(attributeOrEmpty(entity, "kind")) + "][@line=" +
-                              xpathLiteral(attributeOrEmpty(entity, "line")) + "][@functionname=" +
-                              xpathLiteral(attributeOrEmpty(entity, "functionname")) + "]";
+    const std::string query =
+        "//ar:NotAnnotatedEntities/ar:NotAnnotatedEntity[@kind=" +
+        xpathLiteral(attributeOrEmpty(entity, "kind")) +
+        "][@line=" + xpathLiteral(attributeOrEmpty(entity, "line")) +
+        "][@functionname=" + xpathLiteral(attributeOrEmpty(entity, "functionname")) + "]";
     const std::string name = baseName(attributeOrEmpty(entity, "filename"));
     for (xmlNodePtr match : global.elements(query)) {
-        if (match->type == XML_ELEMENT_NODE && baseName(attributeOrEmpty(match, "filename")) == name) {
+        if (match->type == XML_ELEMENT_NODE &&
+            baseName(attributeOrEmpty(match, "filename")) == name) {
             return true;
         }
     }
     return false;
 }
 
-}  // namespace
+} // namespace
 
 void mergeNotInstrumentedEntities(xmlDocPtr global, xmlDocPtr added)
 {
@@ -96,7 +99,8 @@ void mergeNotInstrumentedEntities(xmlDocPtr global, xmlDocPtr added)
     }
     xmlNodePtr target = lists.front();
     XPathQuery addedQuery(added);
-    for (xmlNodePtr entity : addedQuery.elements("//ar:NotAnnotatedEntities/ar:NotAnnotatedEntity")) {
+    for (xmlNodePtr entity :
+         addedQuery.elements("//ar:NotAnnotatedEntities/ar:NotAnnotatedEntity")) {
         if (entity->type != XML_ELEMENT_NODE || attributeOrEmpty(entity, "kind") != "FC") {
             continue;
         }
@@ -105,4 +109,3 @@ void mergeNotInstrumentedEntities(xmlDocPtr global, xmlDocPtr added)
         }
     }
 }
-
