@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include <libxml/parser.h>
+
 using namespace pipeline;
 
 namespace {
@@ -61,7 +63,9 @@ int mergeReportFolder(const std::string& folder)
     XmlDocPtr documents[3];
     const std::string* paths[3] = {&databankPath, &annoInfoPath, &notInstrumentedPath};
     for (int i = 0; i < 3; ++i) {
-        documents[i].reset(parseLargeXmlFile(*paths[i]));
+        // Blank text between elements is dropped: the merged files are saved indented anyway, and
+        // the documents of a big merge are several times smaller without it.
+        documents[i].reset(xmlReadFile(paths[i]->c_str(), nullptr, XML_PARSE_HUGE | XML_PARSE_NOBLANKS));
         if (!documents[i]) {
             return printError("Failed to read data from file " + *paths[i] +
                               ", cannot merge coverage information. ");

@@ -8,10 +8,13 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 using namespace pipeline;
 
 namespace {
+
+const std::string_view kGoalPrefix = "QEV_G";
 
 struct FileClose
 {
@@ -56,7 +59,7 @@ void adoptFirstLineFiles(const std::string& infoPath, const std::string& coverag
             if (line.find("TESTCASE") == std::string::npos) {
                 continue;
             }
-            context.testCaseLines.push_back(line);
+            context.testCaseLines.append(line);
             std::string fields[3];
             mappingFields(withoutLineEnd(line), fields);
             const std::int32_t number = readDecimal(fields[2].c_str());
@@ -68,7 +71,7 @@ void adoptFirstLineFiles(const std::string& infoPath, const std::string& coverag
     ++context.testCaseCounter;
     if (InputFile dump = openInput(coveragePath)) {
         while (readLine(dump.get(), line) != 0) {
-            context.coverageLines.push_back(line);
+            context.coverageLines.append(line);
         }
     }
 }
@@ -94,31 +97,47 @@ void mergeLaterLineFiles(FolderMergeState& state, const std::string& infoPath,
                 fields[2] = renumbered;
                 ++context.testCaseCounter;
             }
-            context.testCaseLines.push_back(fields[0] + " " + fields[1] + " " + fields[2] + "\n");
+            context.testCaseLines.append(fields[0] + " " + fields[1] + " " + fields[2] + "\n");
         }
     }
     if (InputFile dump = openInput(coveragePath)) {
+        std::string rewritten;
         while (readLine(dump.get(), line) != 0) {
-            std::string rest = withoutLineEnd(line);
-            const std::string::size_type first = rest.find(' ');
-            const std::string::size_type last = rest.rfind(' ');
-            const std::string goalField =
-                first == std::string::npos ? std::string() : rest.substr(0, first);
-            const std::string middle =
-                first == last ? std::string() : rest.substr(first + 1, last - first - 1);
-            std::string testCase = last == std::string::npos ? rest : rest.substr(last + 1);
-            const std::string::size_type prefix = goalField.find("QEV_G");
-            std::string goal =
-                prefix == std::string::npos ? std::string() : goalField.substr(prefix + 5);
-            const auto mappedGoal = state.goalVariableMap.find(goal);
-            if (mappedGoal != state.goalVariableMap.end()) {
-                goal = mappedGoal->second;
+            std::string_view rest(line);
+            rest = rest.substr(0, rest.find('\r'));
+            rest = rest.substr(0, rest.find('\n'));
+            const std::string_view::size_type first = rest.find(' ');
+            const std::string_view::size_type last = rest.rfind(' ');
+            const std::string_view goalField =
+                first == std::string_view::npos ? std::string_view() : rest.substr(0, first);
+            const std::string_view middle =
+                first == last ? std::string_view() : rest.substr(first + 1, last - first - 1);
+            std::string_view testCase =
+                last == std::string_view::npos ? rest : rest.substr(last + 1);
+            const std::string_view::size_type prefix = goalField.find(kGoalPrefix);
+            std::string_view goal = prefix == std::string_view::npos
+                                        ? std::string_view()
+                                        : goalField.substr(prefix + kGoalPrefix.size());
+            if (!state.goalVariableMap.empty()) {
+                const auto mapped = state.goalVariableMap.find(std::string(goal));
+                if (mapped != state.goalVariableMap.end()) {
+                    goal = mapped->second;
+                }
             }
-            const auto mappedCase = state.testCaseNumberMap.find(testCase);
-            if (mappedCase != state.testCaseNumberMap.end()) {
-                testCase = mappedCase->second;
+            if (!state.testCaseNumberMap.empty()) {
+                const auto mapped = state.testCaseNumberMap.find(std::string(testCase));
+                if (mapped != state.testCaseNumberMap.end()) {
+                    testCase = mapped->second;
+                }
             }
-            context.coverageLines.push_back("QEV_G" + goal + " " + middle + " " + testCase + "\n");
+            rewritten.assign(kGoalPrefix);
+            rewritten.append(goal)
+                .append(1, ' ')
+                .append(middle)
+                .append(1, ' ')
+                .append(testCase)
+                .append(1, '\n');
+            context.coverageLines.append(rewritten);
         }
     }
 }

@@ -21,6 +21,26 @@ void resetMergeContext()
     context = MergeContext();
 }
 
+void MergedLines::append(std::string_view line)
+{
+    static const std::size_t kBlockSize = 1 << 20;
+    if (blocks_.empty() ||
+        (blocks_.back().size() + line.size() > kBlockSize && !blocks_.back().empty())) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(kBlockSize);
+    }
+    blocks_.back().append(line);
+}
+
+std::string MergedLines::text() const
+{
+    std::string all;
+    for (const std::string& block : blocks_) {
+        all += block;
+    }
+    return all;
+}
+
 std::string mergedItemKey(const std::string& kind, const std::string& lineNr,
                           const std::string& expr)
 {

@@ -9,11 +9,28 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include <libxml/tree.h>
+
+// Lines kept one after the other in large blocks: a merged dump holds many millions of short lines,
+// which as strings of their own would take several times their size.
+class MergedLines
+{
+public:
+    // line is taken byte for byte, with its line end.
+    void append(std::string_view line);
+    // The blocks in order; together they are every line in order.
+    const std::vector<std::string>& blocks() const { return blocks_; }
+    // All lines as one text.
+    std::string text() const;
+
+private:
+    std::vector<std::string> blocks_;
+};
 
 // The report folders to merge, in byte-wise order of their path texts.
 using ReportFolderSet = std::set<std::string>;
@@ -30,8 +47,8 @@ struct MergeContext
     XmlDocPtr mergedDatabank;
     XmlDocPtr mergedAnnoInfo;
     XmlDocPtr mergedNotInstrumented;
-    std::vector<std::string> testCaseLines; // each with its line end
-    std::vector<std::string> coverageLines; // each with its line end
+    MergedLines testCaseLines;
+    MergedLines coverageLines;
     std::map<std::string, std::int32_t> itemCounts;
     std::map<std::string, std::string> copiedReports;
     std::set<std::string> mismatchedSources;

@@ -28,10 +28,10 @@ int saveMergedDocument(const XmlDocPtr& document, const std::string& path)
     return 1;
 }
 
-int saveLines(const std::vector<std::string>& lines, const std::string& path)
+int saveLines(const MergedLines& lines, const std::string& path)
 {
     const int written = replaceFileAtomically(path, [&lines](FILE* file) {
-        for (const std::string& line : lines) {
+        for (const std::string& line : lines.blocks()) {
             if (std::fwrite(line.data(), 1, line.size(), file) != line.size()) {
                 return false;
             }

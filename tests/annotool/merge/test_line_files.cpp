@@ -14,6 +14,15 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+std::string joined(const Lines& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+    }
+    return text;
+}
+
 struct Case
 {
     const char* name;
@@ -46,8 +55,8 @@ TEST_P(LineFiles, RenumberAndRewrite)
     FolderMergeState state;
     state.goalVariableMap = c.goalVariableMap;
     mergeLaterLineFiles(state, dir / "z2.txt", dir / "c2.txt");
-    EXPECT_EQ(mergeContext().testCaseLines, c.testCaseLines);
-    EXPECT_EQ(mergeContext().coverageLines, c.coverageLines);
+    EXPECT_EQ(mergeContext().testCaseLines.text(), joined(c.testCaseLines));
+    EXPECT_EQ(mergeContext().coverageLines.text(), joined(c.coverageLines));
     EXPECT_EQ(mergeContext().testCaseCounter, c.testCaseCounter);
 }
 
