@@ -255,6 +255,22 @@ const Case kCases[] = {
      11,
      59,
      203},
+    // A renumbered uid with kept goal numbers: the labels still name the item's uid.
+    {"LabelsFollowARenumberedUid",
+     {{"ss1", "m/f1", {}, {}}},
+     {item("TC1", "1", {1}), item("TC2", "2", {2})},
+     {},
+     {item("TC1", "9", {50, 51})},
+     {},
+     {"TC3"},
+     {"50:QEV_G50", "51:QEV_G51"},
+     {"X:3:0", "X:3:1"},
+     {{"TC1", "TC3"}},
+     {},
+     {{"a.c", 1}},
+     2,
+     4,
+     52},
     // Same kind, line, expression and source base name: the item is the merged one; its uid and
     // goal variables map onto the merged item's. A subsystem of a known tlPath is dropped.
     {"MatchedItemsMapOntoTheMergedOnes",
