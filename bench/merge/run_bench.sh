@@ -10,8 +10,9 @@
 # merge runs are built. The work folder (default a new one under /tmp; about 1.3 GB for 32 folders)
 # is removed at the end unless KEEP=1. annotool runs its report scripts with stand-ins that do
 # nothing, so the figures are those of the merge itself, as lcov's are; FULL=1 adds one round per
-# size with the real reportgen, srchtml and xsltproc. ROUNDS (default 3) sets the rounds per size,
-# SIZES (default "2 8 32"), GOALS and LINES the sizes. lcov is installed from Debian when missing.
+# size with the real reportgen, srchtml and xsltproc. ROUNDS (default 3) sets the merge rounds per
+# size, LCOV_ROUNDS (default 1: lcov -a on 32 folders takes half an hour) those of lcov, SIZES
+# (default "2 8 32"), GOALS and LINES the sizes. lcov is installed from Debian when missing.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -21,6 +22,7 @@ mkdir -p "$work"
 case $build in /*) ;; *) build=$PWD/$build ;; esac
 work=$(cd "$work" && pwd)
 rounds=${ROUNDS:-3}
+lcov_rounds=${LCOV_ROUNDS:-1}
 sizes=${SIZES:-"2 8 32"}
 goals=${GOALS:-50000}
 lines=${LINES:-1000000}
@@ -75,11 +77,14 @@ for n in $sizes; do
     mkdir "$work/merged"
     PATH="$stubs:$PATH" ./measure "merge$n" "$stubs/annotool" "$work/merged" -merge "$options" EN \
       >/dev/null 2>>"$log.err" || true
-    # shellcheck disable=SC2086
-    ./measure "lcov$n" lcov -q $tracefiles -o "$work/lcov$n.info" >/dev/null 2>>"$log.err" || true
+    if [ "$r" -le "$lcov_rounds" ]; then
+      # shellcheck disable=SC2086
+      ./measure "lcov$n" lcov -q $tracefiles -o "$work/lcov$n.info" >/dev/null 2>>"$log.err" || true
+    fi
     r=$((r + 1))
   done
-  grep -h "^merge$n \|^lcov$n " "$log.err" | tail -n $((2 * rounds)) | tee -a "$log"
+  grep -h "^merge$n \|^lcov$n " "$log.err" | tail -n $((rounds + (lcov_rounds < rounds ? lcov_rounds : rounds))) |
+    tee -a "$log"
   [ "$(wc -l <"$work/merged/tmp/coverage.txt")" -eq $((n * lines)) ] ||
     { echo "merge$n: the merged dump has not $((n * lines)) lines" >&2; exit 1; }
   if [ "${FULL:-0}" = 1 ]; then
