@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "FileUtil.h"
 
@@ -198,6 +199,28 @@ bool findOnPath(const std::string& name, std::string& found)
     return false;
 }
 
+// A program's content digest, taken once per process while its path, inode, size and times stay
+// the same: the three probes of a unit usually start the same compiler.
+bool programDigest(const char* path, const struct stat& info, std::string& hex)
+{
+    static std::map<std::string, std::string> known;
+    const std::string stamp =
+        std::string(path) + "\n" + std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) +
+        " " + std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
+        std::to_string(info.st_mtim.tv_nsec) + " " + std::to_string(info.st_ctim.tv_sec) + "." +
+        std::to_string(info.st_ctim.tv_nsec);
+    const auto found = known.find(stamp);
+    if (found != known.end()) {
+        hex = found->second;
+        return true;
+    }
+    if (!fileDigest(path, hex)) {
+        return false;
+    }
+    known[stamp] = hex;
+    return true;
+}
+
 void appendField(std::string& key, const std::string& value)
 {
     key += std::to_string(value.size());
@@ -232,7 +255,7 @@ bool appendCompilerIdentity(const std::string& command, std::string& key)
     }
     struct stat info;
     std::string digest;
-    if (stat(real, &info) != 0 || !fileDigest(real, digest)) {
+    if (stat(real, &info) != 0 || !programDigest(real, info, digest)) {
         return false;
     }
     key += "compiler\n";
