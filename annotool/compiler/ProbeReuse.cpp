@@ -1,6 +1,8 @@
 #include "ProbeReuse.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,25 +31,29 @@ public:
     void add(const char* data, std::size_t size)
     {
         length_ += size;
-        while (size > 0) {
-            const std::size_t take = std::min(size, sizeof pending_ - pendingSize_);
-            std::memcpy(pending_ + pendingSize_, data, take);
-            pendingSize_ += take;
-            data += take;
-            size -= take;
+        while (pendingSize_ != 0 && size > 0) {
+            pending_[pendingSize_++] = *data++;
+            --size;
             if (pendingSize_ == sizeof pending_) {
-                std::uint64_t word;
-                std::memcpy(&word, pending_, sizeof word);
-                mix(word);
+                mix(load(pending_));
                 pendingSize_ = 0;
             }
         }
+        if (pendingSize_ != 0) {
+            return;
+        }
+        for (; size >= sizeof pending_; data += sizeof pending_, size -= sizeof pending_) {
+            mix(load(data));
+        }
+        std::memcpy(pending_, data, size);
+        pendingSize_ = size;
     }
 
     std::string hex()
     {
         std::uint64_t word = 0;
         std::memcpy(&word, pending_, pendingSize_);
+        pendingSize_ = 0;
         mix(word);
         mix(length_);
         char text[33];
@@ -57,6 +63,13 @@ public:
     }
 
 private:
+    static std::uint64_t load(const char* data)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, data, sizeof word);
+        return word;
+    }
+
     void mix(std::uint64_t word)
     {
         a_ = (a_ ^ word) * 0x9E3779B97F4A7C15ULL;
@@ -79,21 +92,28 @@ std::string textDigest(const std::string& text)
     return digest.hex();
 }
 
-// False when the file cannot be read to its end.
+// False when the file cannot be read to its end. Mapped rather than read: a precompiled header
+// of some megabytes is among the files.
 bool fileDigest(const std::string& path, std::string& hex)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
+    struct stat info;
+    bool complete = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     Digest digest;
-    char buffer[64 * 1024];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        digest.add(buffer, count);
+    if (complete && info.st_size > 0) {
+        const std::size_t size = static_cast<std::size_t>(info.st_size);
+        void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (data == MAP_FAILED) {
+            complete = false;
+        } else {
+            digest.add(static_cast<const char*>(data), size);
+            munmap(data, size);
+        }
     }
-    const bool complete = std::feof(file) && !std::ferror(file);
-    std::fclose(file);
+    close(fd);
     hex = digest.hex();
     return complete;
 }
