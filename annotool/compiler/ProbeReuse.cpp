@@ -162,12 +162,16 @@ std::vector<std::string> splitWords(const std::string& text)
     return words;
 }
 
-// Options that make the compiler read files the probe's key does not describe.
+// Options that make the compiler read files the probe's key does not describe, or leave files
+// the probe's record does not cover.
 bool readsFurtherInput(const std::string& word)
 {
     static const char* const prefixes[] = {
-        "@",      "-I",      "-i",       "-B",       "-L",        "-l",       "--sysroot",
-        "-specs", "--specs", "-fplugin", "-wrapper", "--include", "--imacros"};
+        "@",        "-I",          "-i",        "-B",          "-L",
+        "-l",       "-T",          "--sysroot", "-specs",      "--specs",
+        "-fplugin", "-wrapper",    "--include", "--imacros",   "-Wp,",
+        "-Wa,",     "-Wl,",        "-Xlinker",  "-Xassembler", "-Xpreprocessor",
+        "-M",       "-save-temps", "-fdump"};
     for (const char* prefix : prefixes) {
         if (word.compare(0, std::strlen(prefix), prefix) == 0) {
             return true;

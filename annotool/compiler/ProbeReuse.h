@@ -18,7 +18,8 @@ bool appendCompilerIdentity(const std::string& command, std::string& key);
 
 // False when one word of the options is something the shell would expand, or an option that
 // makes the compiler read files the key does not cover (response files, -I and other -i
-// options, -B, sysroots, specs, plugins, libraries).
+// options, -B, sysroots, specs, plugins, libraries, options passed to the preprocessor, assembler
+// or linker) or leave files the record does not cover (dependency files, dumps, temporaries).
 bool probeOptionsReusable(const StringList& options);
 
 // Appends the environment variables that change what a GNU compiler or the probe shell does.

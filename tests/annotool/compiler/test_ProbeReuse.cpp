@@ -329,6 +329,8 @@ TEST_F(ProbeReuseTest, DoubtfulCompilersAndOptionsAreNeverReused)
     EXPECT_TRUE(probeOptionsReusable({"-O2", "-m32 -DX=1"}));
     EXPECT_FALSE(probeOptionsReusable({"-O2", "-I/usr/x"}));
     EXPECT_FALSE(probeOptionsReusable({"-DX=\"a\""}));
+    EXPECT_FALSE(probeOptionsReusable({"-MD"}));
+    EXPECT_FALSE(probeOptionsReusable({"-Wl,-T,x.ld"}));
 }
 
 } // namespace
