@@ -84,7 +84,8 @@ bool searchFoldersAsListed(const std::string& outputPath, const std::string& fol
         if (line.compare(0, ignored.size(), ignored) == 0 && line.size() > ignored.size() + 1 &&
             line.back() == '"') {
             struct stat info;
-            const std::string folder = line.substr(ignored.size(), line.size() - ignored.size() - 1);
+            const std::string folder =
+                line.substr(ignored.size(), line.size() - ignored.size() - 1);
             same = same && stat(folder.c_str(), &info) != 0;
         }
     });
