@@ -70,6 +70,14 @@ bool removeTree(const std::string& path)
     return ::lstat(path.c_str(), &info) != 0;
 }
 
+void makeEmptyFolder(const std::string& path)
+{
+    std::error_code error;
+    if (!removeTree(path) || (std::filesystem::create_directories(path, error), error)) {
+        throw std::runtime_error("cannot make an empty folder " + path);
+    }
+}
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

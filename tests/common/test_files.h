@@ -26,6 +26,9 @@ private:
 
 // Removes a folder and all it holds; false when something stays behind.
 bool removeTree(const std::string& path);
+// Makes path an empty folder, its missing parents too, removing what it held. Throws
+// std::runtime_error when it cannot.
+void makeEmptyFolder(const std::string& path);
 
 // The whole content of a file, byte for byte; "" when it cannot be read.
 std::string readFile(const std::string& path);

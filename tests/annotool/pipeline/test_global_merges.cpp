@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,23 +20,14 @@ typedef std::vector<std::string> Texts;
 std::string g_base;
 std::string g_temp;
 
-class MergeEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        g_base = startInProcessRun("/opt/goalcov/bin/annotool", "unit.c");
-        g_temp = g_base + "/tmp";
-    }
-    void TearDown() override { removeTree(g_base); }
-};
-
-const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new MergeEnvironment);
+const bool g_run = addInProcessRun("/opt/goalcov/bin/annotool", "unit.c", &g_base, &g_temp);
 
 class GlobalMerges : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(0, system(("rm -rf '" + g_temp + "' && mkdir -p '" + g_temp + "/u'").c_str()));
+        testsupport::makeEmptyFolder(g_temp);
+        std::filesystem::create_directory(g_temp + "/u");
         annotationContext().notInstrumentedInfoPath = g_temp + "/u/NotInstrumentedInfo.xml";
         annotationContext().anaDbDescPath = g_temp + "/u/AnaDBDesc.xml";
     }
@@ -59,7 +51,7 @@ TEST_F(GlobalMerges, NotInstrumentedEntities)
 
     writeFile(unit, notInstrumented({{"FC", "3", "f", "a/x.h"}, {"STM", "4", "g", "a/x.h"}}));
     ASSERT_EQ(0, mergeNotInstrumentedInfo());
-    EXPECT_EQ(canonicalXml(unit), canonicalXml(global));
+    EXPECT_EQ(canonicalXmlFile(unit), canonicalXmlFile(global));
 
     writeFile(unit, notInstrumented({{"FC", "3", "f", "b\\x.h"},  // same base name: known
                                      {"FC", "3", "f", "c/y.h"},   // other file: added
@@ -105,7 +97,7 @@ TEST_F(GlobalMerges, AnalysisDatabank)
 
     writeFile(unit, databank({"ss1", "ss2"}, {1, 2}, {"T1"}));
     ASSERT_EQ(0, mergeAnalysisDatabank());
-    EXPECT_EQ(canonicalXml(unit), canonicalXml(global));
+    EXPECT_EQ(canonicalXmlFile(unit), canonicalXmlFile(global));
 
     writeFile(unit, databank({"ss3", "ss4"}, {3}, {"T1", "T2"}));
     ASSERT_EQ(0, mergeAnalysisDatabank());
@@ -139,14 +131,14 @@ TEST_F(GlobalMerges, DatabankAppendedInPlaceEqualsMergedInMemory)
     for (const std::string& unit : units) {
         writeFile(annotationContext().anaDbDescPath, unit);
         ASSERT_EQ(0, mergeAnalysisDatabank());
-        ASSERT_EQ(0, system(("rm -f '" + global + ".idx'").c_str()));
-        inMemory.push_back(canonicalXml(global));
+        std::filesystem::remove(global + ".idx");
+        inMemory.push_back(canonicalXmlFile(global));
     }
     SetUp();
     for (std::size_t i = 0; i < units.size(); ++i) {
         writeFile(annotationContext().anaDbDescPath, units[i]);
         ASSERT_EQ(0, mergeAnalysisDatabank());
-        EXPECT_EQ(inMemory[i], canonicalXml(global)) << i;
+        EXPECT_EQ(inMemory[i], canonicalXmlFile(global)) << i;
     }
     EXPECT_NE(std::string::npos, readFile(global + ".idx").find("\nmax 10\n"));
 }
