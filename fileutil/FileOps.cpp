@@ -203,6 +203,27 @@ bool writeAll(int descriptor, const char* data, size_t size)
     return true;
 }
 
+bool writeStraightInto(const std::string& target, const std::function<bool(FILE*)>& write,
+                       std::string& error)
+{
+    FILE* file = std::fopen(target.c_str(), "wb");
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        return false;
+    }
+    errno = 0;
+    bool done = write(file) && std::fflush(file) == 0;
+    int reason = errno;
+    if (std::fclose(file) != 0 && done) {
+        done = false;
+        reason = errno;
+    }
+    if (!done) {
+        error = systemReason(reason, "the content could not be written");
+    }
+    return done;
+}
+
 bool writeInPlace(const std::string& target, const std::function<bool(FILE*)>& write,
                   std::string& error)
 {
@@ -269,6 +290,13 @@ bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& writ
 {
     // Follow a link so the link itself survives; a missing target is created where it points.
     const std::string target = linkTarget(path);
+    struct stat existing;
+    if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+        !S_ISDIR(existing.st_mode)) {
+        // A device or pipe is written to, never renamed over: replacing /dev/full or a FIFO
+        // with a plain file would break it for everybody.
+        return writeStraightInto(target, write, error);
+    }
     std::string temporary = target + ".tmpXXXXXX";
     const int descriptor = mkstemp(&temporary[0]);
     if (descriptor < 0) {

@@ -89,6 +89,10 @@ std::string splitFirstToken(std::string& text, const std::string& separator);
 // separator returns the whole text and empties path.
 std::string splitLastComponent(std::string& path, const std::string& separator);
 
+// True when the relative path has a ".." component, so that appended to a folder it can name a
+// place outside that folder.
+bool climbsOutOfFolder(const std::string& relative);
+
 // Creates every missing folder along path (mode 0777 before the umask), outermost first. The
 // caller's string is normalised and loses its trailing "/". 1 when the folder exists afterwards;
 // 0 without a message when it cannot be made, also when a file stands at path or at a parent.

@@ -155,3 +155,14 @@ std::string shellRedirectBothInDouble(const std::string& path)
 {
     return " 1> " + shellWordInDouble(path) + " 2>&1";
 }
+
+bool climbsOutOfFolder(const std::string& relative)
+{
+    std::string rest = normalizePath(relative);
+    while (!rest.empty()) {
+        if (splitFirstToken(rest, "/") == "..") {
+            return true;
+        }
+    }
+    return false;
+}

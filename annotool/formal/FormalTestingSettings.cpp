@@ -26,18 +26,6 @@ bool holdsLineBreak(const std::string& value)
     return value.find_first_of("\r\n") != std::string::npos;
 }
 
-// A ".." component would put the work folder, and every file written there, outside D.
-bool leavesTempFolder(const std::string& relative)
-{
-    std::string rest = normalizePath(relative);
-    while (!rest.empty()) {
-        if (splitFirstToken(rest, "/") == "..") {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The entry's values become lines of zftci's argument file and the work folder's name: a line
 // break would split a value into two options, ".." would leave D.
 int checkEntryValues()
@@ -60,7 +48,7 @@ int checkEntryValues()
                               ", a line break is not allowed.");
         }
     }
-    if (leavesTempFolder(context.entryId + context.modelName)) {
+    if (climbsOutOfFolder(context.entryId + context.modelName)) {
         return printError("File entry id and model name name a folder outside the folder for "
                           "temporary files: " +
                           context.entryId + context.modelName);

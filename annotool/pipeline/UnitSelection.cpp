@@ -53,18 +53,6 @@ void applyLanguage(const std::string& language)
     }
 }
 
-// A ".." component would put the work folder, and every file written there, outside D.
-bool leavesTempFolder(const std::string& unitId)
-{
-    std::string rest = normalizePath(unitId);
-    while (!rest.empty()) {
-        if (splitFirstToken(rest, "/") == "..") {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Applies a matching translation-unit entry; -1 after its message.
 int applyUnitEntry(xmlNodePtr file)
 {
@@ -90,7 +78,7 @@ int applyUnitEntry(xmlNodePtr file)
     if (!fitsOnScriptLine(context.unitId)) {
         return printError("Translation unit id holds a line break or other control character: " + context.unitId);
     }
-    if (leavesTempFolder(context.unitId)) {
+    if (climbsOutOfFolder(context.unitId)) {
         return printError("Translation unit id names a folder outside the folder for temporary files: " + context.unitId);
     }
     std::string folder = normalizePath(getTempDirectory() + "/" + context.unitId);

@@ -13,6 +13,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -442,4 +443,30 @@ TEST(WriteWholeFile, ThroughAStreamWriter)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to write file " + (dir / "b.txt") + "\nFailed to write file " +
                                                           (dir / "c.txt") + "\nFailed to write file " + (dir / "no/d.txt") +
                                                           "\n");
+}
+
+// A pipe or device at the path (or behind a link there) is written to, never replaced by a
+// plain file: renaming over /dev/full as root once broke the machine for everybody.
+TEST(ReplaceFileAtomically, WritesIntoAPipeInsteadOfReplacingIt)
+{
+    testsupport::TempDir dir;
+    const std::string fifo = dir / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(fifo.c_str(), (dir / "link").c_str()), 0);
+    // Held open for reading and writing, so the writer's open does not wait for a reader.
+    const int reader = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+
+    EXPECT_EQ(writeWholeFileAtomic(dir / "link", "through the pipe\n"), 1);
+    char buffer[64] = {};
+    EXPECT_EQ(read(reader, buffer, sizeof buffer - 1), 17);
+    EXPECT_STREQ(buffer, "through the pipe\n");
+    close(reader);
+
+    struct stat info;
+    ASSERT_EQ(stat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              2);
 }
