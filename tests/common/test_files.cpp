@@ -86,6 +86,19 @@ std::string readFile(const std::string& path)
     return content.str();
 }
 
+std::string takeStreamText(std::FILE* stream)
+{
+    std::string text;
+    std::rewind(stream);
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
+        text.append(buffer, n);
+    }
+    std::fclose(stream);
+    return text;
+}
+
 void writeFile(const std::string& path, const std::string& text, bool executable)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

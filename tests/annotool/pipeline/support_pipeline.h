@@ -22,6 +22,8 @@ using testsupport::replaceAll;
 using testsupport::runWithFileSizeLimit;
 using testsupport::writeFile;
 
+using Texts = std::vector<std::string>;
+
 // The program folder of the build (annotool and its sibling tools).
 std::string binDir();
 

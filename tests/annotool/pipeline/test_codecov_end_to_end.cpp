@@ -18,8 +18,6 @@ using namespace testing_pipeline;
 
 namespace {
 
-typedef std::vector<std::string> Texts;
-
 const std::string kFixtures = std::string(GOALCOV_TEST_DATA_DIR) + "/fixtures";
 const char* const kGoalBlockMarker = "/* Declaration of new goal variables. */";
 

@@ -16,8 +16,6 @@ using namespace testing_pipeline;
 
 namespace {
 
-typedef std::vector<std::string> Texts;
-
 std::string g_base;
 std::string g_temp;
 
