@@ -16,7 +16,8 @@ namespace testing_pipeline {
 
 namespace {
 
-class PipelineXml : public testsupport::XmlDocument {
+class PipelineXml : public testsupport::XmlDocument
+{
 public:
     explicit PipelineXml(const std::string& path) : testsupport::XmlDocument(path)
     {
@@ -30,10 +31,13 @@ public:
     }
 };
 
-class InProcessRun : public ::testing::Environment {
+class InProcessRun : public ::testing::Environment
+{
 public:
-    InProcessRun(std::string programPath, std::string sourceArgument, std::string* base, std::string* temp)
-        : programPath_(std::move(programPath)), sourceArgument_(std::move(sourceArgument)), base_(base), temp_(temp)
+    InProcessRun(std::string programPath, std::string sourceArgument, std::string* base,
+                 std::string* temp)
+        : programPath_(std::move(programPath)), sourceArgument_(std::move(sourceArgument)),
+          base_(base), temp_(temp)
     {
     }
     void SetUp() override
@@ -55,7 +59,7 @@ private:
     std::unique_ptr<testsupport::TempDir> folder_;
 };
 
-}  // namespace
+} // namespace
 
 std::string binDir()
 {
@@ -77,7 +81,8 @@ std::vector<std::string> xpathNames(const std::string& file, const std::string& 
     return PipelineXml(file).names(expression);
 }
 
-void startInProcessRun(const std::string& base, const std::string& programPath, const std::string& sourceArgument)
+void startInProcessRun(const std::string& base, const std::string& programPath,
+                       const std::string& sourceArgument)
 {
     writeFile(base + "/ODCodeAnnotation.xml", "<ODCodeAnnotation/>\n");
     std::vector<std::string> words = {programPath, base, "-codecov", sourceArgument};
@@ -92,8 +97,8 @@ void startInProcessRun(const std::string& base, const std::string& programPath, 
     }
 }
 
-bool addInProcessRun(const std::string& programPath, const std::string& sourceArgument, std::string* base,
-                     std::string* temp)
+bool addInProcessRun(const std::string& programPath, const std::string& sourceArgument,
+                     std::string* base, std::string* temp)
 {
     ::testing::AddGlobalTestEnvironment(new InProcessRun(programPath, sourceArgument, base, temp));
     return true;
@@ -101,7 +106,8 @@ bool addInProcessRun(const std::string& programPath, const std::string& sourceAr
 
 xmlDocPtr parseXmlText(const std::string& text)
 {
-    xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()), "fixture.xml", nullptr, 0);
+    xmlDocPtr document =
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), "fixture.xml", nullptr, 0);
     if (document == nullptr) {
         std::fprintf(stderr, "bad fixture: %s\n", text.c_str());
         std::abort();
@@ -109,4 +115,4 @@ xmlDocPtr parseXmlText(const std::string& text)
     return document;
 }
 
-}  // namespace testing_pipeline
+} // namespace testing_pipeline

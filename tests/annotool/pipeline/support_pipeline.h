@@ -38,17 +38,18 @@ std::vector<std::string> xpathNames(const std::string& file, const std::string& 
 // Starts an in-process -codecov run in the existing folder B: a minimal settings file, the command
 // line "<program> B -codecov <source>" parsed (base, temp and program folders, report paths,
 // defaults). The program path sets the program folder T.
-void startInProcessRun(const std::string& base, const std::string& programPath, const std::string& sourceArgument);
+void startInProcessRun(const std::string& base, const std::string& programPath,
+                       const std::string& sourceArgument);
 
 // The test program's one in-process run: before the first test *base becomes a new folder B in
 // which startInProcessRun ran (and *temp, when given, B/tmp); B goes after the last test.
 // Call it to initialise a namespace-scope constant.
-bool addInProcessRun(const std::string& programPath, const std::string& sourceArgument, std::string* base,
-                     std::string* temp = nullptr);
+bool addInProcessRun(const std::string& programPath, const std::string& sourceArgument,
+                     std::string* base, std::string* temp = nullptr);
 
 // Parses XML text into a document (caller frees), aborting the test program on bad fixtures.
 xmlDocPtr parseXmlText(const std::string& text);
 
-}  // namespace testing_pipeline
+} // namespace testing_pipeline
 
 #endif
