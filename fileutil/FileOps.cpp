@@ -1,6 +1,7 @@
 // File and folder operations on the host file system.
 #include "FileUtil.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -127,7 +128,11 @@ int createDirectories(std::string& path)
     if (pathExists(probe)) {
         return existingFolder(path);
     }
-    return makeFolder(path) ? 1 : 0;
+    if (makeFolder(path)) {
+        return 1;
+    }
+    // Another process may have made it in the meantime (units annotated at the same time).
+    return errno == EEXIST && isFolderPath(path) ? 1 : 0;
 }
 
 int writeWholeFileWith(const std::string& path, const std::function<bool(FILE*)>& write)
@@ -344,10 +349,15 @@ bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& writ
     return true;
 }
 
-int replaceFileAtomically(const std::string& path, const std::function<bool(FILE*)>& write)
+int replaceFileQuietly(const std::string& path, const std::function<bool(FILE*)>& write)
 {
     std::string error;
-    if (!replaceFile(path, write, ReplaceFallback::Fail, error)) {
+    return replaceFile(path, write, ReplaceFallback::Fail, error) ? 1 : 0;
+}
+
+int replaceFileAtomically(const std::string& path, const std::function<bool(FILE*)>& write)
+{
+    if (!replaceFileQuietly(path, write)) {
         std::fprintf(stderr, "Failed to write file %s\n", path.c_str());
         std::fflush(stderr);
         return 0;

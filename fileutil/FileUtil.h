@@ -48,6 +48,8 @@ int writeWholeFileWith(const std::string& path, const std::function<bool(FILE*)>
 // as it was and no temporary file is left. A symbolic link at path stays a link (its target is
 // replaced); an existing file keeps its mode. 1 on success; 0 after "Failed to write file <path>".
 int replaceFileAtomically(const std::string& path, const std::function<bool(FILE*)>& write);
+// replaceFileAtomically without a message, for callers that print their own.
+int replaceFileQuietly(const std::string& path, const std::function<bool(FILE*)>& write);
 // replaceFileAtomically with text as the whole content.
 int writeWholeFileAtomic(const std::string& path, const std::string& text);
 
@@ -117,11 +119,11 @@ int setAttributeFromString(xmlNodePtr element, const char* name, const std::stri
 int setBoolAttribute(xmlNodePtr element, const char* name, bool value);
 int setUnsignedAttribute(xmlNodePtr element, const char* name, std::uint32_t value);
 
-// Saves element as the root of a new indented XML document (version "1.0") at path.
-// 0 when the file cannot be opened for writing (nothing written) or the save fails, else 1. The
-// element is put back where it was (same document, parent and position) after the save, so
-// ownership does not change: a document's root is freed with its document, a free-standing
-// element by the caller.
+// Saves element as the root of a new indented XML document (version "1.0") at path, replacing
+// the file in one step (temporary file beside it, then a rename), so a failed save leaves the old
+// file whole. 0 when the save fails or the file exists and is not writable, else 1. The element
+// is put back where it was (same document, parent and position) after the save, so ownership does
+// not change: a document's root is freed with its document, a free-standing element by the caller.
 int saveNodeAsDocument(xmlNodePtr element, const char* path);
 
 // A libxml2 document that frees itself on every road out of a function.

@@ -4,9 +4,13 @@
 #include <cstdio>
 
 #include <libxml/tree.h>
+#include <libxml/xmlIO.h>
+#include <libxml/xmlsave.h>
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
@@ -80,17 +84,18 @@ int saveNodeAsDocument(xmlNodePtr element, const char* path)
     std::string target = normalizePath(path);
 #ifdef _WIN32
     FILE* probe = std::fopen(target.c_str(), "w");
-#else
-    FILE* probe = std::fopen(target.c_str(), "wb");
-#endif
     if (probe == nullptr) {
         return 0;
     }
     std::fclose(probe);
-#ifdef _WIN32
     std::string utf8;
     if (toUtf8(target.c_str(), utf8)) {
         target = utf8;
+    }
+#else
+    // A file the user made read-only stays as it is.
+    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) {
+        return 0;
     }
 #endif
 
@@ -101,12 +106,22 @@ int saveNodeAsDocument(xmlNodePtr element, const char* path)
 
     xmlDocPtr document = xmlNewDoc(BAD_CAST "1.0");
     xmlDocSetRootElement(document, element);
-    // A save cut short (full disk) must not pass for a written file.
+#ifdef _WIN32
     const bool saved = xmlSaveFormatFile(target.c_str(), document, 1) >= 0;
+#else
+    // Written beside the target and renamed over it: a save cut short (full disk, interruption)
+    // leaves the data of earlier runs intact.
+    const bool saved = replaceFileQuietly(target, [document](FILE* file) {
+                           xmlOutputBufferPtr output = xmlOutputBufferCreateFile(file, nullptr);
+                           return output != nullptr && xmlSaveFormatFileTo(output, document, nullptr, 1) >= 0;
+                       }) == 1;
+#endif
     xmlUnlinkNode(element);
+    // Back to its own document before the temporary one is freed: element->doc must never point
+    // at freed memory.
+    xmlSetTreeDoc(element, ownerDocument);
     xmlFreeDoc(document);
 
-    xmlSetTreeDoc(element, ownerDocument);
     if (nextSibling != nullptr) {
         xmlAddPrevSibling(nextSibling, element);
     } else if (parent != nullptr) {

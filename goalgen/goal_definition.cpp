@@ -141,29 +141,24 @@ void release_outputs(void)
   }
 }
 
-/* The documents and the index of the last run. They stay allocated until the process ends:
- * freeing their millions of nodes would take a good part of the run, and the process ends right
- * after it. A later run in the same process frees them first. */
+/* The inputs and the databank of the last run. They stay allocated until the process ends, which
+ * follows the run at once; a later run in the same process frees them first. */
 struct run_documents {
-  xmlDocPtr annotation;
+  gd_annotation *annotation;
   xmlDocPtr model;
-  xmlDocPtr databank;
-  gd_annotation *index;
+  gd_databank *databank;
 };
 
 run_documents kept;
 
-/* Frees the state of an earlier run: the small structures before the documents, since a
- * growing free list that reallocates after millions of small frees is slow with glibc. */
+/* Frees the state of an earlier run. */
 void release_run(void)
 {
-  gd_databank_release();
-  gd_annotation_free(kept.index);
+  gd_databank_release(kept.databank);
+  gd_annotation_free(kept.annotation);
   gd_text_free(&gd_observer_lines);
   release_outputs();
-  xmlFreeDoc(kept.databank);
   xmlFreeDoc(kept.model);
-  xmlFreeDoc(kept.annotation);
   kept = run_documents();
 }
 
@@ -226,10 +221,10 @@ FILE *open_output(int which, const char *mode)
   return util_fopen(temp, mode);
 }
 
-void save_databank(xmlDocPtr databank)
+void save_databank(gd_databank *databank)
 {
   FILE *stream = open_output(OUTPUT_DATABANK, "w");
-  if (gd_save_document(stream, databank) < 0)
+  if (gd_save_databank(stream, databank) < 0)
     output_failed(OUTPUT_DATABANK, "write");
   finish_stream(OUTPUT_DATABANK, stream);
 }
@@ -250,7 +245,7 @@ int gd_generate(int argc, char **argv)
   check_names(gd_first_goal, gd_eval_function, gd_dump_function);
 
   /* Nothing is written before both inputs are known to parse. */
-  xmlDocPtr annotation_document = kept.annotation = parse_input(argv[1]);
+  gd_annotation *annotation = kept.annotation = gd_annotation_read(argv[1]);
   xmlDocPtr model = kept.model = parse_input(argv[2]);
 
   char *goal_code_path = mxx_path_to_posix(argv[10]);
@@ -271,8 +266,7 @@ int gd_generate(int argc, char **argv)
   FILE *goal_code = open_output(OUTPUT_GOAL_CODE, "a");
   FILE *info = open_output(OUTPUT_INFO, "w");
 
-  gd_annotation *annotation = kept.index = gd_annotation_index(annotation_document);
-  xmlDocPtr databank = kept.databank = gd_build_databank(annotation, model);
+  gd_databank *databank = kept.databank = gd_build_databank(annotation, model);
   gd_add_sharing(databank);
 
   gd_write_goal_block(goal_code, gd_first_goal, gd_next_goal, gd_eval_function,

@@ -18,13 +18,15 @@
  * the next call. */
 int gd_generate(int argc, char **argv);
 
-/* Moves the items of every subsystem's ad:TestCases into one pool ad:TestCases behind the
- * subsystems (first occurrence of each uid text) and leaves ad:TestCaseRefs in their place. */
-void gd_pool_test_cases(xmlDocPtr document);
+struct gd_databank;
 
-/* The uid number of a code annotation Info: its uid without every "TC", read with
- * mxx_str_to_number, low 32 bits. An Info without uid ends the run with a format error. */
-int gd_uid_number(xmlNodePtr info);
+/* Moves the items of every subsystem into one pool behind the subsystems (first occurrence of
+ * each uid text) and leaves ad:TestCaseRefs in their place. */
+void gd_pool_test_cases(gd_databank *databank);
+
+/* The uid number of a uid text: the text without every "TC", read with mxx_str_to_number, low
+ * 32 bits. */
+int gd_uid_number(const char *uid);
 
 /* Hash of a uid number key: its low 32 bits. */
 int gd_uid_hash(const void *key);

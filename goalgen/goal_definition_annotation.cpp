@@ -1,12 +1,19 @@
-/* Reading the code annotation: one walk over the document builds the index that the databank
- * builder selects its items and type bounds from. Selecting with one XPath query per kind and
- * subsystem would cost a walk of the whole document each time. */
+/* Reading the code annotation: a streaming pass keeps the items and type definitions that the
+ * databank takes and drops the rest, so no tree of the whole file is built. A file that the
+ * stream cannot read exactly as the tree would (a document type declaration, processing
+ * instructions, prefixes without declaration, an item without uid, any parser message) is
+ * read as a tree instead, with the same results. */
+#include <stdint.h>
 #include <string.h>
 
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include "errorlib.h"
 #include "goal_definition_internal.h"
 #include "mxx_hashtable.h"
+#include "mxx_xml.h"
 #include "util.h"
 
 const char *const gd_annotation_kind_names[GD_KIND_COUNT] = {"RelOp", "Div", "Cast", "DC",
@@ -15,113 +22,408 @@ const char *const gd_annotation_kind_names[GD_KIND_COUNT] = {"RelOp", "Div", "Ca
 namespace {
 
 const int name_buckets = 10007;
+const size_t arena_chunk = 1 << 20;
+
+/* The copied attributes of each kind's element, in the order they are written. */
+const char *const kind_attribute_names[GD_KIND_COUNT][2] = {{"relation", NULL},
+                                                            {"surround_uid", NULL},
+                                                            {"srcTypeName", "destTypeName"},
+                                                            {NULL, NULL},
+                                                            {"surround_uid", NULL},
+                                                            {NULL, NULL},
+                                                            {NULL, NULL},
+                                                            {NULL, NULL}};
+
+/* Texts and records that live as long as the annotation, allocated in large chunks. */
+struct arena {
+  char *chunk;
+  size_t used;
+  size_t size;
+  char **chunks;
+  int chunk_count;
+};
+
+struct item_list {
+  const gd_item **items;
+  int count;
+  int capacity;
+};
 
 /* The items of one top-level function name, per kind. */
 struct function_items {
-  gd_nodes kinds[GD_KIND_COUNT];
+  item_list kinds[GD_KIND_COUNT];
+};
+
+/* What the items of one kind element share. */
+struct kind_element {
+  const char *attributes[2];
+  int statements;
 };
 
 } // namespace
 
 struct gd_annotation {
-  const xmlChar *ca_uri; /* null when the root does not declare ca */
-  gd_nodes types;
-  mxx_hashtable_t *type_by_name;     /* name -> first ca:TypeDefinition */
+  arena memory;
+  gd_type *types;
+  int type_count;
+  int type_capacity;
+  mxx_hashtable_t *type_by_name;      /* key -> index + 1 of the first type definition */
   mxx_hashtable_t *items_by_function; /* tlFunction name -> function_items */
+  item_list all_items;                /* owns each item's blocks */
 };
 
 namespace {
 
-int in_ca(const gd_annotation *annotation, xmlNodePtr node, const char *local)
+void *arena_alloc(arena *memory, size_t size)
 {
-  return node && node->type == XML_ELEMENT_NODE && node->ns && node->ns->href &&
-         xmlStrEqual(node->ns->href, annotation->ca_uri) &&
-         strcmp((const char *)node->name, local) == 0;
-}
-
-int kind_of(const gd_annotation *annotation, xmlNodePtr node)
-{
-  for (int k = 0; k < GD_KIND_COUNT; k++)
-    if (in_ca(annotation, node, gd_annotation_kind_names[k]))
-      return k;
-  return -1;
-}
-
-/* The attribute's value as XPath's @name sees it (no namespace); libxml2's own text. */
-const char *plain_attr(xmlNodePtr node, const char *name)
-{
-  xmlAttrPtr attr = xmlHasNsProp(node, (const xmlChar *)name, NULL);
-  if (!attr || attr->type != XML_ATTRIBUTE_NODE)
-    return NULL;
-  if (!attr->children)
-    return "";
-  if (attr->children->type == XML_TEXT_NODE && !attr->children->next)
-    return attr->children->content ? (const char *)attr->children->content : "";
-  return NULL; /* entity references: looked up through the slow path */
-}
-
-/* A copy of the attribute's value (the slow path of plain_attr), or null. */
-char *attr_copy(xmlNodePtr node, const char *name)
-{
-  const char *fast = plain_attr(node, name);
-  if (fast) {
-    char *copy = (char *)util_malloc(strlen(fast) + 1);
-    strcpy(copy, fast);
-    return copy;
+  size = (size + 7) & ~(size_t)7;
+  if (!memory->chunk || size > memory->size - memory->used) {
+    size_t chunk_size = size > arena_chunk ? size : arena_chunk;
+    memory->chunks =
+        (char **)util_realloc(memory->chunks, (size_t)(memory->chunk_count + 1) * sizeof(char *));
+    memory->chunk = memory->chunks[memory->chunk_count++] = (char *)util_malloc(chunk_size);
+    memory->used = 0;
+    memory->size = chunk_size;
   }
-  xmlChar *value = xmlGetNoNsProp(node, (const xmlChar *)name);
-  if (!value)
-    return NULL;
-  char *copy = (char *)util_malloc(strlen((const char *)value) + 1);
-  strcpy(copy, (const char *)value);
-  xmlFree(value);
+  void *result = memory->chunk + memory->used;
+  memory->used += size;
+  return result;
+}
+
+const char *arena_text(arena *memory, const char *text, size_t length)
+{
+  char *copy = (char *)arena_alloc(memory, length + 1);
+  memcpy(copy, text, length);
+  copy[length] = '\0';
   return copy;
+}
+
+void arena_free(arena *memory)
+{
+  for (int i = 0; i < memory->chunk_count; i++)
+    util_free(memory->chunks[i]);
+  util_free(memory->chunks);
+  *memory = arena();
+}
+
+void item_list_append(item_list *list, const gd_item *item)
+{
+  if (list->count == list->capacity) {
+    list->capacity = list->capacity ? 2 * list->capacity : 8;
+    list->items =
+        (const gd_item **)util_realloc(list->items, (size_t)list->capacity * sizeof(gd_item *));
+  }
+  list->items[list->count++] = item;
 }
 
 void free_function_items(void *value)
 {
   function_items *items = (function_items *)value;
   for (int k = 0; k < GD_KIND_COUNT; k++)
-    gd_nodes_free(&items->kinds[k]);
+    util_free(items->kinds[k].items);
   util_free(items);
 }
 
-void index_type(gd_annotation *annotation, xmlNodePtr node)
+int kind_of(const char *local)
 {
-  gd_nodes_append(&annotation->types, node);
-  char *name = attr_copy(node, "name");
-  if (!name)
-    return;
-  if (mxx_hashtable_lookup(annotation->type_by_name, name))
-    util_free(name);
-  else
-    mxx_hashtable_insert(annotation->type_by_name, name, node);
+  for (int k = 0; k < GD_KIND_COUNT; k++)
+    if (strcmp(local, gd_annotation_kind_names[k]) == 0)
+      return k;
+  return -1;
 }
 
-void index_function(gd_annotation *annotation, xmlNodePtr node)
+gd_annotation *new_annotation(void)
 {
-  xmlNodePtr info = node->parent;
-  if (!in_ca(annotation, info, "Info"))
-    return;
-  int kind = kind_of(annotation, info->parent);
-  if (kind < 0)
-    return;
-  /* Most items share their function name with earlier ones: the key is copied only for a new
-   * name. */
-  const char *plain = plain_attr(node, "name");
-  char *name = plain ? NULL : attr_copy(node, "name");
-  const char *key = plain ? plain : name;
-  if (!key)
-    return;
-  function_items *items = (function_items *)mxx_hashtable_lookup(annotation->items_by_function, key);
-  if (items) {
-    util_free(name);
-  } else {
-    items = (function_items *)util_calloc(1, sizeof(function_items));
-    mxx_hashtable_insert(annotation->items_by_function, name ? name : attr_copy(node, "name"),
-                         items);
+  gd_annotation *annotation = (gd_annotation *)util_calloc(1, sizeof(gd_annotation));
+  annotation->type_by_name = mxx_hashtable_create(name_buckets, mxx_hashtable_string_hash,
+                                                  mxx_hashtable_string_compare, NULL);
+  annotation->items_by_function = mxx_hashtable_create(name_buckets, mxx_hashtable_string_hash,
+                                                       mxx_hashtable_string_compare, NULL);
+  mxx_hashtable_set_value_free(annotation->items_by_function, free_function_items);
+  return annotation;
+}
+
+/* The texts are the annotation's own. */
+void add_type(gd_annotation *annotation, const char *key, const char *name, const char *lower,
+              const char *upper)
+{
+  if (annotation->type_count == annotation->type_capacity) {
+    annotation->type_capacity = annotation->type_capacity ? 2 * annotation->type_capacity : 8;
+    annotation->types = (gd_type *)util_realloc(
+        annotation->types, (size_t)annotation->type_capacity * sizeof(gd_type));
   }
-  gd_nodes_append(&items->kinds[kind], node);
+  gd_type &type = annotation->types[annotation->type_count++];
+  type.name = name;
+  type.lower = lower;
+  type.upper = upper;
+  type.key = key;
+  if (key && !mxx_hashtable_lookup(annotation->type_by_name, key))
+    mxx_hashtable_insert(annotation->type_by_name, (void *)key,
+                         (void *)(intptr_t)annotation->type_count);
+}
+
+gd_item *new_item(gd_annotation *annotation, int kind, const kind_element *element)
+{
+  gd_item *item = (gd_item *)arena_alloc(&annotation->memory, sizeof(gd_item));
+  memset(item, 0, sizeof *item);
+  item->kind = kind;
+  item->kind_attributes = element->attributes;
+  item->statements = &element->statements;
+  item_list_append(&annotation->all_items, item);
+  return item;
+}
+
+void add_block(gd_item *item, const char *kind, const char *path)
+{
+  /* blocks are few per item: grown in steps of four pairs */
+  if (item->block_count % 4 == 0)
+    item->blocks = (const char **)util_realloc(item->blocks, (size_t)(item->block_count + 4) * 2 *
+                                                                 sizeof(char *));
+  item->blocks[2 * item->block_count] = kind;
+  item->blocks[2 * item->block_count + 1] = path;
+  item->block_count++;
+}
+
+/* Selects item for the subsystems whose step function is name (a text of length bytes). */
+void add_hit(gd_annotation *annotation, const gd_item *item, const char *name, size_t length,
+             char **scratch, size_t *scratch_size)
+{
+  if (length + 1 > *scratch_size) {
+    *scratch_size = 2 * (length + 1);
+    *scratch = (char *)util_realloc(*scratch, *scratch_size);
+  }
+  memcpy(*scratch, name, length);
+  (*scratch)[length] = '\0';
+  function_items *items =
+      (function_items *)mxx_hashtable_lookup(annotation->items_by_function, *scratch);
+  if (!items) {
+    items = (function_items *)util_calloc(1, sizeof(function_items));
+    mxx_hashtable_insert(annotation->items_by_function,
+                         (void *)arena_text(&annotation->memory, name, length), items);
+  }
+  item_list_append(&items->kinds[item->kind], item);
+}
+
+/* ---- the stream ------------------------------------------------------------------------------ */
+
+struct frame {
+  int kind; /* the kind of a ca kind element, else -1 */
+  kind_element *element;
+  gd_item *item; /* set on a ca:Info below a kind element */
+};
+
+struct stream_state {
+  gd_annotation *annotation;
+  xmlParserCtxtPtr context;
+  const xmlChar *ca_uri;
+  frame *frames;
+  int depth;
+  int capacity;
+  int open_statement_items; /* ca:STM elements open around the current element */
+  int root_seen;
+  int needs_tree;
+  char *scratch;
+  size_t scratch_size;
+};
+
+void needs_tree(stream_state *state)
+{
+  if (!state->needs_tree) {
+    state->needs_tree = 1;
+    xmlStopParser(state->context);
+  }
+}
+
+/* The stream being read; one at a time, and libxml2 resets the context's own fields. */
+stream_state *current_stream = NULL;
+
+stream_state *state_of(void *) { return current_stream; }
+
+/* The value of the first attribute named local, in any namespace when any_namespace is set
+ * (xmlGetProp), else only without one (XPath's @name); null when absent. */
+const char *stream_attr(stream_state *state, const xmlChar **attributes, int count,
+                        const char *local, int any_namespace)
+{
+  for (int i = 0; i < count; i++) {
+    const xmlChar **attribute = attributes + 5 * i;
+    if ((any_namespace || !attribute[2]) && strcmp((const char *)attribute[0], local) == 0)
+      return arena_text(&state->annotation->memory, (const char *)attribute[3],
+                        (size_t)(attribute[4] - attribute[3]));
+  }
+  return NULL;
+}
+
+int in_ca(stream_state *state, const xmlChar *uri)
+{
+  return uri && state->ca_uri && (uri == state->ca_uri || xmlStrEqual(uri, state->ca_uri));
+}
+
+void stream_start(void *context, const xmlChar *local, const xmlChar *prefix, const xmlChar *uri,
+                  int namespace_count, const xmlChar **namespaces, int attribute_count,
+                  int defaulted_count, const xmlChar **attributes)
+{
+  stream_state *state = state_of(context);
+  if (state->needs_tree)
+    return;
+  /* an undeclared prefix stays part of the tree's names */
+  int unusual = (prefix && !uri) || defaulted_count > 0;
+  for (int i = 0; i < attribute_count; i++)
+    if (attributes[5 * i + 1] && !attributes[5 * i + 2])
+      unusual = 1;
+  if (unusual) {
+    needs_tree(state);
+    return;
+  }
+  if (!state->root_seen) {
+    state->root_seen = 1;
+    for (int i = 0; i < namespace_count; i++)
+      if (namespaces[2 * i] && strcmp((const char *)namespaces[2 * i], "ca") == 0)
+        state->ca_uri = (const xmlChar *)arena_text(&state->annotation->memory,
+                                                    (const char *)namespaces[2 * i + 1],
+                                                    strlen((const char *)namespaces[2 * i + 1]));
+  }
+  if (state->depth == state->capacity) {
+    state->capacity = state->capacity ? 2 * state->capacity : 32;
+    state->frames = (frame *)util_realloc(state->frames, (size_t)state->capacity * sizeof(frame));
+  }
+  frame *parent = state->depth ? &state->frames[state->depth - 1] : NULL;
+  frame &current = state->frames[state->depth++];
+  current.kind = -1;
+  current.element = NULL;
+  current.item = NULL;
+  const char *name = (const char *)local;
+  gd_annotation *annotation = state->annotation;
+
+  if (parent && parent->item && strcmp(name, "tlBlock") == 0)
+    add_block(parent->item, stream_attr(state, attributes, attribute_count, "kind", 1),
+              stream_attr(state, attributes, attribute_count, "path", 1));
+  if (!in_ca(state, uri))
+    return;
+  if (strcmp(name, "tlFunction") == 0) {
+    if (!parent || !parent->item)
+      return;
+    for (int i = 0; i < attribute_count; i++) {
+      const xmlChar **attribute = attributes + 5 * i;
+      if (!attribute[2] && strcmp((const char *)attribute[0], "name") == 0) {
+        add_hit(annotation, parent->item, (const char *)attribute[3],
+                (size_t)(attribute[4] - attribute[3]), &state->scratch, &state->scratch_size);
+        break;
+      }
+    }
+  } else if (strcmp(name, "Info") == 0) {
+    if (!parent || parent->kind < 0)
+      return;
+    gd_item *item = current.item = new_item(annotation, parent->kind, parent->element);
+    item->uid = stream_attr(state, attributes, attribute_count, "uid", 1);
+    item->source_file = stream_attr(state, attributes, attribute_count, "srcFile", 1);
+    item->line_number = stream_attr(state, attributes, attribute_count, "lineNr", 1);
+    item->expression = stream_attr(state, attributes, attribute_count, "expr", 1);
+    item->observer = stream_attr(state, attributes, attribute_count, "obsName", 1);
+    if (!item->uid)
+      needs_tree(state); /* its message names the line as the tree counts it */
+  } else if (strcmp(name, "Statement") == 0) {
+    for (int i = 0; state->open_statement_items && i < state->depth - 1; i++)
+      if (state->frames[i].kind == GD_STM)
+        state->frames[i].element->statements++;
+  } else if (strcmp(name, "TypeDefinition") == 0) {
+    add_type(annotation, stream_attr(state, attributes, attribute_count, "name", 0),
+             stream_attr(state, attributes, attribute_count, "name", 1),
+             stream_attr(state, attributes, attribute_count, "lower", 1),
+             stream_attr(state, attributes, attribute_count, "upper", 1));
+  } else {
+    int kind = kind_of(name);
+    if (kind < 0)
+      return;
+    current.kind = kind;
+    kind_element *element = current.element =
+        (kind_element *)arena_alloc(&annotation->memory, sizeof(kind_element));
+    element->statements = 0;
+    for (int a = 0; a < 2; a++)
+      element->attributes[a] =
+          kind_attribute_names[kind][a]
+              ? stream_attr(state, attributes, attribute_count, kind_attribute_names[kind][a], 1)
+              : NULL;
+    if (kind == GD_STM)
+      state->open_statement_items++;
+  }
+}
+
+void stream_end(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+  stream_state *state = state_of(context);
+  if (state->needs_tree || !state->depth)
+    return;
+  if (state->frames[--state->depth].kind == GD_STM)
+    state->open_statement_items--;
+}
+
+void stream_needs_tree(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+  needs_tree(state_of(context));
+}
+
+void stream_instruction(void *context, const xmlChar *, const xmlChar *)
+{
+  needs_tree(state_of(context));
+}
+
+void stream_reference(void *context, const xmlChar *) { needs_tree(state_of(context)); }
+
+/* Any message: the tree read prints it as before. */
+void stream_message(void *, xmlErrorPtr)
+{
+  if (current_stream)
+    needs_tree(current_stream);
+}
+
+/* The stream read; null when the tree has to be read instead. */
+gd_annotation *read_stream(const char *path)
+{
+  xmlParserCtxtPtr context = xmlNewParserCtxt();
+  if (!context)
+    errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
+  xmlSAXHandler handler;
+  memset(&handler, 0, sizeof handler);
+  handler.initialized = XML_SAX2_MAGIC;
+  handler.startElementNs = stream_start;
+  handler.endElementNs = stream_end;
+  handler.internalSubset = stream_needs_tree;
+  handler.externalSubset = stream_needs_tree;
+  handler.processingInstruction = stream_instruction;
+  handler.reference = stream_reference;
+  handler.serror = stream_message;
+  *context->sax = handler;
+
+  stream_state state;
+  memset(&state, 0, sizeof state);
+  state.annotation = new_annotation();
+  state.context = context;
+  current_stream = &state;
+  /* No document type is allowed, so replacing entities only decodes character references. */
+  xmlCtxtReadFile(context, path, NULL, XML_PARSE_NOENT);
+  int complete =
+      context->wellFormed && state.root_seen && !state.needs_tree && context->errNo == XML_ERR_OK;
+  current_stream = NULL;
+  xmlFreeParserCtxt(context);
+  util_free(state.frames);
+  util_free(state.scratch);
+  if (complete)
+    return state.annotation;
+  gd_annotation_free(state.annotation);
+  return NULL;
+}
+
+/* ---- the tree ------------------------------------------------------------------------------- */
+
+int tree_in_ca(const xmlChar *ca_uri, xmlNodePtr node)
+{
+  return node && node->type == XML_ELEMENT_NODE && node->ns && node->ns->href &&
+         xmlStrEqual(node->ns->href, ca_uri);
+}
+
+int tree_kind(const xmlChar *ca_uri, xmlNodePtr node)
+{
+  return tree_in_ca(ca_uri, node) ? kind_of((const char *)node->name) : -1;
 }
 
 /* The next element after node in document order below top (pre-order), or null. */
@@ -137,95 +439,138 @@ xmlNodePtr next_in_order(xmlNodePtr node, xmlNodePtr top)
   return NULL;
 }
 
-} // namespace
-
-gd_annotation *gd_annotation_index(xmlDocPtr document)
+/* xmlGetProp's value (any namespace) or, with any_namespace 0, xmlGetNoNsProp's, as an
+ * annotation text. */
+const char *tree_attr(gd_annotation *annotation, xmlNodePtr node, const char *name,
+                      int any_namespace)
 {
-  gd_annotation *annotation = (gd_annotation *)util_calloc(1, sizeof(gd_annotation));
-  annotation->type_by_name = mxx_hashtable_create(name_buckets, mxx_hashtable_string_hash,
-                                                  mxx_hashtable_string_compare, NULL);
-  mxx_hashtable_set_key_free(annotation->type_by_name, util_free);
-  annotation->items_by_function = mxx_hashtable_create(
-      name_buckets, mxx_hashtable_string_hash, mxx_hashtable_string_compare, NULL);
-  mxx_hashtable_set_key_free(annotation->items_by_function, util_free);
-  mxx_hashtable_set_value_free(annotation->items_by_function, free_function_items);
+  if (!node || node->type != XML_ELEMENT_NODE)
+    return NULL;
+  xmlChar *value = any_namespace ? xmlGetProp(node, (const xmlChar *)name)
+                                 : xmlGetNoNsProp(node, (const xmlChar *)name);
+  if (!value)
+    return NULL;
+  const char *copy =
+      arena_text(&annotation->memory, (const char *)value, strlen((const char *)value));
+  xmlFree(value);
+  return copy;
+}
 
-  xmlNodePtr root = document ? xmlDocGetRootElement(document) : NULL;
-  if (!root)
-    return annotation;
+int tree_statements(const xmlChar *ca_uri, xmlNodePtr element)
+{
+  int count = 0;
+  for (xmlNodePtr node = element->children; node && node != element;
+       node = next_in_order(node, element))
+    if (tree_in_ca(ca_uri, node) && strcmp((const char *)node->name, "Statement") == 0)
+      count++;
+  return count;
+}
+
+gd_item *tree_item(gd_annotation *annotation, const xmlChar *ca_uri, xmlNodePtr info, int kind)
+{
+  xmlNodePtr source = info->parent;
+  kind_element *element = (kind_element *)arena_alloc(&annotation->memory, sizeof(kind_element));
+  for (int a = 0; a < 2; a++)
+    element->attributes[a] = kind_attribute_names[kind][a]
+                                 ? tree_attr(annotation, source, kind_attribute_names[kind][a], 1)
+                                 : NULL;
+  element->statements = kind == GD_STM ? tree_statements(ca_uri, source) : 0;
+  gd_item *item = new_item(annotation, kind, element);
+  item->uid = tree_attr(annotation, info, "uid", 1);
+  item->source_file = tree_attr(annotation, info, "srcFile", 1);
+  item->line_number = tree_attr(annotation, info, "lineNr", 1);
+  item->expression = tree_attr(annotation, info, "expr", 1);
+  item->observer = tree_attr(annotation, info, "obsName", 1);
+  item->line = xmlGetLineNo(info);
+  for (xmlNodePtr block = mxx_xml_first_child(info, "tlBlock"); block;
+       block = mxx_xml_next_sibling(block, "tlBlock"))
+    add_block(item, tree_attr(annotation, block, "kind", 1),
+              tree_attr(annotation, block, "path", 1));
+  return item;
+}
+
+gd_annotation *read_tree(const char *path)
+{
+  xmlDocPtr document = xmlReadFile(path, NULL, XML_PARSE_NOBLANKS | XML_PARSE_COMPACT);
+  if (!document || !xmlDocGetRootElement(document))
+    errorlib_exit_printf(ERRORLIB_PARSE_ERROR, "unable to parse \"%s\"\n", path);
+  gd_annotation *annotation = new_annotation();
+  xmlNodePtr root = xmlDocGetRootElement(document);
+  const xmlChar *ca_uri = NULL;
   /* Queries resolve ca from the root's own declarations; a lower one is never seen. */
   for (xmlNsPtr ns = root->nsDef; ns; ns = ns->next)
     if (ns->prefix && strcmp((const char *)ns->prefix, "ca") == 0) {
-      annotation->ca_uri = ns->href;
+      ca_uri = ns->href;
       break;
     }
-  if (!annotation->ca_uri)
-    return annotation;
-
-  for (xmlNodePtr node = root; node; node = next_in_order(node, root)) {
-    if (node->type != XML_ELEMENT_NODE || !node->ns || !node->ns->href ||
-        !xmlStrEqual(node->ns->href, annotation->ca_uri))
+  char *scratch = NULL;
+  size_t scratch_size = 0;
+  for (xmlNodePtr node = root; ca_uri && node; node = next_in_order(node, root)) {
+    if (!tree_in_ca(ca_uri, node))
       continue;
-    if (strcmp((const char *)node->name, "TypeDefinition") == 0)
-      index_type(annotation, node);
-    else if (strcmp((const char *)node->name, "tlFunction") == 0)
-      index_function(annotation, node);
+    const char *name = (const char *)node->name;
+    if (strcmp(name, "TypeDefinition") == 0) {
+      add_type(annotation, tree_attr(annotation, node, "name", 0),
+               tree_attr(annotation, node, "name", 1), tree_attr(annotation, node, "lower", 1),
+               tree_attr(annotation, node, "upper", 1));
+    } else if (strcmp(name, "Info") == 0) {
+      int kind = tree_kind(ca_uri, node->parent);
+      if (kind >= 0)
+        node->_private = tree_item(annotation, ca_uri, node, kind);
+    } else if (strcmp(name, "tlFunction") == 0 && node->parent->_private &&
+               tree_in_ca(ca_uri, node->parent)) {
+      const char *key = tree_attr(annotation, node, "name", 0);
+      if (key)
+        add_hit(annotation, (const gd_item *)node->parent->_private, key, strlen(key), &scratch,
+                &scratch_size);
+    }
   }
+  util_free(scratch);
+  xmlFreeDoc(document);
   return annotation;
+}
+
+} // namespace
+
+gd_annotation *gd_annotation_read(const char *path)
+{
+  gd_annotation *annotation = read_stream(path);
+  return annotation ? annotation : read_tree(path);
 }
 
 void gd_annotation_free(gd_annotation *annotation)
 {
   if (!annotation)
     return;
-  gd_nodes_free(&annotation->types);
+  for (int i = 0; i < annotation->all_items.count; i++)
+    util_free(annotation->all_items.items[i]->blocks);
+  util_free(annotation->all_items.items);
+  util_free(annotation->types);
   mxx_hashtable_free(annotation->type_by_name);
   mxx_hashtable_free(annotation->items_by_function);
+  arena_free(&annotation->memory);
   util_free(annotation);
 }
 
-const gd_nodes *gd_annotation_types_NC(gd_annotation *annotation)
+const gd_type *gd_annotation_types_NC(gd_annotation *annotation, int *count)
 {
-  return &annotation->types;
+  *count = annotation->type_count;
+  return annotation->types;
 }
 
-xmlNodePtr gd_annotation_type_NC(gd_annotation *annotation, const char *name)
+const gd_type *gd_annotation_type_NC(gd_annotation *annotation, const char *name)
 {
   if (!name)
     return NULL;
-  return (xmlNodePtr)mxx_hashtable_lookup(annotation->type_by_name, name);
+  intptr_t index = (intptr_t)mxx_hashtable_lookup(annotation->type_by_name, name);
+  return index ? &annotation->types[index - 1] : NULL;
 }
 
-const gd_nodes *gd_annotation_items_NC(gd_annotation *annotation, int kind, const char *function)
+const gd_item *const *gd_annotation_items_NC(gd_annotation *annotation, int kind,
+                                             const char *function, int *count)
 {
   function_items *items = (function_items *)mxx_hashtable_lookup(annotation->items_by_function,
-                                                                  function ? function : "");
-  return items && items->kinds[kind].count ? &items->kinds[kind] : NULL;
-}
-
-void gd_nodes_append(gd_nodes *array, xmlNodePtr node)
-{
-  if (array->count == array->capacity) {
-    array->capacity = array->capacity ? 2 * array->capacity : 8;
-    array->nodes =
-        (xmlNodePtr *)util_realloc(array->nodes, (size_t)array->capacity * sizeof(xmlNodePtr));
-  }
-  array->nodes[array->count++] = node;
-}
-
-void gd_nodes_free(gd_nodes *array)
-{
-  util_free(array->nodes);
-  array->nodes = NULL;
-  array->count = array->capacity = 0;
-}
-
-int gd_annotation_statement_count(gd_annotation *annotation, xmlNodePtr element)
-{
-  int count = 0;
-  for (xmlNodePtr node = element->children; node && node != element;
-       node = next_in_order(node, element))
-    if (in_ca(annotation, node, "Statement"))
-      count++;
-  return count;
+                                                                 function ? function : "");
+  *count = items ? items->kinds[kind].count : 0;
+  return items ? items->kinds[kind].items : NULL;
 }

@@ -1,9 +1,7 @@
 /* Saving a document indented. A databank holds millions of attributes, and libxml2's writer
  * spends most of its time in per-string buffer calls; the documents that goalgen builds (elements
- * and attributes only) are written here with the same bytes. Any other document goes to
- * libxml2's writer. The text is put together in memory in one walk over the tree, which is
- * abandoned at the first node of another kind: a big tree does not fit the caches, and a second
- * walk would cost as much as the first. */
+ * and attributes only) are written here with the same bytes, a buffer at a time, and the
+ * caller may write the big parts of one itself. Any other document goes to libxml2's writer. */
 #include <stdio.h>
 #include <string.h>
 
@@ -18,22 +16,39 @@ namespace {
 
 /* libxml2 indents by at most this many levels (60 columns of two spaces). */
 const int max_indent_levels = 30;
-const size_t first_capacity = 1 << 20;
+const size_t buffer_size = 1 << 18;
 
-struct writer {
+} // namespace
+
+/* The next part of the text, and the stream it goes to. */
+struct gd_out {
   char *data;
   size_t used;
   size_t capacity;
+  FILE *stream;
+  int failed;
 };
+
+namespace {
+
+typedef gd_out writer;
+
+void flush(writer *out)
+{
+  if (out->used && fwrite(out->data, 1, out->used, out->stream) != out->used)
+    out->failed = 1;
+  out->used = 0;
+}
 
 void put(writer *out, const char *text, size_t length)
 {
   if (length > out->capacity - out->used) {
-    size_t capacity = out->capacity;
-    while (length > capacity - out->used)
-      capacity *= 2;
-    out->data = (char *)util_realloc(out->data, capacity);
-    out->capacity = capacity;
+    flush(out);
+    if (length > out->capacity) {
+      if (fwrite(text, 1, length, out->stream) != length)
+        out->failed = 1;
+      return;
+    }
   }
   memcpy(out->data + out->used, text, length);
   out->used += length;
@@ -102,7 +117,7 @@ void put_attribute_value(writer *out, xmlAttrPtr attribute, const xmlChar *value
       xmlBufferPtr escaped = xmlBufferCreate();
       if (!escaped)
         errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
-      xmlAttrSerializeTxtContent(escaped, attribute->doc, attribute, value);
+      xmlAttrSerializeTxtContent(escaped, attribute ? attribute->doc : NULL, attribute, value);
       put(out, (const char *)xmlBufferContent(escaped), (size_t)xmlBufferLength(escaped));
       xmlBufferFree(escaped);
       return;
@@ -179,25 +194,48 @@ int simple_document(xmlDocPtr document)
   return root && !root->next && root->type == XML_ELEMENT_NODE;
 }
 
-/* Puts the whole document; 0 at the first node that is no element with plain attributes. */
-int put_document(writer *out, xmlDocPtr document)
+/* 1 when every element is one with plain attributes, the subtrees of filled elements left
+ * out. */
+int simple_tree(xmlDocPtr document, gd_fill_fct fill)
+{
+  xmlNodePtr root = document->children;
+  for (xmlNodePtr node = root; node;) {
+    if (!simple_element(node))
+      return 0;
+    if (node->children && !(fill && node->_private)) {
+      node = node->children;
+      continue;
+    }
+    while (node != root && !node->next)
+      node = node->parent;
+    node = node == root ? NULL : node->next;
+  }
+  return 1;
+}
+
+/* Puts the whole document; with a fill function, the elements whose _private is set are the
+ * fill function's to write. */
+void put_document(writer *out, xmlDocPtr document, gd_fill_fct fill)
 {
   static const char declaration[] = "<?xml version=\"1.0\"?>\n";
   put(out, declaration, sizeof declaration - 1);
   xmlNodePtr root = document->children;
   int level = 0;
   for (xmlNodePtr node = root; node;) {
-    if (!simple_element(node))
-      return 0;
-    put_indent(out, level);
-    put_start_tag(out, node);
-    if (node->children) {
-      put(out, ">\n", 2);
-      level++;
-      node = node->children;
-      continue;
+    int filled = fill && node->_private;
+    if (filled) {
+      fill(out, node, level);
+    } else {
+      put_indent(out, level);
+      put_start_tag(out, node);
+      if (node->children) {
+        put(out, ">\n", 2);
+        level++;
+        node = node->children;
+        continue;
+      }
+      put(out, "/>\n", 3);
     }
-    put(out, "/>\n", 3);
     while (node != root && !node->next) {
       node = node->parent;
       level--;
@@ -208,25 +246,49 @@ int put_document(writer *out, xmlDocPtr document)
     }
     node = node == root ? NULL : node->next;
   }
-  return 1;
+}
+
+/* Writes the document; -1 when a write failed. */
+int save(FILE *stream, xmlDocPtr document, gd_fill_fct fill)
+{
+  writer out = {(char *)util_malloc(buffer_size), 0, buffer_size, stream, 0};
+  put_document(&out, document, fill);
+  flush(&out);
+  util_free(out.data);
+  return out.failed ? -1 : 0;
 }
 
 } // namespace
 
 int gd_save_document(FILE *stream, xmlDocPtr document)
 {
-  writer out = {NULL, 0, 0};
-  int simple = simple_document(document);
-  if (simple) {
-    out.data = (char *)util_malloc(first_capacity);
-    out.capacity = first_capacity;
-    simple = put_document(&out, document);
-  }
-  int result;
-  if (simple)
-    result = fwrite(out.data, 1, out.used, stream) == out.used ? 0 : -1;
-  else
-    result = xmlDocFormatDump(stream, document, 1) < 0 ? -1 : 0;
-  util_free(out.data);
-  return result;
+  if (simple_document(document) && simple_tree(document, NULL))
+    return save(stream, document, NULL);
+  return xmlDocFormatDump(stream, document, 1) < 0 ? -1 : 0;
+}
+
+int gd_save_filled_document(FILE *stream, xmlDocPtr document, gd_fill_fct fill)
+{
+  if (!simple_document(document) || !simple_tree(document, fill))
+    errorlib_exit_printf(ERRORLIB_CONSISTENCY_ERROR, "the databank holds a node it cannot write\n");
+  return save(stream, document, fill);
+}
+
+void gd_out_put(gd_out *out, const char *text)
+{
+  put(out, text, strlen(text));
+}
+
+void gd_out_indent(gd_out *out, int level)
+{
+  put_indent(out, level);
+}
+
+void gd_out_attribute(gd_out *out, const char *name, const char *value)
+{
+  put(out, " ", 1);
+  put(out, name, strlen(name));
+  put(out, "=\"", 2);
+  put_attribute_value(out, NULL, (const xmlChar *)value);
+  put(out, "\"", 1);
 }

@@ -5,6 +5,7 @@
 #define GOALCOV_ANNOTOOL_ANNOTATIONCONTEXT_H
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include <libxml/tree.h>
@@ -38,6 +39,10 @@ struct AnnotationContext {
     bool sourceReplaced = false;
     // readPreviousUnitsInfo took the counter from the summary of GlobalAnnoInfo.xml, unparsed.
     bool globalAnnoInfoIndexed = false;
+    // The global annotation held this unit from an earlier run and got its new items instead; the
+    // databank merge then keeps only items and subsystems of annotatedUids.
+    bool replacingUnit = false;
+    std::set<std::string> annotatedUids;
 };
 
 // The process's one record.
@@ -68,6 +73,11 @@ std::string buildToolCallScript(const std::string& toolName, const std::string& 
                                 const std::string& outputFile);
 // The text of call6_goaldef.sh for the current run.
 std::string buildGoalDefinitionScript();
+
+// Makes units annotated at the same time in one base folder wait for each other: an exclusive
+// lock on D/annotool.lock, held until the process ends; then puts back a global file whose
+// in-place append a stopped run left half-written. 0, or -1 after a message.
+int lockTempFolder();
 
 // Puts S.bak back over S after a failure once goalgen has run on S; a no-op otherwise.
 void restoreSourceAfterFailure();

@@ -302,6 +302,10 @@ int readAnnotationSettings()
     if (selected < 0) {
         return -1;
     }
+    // Units of one base folder share D's files from here on (probes, scripts, global files).
+    if (lockTempFolder() < 0) {
+        return -1;
+    }
     if (getSourceLanguage() == LANGUAGE_NONE) {
         return printError("No language or not supported language specified: Annotation of code is supported only for "
                           "C++ and C. ");

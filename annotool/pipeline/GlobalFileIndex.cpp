@@ -2,15 +2,25 @@
 
 #include "PipelineXml.h"
 
+#include "ErrorPrint.h"
+
 #include <goalcov/xml_namespaces.h>
 
+#include "FileUtil.h"
+
+#include <libxml/xmlsave.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +28,8 @@ using namespace pipeline;
 
 namespace {
 
-const char* const kIndexHeader = "goalcov-index 1";
+// Version 2 added the report copy names of the annotated units.
+const char* const kIndexHeader = "goalcov-index 2";
 
 std::string indexPath(const std::string& globalPath)
 {
@@ -34,18 +45,6 @@ std::string qualifiedName(xmlNodePtr node)
     return name;
 }
 
-std::string rootNamespaces(xmlNodePtr root)
-{
-    std::string text;
-    for (xmlNsPtr ns = root->nsDef; ns != nullptr; ns = ns->next) {
-        text += ns->prefix != nullptr ? reinterpret_cast<const char*>(ns->prefix) : "";
-        text += "=";
-        text += ns->href != nullptr ? reinterpret_cast<const char*>(ns->href) : "";
-        text += "\n";
-    }
-    return text;
-}
-
 std::string fileIdentity(const std::string& path)
 {
     struct stat info;
@@ -58,14 +57,6 @@ std::string fileIdentity(const std::string& path)
     return text.str();
 }
 
-void collectTypeNames(xmlNodePtr definitions, std::set<std::string>& names)
-{
-    for (xmlNodePtr type = firstElement(definitions); type != nullptr; type = nextElement(type)) {
-        if (isElementNamed(type, "TypeDefinition")) {
-            names.insert(attributeOrEmpty(type, "name"));
-        }
-    }
-}
 
 // True when every TypeDefinition of the unit's Definitions elements is known already, so the
 // in-memory merge would add none (and the Definitions near the top of the file stay as they are).
@@ -84,68 +75,6 @@ bool typesKnown(xmlNodePtr unitRoot, const GlobalFileIndex& index)
     return true;
 }
 
-bool declaredFor(xmlNsPtr ns, xmlNodePtr from, xmlNodePtr top, xmlNodePtr root)
-{
-    for (xmlNodePtr node = from; node != nullptr; node = node->parent) {
-        for (xmlNsPtr def = node->nsDef; def != nullptr; def = def->next) {
-            if (def == ns) {
-                return true;
-            }
-        }
-        if (node == top) {
-            break;
-        }
-    }
-    for (xmlNsPtr def = root->nsDef; def != nullptr; def = def->next) {
-        if (def == ns) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Every namespace that the subtree uses is declared inside it or on the unit's root (where the
-// global file declares the same), so its text means the same inside the global file.
-bool namespacesCarried(xmlNodePtr top, xmlNodePtr root)
-{
-    std::vector<xmlNodePtr> pending(1, top);
-    while (!pending.empty()) {
-        xmlNodePtr node = pending.back();
-        pending.pop_back();
-        if (node->type != XML_ELEMENT_NODE) {
-            continue;
-        }
-        if (node->ns != nullptr && !declaredFor(node->ns, node, top, root)) {
-            return false;
-        }
-        for (xmlAttrPtr attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
-            if (attribute->ns != nullptr && !declaredFor(attribute->ns, node, top, root)) {
-                return false;
-            }
-        }
-        for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
-            pending.push_back(child);
-        }
-    }
-    return true;
-}
-
-bool appendSerialized(std::string& text, xmlDocPtr document, xmlNodePtr node, int level)
-{
-    xmlBufferPtr buffer = xmlBufferCreate();
-    if (buffer == nullptr) {
-        return false;
-    }
-    const int written = xmlNodeDump(buffer, document, node, level, 1);
-    if (written >= 0) {
-        text += "\n";
-        text.append(static_cast<std::size_t>(level) * 2, ' ');
-        text.append(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<std::size_t>(xmlBufferLength(buffer)));
-    }
-    xmlBufferFree(buffer);
-    return written >= 0;
-}
-
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -161,55 +90,6 @@ std::size_t endTagBefore(const std::string& text, std::size_t end, const std::st
         return std::string::npos;
     }
     return end - tag.size();
-}
-
-bool readRange(FILE* file, long long from, std::size_t length, std::string& text)
-{
-    text.assign(length, '\0');
-    if (fseeko(file, static_cast<off_t>(from), SEEK_SET) != 0) {
-        return false;
-    }
-    return length == 0 || std::fread(&text[0], 1, length, file) == length;
-}
-
-long long fileSize(FILE* file)
-{
-    if (fseeko(file, 0, SEEK_END) != 0) {
-        return -1;
-    }
-    return static_cast<long long>(ftello(file));
-}
-
-// The offset after the last non-blank character before at (blanks between elements are
-// rewritten, so the file keeps its indentation).
-std::size_t afterLastText(const std::string& text, std::size_t at)
-{
-    while (at > 0 && isBlank(text[at - 1])) {
-        --at;
-    }
-    return at;
-}
-
-// Replaces everything from offset to the end of the file with text.
-bool rewriteTail(FILE* file, long long offset, const std::string& text)
-{
-    if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0 ||
-        std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0) {
-        return false;
-    }
-    return ftruncate(fileno(file), static_cast<off_t>(offset + static_cast<long long>(text.size()))) == 0;
-}
-
-// rewriteTail with the old tail put back when the new one cannot be written whole (a full disk),
-// so that the caller can fall back to the in-memory merge on an intact file.
-bool replaceTail(FILE* file, long long offset, const std::string& oldTail, const std::string& newTail)
-{
-    if (rewriteTail(file, offset, newTail)) {
-        return true;
-    }
-    std::clearerr(file);
-    rewriteTail(file, offset, oldTail);
-    return false;
 }
 
 std::int32_t highestInfoUid(xmlNodePtr kind, std::int32_t counter)
@@ -281,7 +161,209 @@ xmlNodePtr lastElement(xmlNodePtr parent)
     return last;
 }
 
+// True when node holds a text child: libxml2 then writes everything below it unindented, the
+// way a file that was parsed with its blanks is saved again.
+bool holdsText(xmlNodePtr node)
+{
+    for (xmlNodePtr child = node != nullptr ? node->children : nullptr; child != nullptr; child = child->next) {
+        if (child->type == XML_TEXT_NODE) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Appends node as the in-memory merge writes it into a parsed global file: copied into a document
+// without encoding (its namespaces declared on the copy, non-ASCII written as character
+// references) and saved unindented.
+bool appendAsMerged(std::string& text, xmlNodePtr node)
+{
+    XmlDocPtr scratch(xmlNewDoc(BAD_CAST "1.0"));
+    xmlNodePtr copy = scratch ? xmlDocCopyNode(node, scratch.get(), 1) : nullptr;
+    xmlBufferPtr buffer = copy != nullptr ? xmlBufferCreate() : nullptr;
+    xmlSaveCtxtPtr save = buffer != nullptr ? xmlSaveToBuffer(buffer, nullptr, 0) : nullptr;
+    bool done = false;
+    if (save != nullptr) {
+        done = xmlSaveTree(save, copy) >= 0;
+        done = xmlSaveClose(save) >= 0 && done;
+        if (done) {
+            text.append(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                        static_cast<std::size_t>(xmlBufferLength(buffer)));
+        }
+    }
+    if (buffer != nullptr) {
+        xmlBufferFree(buffer);
+    }
+    xmlFreeNode(copy);
+    return done;
+}
+
+
+bool readAt(int descriptor, off_t from, std::size_t length, std::string& text)
+{
+    text.assign(length, '\0');
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t got = pread(descriptor, &text[done], length - done, from + static_cast<off_t>(done));
+        if (got <= 0) {
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool writeAt(int descriptor, off_t at, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t put = pwrite(descriptor, text.data() + done, text.size() - done, at + static_cast<off_t>(done));
+        if (put <= 0) {
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// The record of an in-place append under way: the offset and the old bytes from there on, so
+// that a process stopped in the middle of the write leaves a file that can be put back.
+std::string undoPath(const std::string& globalPath)
+{
+    return globalPath + ".undo";
+}
+
+const char* const kUndoHeader = "goalcov-undo 1\n";
+
+// Puts the old tail back: cuts the file at offset, then writes it with plain writes.
+bool restoreTail(int descriptor, off_t offset, const std::string& oldTail)
+{
+    return ftruncate(descriptor, offset) == 0 && writeAt(descriptor, offset, oldTail);
+}
+
+// Replaces the file's bytes from offset on with newTail. The space is reserved first, so a full
+// disk fails before anything is overwritten; should the write fail all the same, the old tail is
+// put back. restored tells whether the file is as it was after a failure.
+bool replaceTail(int descriptor, off_t offset, const std::string& oldTail, const std::string& newTail,
+                 bool& restored)
+{
+    const off_t oldSize = offset + static_cast<off_t>(oldTail.size());
+    const off_t newSize = offset + static_cast<off_t>(newTail.size());
+    restored = true;
+    if (newSize > oldSize && posix_fallocate(descriptor, oldSize, newSize - oldSize) != 0) {
+        restored = ftruncate(descriptor, oldSize) == 0;
+        return false;
+    }
+    if (writeAt(descriptor, offset, newTail) && ftruncate(descriptor, newSize) == 0) {
+        return true;
+    }
+    restored = restoreTail(descriptor, offset, oldTail);
+    return false;
+}
+
+// Splices new elements into the global file in place, with the bytes the in-memory merge writes:
+// listItems right before the item list's end tag (when index names one), containerItems right
+// before the end tag of the container that closes the root. False, file unchanged, when the file
+// does not end the way index says.
+bool spliceBeforeEndTags(const std::string& globalPath, const GlobalFileIndex& index, const std::string& listItems,
+                         const std::string& containerItems)
+{
+    const int descriptor = open(globalPath.c_str(), O_RDWR);
+    if (descriptor < 0) {
+        return false;
+    }
+    struct stat info;
+    const std::string rootEnd = "</" + index.rootName + ">";
+    const std::string containerEnd = "</" + index.containerName + ">";
+    const std::string listEnd = "</" + index.itemListName + ">";
+    const bool withList = !index.itemListName.empty();
+    const off_t size = fstat(descriptor, &info) == 0 ? info.st_size : -1;
+    bool done = false;
+    // A databank's item list closes before the subsystems of later units: read back until its
+    // end tag shows.
+    for (off_t chunk = 1 << 16; size >= 0; chunk *= 4) {
+        const off_t start = std::max<off_t>(0, size - chunk);
+        std::string tail;
+        if (!readAt(descriptor, start, static_cast<std::size_t>(size - start), tail)) {
+            break;
+        }
+        const std::size_t rootAt = endTagBefore(tail, tail.size(), rootEnd);
+        const std::size_t containerAt = rootAt == std::string::npos ? rootAt : endTagBefore(tail, rootAt, containerEnd);
+        if (containerAt == std::string::npos) {
+            break;
+        }
+        const std::size_t listAt = withList ? tail.rfind(listEnd, containerAt) : containerAt;
+        if (listAt != std::string::npos) {
+            const std::string newTail = listItems + tail.substr(listAt, containerAt - listAt) + containerItems +
+                                        tail.substr(containerAt);
+            const off_t offset = start + static_cast<off_t>(listAt);
+            const std::string oldTail = tail.substr(listAt);
+            const std::string record = kUndoHeader + std::to_string(static_cast<long long>(offset)) + "\n" + oldTail;
+            if (!replaceFileQuietly(undoPath(globalPath), [&record](FILE* file) {
+                    return std::fwrite(record.data(), 1, record.size(), file) == record.size();
+                })) {
+                break;
+            }
+            bool restored = true;
+            done = replaceTail(descriptor, offset, oldTail, newTail, restored);
+            // Kept when the file could not be put back: the next run tries again.
+            if (done || restored) {
+                std::remove(undoPath(globalPath).c_str());
+            } else {
+                printError("Failed to restore the end of file " + globalPath + " after a failed write");
+            }
+            break;
+        }
+        if (start == 0) {
+            break;
+        }
+    }
+    done = close(descriptor) == 0 && done;
+    return done;
+}
+
 }  // namespace
+
+void collectTypeNames(xmlNodePtr definitions, std::set<std::string>& names)
+{
+    for (xmlNodePtr type = firstElement(definitions); type != nullptr; type = nextElement(type)) {
+        if (isElementNamed(type, "TypeDefinition")) {
+            names.insert(attributeOrEmpty(type, "name"));
+        }
+    }
+}
+
+void collectReportNames(xmlNodePtr kind, std::set<std::string>& names)
+{
+    for (xmlNodePtr info = firstElement(kind); info != nullptr; info = nextElement(info)) {
+        if (!isElementNamed(info, "Info")) {
+            continue;
+        }
+        for (xmlNodePtr position = firstElement(info); position != nullptr; position = nextElement(position)) {
+            std::string name;
+            if (isElementNamed(position, "Position") && readAttribute(position, "srcFile", name)) {
+                names.insert(name);
+            }
+        }
+    }
+}
+
+void removeElement(xmlNodePtr element)
+{
+    xmlNodePtr before = element->prev;
+    if (before != nullptr && xmlIsBlankNode(before)) {
+        xmlUnlinkNode(before);
+        xmlFreeNode(before);
+    }
+    xmlUnlinkNode(element);
+    xmlFreeNode(element);
+}
 
 bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
 {
@@ -309,10 +391,10 @@ bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
             read.containerName = value;
         } else if (key == "items") {
             read.itemListName = value;
-        } else if (key == "ns") {
-            read.namespaces += value + "\n";
         } else if (key == "type") {
             read.typeNames.insert(value);
+        } else if (key == "unit") {
+            read.unitReports.insert(value);
         }
     }
     index = read;
@@ -328,33 +410,29 @@ void writeGlobalFileIndex(const std::string& globalPath, const GlobalFileIndex& 
 {
     const std::string identity = fileIdentity(globalPath);
     bool representable = !identity.empty();
-    for (const std::string& name : index.typeNames) {
-        representable = representable && name.find_first_of("\r\n") == std::string::npos;
+    for (const std::set<std::string>* names : {&index.typeNames, &index.unitReports}) {
+        for (const std::string& name : *names) {
+            representable = representable && name.find_first_of("\r\n") == std::string::npos;
+        }
     }
-    std::ofstream out;
-    if (representable) {
-        out.open(indexPath(globalPath), std::ios::trunc);
-    }
-    if (!out) {
-        removeGlobalFileIndex(globalPath);
-        return;
-    }
+    std::ostringstream out;
     out << kIndexHeader << '\n' << identity << '\n';
     out << "max " << index.maxNumber << '\n';
     out << "appendable " << (index.appendable ? 1 : 0) << '\n';
     out << "root " << index.rootName << '\n';
     out << "container " << index.containerName << '\n';
     out << "items " << index.itemListName << '\n';
-    std::istringstream namespaces(index.namespaces);
-    std::string line;
-    while (std::getline(namespaces, line)) {
-        out << "ns " << line << '\n';
-    }
     for (const std::string& name : index.typeNames) {
         out << "type " << name << '\n';
     }
-    out.close();
-    if (!out) {
+    for (const std::string& name : index.unitReports) {
+        out << "unit " << name << '\n';
+    }
+    const std::string text = out.str();
+    // A summary that cannot be written whole is no summary: the next unit parses the file.
+    if (!representable || !replaceFileQuietly(indexPath(globalPath), [&text](FILE* file) {
+            return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        })) {
         removeGlobalFileIndex(globalPath);
     }
 }
@@ -367,11 +445,11 @@ GlobalFileIndex indexAnnotation(xmlDocPtr document)
         return index;
     }
     index.rootName = qualifiedName(root);
-    index.namespaces = rootNamespaces(root);
     for (xmlNodePtr child = firstElement(root); child != nullptr; child = nextElement(child)) {
         if (isElementNamed(child, "TestCases")) {
             for (xmlNodePtr kind = firstElement(child); kind != nullptr; kind = nextElement(kind)) {
                 index.maxNumber = highestInfoUid(kind, index.maxNumber);
+                collectReportNames(kind, index.unitReports);
             }
         }
     }
@@ -380,7 +458,7 @@ GlobalFileIndex indexAnnotation(xmlDocPtr document)
     xmlNodePtr last = lastElement(root);
     // An empty list is saved self-closed, without the end tag that new items go before.
     index.appendable = definitions != nullptr && isElementNamed(last, "TestCases") && last->children != nullptr &&
-                       countChildrenNamed(root, "TestCases") == 1;
+                       countChildrenNamed(root, "TestCases") == 1 && holdsText(root) && holdsText(last);
     if (index.appendable) {
         index.containerName = qualifiedName(last);
     }
@@ -395,7 +473,6 @@ GlobalFileIndex indexDatabank(xmlDocPtr document)
         return index;
     }
     index.rootName = qualifiedName(root);
-    index.namespaces = rootNamespaces(root);
     index.maxNumber = highestSubsystem(root, 0);
     xmlNodePtr definitions = firstChildNamed(root, "Definitions");
     collectTypeNames(definitions, index.typeNames);
@@ -405,7 +482,7 @@ GlobalFileIndex indexDatabank(xmlDocPtr document)
         return index;
     }
     xmlNodePtr items = firstChildNamed(data, "TestCases");
-    if (items->children == nullptr) {
+    if (items->children == nullptr || !holdsText(root) || !holdsText(data) || !holdsText(items)) {
         return index;
     }
     for (xmlNodePtr after = nextElement(items); after != nullptr; after = nextElement(after)) {
@@ -419,63 +496,39 @@ GlobalFileIndex indexDatabank(xmlDocPtr document)
     return index;
 }
 
-// A unit can be appended in place only when the global file takes appends and the unit brings no
-// namespace layout or type definition the global file does not already have.
-static bool unitFitsIndex(const GlobalFileIndex& index, xmlNodePtr unitRoot)
-{
-    return index.appendable && unitRoot != nullptr && rootNamespaces(unitRoot) == index.namespaces &&
-           typesKnown(unitRoot, index);
-}
-
 bool appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit)
 {
     xmlNodePtr unitRoot = xmlDocGetRootElement(unit);
-    if (!unitFitsIndex(index, unitRoot)) {
+    if (!index.appendable || unitRoot == nullptr || !typesKnown(unitRoot, index)) {
         return false;
     }
     std::string items;
     std::int32_t highest = index.maxNumber;
+    std::set<std::string> reports = index.unitReports;
     for (xmlNodePtr child = firstElement(unitRoot); child != nullptr; child = nextElement(child)) {
         if (!isElementNamed(child, "TestCases")) {
             continue;
         }
         for (xmlNodePtr kind = firstElement(child); kind != nullptr; kind = nextElement(kind)) {
-            if (!namespacesCarried(kind, unitRoot) || !appendSerialized(items, unit, kind, 2)) {
+            if (!appendAsMerged(items, kind)) {
                 return false;
             }
             highest = highestInfoUid(kind, highest);
+            collectReportNames(kind, reports);
         }
     }
-    FILE* file = std::fopen(globalPath.c_str(), "r+b");
-    if (file == nullptr) {
+    if (!spliceBeforeEndTags(globalPath, index, std::string(), items)) {
         return false;
     }
-    const std::string rootEnd = "</" + index.rootName + ">";
-    const std::string listEnd = "</" + index.containerName + ">";
-    const long long size = fileSize(file);
-    const long long start = std::max(0LL, size - 4096);
-    std::string tail;
-    bool done = false;
-    if (size >= 0 && readRange(file, start, static_cast<std::size_t>(size - start), tail)) {
-        const std::size_t rootAt = endTagBefore(tail, tail.size(), rootEnd);
-        const std::size_t listAt = rootAt == std::string::npos ? rootAt : endTagBefore(tail, rootAt, listEnd);
-        if (listAt != std::string::npos) {
-            const std::size_t at = afterLastText(tail, listAt);
-            done = replaceTail(file, start + static_cast<long long>(at), tail.substr(at),
-                               items + "\n  " + listEnd + "\n" + rootEnd + "\n");
-        }
-    }
-    std::fclose(file);
-    if (done) {
-        index.maxNumber = highest;
-    }
-    return done;
+    index.maxNumber = highest;
+    index.unitReports.swap(reports);
+    return true;
 }
 
 bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit)
 {
     xmlNodePtr unitRoot = xmlDocGetRootElement(unit);
-    if (!unitFitsIndex(index, unitRoot)) {
+    if (!index.appendable || unitRoot == nullptr || !typesKnown(unitRoot, index)) {
         return false;
     }
     std::string items;
@@ -487,14 +540,14 @@ bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index
         }
         for (xmlNodePtr part = firstElement(child); part != nullptr; part = nextElement(part)) {
             if (isElementNamed(part, "Subsystem")) {
-                if (holdsElementNamed(part, "TestCases") || !namespacesCarried(part, unitRoot) ||
-                    !appendSerialized(subsystems, unit, part, 2)) {
+                // The item list must stay the last TestCases of the file for the next splice.
+                if (holdsElementNamed(part, "TestCases") || !appendAsMerged(subsystems, part)) {
                     return false;
                 }
                 highest = highestSubsystem(part, highest);
             } else if (isElementNamed(part, "TestCases")) {
                 for (xmlNodePtr item = firstElement(part); item != nullptr; item = nextElement(item)) {
-                    if (!namespacesCarried(item, unitRoot) || !appendSerialized(items, unit, item, 3)) {
+                    if (!appendAsMerged(items, item)) {
                         return false;
                     }
                     highest = highestSubsystem(item, highest);
@@ -502,43 +555,38 @@ bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index
             }
         }
     }
-    FILE* file = std::fopen(globalPath.c_str(), "r+b");
-    if (file == nullptr) {
+    if (!spliceBeforeEndTags(globalPath, index, items, subsystems)) {
         return false;
     }
-    const std::string rootEnd = "</" + index.rootName + ">";
-    const std::string dataEnd = "</" + index.containerName + ">";
-    const std::string itemsEnd = "</" + index.itemListName + ">";
-    const long long size = fileSize(file);
-    bool done = false;
-    // The item list closes before the subsystems of later units; read back until its end tag.
-    for (long long chunk = 1 << 20; size >= 0; chunk *= 4) {
-        const long long start = std::max(0LL, size - chunk);
-        std::string tail;
-        if (!readRange(file, start, static_cast<std::size_t>(size - start), tail)) {
-            break;
-        }
-        const std::size_t rootAt = endTagBefore(tail, tail.size(), rootEnd);
-        const std::size_t dataAt = rootAt == std::string::npos ? rootAt : endTagBefore(tail, rootAt, dataEnd);
-        if (dataAt == std::string::npos) {
-            break;
-        }
-        const std::size_t itemsAt = tail.rfind(itemsEnd, dataAt);
-        if (itemsAt != std::string::npos) {
-            const std::size_t from = itemsAt + itemsEnd.size();
-            const std::string between = tail.substr(from, afterLastText(tail, dataAt) - from);
-            const std::size_t at = afterLastText(tail, itemsAt);
-            done = replaceTail(file, start + static_cast<long long>(at), tail.substr(at),
-                               items + "\n    " + itemsEnd + between + subsystems + "\n  " + dataEnd + "\n" + rootEnd + "\n");
-            break;
-        }
-        if (start == 0) {
-            break;
-        }
+    index.maxNumber = highest;
+    return true;
+}
+
+void finishInterruptedAppend(const std::string& globalPath)
+{
+    std::ifstream in(undoPath(globalPath), std::ios::binary);
+    if (!in) {
+        return;
     }
-    std::fclose(file);
-    if (done) {
-        index.maxNumber = highest;
+    const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t header = std::strlen(kUndoHeader);
+    const std::size_t lineEnd = record.find('\n', header);
+    if (record.compare(0, header, kUndoHeader) != 0 || lineEnd == std::string::npos) {
+        std::remove(undoPath(globalPath).c_str());
+        return;
     }
-    return done;
+    const off_t offset = static_cast<off_t>(std::strtoll(record.c_str() + header, nullptr, 10));
+    const int descriptor = open(globalPath.c_str(), O_RDWR);
+    struct stat info;
+    bool restored = descriptor >= 0 && fstat(descriptor, &info) == 0 && offset <= info.st_size &&
+                    restoreTail(descriptor, offset, record.substr(lineEnd + 1));
+    if (descriptor >= 0) {
+        restored = close(descriptor) == 0 && restored;
+    }
+    if (restored) {
+        removeGlobalFileIndex(globalPath);
+        std::remove(undoPath(globalPath).c_str());
+    } else {
+        printError("Failed to restore the end of file " + globalPath + " after an interrupted write");
+    }
 }

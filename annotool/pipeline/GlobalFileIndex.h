@@ -15,13 +15,15 @@ struct GlobalFileIndex {
     // Highest coverage item uid number (annotation) or subsystem number (databank).
     std::int32_t maxNumber = 0;
     // True when new data can be spliced in: the list that grows is the only one of its name, is
-    // not empty (so it has an end tag), closes the file, and the root has a Definitions element.
+    // not empty (so it has an end tag), closes the file, the root has a Definitions element, and
+    // the file was saved from a parse that kept its blanks (so new elements are written unindented).
     bool appendable = false;
     std::string rootName;       // qualified names as written in the file
     std::string containerName;  // annotation: TestCases; databank: Data
     std::string itemListName;   // databank: the TestCases element in Data
-    std::string namespaces;     // the root's declarations, "prefix=uri" a line
     std::set<std::string> typeNames;
+    // Annotation: the report copy names ("rc_" + unit id) of the units whose items it holds.
+    std::set<std::string> unitReports;
 };
 
 // True when the summary of globalPath exists and the file is still the one it describes.
@@ -34,9 +36,23 @@ void removeGlobalFileIndex(const std::string& globalPath);
 GlobalFileIndex indexAnnotation(xmlDocPtr document);
 GlobalFileIndex indexDatabank(xmlDocPtr document);
 
-// Append a unit's document to the global file in place, updating index. False (file and index
-// untouched) when the unit does not fit the fast road: the caller then merges in memory.
+// Append a unit's document to the global file in place, with the very bytes the in-memory merge
+// writes, updating index. False (file and index untouched) when the unit does not fit the fast
+// road or the write fails: the caller then merges in memory.
 bool appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit);
 bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit);
+
+// Puts back the end of a global file whose in-place append was stopped in the middle (the
+// process was killed), from the record the append leaves beside the file while it writes. A
+// no-op when there is no record; prints a message when the file cannot be put back.
+void finishInterruptedAppend(const std::string& globalPath);
+
+// Shared by the merges of the global files.
+// The TypeDefinition names below a Definitions element (none for null).
+void collectTypeNames(xmlNodePtr definitions, std::set<std::string>& names);
+// The report copy names ("rc_" + unit id) that the items of a kind element point to.
+void collectReportNames(xmlNodePtr kind, std::set<std::string>& names);
+// Unlinks and frees element together with the blanks that indent it.
+void removeElement(xmlNodePtr element);
 
 #endif

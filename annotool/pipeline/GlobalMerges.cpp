@@ -4,6 +4,7 @@
 #include "GlobalFileIndex.h"
 #include "PipelineXml.h"
 
+#include "ErrorPrint.h"
 #include "FileUtil.h"
 #include "ModeEntryPoints.h"
 #include "ReportPaths.h"
@@ -14,7 +15,10 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,13 +26,8 @@ using namespace pipeline;
 
 namespace {
 
-std::string quoted(const std::string& value)
-{
-    return "\"" + shellQuoteDouble(value) + "\"";
-}
-
-// The goal number stands unquoted in the script: a text from GDInfo.txt that holds more than a
-// number is handed on as the number it reads as.
+// The goal number stands unquoted in the script: runGoalDefinition refuses anything but a plain
+// number, and the script text never carries more than the number a text reads as.
 std::string goalNumberWord(const std::string& text)
 {
     if (!text.empty() && text.find_first_not_of("0123456789+- \t") == std::string::npos) {
@@ -37,13 +36,23 @@ std::string goalNumberWord(const std::string& text)
     return std::to_string(readDecimal(text.c_str()));
 }
 
+// The goal number goes unquoted into the script and on into goalgen's numbering: digits only, at
+// most the 32-bit limit.
+bool isPlainGoalNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    return std::strtoll(text.c_str(), nullptr, 10) <= INT32_MAX;
+}
+
 // The function names stand unquoted in the script. A C identifier is written as it is; anything
 // else (it comes from the settings file) is quoted so that it stays the one argument.
 std::string functionNameWord(const std::string& name)
 {
     const bool plain = !name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
                                                                "0123456789_") == std::string::npos;
-    return plain ? name : quoted(name);
+    return plain ? name : shellWord(name);
 }
 
 class XPathQuery {
@@ -184,6 +193,55 @@ void mergeDatabankInMemory(xmlDocPtr global, xmlDocPtr unit)
     }
 }
 
+// Takes what an earlier annotation of the unit left in the databank out of it: the items whose
+// uid the global annotation no longer holds, the function subsystems that refer to them and the
+// module subsystems whose function subsystems all went.
+void removeEarlierDatabank(xmlDocPtr global, const std::set<std::string>& uids)
+{
+    xmlNodePtr data = firstChildNamed(xmlDocGetRootElement(global), "Data");
+    std::vector<xmlNodePtr> stale;
+    for (xmlNodePtr part = firstElement(data); part != nullptr; part = nextElement(part)) {
+        for (xmlNodePtr item = isElementNamed(part, "TestCases") ? firstElement(part) : nullptr; item != nullptr;
+             item = nextElement(item)) {
+            xmlNodePtr info = firstChildNamed(item, "Info");
+            if (info != nullptr && uids.count(attributeOrEmpty(info, "uid")) == 0) {
+                stale.push_back(item);
+            }
+        }
+    }
+    std::set<std::string> staleSubsystems;
+    std::vector<xmlNodePtr> modules;
+    for (xmlNodePtr part = firstElement(data); part != nullptr; part = nextElement(part)) {
+        if (!isElementNamed(part, "Subsystem")) {
+            continue;
+        }
+        bool refersToStale = false;
+        xmlNodePtr refs = firstChildNamed(part, "TestCaseRefs");
+        for (xmlNodePtr ref = firstElement(refs); ref != nullptr && !refersToStale; ref = nextElement(ref)) {
+            refersToStale = isElementNamed(ref, "TestCaseRef") && uids.count(attributeOrEmpty(ref, "uid")) == 0;
+        }
+        if (refersToStale) {
+            staleSubsystems.insert(attributeOrEmpty(part, "id"));
+            stale.push_back(part);
+        } else if (firstElement(firstChildNamed(part, "Children")) != nullptr) {
+            modules.push_back(part);
+        }
+    }
+    for (xmlNodePtr module : modules) {
+        bool allStale = true;
+        for (xmlNodePtr ref = firstElement(firstChildNamed(module, "Children")); ref != nullptr && allStale;
+             ref = nextElement(ref)) {
+            allStale = staleSubsystems.count(attributeOrEmpty(ref, "refID")) != 0;
+        }
+        if (allStale) {
+            stale.push_back(module);
+        }
+    }
+    for (xmlNodePtr element : stale) {
+        removeElement(element);
+    }
+}
+
 int saveDatabank(xmlDocPtr document, const std::string& path)
 {
     removeGlobalFileIndex(path);
@@ -197,33 +255,29 @@ int saveDatabank(xmlDocPtr document, const std::string& path)
 int mergeDatabank()
 {
     const AnnotationContext& context = annotationContext();
-    xmlDocPtr unit = parseLargeXmlFile(context.anaDbDescPath);
-    if (unit == nullptr) {
+    XmlDocPtr unit(parseLargeXmlFile(context.anaDbDescPath));
+    if (!unit) {
         return -1;
     }
     const std::string globalPath = getGlobalAnaDBDescPath();
-    int result = 0;
     if (!canOpenForReading(globalPath)) {
-        result = saveDatabank(unit, globalPath);
-        xmlFreeDoc(unit);
-        return result;
+        return saveDatabank(unit.get(), globalPath);
     }
     GlobalFileIndex index;
-    if (readGlobalFileIndex(globalPath, index) && appendDatabankInPlace(globalPath, index, unit)) {
+    if (!context.replacingUnit && readGlobalFileIndex(globalPath, index) &&
+        appendDatabankInPlace(globalPath, index, unit.get())) {
         writeGlobalFileIndex(globalPath, index);
-        xmlFreeDoc(unit);
         return 0;
     }
-    xmlDocPtr global = parseLargeXmlFile(globalPath);
-    if (global == nullptr) {
-        xmlFreeDoc(unit);
+    XmlDocPtr global(parseLargeXmlFile(globalPath));
+    if (!global) {
         return -1;
     }
-    mergeDatabankInMemory(global, unit);
-    result = saveDatabank(global, globalPath);
-    xmlFreeDoc(global);
-    xmlFreeDoc(unit);
-    return result;
+    if (context.replacingUnit) {
+        removeEarlierDatabank(global.get(), context.annotatedUids);
+    }
+    mergeDatabankInMemory(global.get(), unit.get());
+    return saveDatabank(global.get(), globalPath);
 }
 
 }  // namespace
@@ -235,26 +289,21 @@ int mergeNotInstrumentedInfo()
     if (!canOpenForReading(context.notInstrumentedInfoPath)) {
         return -1;
     }
-    xmlDocPtr global = nullptr;
-    xmlDocPtr unit = nullptr;
+    XmlDocPtr global;
     if (!canOpenForReading(globalPath)) {
-        global = parseXmlFile(context.notInstrumentedInfoPath);
-        if (global == nullptr) {
+        global.reset(parseXmlFile(context.notInstrumentedInfoPath));
+        if (!global) {
             return -1;
         }
     } else {
-        global = parseXmlFile(globalPath);
-        unit = global != nullptr ? parseXmlFile(context.notInstrumentedInfoPath) : nullptr;
-        if (unit == nullptr) {
-            xmlFreeDoc(global);
+        global.reset(parseXmlFile(globalPath));
+        XmlDocPtr unit(global ? parseXmlFile(context.notInstrumentedInfoPath) : nullptr);
+        if (!unit) {
             return -1;
         }
-        mergeNotInstrumented(global, unit);
+        mergeNotInstrumented(global.get(), unit.get());
     }
-    const int result = saveDataFile(xmlDocGetRootElement(global), globalPath);
-    xmlFreeDoc(unit);
-    xmlFreeDoc(global);
-    return result;
+    return saveDataFile(xmlDocGetRootElement(global.get()), globalPath);
 }
 
 std::string buildGoalDefinitionScript()
@@ -263,27 +312,24 @@ std::string buildGoalDefinitionScript()
     const std::string coverageDump = isVxWorks653() ? normalizePath(getVxWorks653TargetDataDir() + "/coverage.txt")
                                                     : std::string("coverage.txt");
     const std::string goalgen = normalizePath(getProgramDirectory() + "/") + "goalgen";
-    return "#!/bin/sh\n" + quoted(goalgen) + " " + quoted(context.annoInfoPath) + " " +
-           quoted(context.modelAnalysisPath) + " " + quoted(context.annotatedCodePath) + " " +
+    return "#!/bin/sh\n" + shellWord(goalgen) + " " + shellWord(context.annoInfoPath) + " " +
+           shellWord(context.modelAnalysisPath) + " " + shellWord(context.annotatedCodePath) + " " +
            goalNumberWord(context.firstGoalNumber) + " " + functionNameWord(context.evaluationFunctionName) + " " +
-           functionNameWord(getGoalDumpFunction()) + " " + quoted(coverageDump) + " " + quoted(context.gdInfoPath) + " " +
-           quoted(context.anaDbDescPath) + " " + quoted(getSourceFilePath()) + " 1> " +
-           quoted(getTempDirectory() + "/out6_gd.txt") + " 2>&1\n";
+           functionNameWord(getGoalDumpFunction()) + " " + shellWord(coverageDump) + " " +
+           shellWord(context.gdInfoPath) + " " + shellWord(context.anaDbDescPath) + " " +
+           shellWord(getSourceFilePath()) + shellRedirectBoth(getTempDirectory() + "/out6_gd.txt") + "\n";
 }
 
 int runGoalDefinition()
 {
-    const std::string script = getTempDirectory() + "/call6_goaldef.sh";
-    FILE* file = std::fopen(script.c_str(), "w");
-    if (file == nullptr) {
-        reportWriteFailure(script);
-        return -1;
+    const AnnotationContext& context = annotationContext();
+    if (!isPlainGoalNumber(context.firstGoalNumber)) {
+        return printErrorWithPath(("No valid goal number \"" + context.firstGoalNumber + "\" in file ").c_str(),
+                                  context.gdInfoPath);
     }
-    const std::string text = buildGoalDefinitionScript();
+    const std::string script = getTempDirectory() + "/call6_goaldef.sh";
     // A script cut short by a full disk could run as a harmless stub and pass for success.
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (std::fclose(file) != 0 || !written) {
-        reportWriteFailure(script);
+    if (!writeWholeFile(script, buildGoalDefinitionScript())) {
         return -1;
     }
     annotationContext().sourceReplaced = true;

@@ -4,6 +4,8 @@
 #include "GlobalFileIndex.h"
 #include "PipelineXml.h"
 
+#include "ErrorPrint.h"
+#include "FileUtil.h"
 #include "ModeEntryPoints.h"
 #include "ReportPaths.h"
 
@@ -12,9 +14,12 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <climits>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace pipeline;
 
@@ -33,11 +38,11 @@ bool raiseToHighestSubsystem(std::int32_t& counter)
         counter = std::max(counter, index.maxNumber);
         return true;
     }
-    xmlDocPtr databank = parseLargeXmlFile(databankPath);
-    if (databank == nullptr) {
+    XmlDocPtr databank(parseLargeXmlFile(databankPath));
+    if (!databank) {
         return false;
     }
-    xmlXPathContextPtr query = xmlXPathNewContext(databank);
+    xmlXPathContextPtr query = xmlXPathNewContext(databank.get());
     xmlXPathRegisterNs(query, BAD_CAST "ad", BAD_CAST AnalysisDatabankNamespaceUri);
     xmlXPathObjectPtr found = xmlXPathEvalExpression(BAD_CAST "//ad:Subsystem", query);
     if (found != nullptr && found->nodesetval != nullptr) {
@@ -51,7 +56,6 @@ bool raiseToHighestSubsystem(std::int32_t& counter)
     }
     xmlXPathFreeObject(found);
     xmlXPathFreeContext(query);
-    xmlFreeDoc(databank);
     return true;
 }
 
@@ -68,6 +72,8 @@ public:
     ModelAnalysisBuilder& operator=(const ModelAnalysisBuilder&) = delete;
 
     xmlNodePtr root() const { return root_; }
+    // False once a subsystem could not be numbered (the counter reached the 32-bit limit).
+    bool numbered() const { return numbered_; }
 
     void addFunction(const std::string& sourceFile, const std::string& function)
     {
@@ -80,6 +86,9 @@ public:
             xmlNodePtr subsystem = newSubsystem(root_, module.substr(0, module.find('.')), "", module);
             xmlNodePtr children = appendElement(subsystem, ns_, "Children");
             found = modules_.emplace(sourceFile, Module{subsystem, children}).first;
+        }
+        if (!numbered_) {
+            return;
         }
         const std::string moduleId = attributeOrEmpty(found->second.subsystem, "id");
         xmlNodePtr subsystem = newSubsystem(found->second.subsystem, function, function, module);
@@ -99,7 +108,14 @@ private:
                             const std::string& module)
     {
         xmlNodePtr subsystem = appendElement(parent, ns_, "Subsystem");
-        setAttribute(subsystem, "id", "ss" + std::to_string(counter_++));
+        // ss2147483647 is the last number; one more subsystem makes the unit fail.
+        numbered_ = numbered_ && !exhausted_;
+        setAttribute(subsystem, "id", "ss" + std::to_string(counter_));
+        if (counter_ == INT32_MAX) {
+            exhausted_ = true;
+        } else {
+            ++counter_;
+        }
         setAttribute(subsystem, "tlPath", tlPath);
         setAttribute(subsystem, "sampleTime", "1");
         setAttribute(subsystem, "stepFct", stepFct);
@@ -110,6 +126,8 @@ private:
     }
 
     std::int32_t& counter_;
+    bool numbered_ = true;
+    bool exhausted_ = false;
     xmlNodePtr root_;
     xmlNsPtr ns_;
     std::set<std::string> functions_;
@@ -149,16 +167,14 @@ void mergeIntoGlobal(xmlDocPtr global, xmlDocPtr unit)
     xmlNodePtr definitions = firstChildNamed(globalRoot, "Definitions");
     xmlNodePtr testCases = firstChildNamed(globalRoot, "TestCases");
     std::set<std::string> typeNames;
-    for (xmlNodePtr type = firstElement(definitions); type != nullptr; type = nextElement(type)) {
-        if (isElementNamed(type, "TypeDefinition")) {
-            typeNames.insert(attributeOrEmpty(type, "name"));
-        }
-    }
+    collectTypeNames(definitions, typeNames);
     xmlNodePtr unitRoot = xmlDocGetRootElement(unit);
     for (xmlNodePtr child = firstElement(unitRoot); child != nullptr; child = nextElement(child)) {
         if (isElementNamed(child, "Definitions")) {
             if (definitions == nullptr) {
                 definitions = xmlAddChild(globalRoot, xmlDocCopyNode(child, global, 1));
+                // Copied whole, its types count as present for the unit's later Definitions.
+                collectTypeNames(definitions, typeNames);
                 continue;
             }
             for (xmlNodePtr type = firstElement(child); type != nullptr; type = nextElement(type)) {
@@ -178,29 +194,76 @@ void mergeIntoGlobal(xmlDocPtr global, xmlDocPtr unit)
     }
 }
 
-// GlobalAnnoInfo.xml with the unit's annotation added; the unit document is consumed.
-int mergeAnnotation(xmlDocPtr unit)
+// Takes an earlier annotation of this unit out of the global annotation: the kind elements whose
+// items point to the unit's report copy. True when there was one.
+bool removeEarlierAnnotation(xmlDocPtr global, const std::string& reportName)
+{
+    std::vector<xmlNodePtr> earlier;
+    for (xmlNodePtr testCases = firstElement(xmlDocGetRootElement(global)); testCases != nullptr;
+         testCases = nextElement(testCases)) {
+        if (!isElementNamed(testCases, "TestCases")) {
+            continue;
+        }
+        for (xmlNodePtr kind = firstElement(testCases); kind != nullptr; kind = nextElement(kind)) {
+            std::set<std::string> names;
+            collectReportNames(kind, names);
+            if (names.count(reportName) != 0) {
+                earlier.push_back(kind);
+            }
+        }
+    }
+    for (xmlNodePtr kind : earlier) {
+        removeElement(kind);
+    }
+    return !earlier.empty();
+}
+
+// The uids of every item of the global annotation.
+std::set<std::string> annotatedUids(xmlDocPtr global)
+{
+    std::set<std::string> uids;
+    for (xmlNodePtr testCases = firstElement(xmlDocGetRootElement(global)); testCases != nullptr;
+         testCases = nextElement(testCases)) {
+        for (xmlNodePtr kind = isElementNamed(testCases, "TestCases") ? firstElement(testCases) : nullptr;
+             kind != nullptr; kind = nextElement(kind)) {
+            for (xmlNodePtr info = firstElement(kind); info != nullptr; info = nextElement(info)) {
+                std::string uid;
+                if (isElementNamed(info, "Info") && readAttribute(info, "uid", uid)) {
+                    uids.insert(uid);
+                }
+            }
+        }
+    }
+    return uids;
+}
+
+// GlobalAnnoInfo.xml with the unit's annotation added (in place of an earlier one of the same
+// unit); the unit document is consumed.
+int mergeAnnotation(XmlDocPtr unit)
 {
     AnnotationContext& context = annotationContext();
     const std::string globalPath = getGlobalAnnoInfoPath();
+    const std::string reportName = "rc_" + context.unitId;
     if (context.globalAnnoInfoDocument == nullptr && context.globalAnnoInfoIndexed) {
         GlobalFileIndex index;
-        if (readGlobalFileIndex(globalPath, index) && appendAnnotationInPlace(globalPath, index, unit)) {
-            xmlFreeDoc(unit);
+        if (readGlobalFileIndex(globalPath, index) && index.unitReports.count(reportName) == 0 &&
+            appendAnnotationInPlace(globalPath, index, unit.get())) {
             writeGlobalFileIndex(globalPath, index);
             return 0;
         }
         context.globalAnnoInfoDocument = parseLargeXmlFile(globalPath);
         if (context.globalAnnoInfoDocument == nullptr) {
-            xmlFreeDoc(unit);
             return -1;
         }
     }
     if (context.globalAnnoInfoDocument == nullptr) {
-        context.globalAnnoInfoDocument = unit;
+        context.globalAnnoInfoDocument = unit.release();
     } else {
-        mergeIntoGlobal(context.globalAnnoInfoDocument, unit);
-        xmlFreeDoc(unit);
+        context.replacingUnit = removeEarlierAnnotation(context.globalAnnoInfoDocument, reportName);
+        mergeIntoGlobal(context.globalAnnoInfoDocument, unit.get());
+        if (context.replacingUnit) {
+            context.annotatedUids = annotatedUids(context.globalAnnoInfoDocument);
+        }
     }
     removeGlobalFileIndex(globalPath);
     if (saveDataFile(xmlDocGetRootElement(context.globalAnnoInfoDocument), globalPath) < 0) {
@@ -215,22 +278,26 @@ int mergeAnnotation(xmlDocPtr unit)
 int buildModelAnalysis()
 {
     AnnotationContext& context = annotationContext();
-    xmlDocPtr unit = parseLargeXmlFile(context.annoInfoPath);
-    if (unit == nullptr) {
+    XmlDocPtr unit(parseLargeXmlFile(context.annoInfoPath));
+    if (!unit) {
         return -1;
     }
     if (!raiseToHighestSubsystem(context.nextSubsystemNumber)) {
-        xmlFreeDoc(unit);
         return -1;
+    }
+    if (context.nextSubsystemNumber == INT32_MAX) {
+        return printError("No subsystem number left after ss2147483647");
     }
     ++context.nextSubsystemNumber;
     {
         ModelAnalysisBuilder builder(context.nextSubsystemNumber);
-        addUnitFunctions(unit, builder);
+        addUnitFunctions(unit.get(), builder);
+        if (!builder.numbered()) {
+            return printError("No subsystem number left after ss2147483647");
+        }
         if (saveDataFile(builder.root(), context.modelAnalysisPath) < 0) {
-            xmlFreeDoc(unit);
             return -1;
         }
     }
-    return mergeAnnotation(unit);
+    return mergeAnnotation(std::move(unit));
 }

@@ -5,6 +5,7 @@
 #include "PipelineXml.h"
 
 #include "CompileSettings.h"
+#include "ErrorPrint.h"
 #include "ModeEntryPoints.h"
 #include "ReportPaths.h"
 #include "RunSettings.h"
@@ -12,6 +13,7 @@
 #include <goalcov/xml_namespaces.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -106,7 +108,10 @@ int readPreviousUnitsInfo()
         }
         counter = highestUid(context.globalAnnoInfoDocument, counter);
     }
-    context.nextTestCaseUid = std::to_string(static_cast<std::int64_t>(counter) + 1);
+    if (counter == INT32_MAX) {
+        return printError("No coverage item uid left after TC2147483647");
+    }
+    context.nextTestCaseUid = std::to_string(counter + 1);
     readFirstGoalNumber();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "support_pipeline.h"
 
 #include "AnnotationContext.h"
+#include "GlobalFileIndex.h"
 #include "ModeEntryPoints.h"
 
 #include <gtest/gtest.h>
@@ -109,8 +110,8 @@ TEST_F(GlobalMerges, AnalysisDatabank)
     EXPECT_EQ(-1, mergeAnalysisDatabank());
 }
 
-// Appending through the summary must give the document the in-memory merge writes, and the
-// subsystem numbers the next unit starts from.
+// Appending through the summary must give the bytes the in-memory merge writes, and the subsystem
+// numbers the next unit starts from.
 TEST_F(GlobalMerges, DatabankAppendedInPlaceEqualsMergedInMemory)
 {
     const std::vector<std::string> units = {
@@ -123,6 +124,11 @@ TEST_F(GlobalMerges, DatabankAppendedInPlaceEqualsMergedInMemory)
                                      "<ad:TestCases><ad:Stm xmlns:q='urn:q' q:a='1'><ad:Info uid='TC6'/></ad:Stm>"
                                      "</ad:TestCases></ad:Data></ad:AnalysisDatabank>",
         databank({"ss10"}, {7}),
+        databank({"ss11"}, {8}, {"T\xC3\xA4"}),  // a new type with a letter outside ASCII
+        databank({"ss12"}, {9}, {"T\xC3\xA4"}),
+        std::string(kDatabankHead) + "<ad:Definitions/><ad:Data><ad:Subsystem id='ss13' tlPath='t\xC3\xA4nk'/>"
+                                     "<ad:TestCases>\n  <ad:Stm><ad:Info uid='TC10' expr='&#xE4; &lt; 1'/></ad:Stm>\n"
+                                     "</ad:TestCases></ad:Data></ad:AnalysisDatabank>",
     };
     const std::string global = g_temp + "/GlobalAnaDBDesc.xml";
     std::vector<std::string> inMemory;
@@ -130,15 +136,194 @@ TEST_F(GlobalMerges, DatabankAppendedInPlaceEqualsMergedInMemory)
         writeFile(annotationContext().anaDbDescPath, unit);
         ASSERT_EQ(0, mergeAnalysisDatabank());
         std::filesystem::remove(global + ".idx");
-        inMemory.push_back(canonicalXmlFile(global));
+        inMemory.push_back(readFile(global));
     }
     SetUp();
     for (std::size_t i = 0; i < units.size(); ++i) {
         writeFile(annotationContext().anaDbDescPath, units[i]);
         ASSERT_EQ(0, mergeAnalysisDatabank());
-        EXPECT_EQ(inMemory[i], canonicalXmlFile(global)) << i;
+        EXPECT_EQ(inMemory[i], readFile(global)) << i;
     }
-    EXPECT_NE(std::string::npos, readFile(global + ".idx").find("\nmax 10\n"));
+    EXPECT_NE(std::string::npos, readFile(global + ".idx").find("\nmax 13\n"));
+}
+
+// One unit's road through readPreviousUnitsInfo and buildModelAnalysis with the given code
+// annotation and unit id; the run's other fields start afresh.
+int annotateUnit(const std::string& unitAnnotation, const std::string& unitId = "u")
+{
+    AnnotationContext& context = annotationContext();
+    freeAnnotationDocuments();
+    const std::string gdInfo = g_temp + "/GDInfo.txt";
+    context = AnnotationContext();
+    context.unitId = unitId;
+    context.gdInfoPath = gdInfo;
+    context.modelAnalysisPath = g_temp + "/ModelAnalysis.xml";
+    context.annoInfoPath = g_temp + "/u/AnnoInfo.xml";
+    context.notInstrumentedInfoPath = g_temp + "/u/NotInstrumentedInfo.xml";
+    context.anaDbDescPath = g_temp + "/u/AnaDBDesc.xml";
+    writeFile(context.annoInfoPath, unitAnnotation);
+    if (readPreviousUnitsInfo() < 0) {
+        return -1;
+    }
+    return buildModelAnalysis();
+}
+
+const char* const kAnnotationHead = "<ca:CodeAnnotation xmlns:ca='urn:x-goalcov:coverage'>";
+
+// A code annotation with one STM item per uid in function f of a.c, pointing to report.
+std::string codeAnnotation(const std::vector<int>& uids, const std::string& report, const std::string& definitions = "")
+{
+    std::string text = std::string(kAnnotationHead) + definitions + "<ca:TestCases>";
+    for (int uid : uids) {
+        text += "<ca:STM><ca:Info uid='TC" + std::to_string(uid) + "' srcFile='a.c'><ca:tlFunction name='f" +
+                std::to_string(uid) + "'/><ca:Position srcFile='" + report + "'/></ca:Info></ca:STM>";
+    }
+    return text + "</ca:TestCases></ca:CodeAnnotation>\n";
+}
+
+// With no Definitions in the global annotation the unit's first Definitions is copied whole; its
+// types count as present for the unit's later Definitions, so none is added twice.
+TEST_F(GlobalMerges, TypesCopiedWithAWholeDefinitionsCountAsPresent)
+{
+    const std::string global = g_temp + "/GlobalAnnoInfo.xml";
+    ASSERT_EQ(0, annotateUnit(codeAnnotation({0}, "rc_a")));
+    const std::string definitions = "<ca:Definitions><ca:TypeDefinition name='T1'/><ca:TypeDefinition name='T2'/>"
+                                    "</ca:Definitions><ca:Definitions><ca:TypeDefinition name='T2'/>"
+                                    "<ca:TypeDefinition name='T3'/><ca:TypeDefinition name='T1'/></ca:Definitions>";
+    ASSERT_EQ(0, annotateUnit(codeAnnotation({1}, "rc_b", definitions), "b"));
+    EXPECT_EQ(Texts({"T1", "T2", "T3"}), xpathValues(global, "//ca:TypeDefinition/@name"));
+}
+
+// The unit's items, subsystems and goals from an earlier run are replaced, by the road with the
+// summaries and by the one without; the other units keep theirs.
+TEST_F(GlobalMerges, UnitAnnotatedAgainReplacesItsEarlierData)
+{
+    const std::string annotationPath = g_temp + "/GlobalAnnoInfo.xml";
+    const std::string databankPath = g_temp + "/GlobalAnaDBDesc.xml";
+    for (const bool summaries : {true, false}) {
+        SetUp();
+        // Unit a: TC0, TC1 with subsystems ss1 (module) and ss2; unit b: TC2 with ss3, ss4.
+        struct Run {
+            std::string unit;
+            std::vector<int> uids;
+            std::string databank;
+        };
+        auto unitDatabank = [](int module, const std::vector<int>& uids) {
+            std::string text = std::string(kDatabankHead) + "<ad:Definitions/><ad:Data>";
+            text += "<ad:Subsystem id='ss" + std::to_string(module) + "'><ad:Children><ad:SubsystemRef refID='ss" +
+                    std::to_string(module + 1) + "'/></ad:Children><ad:TestCaseRefs/></ad:Subsystem>";
+            text += "<ad:Subsystem id='ss" + std::to_string(module + 1) + "'><ad:TestCaseRefs>";
+            for (int uid : uids) {
+                text += "<ad:TestCaseRef uid='TC" + std::to_string(uid) + "'/>";
+            }
+            text += "</ad:TestCaseRefs></ad:Subsystem><ad:TestCases>";
+            for (int uid : uids) {
+                text += "<ad:Stm><ad:Info uid='TC" + std::to_string(uid) + "'/><ad:Goal id='" + std::to_string(uid) +
+                        "'/></ad:Stm>";
+            }
+            return text + "</ad:TestCases></ad:Data></ad:AnalysisDatabank>\n";
+        };
+        const std::vector<Run> runs = {
+            {"a", {0, 1}, unitDatabank(1, {0, 1})},
+            {"b", {2}, unitDatabank(3, {2})},
+            {"a", {3, 4}, unitDatabank(5, {3, 4})},
+            {"b", {5}, unitDatabank(7, {5})},
+        };
+        for (const Run& run : runs) {
+            if (!summaries) {
+                for (const std::string& name : testsupport::folderEntries(g_temp)) {
+                    if (std::filesystem::path(name).extension() == ".idx") {
+                        std::filesystem::remove(g_temp + "/" + name);
+                    }
+                }
+            }
+            ASSERT_EQ(0, annotateUnit(codeAnnotation(run.uids, "rc_" + run.unit), run.unit));
+            writeFile(annotationContext().anaDbDescPath, run.databank);
+            ASSERT_EQ(0, mergeAnalysisDatabank());
+        }
+        EXPECT_EQ(Texts({"TC3", "TC4", "TC5"}), xpathValues(annotationPath, "//ca:Info/@uid")) << summaries;
+        EXPECT_EQ(Texts({"ss5", "ss6", "ss7", "ss8"}), xpathValues(databankPath, "//ad:Subsystem/@id")) << summaries;
+        EXPECT_EQ(Texts({"TC3", "TC4", "TC5"}), xpathValues(databankPath, "//ad:TestCases/*/ad:Info/@uid")) << summaries;
+    }
+}
+
+// Counters at the 32-bit limit end the unit with a message instead of overflowing.
+TEST_F(GlobalMerges, CountersAtTheLimit)
+{
+    struct Case {
+        const char* databank;   // subsystem ids already in GlobalAnaDBDesc.xml
+        int functions;          // new function subsystems of the unit (one module)
+        int result;
+    };
+    const Case cases[] = {
+        {"ss2147483645", 1, 0},   // ss2147483646, ss2147483647: the last numbers
+        {"ss2147483645", 2, -1},  // one subsystem too many
+        {"ss2147483647", 1, -1},  // nothing left at all
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        writeFile(g_temp + "/GlobalAnaDBDesc.xml",
+                  std::string(kDatabankHead) + "<ad:Data><ad:Subsystem id='" + c.databank + "'/></ad:Data></ad:AnalysisDatabank>");
+        std::vector<int> uids;
+        for (int i = 0; i < c.functions; ++i) {
+            uids.push_back(i);
+        }
+        std::string errors;
+        const std::string unit = codeAnnotation(uids, "rc_u");
+        EXPECT_EQ(c.result, runWithFileSizeLimit([&unit]() { return annotateUnit(unit); }, 1 << 20, errors))
+            << c.databank << " " << c.functions;
+        EXPECT_EQ(c.result == 0 ? "" : "No subsystem number left after ss2147483647\n", errors);
+    }
+
+    SetUp();
+    writeFile(g_temp + "/GlobalAnnoInfo.xml", codeAnnotation({2147483647}, "rc_x"));
+    std::string errors;
+    EXPECT_EQ(-1, runWithFileSizeLimit([]() { return annotateUnit(codeAnnotation({0}, "rc_u")); }, 1 << 20, errors));
+    EXPECT_EQ("No coverage item uid left after TC2147483647\n", errors);
+}
+
+// The first goal number stands unquoted in call6_goaldef.sh: only plain decimal numbers up to the
+// 32-bit limit get there, anything else ends the unit before goalgen runs.
+TEST_F(GlobalMerges, GoalNumberMustBePlainDecimal)
+{
+    for (const char* text : {"7;touch x", "12 ", "-3", "0x10", "2147483648", "99999999999", ""}) {
+        annotationContext().firstGoalNumber = text;
+        annotationContext().gdInfoPath = g_temp + "/GDInfo.txt";
+        std::string errors;
+        EXPECT_EQ(-1, runWithFileSizeLimit(runGoalDefinition, 1 << 20, errors)) << text;
+        EXPECT_EQ("No valid goal number \"" + std::string(text) + "\" in file " + g_temp + "/GDInfo.txt\n", errors);
+        EXPECT_FALSE(fileExists(g_temp + "/call6_goaldef.sh")) << text;
+    }
+}
+
+// An append in place stopped half-way (the process killed while writing) leaves its record
+// beside the file; the next unit's run puts the old end back before it reads anything. An append
+// that went through leaves no record.
+TEST_F(GlobalMerges, AppendStoppedHalfWayIsPutBack)
+{
+    const std::string global = g_temp + "/GlobalAnaDBDesc.xml";
+    writeFile(annotationContext().anaDbDescPath, databank({"ss1"}, {1}, {"T1"}));
+    ASSERT_EQ(0, mergeAnalysisDatabank());
+    writeFile(annotationContext().anaDbDescPath, databank({"ss2"}, {2}, {"T1"}));
+    ASSERT_EQ(0, mergeAnalysisDatabank());
+    EXPECT_FALSE(fileExists(global + ".undo"));
+    const std::string before = readFile(global);
+
+    const std::string::size_type offset = before.find("</ad:TestCases>");
+    ASSERT_NE(std::string::npos, offset);
+    writeFile(global + ".undo", "goalcov-undo 1\n" + std::to_string(offset) + "\n" + before.substr(offset));
+    writeFile(global, before.substr(0, offset) + "<ad:Stm xmlns:ad=\"urn:x-goalcov:coverage/Analysi");
+    finishInterruptedAppend(global);
+    EXPECT_EQ(before, readFile(global));
+    EXPECT_FALSE(fileExists(global + ".undo"));
+
+    // The lock taken at the start of a unit's run does the same.
+    writeFile(global + ".undo", "goalcov-undo 1\n" + std::to_string(offset) + "\n" + before.substr(offset));
+    writeFile(global, before.substr(0, offset) + "<ad:Stm");
+    annotationContext().gdInfoPath = g_temp + "/GDInfo.txt";
+    ASSERT_EQ(0, lockTempFolder());
+    EXPECT_EQ(before, readFile(global));
+    EXPECT_FALSE(fileExists(global + ".undo"));
 }
 
 TEST(AnnotationDocuments, FreedOnceAndForgotten)

@@ -1,0 +1,410 @@
+// The global files of the -codecov road on the shipped example, run with the real programs: the
+// fast in-place append writes the bytes of the full merge, an interrupted unit annotated again
+// after restoring its source gives the uninterrupted report, a full disk loses no earlier unit's
+// data, and units annotated at the same time give the serial report.
+#include "test_files.h"
+#include "test_process.h"
+#include "test_xml.h"
+
+#include <goalcov/xml_namespaces.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+namespace {
+
+typedef std::vector<std::string> Texts;
+
+const std::string kExample = std::string(GOALCOV_SOURCE_DIR) + "/examples/tank";
+const char* const kUnits[] = {"filter", "monitor", "control"};
+const char* const kGoalBlockMarker = "/* Declaration of new goal variables. */";
+const char* const kGlobalFiles[] = {"GlobalAnnoInfo.xml", "GlobalAnaDBDesc.xml",
+                                    "GlobalNotInstrumentedInfo.xml"};
+
+std::string binDir()
+{
+    const char* env = std::getenv("GOALCOV_BIN_DIR");
+    return env != nullptr && *env != '\0' ? env : GOALCOV_BIN_DIR;
+}
+
+std::string describe(const ProcessResult& run)
+{
+    return "status " + std::to_string(run.status) + " signal " + std::to_string(run.signal) + "\n" +
+           run.out + run.err;
+}
+
+// One base folder holding a fresh copy of the example.
+class ExampleBase
+{
+public:
+    explicit ExampleBase(const std::string& base) : base_(base)
+    {
+        fs::remove_all(base_);
+        fs::create_directories(base_);
+        fs::copy(kExample, base_, fs::copy_options::recursive);
+    }
+
+    const std::string& path() const { return base_; }
+    std::string temp() const { return base_ + "/tmp"; }
+    std::string source(const std::string& unit) const { return base_ + "/src/" + unit + ".c"; }
+
+    ProcessResult annotate(const std::string& unit, const std::string& programs = binDir()) const
+    {
+        ProcessOptions options;
+        options.folder = base_;
+        return runProcess({programs + "/annotool", base_, "-codecov", "gcc", "-O1",
+                           "-I" + base_ + "/src", "-c", source(unit)},
+                          options);
+    }
+
+    // The road back after any interruption: the original source from S.bak, then annotate again.
+    ProcessResult annotateAgain(const std::string& unit) const
+    {
+        if (readFile(source(unit)).find(kGoalBlockMarker) != std::string::npos) {
+            fs::copy_file(source(unit) + ".bak", source(unit),
+                          fs::copy_options::overwrite_existing);
+        }
+        return annotate(unit);
+    }
+
+    // Builds and runs the test application, runs reportgen's script and returns the example's
+    // coverage summary with the coverage item numbers (which may differ between runs) left out,
+    // its lines sorted (the subsystems follow the order in which units were annotated).
+    std::string report() const
+    {
+        ProcessOptions options;
+        options.folder = base_;
+        std::vector<std::string> link = {"/usr/bin/gcc", "-o", "tank_tests"};
+        for (const std::string source :
+             {"src/filter.c", "src/monitor.c", "src/control.c", "test/tank_tests.c"}) {
+            const std::string object = fs::path(source).stem().string() + ".o";
+            const ProcessResult compiled = runProcess(
+                {"/usr/bin/gcc", "-O1", "-I", "src", "-c", source, "-o", object}, options);
+            if (compiled.status != 0) {
+                return "compile " + source + ": " + describe(compiled);
+            }
+            link.push_back(object);
+        }
+        fs::remove(base_ + "/coverage.txt");
+        fs::remove(base_ + "/zocinfo.txt");
+        for (const std::vector<std::string>& step :
+             {link, std::vector<std::string>{base_ + "/tank_tests"},
+              std::vector<std::string>{"/bin/sh", temp() + "/call8_covreportxml.sh"}}) {
+            const ProcessResult run = runProcess(step, options);
+            if (run.status != 0) {
+                return step.front() + ": " + describe(run) +
+                       readFile(temp() + "/out8_covreportxml.txt");
+            }
+        }
+        const ProcessResult summary =
+            runProcess({"/usr/bin/xsltproc", "--nonet",
+                        std::string(GOALCOV_SOURCE_DIR) + "/examples/coverage_summary.xsl",
+                        temp() + "/CovReport.xml"});
+        if (summary.status != 0) {
+            return "summary: " + describe(summary);
+        }
+        const std::string text =
+            std::regex_replace(summary.out, std::regex("\\(([A-Z]+):[0-9]+:"), "($1:#:");
+        std::istringstream lines(text);
+        Texts sorted;
+        for (std::string line; std::getline(lines, line);) {
+            sorted.push_back(line);
+        }
+        std::sort(sorted.begin(), sorted.end());
+        std::string joined;
+        for (const std::string& line : sorted) {
+            joined += line + "\n";
+        }
+        return joined;
+    }
+
+    // How often each unit's data is in the global files: items per report copy in the annotation,
+    // subsystems and goals in the databank.
+    std::string globalCounts() const
+    {
+        XmlDocument annotation(temp() + "/GlobalAnnoInfo.xml");
+        XmlDocument databank(temp() + "/GlobalAnaDBDesc.xml");
+        if (!annotation.ok() || !databank.ok()) {
+            return "unreadable global file";
+        }
+        annotation.bind("ca", BaseNamespaceUri);
+        databank.bind("ad", AnalysisDatabankNamespaceUri);
+        std::string counts;
+        for (const char* unit : kUnits) {
+            counts +=
+                std::string(unit) + ": items " +
+                std::to_string(annotation.count("//ca:Info[ca:Position/@srcFile='rc_" +
+                                                std::string(unit) + "']")) +
+                ", databank items " +
+                std::to_string(databank.count("//ad:TestCases/*/ad:Info[contains(@srcFile, '/" +
+                                              std::string(unit) + ".c')]")) +
+                ", subsystems " +
+                std::to_string(databank.count("//ad:Subsystem[starts-with(@tlPath, '" +
+                                              std::string(unit) + "')]")) +
+                "\n";
+        }
+        counts += "goals " + std::to_string(databank.count("//ad:Goal"));
+        return counts;
+    }
+
+private:
+    std::string base_;
+};
+
+// The report and global file counts of an uninterrupted serial run, made once.
+class GlobalFilesSafety : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        top_ = new TempDir("goalcov_global_");
+        ExampleBase serial(top_->file("serial"));
+        for (const char* unit : kUnits) {
+            const ProcessResult run = serial.annotate(unit);
+            if (run.status != 0) {
+                serialFailure_ = describe(run);
+                return;
+            }
+        }
+        serialReport_ = serial.report();
+        serialCounts_ = serial.globalCounts();
+    }
+    static void TearDownTestSuite()
+    {
+        delete top_;
+        top_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ("", serialFailure_);
+        ASSERT_NE(std::string::npos, serialReport_.find("overall                   50 of 58 (86%)"))
+            << serialReport_;
+    }
+
+    // A program folder like the build's, with goalgen replaced by script.
+    static std::string programsWithGoalgen(const std::string& folder, const std::string& script)
+    {
+        fs::create_directories(folder);
+        for (const fs::directory_entry& entry : fs::directory_iterator(binDir())) {
+            const std::string name = entry.path().filename().string();
+            if (name != "goalgen") {
+                fs::create_symlink(entry.path(), folder + "/" + name);
+            }
+        }
+        writeFile(folder + "/goalgen", script, true);
+        return folder;
+    }
+
+    static TempDir* top_;
+    static std::string serialFailure_;
+    static std::string serialReport_;
+    static std::string serialCounts_;
+};
+
+TempDir* GlobalFilesSafety::top_ = nullptr;
+std::string GlobalFilesSafety::serialFailure_;
+std::string GlobalFilesSafety::serialReport_;
+std::string GlobalFilesSafety::serialCounts_;
+
+// Without the summaries every unit takes the full merge; both roads must write the same bytes,
+// also where the base folder's name holds a letter outside ASCII.
+TEST_F(GlobalFilesSafety, InPlaceAppendWritesTheBytesOfTheFullMerge)
+{
+    for (const std::string name : {"plain", "t\xC3\xA4nk"}) {
+        Texts fast;
+        for (const bool summaries : {true, false}) {
+            ExampleBase base(top_->file(name));
+            for (const char* unit : kUnits) {
+                if (!summaries) {
+                    for (const char* file : kGlobalFiles) {
+                        fs::remove(base.temp() + "/" + file + ".idx");
+                    }
+                }
+                const ProcessResult run = base.annotate(unit);
+                ASSERT_EQ(0, run.status) << describe(run);
+            }
+            for (std::size_t i = 0; i < std::size(kGlobalFiles); ++i) {
+                const std::string text = readFile(base.temp() + "/" + kGlobalFiles[i]);
+                if (summaries) {
+                    fast.push_back(text);
+                } else {
+                    EXPECT_EQ(fast[i], text) << name << " " << kGlobalFiles[i];
+                }
+            }
+        }
+    }
+}
+
+// annotool stopped right after goalgen (killed by a goalgen stand-in that runs the real one
+// first) and right after the databank merge (a folder where the first report script goes makes
+// it stop there); the road back gives the report of an uninterrupted run.
+TEST_F(GlobalFilesSafety, InterruptedUnitAnnotatedAgainGivesTheUninterruptedReport)
+{
+    const std::string killer = "#!/bin/sh\n\"" + binDir() +
+                               "/goalgen\" \"$@\" || exit $?\n"
+                               "p=$$\n"
+                               "while [ \"$p\" -gt 1 ]; do\n"
+                               "  p=$(sed 's/.*) [A-Za-z] \\([0-9]*\\).*/\\1/' /proc/$p/stat)\n"
+                               "  [ \"$(cat /proc/$p/comm)\" = annotool ] && exec kill -9 \"$p\"\n"
+                               "done\n"
+                               "exit 99\n";
+    const std::string programs = programsWithGoalgen(top_->file("killing_goalgen"), killer);
+    for (const std::string stop : {"after goalgen", "after databank merge"}) {
+        ExampleBase base(top_->file("interrupted"));
+        ASSERT_EQ(0, base.annotate("filter").status);
+        ProcessResult stopped;
+        if (stop == "after goalgen") {
+            stopped = base.annotate("monitor", programs);
+            EXPECT_EQ(SIGKILL, stopped.signal) << describe(stopped);
+        } else {
+            fs::remove(base.temp() + "/call8_covreportxml.sh");
+            fs::create_directories(base.temp() + "/call8_covreportxml.sh");
+            stopped = base.annotate("monitor");
+            EXPECT_EQ(1, stopped.status) << describe(stopped);
+            fs::remove(base.temp() + "/call8_covreportxml.sh");
+        }
+        EXPECT_NE(std::string::npos, readFile(base.source("monitor")).find(kGoalBlockMarker))
+            << stop;
+        const ProcessResult control = base.annotate("control");
+        ASSERT_EQ(0, control.status) << describe(control);
+
+        const ProcessResult refused = base.annotate("monitor");
+        EXPECT_EQ(1, refused.status) << stop;
+        EXPECT_NE(std::string::npos,
+                  refused.err.find("restore its original code before annotating it again"));
+        const ProcessResult again = base.annotateAgain("monitor");
+        ASSERT_EQ(0, again.status) << describe(again);
+        EXPECT_EQ(serialCounts_, base.globalCounts()) << stop;
+        EXPECT_EQ(serialReport_, base.report()) << stop;
+    }
+}
+
+// Every unit may be annotated again: each time its data replaces the earlier one.
+TEST_F(GlobalFilesSafety, EveryUnitAnnotatedAgainIsCountedOnce)
+{
+    ExampleBase base(top_->file("again"));
+    for (const char* unit : kUnits) {
+        ASSERT_EQ(0, base.annotate(unit).status);
+    }
+    for (const char* unit : {"filter", "control", "filter", "monitor"}) {
+        const ProcessResult again = base.annotateAgain(unit);
+        ASSERT_EQ(0, again.status) << unit << describe(again);
+        EXPECT_EQ(serialCounts_, base.globalCounts()) << unit;
+    }
+    EXPECT_EQ(serialReport_, base.report());
+}
+
+// The last unit annotated as on a full disk: annotool and the tools it starts cannot make a file
+// grow past a limit, at fill levels from the unit's own files to the sizes of the global files and
+// beyond (the compiler, whose probe output is large, runs through a stand-in that lifts the
+// limit). A failure never ends with 0, the earlier units' data stays whole and no temporary file
+// is left; a run with space then gives the full report.
+TEST_F(GlobalFilesSafety, FullDiskLosesNoEarlierUnit)
+{
+    const std::string compilers = top_->file("compilers");
+    fs::create_directories(compilers);
+    writeFile(compilers + "/gcc", "#!/bin/sh\nulimit -S -f unlimited\nexec /usr/bin/gcc \"$@\"\n",
+              true);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        environment.push_back(
+            text.compare(0, 5, "PATH=") == 0 ? "PATH=" + compilers + ":" + text.substr(5) : text);
+    }
+
+    ExampleBase first(top_->file("sizes"));
+    ASSERT_EQ(0, first.annotate("filter").status);
+    ASSERT_EQ(0, first.annotate("monitor").status);
+    const std::string earlierCounts = first.globalCounts();
+    std::vector<long> levels = {1024, 4096};
+    for (const char* name : kGlobalFiles) {
+        const long size = static_cast<long>(readFile(first.temp() + "/" + name).size());
+        levels.insert(levels.end(), {size + 600, size + 2000, size + 4500, size + 9000});
+    }
+    int failures = 0;
+    for (const long limit : levels) {
+        ExampleBase base(top_->file("full"));
+        ASSERT_EQ(0, base.annotate("filter").status);
+        ASSERT_EQ(0, base.annotate("monitor").status);
+        ProcessOptions options;
+        options.folder = base.path();
+        options.environment = &environment;
+        // The shell's limit counts blocks of 512 bytes; an ignored SIGXFSZ makes writes fail.
+        const ProcessResult limited = runProcess(
+            {"/bin/sh", "-c",
+             "trap '' XFSZ; ulimit -S -f " + std::to_string(limit / 512) + "; exec \"$0\" \"$@\"",
+             binDir() + "/annotool", base.path(), "-codecov", "gcc", "-O1",
+             "-I" + base.path() + "/src", "-c", base.source("control")},
+            options);
+        const std::string counts = base.globalCounts();
+        if (limited.status == 0) {
+            EXPECT_EQ(serialCounts_, counts) << limit;
+            EXPECT_NE(std::string::npos, readFile(base.source("control")).find(kGoalBlockMarker))
+                << limit;
+        } else {
+            ++failures;
+            EXPECT_EQ(1, limited.status) << limit << describe(limited);
+            for (const std::string unit : {"filter", "monitor"}) {
+                const std::string::size_type at = counts.find(unit + ":");
+                const std::string line = at == std::string::npos
+                                             ? "no " + unit
+                                             : counts.substr(at, counts.find('\n', at) - at);
+                EXPECT_NE(std::string::npos, earlierCounts.find(line + "\n")) << limit << "\n"
+                                                                              << counts;
+            }
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(base.temp())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.find(".tmp") == std::string::npos &&
+                        name.find(".undo") == std::string::npos)
+                << limit << entry.path();
+        }
+        const ProcessResult again = base.annotateAgain("control");
+        ASSERT_EQ(0, again.status) << limit << describe(again);
+        EXPECT_EQ(serialCounts_, base.globalCounts()) << limit;
+        EXPECT_EQ(serialReport_, base.report()) << limit;
+    }
+    // The levels reach from the unit's own files to a disk with space enough.
+    EXPECT_GT(failures, 3);
+    EXPECT_LT(failures, static_cast<int>(levels.size()));
+}
+
+// The example's units started all at once as background processes, several rounds: each waits
+// for the others, all end with 0.
+TEST_F(GlobalFilesSafety, UnitsAnnotatedAtTheSameTimeGiveTheSerialReport)
+{
+    for (int round = 0; round < 4; ++round) {
+        ExampleBase base(top_->file("parallel"));
+        std::string script = "cd \"$1\" || exit 9\n";
+        for (const char* unit : kUnits) {
+            script += "\"$2/annotool\" \"$1\" -codecov gcc -O1 -I\"$1/src\" -c \"$1/src/" +
+                      std::string(unit) + ".c\" >\"$1/" + unit + ".log\" 2>&1 & " + unit + "=$!\n";
+        }
+        for (const char* unit : kUnits) {
+            script += "wait $" + std::string(unit) + "; echo " + unit + " $?\n";
+        }
+        const ProcessResult run =
+            runProcess({"/bin/sh", "-c", script, "sh", base.path(), binDir()});
+        ASSERT_EQ(0, run.status) << describe(run);
+        EXPECT_EQ("filter 0\nmonitor 0\ncontrol 0\n", run.out)
+            << round << readFile(base.path() + "/filter.log")
+            << readFile(base.path() + "/monitor.log") << readFile(base.path() + "/control.log");
+        EXPECT_EQ(serialCounts_, base.globalCounts()) << round;
+        EXPECT_EQ(serialReport_, base.report()) << round;
+    }
+}
+
+} // namespace
