@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,7 @@ TEST_F(MergedExample, TwoPartsGiveTheReportOfOneRunAndMergeAgain)
     EXPECT_EQ(readFile(folder("part2") + "/zocinfo.txt"), "TESTCASE sensor_spike 1\n");
 
     const std::string merged = folder("merged");
-    ASSERT_EQ(std::system(("mkdir -p '" + merged + "'").c_str()), 0);
+    std::filesystem::create_directories(merged);
     testsupport::ProcessResult run =
         merge(merged, "<File relative_path='../part1/ODCodeAnnotation.xml'/>"
                       "<File absolute_path='" +
@@ -115,7 +116,7 @@ TEST_F(MergedExample, TwoPartsGiveTheReportOfOneRunAndMergeAgain)
     // The merged folder (a ReportFile entry) with a third run of one test case: nothing new to
     // cover.
     const std::string again = folder("again");
-    ASSERT_EQ(std::system(("mkdir -p '" + again + "'").c_str()), 0);
+    std::filesystem::create_directories(again);
     run = merge(again, "<ReportFile absolute_path='" + merged +
                            "/tmp/covreports/CovReportWithLinks.html'/><File absolute_path='" +
                            folder("part3") + "/ODCodeAnnotation.xml'/>");

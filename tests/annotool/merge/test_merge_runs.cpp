@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,7 @@ void writeReportFolder(const std::string& folder, const std::vector<Item>& items
     }
     databank += "</ad:TestCases></ad:Data></ad:AnalysisDatabank>\n";
     annotation += "</ca:TestCases></ca:CodeAnnotation>\n";
-    ASSERT_EQ(std::system(("mkdir -p '" + folder + "/tmp'").c_str()), 0);
+    std::filesystem::create_directories(folder + "/tmp");
     writeFile(folder + "/tmp/GlobalAnaDBDesc.xml", databank);
     writeFile(folder + "/tmp/GlobalAnnoInfo.xml", annotation);
     writeFile(folder + "/tmp/MetaInfos.xml", "<ar:AnalysisReport xmlns:ar='" +
@@ -107,8 +108,8 @@ protected:
     void SetUp() override
     {
         tools_ = dir_ / "tools";
-        ASSERT_EQ(
-            std::system(("mkdir -p '" + tools_ + "/ReportGeneration' '" + base_ + "'").c_str()), 0);
+        std::filesystem::create_directories(tools_ + "/ReportGeneration");
+        std::filesystem::create_directories(base_);
         ASSERT_EQ(symlink((binDir() + "/annotool").c_str(), (tools_ + "/annotool").c_str()), 0);
         // reportgen: its five arguments into calls.txt; it fails with STUB_STATUS.
         writeFile(tools_ + "/reportgen",
@@ -124,12 +125,8 @@ protected:
                   "<xsl:param name='lang'/><xsl:template match='/'><html><xsl:value-of "
                   "select='$lang'/></html>"
                   "</xsl:template></xsl:stylesheet>\n");
-        ASSERT_EQ(
-            std::system(("cp '" + tools_ +
-                         "/ReportGeneration/kivracv_m06_create_anarep_html_JPN.xslt' '" + tools_ +
-                         "/ReportGeneration/kivracv_m06_create_anarep_html_ENU.xslt'")
-                            .c_str()),
-            0);
+        std::filesystem::copy_file(tools_ + "/ReportGeneration/kivracv_m06_create_anarep_html_JPN.xslt",
+                                   tools_ + "/ReportGeneration/kivracv_m06_create_anarep_html_ENU.xslt");
     }
 
     testsupport::ProcessResult merge(const std::vector<std::string>& entries,
@@ -290,7 +287,7 @@ TEST_F(MergeRun, KeptDataMergesAgain)
                       "QEV_G1 1 1\nQEV_G2 1 1\n");
     writeReportFolder(folder("run2"), {{"TC1", "a.c", 3, 1}, {"TC2", "c.c", 9, 2}},
                       "TESTCASE t2 1\n", "QEV_G1 5 1\nQEV_G2 1 1\n");
-    ASSERT_EQ(std::system(("mkdir -p '" + base_ + "/tmp'").c_str()), 0);
+    std::filesystem::create_directories(base_ + "/tmp");
     writeFile(temp("GlobalAnaDBDesc.xml.idx"), "summary of an older file\n");
     writeFile(temp("GlobalAnnoInfo.xml.idx"), "summary of an older file\n");
 
