@@ -435,6 +435,33 @@ int copyTextFile(const std::string& source, const std::string& destination)
     return 1;
 }
 
+int copyFileAtomically(const std::string& source, const std::string& destination)
+{
+    FILE* in = std::fopen(source.c_str(), "rb");
+    if (in == nullptr) {
+        printPathMessage("Failed to open file ", source);
+        return 0;
+    }
+    bool readFailed = false;
+    const int copied = replaceFileAtomically(destination, [in, &readFailed](FILE* out) {
+        static const size_t kBlockSize = 64 * 1024;
+        char buffer[kBlockSize];
+        size_t got;
+        while ((got = std::fread(buffer, 1, kBlockSize, in)) > 0) {
+            if (std::fwrite(buffer, 1, got, out) != got) {
+                return false;
+            }
+        }
+        readFailed = std::ferror(in) != 0;
+        return !readFailed;
+    });
+    std::fclose(in);
+    if (readFailed) {
+        printPathMessage("Failed to read file ", source);
+    }
+    return copied;
+}
+
 int copyFolder(const std::string& source, const std::string& destination)
 {
     const std::string command = "cp -rf " + shellWord(source) + " " + shellWord(destination);

@@ -72,6 +72,14 @@ bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& writ
 int copyTextFile(const std::string& source, const std::string& destination);
 
 #ifndef _WIN32
+// Copies source over destination through replaceFileAtomically: destination keeps its old content
+// until the whole copy is on disk, and a file copied onto itself stays as it is. 1 on success;
+// 0 after "Failed to open file <source>", "Failed to read file <source>" or "Failed to write file
+// <destination>".
+int copyFileAtomically(const std::string& source, const std::string& destination);
+#endif
+
+#ifndef _WIN32
 // "cp -rf source destination" through the shell, both quoted. 0 only when no shell could run;
 // the status of the copy itself is not examined. (Not in the Windows build.)
 int copyFolder(const std::string& source, const std::string& destination);

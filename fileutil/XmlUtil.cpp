@@ -2,6 +2,7 @@
 #include "FileUtil.h"
 
 #include <cstdio>
+#include <functional>
 
 #include <libxml/tree.h>
 #include <libxml/xmlIO.h>
@@ -129,3 +130,4 @@ int saveNodeAsDocument(xmlNodePtr element, const char* path)
     }
     return saved ? 1 : 0;
 }
+

@@ -6,6 +6,7 @@
 #include "CompilerDefaults.h"
 #include "ErrorPrint.h"
 #include "FileUtil.h"
+#include "ProbeReuse.h"
 #include "ProbeScripts.h"
 
 namespace {
@@ -64,6 +65,68 @@ bool printedSearchList(const std::string& outputPath)
     return probeOutputHasLine(outputPath, [](const std::string& line) {
         return line.compare(0, 14, "#include <...>") == 0;
     });
+}
+
+// Only where the scripts run the compiler straight from this process's PATH, with no PATH line,
+// environment tool or Windows path conversion between, can the compiler be identified here.
+bool probesReusable(CompileEnvironment environment)
+{
+    return environment == ENVIRONMENT_LINUX && !isVxWorks653();
+}
+
+// The search list names folders that exist and, as "ignoring nonexistent directory", folders that
+// did not; a folder made or removed since would change the list.
+bool searchFoldersAsListed(const std::string& outputPath, const std::string& foldersPath)
+{
+    bool same = true;
+    const std::string ignored = "ignoring nonexistent directory \"";
+    readProbeLines(outputPath, [&](std::string& line) {
+        if (line.compare(0, ignored.size(), ignored) == 0 && line.size() > ignored.size() + 1 &&
+            line.back() == '"') {
+            struct stat info;
+            const std::string folder =
+                line.substr(ignored.size(), line.size() - ignored.size() - 1);
+            same = same && stat(folder.c_str(), &info) != 0;
+        }
+    });
+    readProbeLines(foldersPath, [&](std::string& line) {
+        struct stat info;
+        same = same && stat(line.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    });
+    return same;
+}
+
+// What the macro table depends on: the script and wrapper texts, the compilers, their options,
+// the installed tools that build and convert the table, and the environment.
+bool macroTableKey(const std::string& text, const std::string& cCompiler,
+                   const std::string& cppCompiler, std::string& key)
+{
+    key = "macro table\n" + text;
+    const std::string probeOptions = buildProbeOptionString();
+    const std::string programFolder = getProgramDirectory();
+    std::vector<std::string> tools = {programFolder + "/make_predef_macro_table"};
+    const struct {
+        const std::string& compiler;
+        const char* converter;
+    } languages[] = {{cCompiler, "/gcc2c.sh"}, {cppCompiler, "/gpp2cpp.sh"}};
+    for (const auto& language : languages) {
+        if (language.compiler.empty()) {
+            continue;
+        }
+        key += buildGnuWrapperScript(language.compiler, probeOptions) + "\n";
+        if (!appendCompilerIdentity(language.compiler, key)) {
+            return false;
+        }
+        if (getStrictLanguageStandard()) {
+            tools.push_back(programFolder + language.converter);
+        }
+    }
+    if (!probeOptionsReusable(getProbeOptions()) ||
+        !probeOptionsReusable(getProbeCompilerOptions()) || !appendFileStates(tools, key)) {
+        return false;
+    }
+    appendProbeEnvironment(key);
+    return true;
 }
 
 } // namespace
@@ -175,8 +238,21 @@ int probeGnuIncludePaths()
     const std::string text = buildGnuIncludeProbeScript(currentGnuScriptValues(), tempFolder,
                                                         compiler, cpp, isVxWorks653(),
                                                         outputPath, foldersPath);
-    if (!writeAndRunProbeScript(scriptPath, text)) {
-        return -1;
+    // The compiler compiles the empty header into foo.h.gch beside it.
+    const std::vector<std::string> files = {scriptPath, outputPath, foldersPath,
+                                            tempFolder + "/foo.h", tempFolder + "/foo.h.gch"};
+    const std::string recordPath = tempFolder + "/get_gnu_preincl.record";
+    std::string key = "include probe\n" + text;
+    const bool reusable = probesReusable(getCompileEnvironment()) &&
+                          appendCompilerIdentity(compiler, key);
+    appendProbeEnvironment(key);
+    const bool reused = reusable && probeRecordMatches(recordPath, key, files) &&
+                        searchFoldersAsListed(outputPath, foldersPath);
+    if (!reused) {
+        dropProbeRecord(recordPath);
+        if (!writeAndRunProbeScript(scriptPath, text)) {
+            return -1;
+        }
     }
     // The script's status is that of its filter, so a compiler that did not run shows only here.
     if (!printedSearchList(outputPath)) {
@@ -190,6 +266,9 @@ int probeGnuIncludePaths()
     }
     for (const std::string& folder : folders) {
         addSystemIncludePath(folder);
+    }
+    if (reusable && !reused) {
+        writeProbeRecord(recordPath, key, files);
     }
     return 0;
 }
@@ -209,6 +288,23 @@ int generateGnuMacroTable()
     }
 
     const CompileEnvironment environment = getCompileEnvironment();
+    const std::string scriptPath = macroFolder + "get_gnu_predef" + ".sh";
+    const std::string text =
+        buildGnuMacroTableScript(currentGnuScriptValues(), getProgramDirectory(), macroFolder,
+                                 cCompiler, cppCompiler, getStrictLanguageStandard());
+    // The table is whatever the tools leave in the folder, so the record covers all of it.
+    const std::string recordPath = tempFolder + "/get_gnu_predef.record";
+    std::string key;
+    std::vector<std::string> files;
+    const bool reusable = probesReusable(environment) &&
+                          macroTableKey(text, cCompiler, cppCompiler, key) &&
+                          listFolderFiles(macroFolder, files);
+    if (reusable && probeRecordMatches(recordPath, key, files)) {
+        setPredefinedMacroFile(tempFolder);
+        return 0;
+    }
+    dropProbeRecord(recordPath);
+
     if (usesWrappers(environment)) {
         const std::string probeOptions = buildProbeOptionString();
         const struct {
@@ -228,12 +324,12 @@ int generateGnuMacroTable()
         }
     }
 
-    const std::string scriptPath = macroFolder + "get_gnu_predef" + ".sh";
-    const std::string text =
-        buildGnuMacroTableScript(currentGnuScriptValues(), getProgramDirectory(), macroFolder,
-                                 cCompiler, cppCompiler, getStrictLanguageStandard());
     if (!writeAndRunProbeScript(scriptPath, text)) {
         return -1;
+    }
+    files.clear();
+    if (reusable && listFolderFiles(macroFolder, files)) {
+        writeProbeRecord(recordPath, key, files);
     }
     setPredefinedMacroFile(tempFolder);
     return 0;

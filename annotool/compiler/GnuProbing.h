@@ -9,7 +9,9 @@
 // Has the compiler of the source language print its include search list and appends the folders
 // to systemIncludePaths. 0 on success; -1 after a message on failure (no message when the
 // compiler command is empty). A compiler that did not run (no search list printed) is a failure;
-// one that printed an empty search list adds nothing and succeeds.
+// one that printed an empty search list adds nothing and succeeds. Both probes take the files of
+// the last probe in the temp folder instead of running the compiler when its inputs were exactly
+// these and the files are as it left them (Linux only; see ProbeReuse.h).
 int probeGnuIncludePaths();
 
 // Writes the compiler wrappers and has make_predef_macro_table build the front end's macro table

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -12,6 +15,7 @@
 #include "ErrorPrint.h"
 #include "CompilerDefaults.h"
 #include "FileUtil.h"
+#include "ProbeReuse.h"
 
 namespace {
 
@@ -78,6 +82,71 @@ bool hasName(xmlNodePtr node, const char* name)
            xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 
+// The files of the installed folder, as paths relative to it, sorted; folders end with "/".
+// False when the folder cannot be read or holds anything but folders and regular files.
+bool listInstalledTree(const std::string& folder, std::vector<std::string>& entries)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, error);
+    if (error) {
+        return false;
+    }
+    for (; it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (error) {
+            return false;
+        }
+        const fs::file_status status = it->symlink_status(error);
+        const std::string relative = it->path().lexically_relative(folder).generic_string();
+        if (error || relative.empty()) {
+            return false;
+        }
+        if (fs::is_directory(status)) {
+            entries.push_back(relative + "/");
+        } else if (fs::is_regular_file(status)) {
+            entries.push_back(relative);
+        } else {
+            return false;
+        }
+    }
+    if (error) {
+        return false;
+    }
+    std::sort(entries.begin(), entries.end());
+    return true;
+}
+
+// "cp -rf source/ destination/" makes destination a copy of source when it does not exist, and
+// copies source into destination/<source's name> when it does. True when every file that copy
+// would write is already there with the same bytes (the folders as well).
+bool folderCopyChangesNothing(const std::string& source, const std::string& destination,
+                              const std::vector<std::string>& entries)
+{
+    struct stat info;
+    if (stat(destination.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    std::string sourceFolder = source;
+    while (!sourceFolder.empty() && sourceFolder.back() == '/') {
+        sourceFolder.pop_back();
+    }
+    const std::string target =
+        destination + sourceFolder.substr(sourceFolder.find_last_of('/') + 1) + "/";
+    if (stat(target.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    for (const std::string& entry : entries) {
+        if (entry.back() == '/') {
+            if (stat((target + entry).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+                return false;
+            }
+        } else if (!filesHaveSameContent(source + entry, target + entry)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::string targetConfigProgramName(CompileEnvironment environment)
@@ -114,15 +183,22 @@ int buildTargetConfiguration()
     const std::string headerName = normalizePath("/targetconf.h");
     const std::string includeFolderName = normalizePath("/targetconf_h_files/");
 
-    if (!copyTextFile(sourceFolder + sourceName, tempFolder + sourceName)) {
-        return printError("Failed to copy file " + sourceFolder + sourceName +
-                    " to working dir, cannot generate target configuration file. ");
+    // Where the results may be reused, a copy that would change nothing is left out.
+    std::vector<std::string> installedHeaders;
+    const bool reusable = environment == ENVIRONMENT_LINUX &&
+                          listInstalledTree(sourceFolder + includeFolderName, installedHeaders);
+    for (const std::string& name : {sourceName, headerName}) {
+        if (reusable && filesHaveSameContent(sourceFolder + name, tempFolder + name)) {
+            continue;
+        }
+        if (!copyTextFile(sourceFolder + name, tempFolder + name)) {
+            return printError("Failed to copy file " + sourceFolder + name +
+                              " to working dir, cannot generate target configuration file. ");
+        }
     }
-    if (!copyTextFile(sourceFolder + headerName, tempFolder + headerName)) {
-        return printError("Failed to copy file " + sourceFolder + headerName +
-                    " to working dir, cannot generate target configuration file. ");
-    }
-    if (!copyFolder(sourceFolder + includeFolderName, tempFolder + includeFolderName)) {
+    if (!(reusable && folderCopyChangesNothing(sourceFolder + includeFolderName,
+                                               tempFolder + includeFolderName, installedHeaders)) &&
+        !copyFolder(sourceFolder + includeFolderName, tempFolder + includeFolderName)) {
         return printError("Failed to copy folder " + sourceFolder + includeFolderName +
                     " to working dir, cannot generate target configuration file. ");
     }
@@ -146,8 +222,31 @@ int buildTargetConfiguration()
     values.msysPathLine = getMsysPathLine();
 
     const std::string scriptPath = tempFolder + "/targetconf" + ".sh";
+    const std::string text = buildTargetConfigScript(values);
+    const std::string recordPath = tempFolder + "/targetconf.record";
+    const std::vector<std::string> files = {scriptPath, values.compileOutput, values.probeOutput,
+                                            tempFolder + "/" + values.probeProgram,
+                                            values.configFile};
+    // The compile reads the copies in the temp folder, the compiler and its options.
+    std::string key = "target configuration\n" + text;
+    std::vector<std::string> inputs = {tempFolder + sourceName, tempFolder + headerName};
+    for (const std::string& header : installedHeaders) {
+        if (header.back() != '/') {
+            inputs.push_back(tempFolder + includeFolderName + header);
+        }
+    }
+    const bool keyed = reusable && appendCompilerIdentity(values.compiler, key) &&
+                       probeOptionsReusable(getTargetConfigCompileOptions()) &&
+                       probeOptionsReusable(getTargetConfigCompilerOptions()) &&
+                       appendFileStates(inputs, key);
+    appendProbeEnvironment(key);
+    if (keyed && probeRecordMatches(recordPath, key, files)) {
+        return 0;
+    }
+    dropProbeRecord(recordPath);
+
     // A script cut short by a full disk must not run.
-    if (!writeWholeFile(scriptPath, buildTargetConfigScript(values))) {
+    if (!writeWholeFile(scriptPath, text)) {
         return -1;
     }
     chmod(scriptPath.c_str(), 0755);
@@ -164,6 +263,9 @@ int buildTargetConfiguration()
         return printError("Failed to read target configuration file");
     }
     std::fclose(result);
+    if (keyed) {
+        writeProbeRecord(recordPath, key, files);
+    }
     return 0;
 }
 

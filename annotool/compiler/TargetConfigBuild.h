@@ -9,8 +9,11 @@
 
 // Copies the probe sources into the temp folder, writes and runs targetconf.sh, and checks that
 // the probe wrote the target-configuration file. A file or probe program of an earlier run is
-// removed first, so that only this run's probe can make the build succeed. 0 on success; -1
-// after a message (refused environment, failed copy, script not written or failed, no file).
+// removed first, so that only this run's probe can make the build succeed. Under Linux, when the
+// script, compiler, options and copied sources are those of the last build in the temp folder and
+// its files are as it left them, nothing is compiled or run again (and copies that would change
+// nothing are left out). 0 on success; -1 after a message (refused environment, failed copy,
+// script not written or failed, no file).
 int buildTargetConfiguration();
 
 // Reads the target-configuration file and clears the 32-bit target flag when it declares a

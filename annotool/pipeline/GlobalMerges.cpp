@@ -2,6 +2,7 @@
 // unit's analysis databank; and the release of the module's documents.
 #include "AnnotationContext.h"
 #include "GlobalFileIndex.h"
+#include "NotInstrumentedMerge.h"
 #include "PipelineXml.h"
 
 #include "ErrorPrint.h"
@@ -53,96 +54,6 @@ std::string functionNameWord(const std::string& name)
     const bool plain = !name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
                                                                "0123456789_") == std::string::npos;
     return plain ? name : shellWord(name);
-}
-
-class XPathQuery {
-public:
-    explicit XPathQuery(xmlDocPtr document) : context_(xmlXPathNewContext(document))
-    {
-        xmlXPathRegisterNs(context_, BAD_CAST "ar", BAD_CAST BaseNamespaceUri);
-    }
-    ~XPathQuery()
-    {
-        xmlXPathFreeObject(result_);
-        xmlXPathFreeContext(context_);
-    }
-    XPathQuery(const XPathQuery&) = delete;
-    XPathQuery& operator=(const XPathQuery&) = delete;
-
-    // The elements found, in document order.
-    std::vector<xmlNodePtr> elements(const std::string& expression)
-    {
-        xmlXPathFreeObject(result_);
-        result_ = xmlXPathEvalExpression(BAD_CAST expression.c_str(), context_);
-        std::vector<xmlNodePtr> found;
-        if (result_ != nullptr && result_->nodesetval != nullptr) {
-            for (int i = 0; i < result_->nodesetval->nodeNr; ++i) {
-                found.push_back(result_->nodesetval->nodeTab[i]);
-            }
-        }
-        return found;
-    }
-
-private:
-    xmlXPathContextPtr context_;
-    xmlXPathObjectPtr result_ = nullptr;
-};
-
-// An XPath string literal for any text: quotes of one kind go into a concat() of the other.
-std::string xpathLiteral(const std::string& text)
-{
-    if (text.find('\'') == std::string::npos) {
-        return "'" + text + "'";
-    }
-    if (text.find('"') == std::string::npos) {
-        return "\"" + text + "\"";
-    }
-    std::string expression = "concat(";
-    std::string::size_type start = 0;
-    while (true) {
-        const std::string::size_type quote = text.find('\'', start);
-        expression += "'" + text.substr(start, quote - start) + "'";
-        if (quote == std::string::npos) {
-            break;
-        }
-        expression += ", \"'\", ";
-        start = quote + 1;
-    }
-    return expression + ")";
-}
-
-bool isDuplicateEntity(XPathQuery& global, xmlNodePtr entity)
-{
-    const std::string query = "//ar:NotAnnotatedEntities/ar:NotAnnotatedEntity[@kind=" +
-                              xpathLiteral(attributeOrEmpty(entity, "kind")) + "][@line=" +
-                              xpathLiteral(attributeOrEmpty(entity, "line")) + "][@functionname=" +
-                              xpathLiteral(attributeOrEmpty(entity, "functionname")) + "]";
-    const std::string name = baseName(attributeOrEmpty(entity, "filename"));
-    for (xmlNodePtr match : global.elements(query)) {
-        if (match->type == XML_ELEMENT_NODE && baseName(attributeOrEmpty(match, "filename")) == name) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void mergeNotInstrumented(xmlDocPtr global, xmlDocPtr unit)
-{
-    XPathQuery globalQuery(global);
-    const std::vector<xmlNodePtr> lists = globalQuery.elements("//ar:NotAnnotatedEntities");
-    if (lists.empty() || lists.front()->type != XML_ELEMENT_NODE) {
-        return;
-    }
-    xmlNodePtr target = lists.front();
-    XPathQuery unitQuery(unit);
-    for (xmlNodePtr entity : unitQuery.elements("//ar:NotAnnotatedEntities/ar:NotAnnotatedEntity")) {
-        if (entity->type != XML_ELEMENT_NODE || attributeOrEmpty(entity, "kind") != "FC") {
-            continue;
-        }
-        if (!isDuplicateEntity(globalQuery, entity)) {
-            xmlAddChild(target, xmlDocCopyNode(entity, global, 1));
-        }
-    }
 }
 
 void mergeDatabankInMemory(xmlDocPtr global, xmlDocPtr unit)
@@ -301,7 +212,7 @@ int mergeNotInstrumentedInfo()
         if (!unit) {
             return -1;
         }
-        mergeNotInstrumented(global.get(), unit.get());
+        mergeNotInstrumentedEntities(global.get(), unit.get());
     }
     return saveDataFile(xmlDocGetRootElement(global.get()), globalPath);
 }

@@ -70,12 +70,33 @@ bool removeTree(const std::string& path)
     return ::lstat(path.c_str(), &info) != 0;
 }
 
+void makeEmptyFolder(const std::string& path)
+{
+    std::error_code error;
+    if (!removeTree(path) || (std::filesystem::create_directories(path, error), error)) {
+        throw std::runtime_error("cannot make an empty folder " + path);
+    }
+}
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+std::string takeStreamText(std::FILE* stream)
+{
+    std::string text;
+    std::rewind(stream);
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
+        text.append(buffer, n);
+    }
+    std::fclose(stream);
+    return text;
 }
 
 void writeFile(const std::string& path, const std::string& text, bool executable)

@@ -2,6 +2,7 @@
 #ifndef GOALCOV_TESTS_COMMON_TEST_FILES_H
 #define GOALCOV_TESTS_COMMON_TEST_FILES_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,14 @@ private:
 
 // Removes a folder and all it holds; false when something stays behind.
 bool removeTree(const std::string& path);
+// Makes path an empty folder, its missing parents too, removing what it held. Throws
+// std::runtime_error when it cannot.
+void makeEmptyFolder(const std::string& path);
 
 // The whole content of a file, byte for byte; "" when it cannot be read.
 std::string readFile(const std::string& path);
+// The whole content of a stream a test wrote (a tmpfile()), from its start; closes the stream.
+std::string takeStreamText(std::FILE* stream);
 // Replaces the file's content; throws std::runtime_error when it cannot be written.
 void writeFile(const std::string& path, const std::string& text, bool executable = false);
 bool fileExists(const std::string& path);

@@ -1,5 +1,7 @@
 #include "test_xml.h"
 
+#include "test_files.h"
+
 #include <stdexcept>
 
 #include <libxml/HTMLparser.h>
@@ -104,6 +106,17 @@ std::vector<std::string> XmlDocument::texts(const std::string& expression) const
     return values;
 }
 
+std::vector<std::string> XmlDocument::names(const std::string& expression) const
+{
+    Evaluation e(document_, prefixes_, expression);
+    std::vector<std::string> names;
+    const xmlNodeSet* nodes = e.nodes(expression);
+    for (int i = 0; nodes != nullptr && i < nodes->nodeNr; ++i) {
+        names.emplace_back(reinterpret_cast<const char*>(nodes->nodeTab[i]->name));
+    }
+    return names;
+}
+
 std::vector<std::string> XmlDocument::attributeNames(const std::string& expression) const
 {
     Evaluation e(document_, prefixes_, expression);
@@ -131,6 +144,11 @@ std::string canonicalXml(const std::string& text)
     xmlFree(canonical);
     xmlFreeDoc(document);
     return result;
+}
+
+std::string canonicalXmlFile(const std::string& path)
+{
+    return canonicalXml(readFile(path));
 }
 
 }  // namespace testsupport

@@ -30,6 +30,8 @@ public:
     double number(const std::string& expression) const;
     // String values of the selected nodes, in document order.
     std::vector<std::string> texts(const std::string& expression) const;
+    // Names of the selected nodes (elements or attributes, without prefix), in document order.
+    std::vector<std::string> names(const std::string& expression) const;
     // Names of the attributes of the first selected element, in document order.
     std::vector<std::string> attributeNames(const std::string& expression) const;
 
@@ -40,6 +42,8 @@ private:
 
 // Canonical form of an XML text with blank-only text nodes dropped; "" when it does not parse.
 std::string canonicalXml(const std::string& text);
+// The same for a file's content; "" when it cannot be read or does not parse.
+std::string canonicalXmlFile(const std::string& path);
 
 }  // namespace testsupport
 

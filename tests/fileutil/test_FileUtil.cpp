@@ -470,3 +470,34 @@ TEST(ReplaceFileAtomically, WritesIntoAPipeInsteadOfReplacingIt)
                             std::filesystem::directory_iterator()),
               2);
 }
+
+// A save over earlier data writes what a fresh save writes and keeps the tree whole; a save into a
+// missing folder fails quietly (the caller names the file); the atomic copy survives a copy onto
+// itself.
+TEST(AtomicSaveAndCopy, SameBytesOrOldFile)
+{
+    testsupport::TempDir dir;
+    xmlDocPtr doc = xmlReadMemory("<Root><A id=\"1\"/><B/></Root>", 28, nullptr, nullptr, 0);
+    ASSERT_NE(doc, nullptr);
+    xmlNodePtr middle = xmlDocGetRootElement(doc)->children;
+    ASSERT_EQ(saveNodeAsDocument(middle, (dir / "plain.xml").c_str()), 1);
+    writeFile(dir / "atomic.xml", "earlier data\n");
+    EXPECT_EQ(saveNodeAsDocument(middle, (dir / "atomic.xml").c_str()), 1);
+    EXPECT_EQ(readFile(dir / "atomic.xml"), readFile(dir / "plain.xml"));
+    EXPECT_EQ(xmlDocGetRootElement(doc)->children, middle);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(saveNodeAsDocument(middle, (dir / "none/x.xml").c_str()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    xmlFreeDoc(doc);
+
+    writeFile(dir / "data.txt", "line 1\r\nline 2");
+    EXPECT_EQ(copyFileAtomically(dir / "data.txt", dir / "data.txt"), 1);
+    EXPECT_EQ(readFile(dir / "data.txt"), "line 1\r\nline 2");
+    writeFile(dir / "copy.txt", "old");
+    EXPECT_EQ(copyFileAtomically(dir / "data.txt", dir / "copy.txt"), 1);
+    EXPECT_EQ(readFile(dir / "copy.txt"), "line 1\r\nline 2");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(copyFileAtomically(dir / "missing.txt", dir / "copy.txt"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open file " + (dir / "missing.txt") + "\n");
+    EXPECT_EQ(readFile(dir / "copy.txt"), "line 1\r\nline 2");
+}

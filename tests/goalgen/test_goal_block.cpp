@@ -10,19 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 namespace {
 
 std::string block(int first, int next, const char *lines, const char *dump_file = "cov.txt")
 {
     FILE *stream = std::tmpfile();
     gd_write_goal_block(stream, first, next, "E", "D", dump_file, lines);
-    std::string text;
-    std::rewind(stream);
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, n);
-    std::fclose(stream);
-    return text;
+    return testsupport::takeStreamText(stream);
 }
 
 std::string declarations(int first, int next)

@@ -40,7 +40,9 @@ std::vector<std::string> caseNames()
     return names;
 }
 
-class GoalgenCase : public ::testing::TestWithParam<std::string> {};
+class GoalgenCase : public ::testing::TestWithParam<std::string>
+{
+};
 
 TEST_P(GoalgenCase, OutputsAreTheExpectedOnes)
 {
@@ -53,21 +55,26 @@ TEST_P(GoalgenCase, OutputsAreTheExpectedOnes)
     ASSERT_FALSE(firstGoal.empty()) << input;
     firstGoal.pop_back();
     const testsupport::ProcessResult run = testsupport::runProcess(
-        goalgen_test::goalgen_arguments(dir.path(), input + "/AnnoInfo.xml", input + "/ModelAnalysis.xml", firstGoal,
+        goalgen_test::goalgen_arguments(dir.path(), input + "/AnnoInfo.xml",
+                                        input + "/ModelAnalysis.xml", firstGoal,
                                         input + "/AnnotatedCode.c"),
         {"", dir.path()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readFile(dir / "GDInfo.txt"), readFile(expected + "GDInfo.txt"));
-    EXPECT_EQ(readFile(dir / "unit.c"), readFile(input + "/AnnotatedCode.c") + readFile(expected + "goal_block.c"));
+    EXPECT_EQ(readFile(dir / "unit.c"),
+              readFile(input + "/AnnotatedCode.c") + readFile(expected + "goal_block.c"));
     const std::string databank = readFile(dir / "AnaDBDesc.xml");
     EXPECT_EQ(testsupport::canonicalXml(databank), readFile(expected + "AnaDBDesc.xml"));
     // the canonical form would hide a namespace declared again below the root
     EXPECT_EQ(occurrences(databank, "xmlns:ad"), 1);
-    EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"AnaDBDesc.xml", "GDInfo.txt", "unit.c"}));
+    EXPECT_EQ(testsupport::folderEntries(dir.path()),
+              (std::vector<std::string>{"AnaDBDesc.xml", "GDInfo.txt", "unit.c"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoalgenCase, ::testing::ValuesIn(caseNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
 
 TEST(GoalgenCases, FolderIsFound)
 {
@@ -75,4 +82,4 @@ TEST(GoalgenCases, FolderIsFound)
     EXPECT_GE(caseNames().size(), 13u) << kCases;
 }
 
-}  // namespace
+} // namespace

@@ -19,29 +19,18 @@ using namespace goalgen_test;
 
 namespace {
 
-std::string stream_text(FILE *stream)
-{
-    std::string text;
-    std::rewind(stream);
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, n);
-    std::fclose(stream);
-    return text;
-}
-
 std::string saved(xmlDocPtr doc)
 {
     FILE *stream = std::tmpfile();
     EXPECT_EQ(gd_save_document(stream, doc), 0);
-    return stream_text(stream);
+    return testsupport::takeStreamText(stream);
 }
 
 std::string libxml2_saved(xmlDocPtr doc)
 {
     FILE *stream = std::tmpfile();
     EXPECT_GE(xmlDocFormatDump(stream, doc, 1), 0);
-    return stream_text(stream);
+    return testsupport::takeStreamText(stream);
 }
 
 xmlDocPtr parse(const std::string &xml)

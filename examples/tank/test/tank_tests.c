@@ -4,6 +4,7 @@
    goal code names the coverage dump relative to the working folder. */
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "control.h"
 #include "filter.h"
@@ -94,9 +95,30 @@ static const struct test_case test_cases[] = {
     {"sensor_spike", sensor_spike},
 };
 
+/* TANK_TEST_CASES, a list of test-case names separated by blanks or commas, runs only those (a
+   test package of its own, for merged reports); unset, every test case runs. */
+static int is_selected(const char* name)
+{
+    const char* list = getenv("TANK_TEST_CASES");
+    const size_t length = strlen(name);
+    const char* at;
+    if (list == NULL) {
+        return 1;
+    }
+    for (at = strstr(list, name); at != NULL; at = strstr(at + 1, name)) {
+        const int starts = at == list || at[-1] == ' ' || at[-1] == ',';
+        const int ends = at[length] == '\0' || at[length] == ' ' || at[length] == ',';
+        if (starts && ends) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int main(void)
 {
-    const int total = (int)(sizeof test_cases / sizeof test_cases[0]);
+    const int count = (int)(sizeof test_cases / sizeof test_cases[0]);
+    int total = 0;
     int failed_cases = 0;
     int i;
     FILE* mapping = fopen(TESTCASE_MAPPING, "w");
@@ -107,9 +129,14 @@ int main(void)
     /* the dump function appends: start from an empty dump */
     remove(COVERAGE_DUMP);
 
-    for (i = 0; i < total; i++) {
-        const int number = i + 1;
-        const int before = failed_checks;
+    for (i = 0; i < count; i++) {
+        int number;
+        int before;
+        if (!is_selected(test_cases[i].name)) {
+            continue;
+        }
+        number = ++total;
+        before = failed_checks;
         fprintf(mapping, "TESTCASE %s %d\n", test_cases[i].name, number);
         filter_reset();
         monitor_reset();

@@ -1,4 +1,5 @@
 // compiler_info.txt, byte for byte.
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ class CompilerInfoFileTest : public CompilerTest {};
 TEST_F(CompilerInfoFileTest, WritesEveryListAndTheMacroFileVerbatim)
 {
     setFolders(dir, dir);
-    ASSERT_EQ(system(("mkdir '" + dir + "/tmp'").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir + "/tmp"));
     setArguments({"/opt/annotool", dir, "-codecov", "-DP=%d%s", "unit.cpp"});
     setCompilerKind(COMPILER_GNU);
     setSourceLanguage(LANGUAGE_CPP);
@@ -121,7 +122,7 @@ TEST_F(CompilerInfoFileTest, MissingTempFolderFailsWithMessage)
 TEST_F(CompilerInfoFileTest, FullDiskFailsWithMessage)
 {
     setFolders(dir, dir);
-    ASSERT_EQ(system(("mkdir '" + dir + "/tmp'").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir + "/tmp"));
     std::string errors;
     EXPECT_EQ(runWithFileSizeLimit(writeCompilerInfo, 10, errors), -1);
     EXPECT_EQ(errors, "Failed to write file " + dir + "/tmp/compiler_info.txt\n");

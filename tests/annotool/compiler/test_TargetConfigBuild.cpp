@@ -290,8 +290,10 @@ TEST_F(TargetConfigBuildTest, WorksInAFolderWithShellCharacters)
 {
     useBase(dir + "/it's a $(touch pwned) `touch pwned2` \"dir\"");
     ASSERT_TRUE(buildAndRead()) << readFile(temp + "/targetconf1.txt");
-    EXPECT_NE(system(("find '" + dir + "' . -maxdepth 4 -name 'pwned*' | grep -q .").c_str()), 0)
-        << "a command in the folder name ran";
+    const ChildResult found =
+        runChild({"/usr/bin/find", dir, ".", "-maxdepth", "4", "-name", "pwned*"}, "");
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out, "") << "a command in the folder name ran";
 }
 
 struct ReadCase {

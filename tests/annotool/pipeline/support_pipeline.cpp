@@ -4,194 +4,86 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <memory>
+#include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <libxml/c14n.h>
+#include <gtest/gtest.h>
 #include <libxml/parser.h>
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
+
+#include "CommandLine.h"
 
 namespace testing_pipeline {
 
-std::string makeTempFolder()
+namespace {
+
+class PipelineXml : public testsupport::XmlDocument
 {
-    std::string pattern = "/tmp/goalcov-pipeline-XXXXXX";
-    if (mkdtemp(&pattern[0]) == nullptr) {
-        std::perror("mkdtemp");
-        std::abort();
+public:
+    explicit PipelineXml(const std::string& path) : testsupport::XmlDocument(path)
+    {
+        bind("ca", BaseNamespaceUri);
+        bind("ar", BaseNamespaceUri);
+        bind("cg", CodeGenerationNamespaceUri);
+        bind("al", CodeGenerationNamespaceUri);
+        bind("ma", CodeGenerationNamespaceUri);
+        bind("ad", AnalysisDatabankNamespaceUri);
+        bind("rep", AnalysisReportNamespaceUri);
     }
-    return pattern;
-}
+};
 
-void removeTree(const std::string& path)
+class InProcessRun : public ::testing::Environment
 {
-    if (path.rfind("/tmp/goalcov-pipeline-", 0) != 0) {
-        return;
+public:
+    InProcessRun(std::string programPath, std::string sourceArgument, std::string* base,
+                 std::string* temp)
+        : programPath_(std::move(programPath)), sourceArgument_(std::move(sourceArgument)),
+          base_(base), temp_(temp)
+    {
     }
-    const std::string command = "rm -rf '" + path + "'";
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "could not remove %s\n", path.c_str());
-    }
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-bool fileExists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
-ProcessResult runProgram(const std::vector<std::string>& argv, const std::string& folder)
-{
-    ProcessResult result;
-    char outName[] = "/tmp/goalcov-pipeline-out-XXXXXX";
-    char errName[] = "/tmp/goalcov-pipeline-err-XXXXXX";
-    const int outFd = mkstemp(outName);
-    const int errFd = mkstemp(errName);
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        if (chdir(folder.c_str()) != 0) {
-            _exit(126);
+    void SetUp() override
+    {
+        folder_ = std::make_unique<testsupport::TempDir>("goalcov-pipeline-");
+        startInProcessRun(folder_->path(), programPath_, sourceArgument_);
+        *base_ = folder_->path();
+        if (temp_ != nullptr) {
+            *temp_ = folder_->path() + "/tmp";
         }
-        std::vector<char*> words;
-        for (const std::string& word : argv) {
-            words.push_back(const_cast<char*>(word.c_str()));
-        }
-        words.push_back(nullptr);
-        execv(words[0], words.data());
-        _exit(127);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    close(outFd);
-    close(errFd);
-    result.out = readFile(outName);
-    result.err = readFile(errName);
-    unlink(outName);
-    unlink(errName);
-    return result;
-}
+    void TearDown() override { folder_.reset(); }
+
+private:
+    std::string programPath_;
+    std::string sourceArgument_;
+    std::string* base_;
+    std::string* temp_;
+    std::unique_ptr<testsupport::TempDir> folder_;
+};
+
+} // namespace
 
 std::string binDir()
 {
     return GOALCOV_BIN_DIR;
 }
 
-namespace {
-
-xmlXPathObjectPtr evaluate(xmlDocPtr document, const std::string& expression)
-{
-    xmlXPathContextPtr context = xmlXPathNewContext(document);
-    xmlXPathRegisterNs(context, BAD_CAST "ca", BAD_CAST BaseNamespaceUri);
-    xmlXPathRegisterNs(context, BAD_CAST "ar", BAD_CAST BaseNamespaceUri);
-    xmlXPathRegisterNs(context, BAD_CAST "cg", BAD_CAST CodeGenerationNamespaceUri);
-    xmlXPathRegisterNs(context, BAD_CAST "al", BAD_CAST CodeGenerationNamespaceUri);
-    xmlXPathRegisterNs(context, BAD_CAST "ma", BAD_CAST CodeGenerationNamespaceUri);
-    xmlXPathRegisterNs(context, BAD_CAST "ad", BAD_CAST AnalysisDatabankNamespaceUri);
-    xmlXPathRegisterNs(context, BAD_CAST "rep", BAD_CAST AnalysisReportNamespaceUri);
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression.c_str(), context);
-    xmlXPathFreeContext(context);
-    return result;
-}
-
-}  // namespace
-
 int xpathCount(const std::string& file, const std::string& expression)
 {
-    xmlDocPtr document = xmlReadFile(file.c_str(), nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (document == nullptr) {
-        return -1;
-    }
-    xmlXPathObjectPtr result = evaluate(document, expression);
-    const int count = result != nullptr && result->nodesetval != nullptr ? result->nodesetval->nodeNr : 0;
-    xmlXPathFreeObject(result);
-    xmlFreeDoc(document);
-    return count;
+    return PipelineXml(file).count(expression);
 }
 
 std::vector<std::string> xpathValues(const std::string& file, const std::string& expression)
 {
-    std::vector<std::string> values;
-    xmlDocPtr document = xmlReadFile(file.c_str(), nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (document == nullptr) {
-        return values;
-    }
-    xmlXPathObjectPtr result = evaluate(document, expression);
-    if (result != nullptr && result->nodesetval != nullptr) {
-        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
-            xmlChar* text = xmlNodeGetContent(result->nodesetval->nodeTab[i]);
-            values.push_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
-            xmlFree(text);
-        }
-    }
-    xmlXPathFreeObject(result);
-    xmlFreeDoc(document);
-    return values;
+    return PipelineXml(file).texts(expression);
 }
 
 std::vector<std::string> xpathNames(const std::string& file, const std::string& expression)
 {
-    std::vector<std::string> names;
-    xmlDocPtr document = xmlReadFile(file.c_str(), nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (document == nullptr) {
-        return names;
-    }
-    xmlXPathObjectPtr result = evaluate(document, expression);
-    if (result != nullptr && result->nodesetval != nullptr) {
-        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
-            names.push_back(reinterpret_cast<const char*>(result->nodesetval->nodeTab[i]->name));
-        }
-    }
-    xmlXPathFreeObject(result);
-    xmlFreeDoc(document);
-    return names;
+    return PipelineXml(file).names(expression);
 }
 
-std::string canonicalXml(const std::string& file)
+void startInProcessRun(const std::string& base, const std::string& programPath,
+                       const std::string& sourceArgument)
 {
-    xmlDocPtr document = xmlReadFile(file.c_str(), nullptr, XML_PARSE_NOBLANKS | XML_PARSE_NOERROR);
-    if (document == nullptr) {
-        return std::string();
-    }
-    xmlChar* text = nullptr;
-    const int length = xmlC14NDocDumpMemory(document, nullptr, XML_C14N_1_0, nullptr, 0, &text);
-    std::string canonical = length >= 0 && text != nullptr ? std::string(reinterpret_cast<const char*>(text), length) : "";
-    xmlFree(text);
-    xmlFreeDoc(document);
-    return canonical;
-}
-
-}  // namespace testing_pipeline
-
-#include "CommandLine.h"
-
-namespace testing_pipeline {
-
-std::string startInProcessRun(const std::string& programPath, const std::string& sourceArgument)
-{
-    const std::string base = makeTempFolder();
     writeFile(base + "/ODCodeAnnotation.xml", "<ODCodeAnnotation/>\n");
     std::vector<std::string> words = {programPath, base, "-codecov", sourceArgument};
     std::vector<char*> argv;
@@ -203,12 +95,19 @@ std::string startInProcessRun(const std::string& programPath, const std::string&
         std::fprintf(stderr, "parseCommandLine failed for %s\n", base.c_str());
         std::abort();
     }
-    return base;
+}
+
+bool addInProcessRun(const std::string& programPath, const std::string& sourceArgument,
+                     std::string* base, std::string* temp)
+{
+    ::testing::AddGlobalTestEnvironment(new InProcessRun(programPath, sourceArgument, base, temp));
+    return true;
 }
 
 xmlDocPtr parseXmlText(const std::string& text)
 {
-    xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()), "fixture.xml", nullptr, 0);
+    xmlDocPtr document =
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), "fixture.xml", nullptr, 0);
     if (document == nullptr) {
         std::fprintf(stderr, "bad fixture: %s\n", text.c_str());
         std::abort();
@@ -216,4 +115,4 @@ xmlDocPtr parseXmlText(const std::string& text)
     return document;
 }
 
-}  // namespace testing_pipeline
+} // namespace testing_pipeline

@@ -6,18 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <dirent.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing_pipeline;
 
 namespace {
-
-typedef std::vector<std::string> Texts;
 
 const std::string kFixtures = std::string(GOALCOV_TEST_DATA_DIR) + "/fixtures";
 const char* const kGoalBlockMarker = "/* Declaration of new goal variables. */";
@@ -26,10 +25,10 @@ class CodeCoverageRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        top_ = makeTempFolder();
         // A blank in the base folder must survive every generated script.
-        base_ = top_ + "/base folder";
-        ASSERT_EQ(0, system(("mkdir -p '" + base_ + "/src' '" + base_ + "/include'").c_str()));
+        base_ = top_.path() + "/base folder";
+        std::filesystem::create_directories(base_ + "/src");
+        std::filesystem::create_directories(base_ + "/include");
         for (const char* name : {"unit_a.c", "unit_b.c"}) {
             writeFile(base_ + "/src/" + name, readFile(kFixtures + "/" + name));
         }
@@ -38,35 +37,31 @@ protected:
         writeFile(base_ + "/options.xml", readFile(kFixtures + "/options.xml"));
         tools_ = binDir();
     }
-    void TearDown() override { removeTree(top_); }
 
     ProcessResult annotate(const std::string& file)
     {
-        return runProgram({tools_ + "/annotool", base_, "-codecov", "gcc", "-c", "-o", "x.o", base_ + "/src/" + file},
-                          base_);
+        return testsupport::runProcess(
+            {tools_ + "/annotool", base_, "-codecov", "gcc", "-c", "-o", "x.o", base_ + "/src/" + file}, {"", base_});
     }
 
     // A program folder like the build's, with goalgen replaced by a script.
     void useProgramFolderWithGoalgen(const std::string& goalgenScript)
     {
-        tools_ = top_ + "/tools";
-        ASSERT_EQ(0, mkdir(tools_.c_str(), 0755));
-        DIR* folder = opendir(binDir().c_str());
-        ASSERT_NE(nullptr, folder);
-        while (dirent* entry = readdir(folder)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != ".." && name != "goalgen") {
+        tools_ = top_.path() + "/tools";
+        ASSERT_TRUE(std::filesystem::create_directory(tools_));
+        const std::vector<std::string> names = testsupport::folderEntries(binDir());
+        ASSERT_FALSE(names.empty());
+        for (const std::string& name : names) {
+            if (name != "goalgen") {
                 ASSERT_EQ(0, symlink((binDir() + "/" + name).c_str(), (tools_ + "/" + name).c_str()));
             }
         }
-        closedir(folder);
-        writeFile(tools_ + "/goalgen", goalgenScript);
-        ASSERT_EQ(0, chmod((tools_ + "/goalgen").c_str(), 0755));
+        writeFile(tools_ + "/goalgen", goalgenScript, true);
     }
 
     std::string temp() const { return base_ + "/tmp"; }
 
-    std::string top_;
+    testsupport::TempDir top_{"goalcov-pipeline-"};
     std::string base_;
     std::string tools_;
 };

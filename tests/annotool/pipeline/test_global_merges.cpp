@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,28 +16,17 @@ using namespace testing_pipeline;
 
 namespace {
 
-typedef std::vector<std::string> Texts;
-
 std::string g_base;
 std::string g_temp;
 
-class MergeEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        g_base = startInProcessRun("/opt/goalcov/bin/annotool", "unit.c");
-        g_temp = g_base + "/tmp";
-    }
-    void TearDown() override { removeTree(g_base); }
-};
-
-const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new MergeEnvironment);
+const bool g_run = addInProcessRun("/opt/goalcov/bin/annotool", "unit.c", &g_base, &g_temp);
 
 class GlobalMerges : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(0, system(("rm -rf '" + g_temp + "' && mkdir -p '" + g_temp + "/u'").c_str()));
+        testsupport::makeEmptyFolder(g_temp);
+        std::filesystem::create_directory(g_temp + "/u");
         annotationContext().notInstrumentedInfoPath = g_temp + "/u/NotInstrumentedInfo.xml";
         annotationContext().anaDbDescPath = g_temp + "/u/AnaDBDesc.xml";
     }
@@ -60,7 +50,7 @@ TEST_F(GlobalMerges, NotInstrumentedEntities)
 
     writeFile(unit, notInstrumented({{"FC", "3", "f", "a/x.h"}, {"STM", "4", "g", "a/x.h"}}));
     ASSERT_EQ(0, mergeNotInstrumentedInfo());
-    EXPECT_EQ(canonicalXml(unit), canonicalXml(global));
+    EXPECT_EQ(canonicalXmlFile(unit), canonicalXmlFile(global));
 
     writeFile(unit, notInstrumented({{"FC", "3", "f", "b\\x.h"},  // same base name: known
                                      {"FC", "3", "f", "c/y.h"},   // other file: added
@@ -106,7 +96,7 @@ TEST_F(GlobalMerges, AnalysisDatabank)
 
     writeFile(unit, databank({"ss1", "ss2"}, {1, 2}, {"T1"}));
     ASSERT_EQ(0, mergeAnalysisDatabank());
-    EXPECT_EQ(canonicalXml(unit), canonicalXml(global));
+    EXPECT_EQ(canonicalXmlFile(unit), canonicalXmlFile(global));
 
     writeFile(unit, databank({"ss3", "ss4"}, {3}, {"T1", "T2"}));
     ASSERT_EQ(0, mergeAnalysisDatabank());
@@ -145,7 +135,7 @@ TEST_F(GlobalMerges, DatabankAppendedInPlaceEqualsMergedInMemory)
     for (const std::string& unit : units) {
         writeFile(annotationContext().anaDbDescPath, unit);
         ASSERT_EQ(0, mergeAnalysisDatabank());
-        ASSERT_EQ(0, system(("rm -f '" + global + ".idx'").c_str()));
+        std::filesystem::remove(global + ".idx");
         inMemory.push_back(readFile(global));
     }
     SetUp();
@@ -241,7 +231,11 @@ TEST_F(GlobalMerges, UnitAnnotatedAgainReplacesItsEarlierData)
         };
         for (const Run& run : runs) {
             if (!summaries) {
-                ASSERT_EQ(0, system(("rm -f '" + g_temp + "'/*.idx").c_str()));
+                for (const std::string& name : testsupport::folderEntries(g_temp)) {
+                    if (std::filesystem::path(name).extension() == ".idx") {
+                        std::filesystem::remove(g_temp + "/" + name);
+                    }
+                }
             }
             ASSERT_EQ(0, annotateUnit(codeAnnotation(run.uids, "rc_" + run.unit), run.unit));
             writeFile(annotationContext().anaDbDescPath, run.databank);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,22 +16,10 @@ using namespace testing_pipeline;
 
 namespace {
 
-typedef std::vector<std::string> Texts;
-
 std::string g_base;
 std::string g_temp;
 
-class ModelAnalysisEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        g_base = startInProcessRun("/opt/goalcov/bin/annotool", "unit.c");
-        g_temp = g_base + "/tmp";
-    }
-    void TearDown() override { removeTree(g_base); }
-};
-
-const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ModelAnalysisEnvironment);
+const bool g_run = addInProcessRun("/opt/goalcov/bin/annotool", "unit.c", &g_base, &g_temp);
 
 const char* const kHead = "<ca:CodeAnnotation xmlns:ca='urn:x-goalcov:coverage'>";
 
@@ -57,7 +46,11 @@ std::string annotation(int firstUid, const std::vector<std::pair<std::string, st
 
 class ModelAnalysis : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(0, system(("rm -rf '" + g_temp + "' && mkdir -p '" + g_temp + "/u'").c_str())); }
+    void SetUp() override
+    {
+        testsupport::makeEmptyFolder(g_temp);
+        std::filesystem::create_directory(g_temp + "/u");
+    }
 
     // One unit's road through the two steps that read and write the annotation files.
     int runUnit(const std::string& unitAnnotation)
@@ -121,7 +114,7 @@ TEST_F(ModelAnalysis, GlobalAnnotationMerge)
 {
     ASSERT_EQ(0, runUnit(annotation(0, {{"a.c", "f"}, {"a.c", "g"}}, {"T1"})));
     const std::string global = g_temp + "/GlobalAnnoInfo.xml";
-    EXPECT_EQ(canonicalXml(g_temp + "/u/AnnoInfo.xml"), canonicalXml(global));
+    EXPECT_EQ(canonicalXmlFile(g_temp + "/u/AnnoInfo.xml"), canonicalXmlFile(global));
     ASSERT_EQ(0, runUnit(annotation(2, {{"b.c", "h"}}, {"T1"})));
     ASSERT_EQ(0, runUnit(annotation(3, {{"c.c", "k"}}, {"T2", "T1", "T2"})));
     EXPECT_EQ(Texts({"T1", "T2"}), xpathValues(global, "/ca:CodeAnnotation/ca:Definitions/ca:TypeDefinition/@name"));
@@ -150,14 +143,14 @@ TEST_F(ModelAnalysis, AppendingInPlaceEqualsMergingInMemory)
     for (const std::string& unit : units) {
         ASSERT_EQ(0, runUnit(unit));
         uids.push_back(annotationContext().nextTestCaseUid);
-        ASSERT_EQ(0, system(("rm -f '" + global + ".idx'").c_str()));
-        inMemory.push_back(canonicalXml(global));
+        std::filesystem::remove(global + ".idx");
+        inMemory.push_back(canonicalXmlFile(global));
     }
     SetUp();
     for (std::size_t i = 0; i < units.size(); ++i) {
         ASSERT_EQ(0, runUnit(units[i]));
         EXPECT_EQ(uids[i], annotationContext().nextTestCaseUid) << i;
-        EXPECT_EQ(inMemory[i], canonicalXml(global)) << i;
+        EXPECT_EQ(inMemory[i], canonicalXmlFile(global)) << i;
     }
     EXPECT_TRUE(fileExists(global + ".idx"));
     // A global file changed behind the summary's back is read again in full.

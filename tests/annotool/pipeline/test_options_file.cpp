@@ -17,13 +17,7 @@ namespace {
 
 std::string g_base;
 
-class OptionsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { g_base = startInProcessRun("/opt/goalcov/bin/annotool", "unit.c"); }
-    void TearDown() override { removeTree(g_base); }
-};
-
-const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new OptionsEnvironment);
+const bool g_run = addInProcessRun("/opt/goalcov/bin/annotool", "unit.c", &g_base);
 
 void resetStores()
 {

@@ -33,7 +33,8 @@ TEST(RunDefaults, SourceFileAndDefaults)
         {"C:\\work\\src\\unit.c", "C:/work/src/unit.c", "C:/work/src", "unit.c"},
         {"{B}/deep/unit.cpp", "{B}/deep/unit.cpp", "{B}/deep", "unit.cpp"},
     };
-    const std::string base = makeTempFolder();
+    const testsupport::TempDir folder("goalcov-pipeline-");
+    const std::string base = folder.path();
     writeFile(base + "/ODCodeAnnotation.xml", "<S/>");
     auto expand = [&](std::string text) {
         const std::string::size_type at = text.find("{B}");
@@ -74,7 +75,6 @@ TEST(RunDefaults, SourceFileAndDefaults)
     }
     unsetenv("TEMP");
     unsetenv("TMP");
-    removeTree(base);
 }
 
 // Applies settings children to fresh stores.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,6 @@ using namespace testing_pipeline;
 namespace {
 
 const char* const kSource = "int unit_value(int x) { return x + 1; }\n";
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    for (std::string::size_type at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
 
 struct SettingsCase {
     const char* name;
@@ -105,15 +98,14 @@ std::vector<SettingsCase> settingsCases()
 
 class SettingsErrors : public ::testing::TestWithParam<SettingsCase> {
 protected:
-    void SetUp() override { base_ = makeTempFolder(); }
-    void TearDown() override { removeTree(base_); }
-    std::string base_;
+    testsupport::TempDir folder_{"goalcov-pipeline-"};
+    const std::string base_ = folder_.path();
 };
 
 TEST_P(SettingsErrors, MessageAndStatus)
 {
     const SettingsCase& c = GetParam();
-    ASSERT_EQ(0, system(("mkdir -p '" + base_ + "/src'").c_str()));
+    std::filesystem::create_directories(base_ + "/src");
     const std::string sourcePath = base_ + "/src/unit.c";
     const std::string source = c.source != nullptr ? c.source : kSource;
     writeFile(sourcePath, source);
@@ -126,7 +118,7 @@ TEST_P(SettingsErrors, MessageAndStatus)
     writeFile(base_ + "/tc64.xml", "<TargetConfiguration><ExtendedInfo is_64bit_target=\"true\"/></TargetConfiguration>");
 
     const ProcessResult run =
-        runProgram({binDir() + "/annotool", base_, "-codecov", "gcc", "-c", sourcePath}, base_);
+        testsupport::runProcess({binDir() + "/annotool", base_, "-codecov", "gcc", "-c", sourcePath}, {"", base_});
     EXPECT_EQ(c.status, run.status) << run.err;
     for (const char* message : c.messages) {
         EXPECT_NE(std::string::npos, run.err.find(replaceAll(message, "{B}", base_))) << run.err;

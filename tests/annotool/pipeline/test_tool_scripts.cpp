@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 using namespace testing_pipeline;
@@ -19,17 +20,7 @@ namespace {
 std::string g_base;
 std::string g_temp;
 
-class ScriptsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        g_base = startInProcessRun("/opt/goal cov/bin/annotool", "unit.c");
-        g_temp = g_base + "/tmp";
-    }
-    void TearDown() override { removeTree(g_base); }
-};
-
-const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ScriptsEnvironment);
+const bool g_run = addInProcessRun("/opt/goal cov/bin/annotool", "unit.c", &g_base, &g_temp);
 
 const std::string kOddFolder = "/w/a \"q\" $(x) `y` \\z 100%";
 const std::string kOddFolderQuoted = "/w/a \\\"q\\\" \\$(x) \\`y\\` \\z 100%";
@@ -97,7 +88,7 @@ TEST(ToolScripts, ArgumentFilesAndFailingTool)
 {
     AnnotationContext& context = annotationContext();
     const std::string w = g_temp + "/u1";
-    ASSERT_EQ(0, system(("mkdir -p '" + w + "'").c_str()));
+    std::filesystem::create_directories(w);
     context.workFolder = w;
     context.unitId = "u1";
     context.codeGenerationPath = w + "/CodeGeneration.xml";
@@ -155,7 +146,7 @@ TEST(ToolScripts, ArgumentFileCutShortIsAFailure)
     context.codeGenerationPath = g_temp + "/CodeGeneration.xml";
     context.srcscanOutputPath = g_temp + "/SrcscanOut.xml";
     setTargetConfigFile(g_temp + "/targetconfig.xml");
-    ASSERT_EQ(0, system(("mkdir -p '" + g_temp + "'").c_str()));
+    std::filesystem::create_directories(g_temp);
     std::string errors;
     EXPECT_EQ(-1, runWithFileSizeLimit(runSrcscan, 10, errors));
     EXPECT_EQ("Failed to write file " + g_temp + "/args1_srcscan.txt\n", errors);
@@ -164,7 +155,7 @@ TEST(ToolScripts, ArgumentFileCutShortIsAFailure)
 // A goalgen call script cut short by a full disk would run as a bare "#!/bin/sh" and succeed.
 TEST(ToolScripts, GoalDefinitionScriptCutShortIsAFailure)
 {
-    ASSERT_EQ(0, system(("mkdir -p '" + g_temp + "'").c_str()));
+    std::filesystem::create_directories(g_temp);
     std::string errors;
     EXPECT_EQ(-1, runWithFileSizeLimit(runGoalDefinition, 10, errors));
     EXPECT_EQ("Failed to write file " + g_temp + "/call6_goaldef.sh\n", errors);

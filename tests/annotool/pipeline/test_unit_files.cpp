@@ -11,6 +11,7 @@
 
 #include <libxml/tree.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,18 +22,8 @@ namespace {
 std::string g_base;
 std::string g_temp;
 
-class UnitFilesEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        // A relative source path with a folder stays relative to the working folder.
-        g_base = startInProcessRun("/opt/goalcov/bin/annotool", "src/Unit.c");
-        g_temp = g_base + "/tmp";
-    }
-    void TearDown() override { removeTree(g_base); }
-};
-
-const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new UnitFilesEnvironment);
+// A relative source path with a folder stays relative to the working folder.
+const bool g_run = addInProcessRun("/opt/goalcov/bin/annotool", "src/Unit.c", &g_base, &g_temp);
 
 class UnitFiles : public ::testing::Test {
 protected:
@@ -43,7 +34,8 @@ protected:
         const std::string gdInfo = context.gdInfoPath;
         context = AnnotationContext();
         context.gdInfoPath = gdInfo;
-        ASSERT_EQ(0, system(("rm -rf '" + g_temp + "' && mkdir -p '" + g_temp + "/u'").c_str()));
+        testsupport::makeEmptyFolder(g_temp);
+        std::filesystem::create_directory(g_temp + "/u");
         context.workFolder = g_temp + "/u";
         context.unitId = "Unit_c7";
         context.codeGenerationPath = context.workFolder + "/CodeGeneration.xml";

@@ -10,6 +10,7 @@
 
 #include <libxml/tree.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,21 +20,7 @@ namespace {
 
 std::string g_base;
 
-class SelectionEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { g_base = startInProcessRun("/opt/goalcov/bin/annotool", "unit.c"); }
-    void TearDown() override { removeTree(g_base); }
-};
-
-const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new SelectionEnvironment);
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    for (std::string::size_type at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
+const bool g_run = addInProcessRun("/opt/goalcov/bin/annotool", "unit.c", &g_base);
 
 struct SelectionCase {
     const char* name;
@@ -123,7 +110,9 @@ class UnitSelection : public ::testing::TestWithParam<SelectionCase> {};
 TEST_P(UnitSelection, Entry)
 {
     const SelectionCase& c = GetParam();
-    ASSERT_EQ(0, system(("mkdir -p '" + g_base + "/src' && ln -sfn '" + g_base + "/src' '" + g_base + "/link'").c_str()));
+    std::filesystem::create_directories(g_base + "/src");
+    std::filesystem::remove(g_base + "/link");
+    std::filesystem::create_directory_symlink(g_base + "/src", g_base + "/link");
     const std::string source = g_base + "/" + c.source;
     writeFile(source, "int x;\n");
     setSourceFilePath(source);

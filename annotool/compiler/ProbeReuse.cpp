@@ -1,0 +1,456 @@
+#include "ProbeReuse.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "FileUtil.h"
+
+extern char** environ;
+
+namespace {
+
+const char* const recordHeader = "goalcov probe record 1\n";
+
+// Two independent 64-bit lanes over 8-byte words: not for adversaries, but an accidental change
+// of a file goes unnoticed with a chance of about 2^-64 or less.
+class Digest
+{
+public:
+    void add(const char* data, std::size_t size)
+    {
+        length_ += size;
+        while (pendingSize_ != 0 && size > 0) {
+            pending_[pendingSize_++] = *data++;
+            --size;
+            if (pendingSize_ == sizeof pending_) {
+                mix(load(pending_));
+                pendingSize_ = 0;
+            }
+        }
+        if (pendingSize_ != 0) {
+            return;
+        }
+        for (; size >= sizeof pending_; data += sizeof pending_, size -= sizeof pending_) {
+            mix(load(data));
+        }
+        std::memcpy(pending_, data, size);
+        pendingSize_ = size;
+    }
+
+    std::string hex()
+    {
+        std::uint64_t word = 0;
+        std::memcpy(&word, pending_, pendingSize_);
+        pendingSize_ = 0;
+        mix(word);
+        mix(length_);
+        char text[33];
+        std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(a_),
+                      static_cast<unsigned long long>(b_));
+        return text;
+    }
+
+private:
+    static std::uint64_t load(const char* data)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, data, sizeof word);
+        return word;
+    }
+
+    void mix(std::uint64_t word)
+    {
+        a_ = (a_ ^ word) * 0x9E3779B97F4A7C15ULL;
+        a_ ^= a_ >> 32;
+        b_ = (b_ + word) * 0xC2B2AE3D27D4EB4FULL;
+        b_ = (b_ << 31) | (b_ >> 33);
+    }
+
+    std::uint64_t a_ = 0x243F6A8885A308D3ULL;
+    std::uint64_t b_ = 0x13198A2E03707344ULL;
+    std::uint64_t length_ = 0;
+    char pending_[8] = {};
+    std::size_t pendingSize_ = 0;
+};
+
+std::string textDigest(const std::string& text)
+{
+    Digest digest;
+    digest.add(text.data(), text.size());
+    return digest.hex();
+}
+
+// False when the file cannot be read to its end. Mapped rather than read: a precompiled header
+// of some megabytes is among the files.
+bool fileDigest(const std::string& path, std::string& hex)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info;
+    bool complete = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    Digest digest;
+    if (complete && info.st_size > 0) {
+        const std::size_t size = static_cast<std::size_t>(info.st_size);
+        void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (data == MAP_FAILED) {
+            complete = false;
+        } else {
+            digest.add(static_cast<const char*>(data), size);
+            munmap(data, size);
+        }
+    }
+    close(fd);
+    hex = digest.hex();
+    return complete;
+}
+
+bool readWhole(const std::string& path, std::string& text)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    text.clear();
+    char buffer[16 * 1024];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, count);
+    }
+    const bool complete = std::feof(file) && !std::ferror(file);
+    std::fclose(file);
+    return complete;
+}
+
+// Characters the shell takes literally in a word; anything else could expand, quote or redirect.
+bool isPlainWord(const std::string& word)
+{
+    for (char c : word) {
+        const bool literal = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                             (c >= '0' && c <= '9') || std::strchr("_-./,:=+@%", c) != nullptr;
+        if (!literal || c == '\0') {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> splitWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        if (end > start) {
+            words.push_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return words;
+}
+
+// Options that make the compiler read files the probe's key does not describe, or leave files
+// the probe's record does not cover.
+bool readsFurtherInput(const std::string& word)
+{
+    static const char* const prefixes[] = {
+        "@",        "-I",          "-i",        "-B",          "-L",
+        "-l",       "-T",          "--sysroot", "-specs",      "--specs",
+        "-fplugin", "-wrapper",    "--include", "--imacros",   "-Wp,",
+        "-Wa,",     "-Wl,",        "-Xlinker",  "-Xassembler", "-Xpreprocessor",
+        "-M",       "-save-temps", "-fdump"};
+    for (const char* prefix : prefixes) {
+        if (word.compare(0, std::strlen(prefix), prefix) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool wordsReusable(const std::vector<std::string>& words)
+{
+    for (const std::string& word : words) {
+        if (!isPlainWord(word) || readsFurtherInput(word)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isExecutableFile(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
+}
+
+// The program as /bin/sh's PATH search finds it; false when not found or when the search passes
+// an empty or relative PATH entry, which would name the probe's own working folder.
+bool findOnPath(const std::string& name, std::string& found)
+{
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) {
+        return false;
+    }
+    const std::string entries = path;
+    std::size_t start = 0;
+    while (start <= entries.size()) {
+        const std::size_t end = std::min(entries.find(':', start), entries.size());
+        const std::string folder = entries.substr(start, end - start);
+        if (folder.empty() || folder[0] != '/') {
+            return false;
+        }
+        const std::string candidate = folder + "/" + name;
+        if (isExecutableFile(candidate)) {
+            found = candidate;
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+// A program's content digest, taken once per process while its path, inode, size and times stay
+// the same: the three probes of a unit usually start the same compiler.
+bool programDigest(const char* path, const struct stat& info, std::string& hex)
+{
+    static std::map<std::string, std::string> known;
+    const std::string stamp =
+        std::string(path) + "\n" + std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) +
+        " " + std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
+        std::to_string(info.st_mtim.tv_nsec) + " " + std::to_string(info.st_ctim.tv_sec) + "." +
+        std::to_string(info.st_ctim.tv_nsec);
+    const auto found = known.find(stamp);
+    if (found != known.end()) {
+        hex = found->second;
+        return true;
+    }
+    if (!fileDigest(path, hex)) {
+        return false;
+    }
+    known[stamp] = hex;
+    return true;
+}
+
+void appendField(std::string& key, const std::string& value)
+{
+    key += std::to_string(value.size());
+    key += ':';
+    key += value;
+    key += '\n';
+}
+
+} // namespace
+
+bool appendCompilerIdentity(const std::string& command, std::string& key)
+{
+    const std::vector<std::string> words = splitWords(command);
+    if (words.empty() || !isPlainWord(words[0]) || words[0].find('=') != std::string::npos) {
+        return false;
+    }
+    if (!wordsReusable(std::vector<std::string>(words.begin() + 1, words.end()))) {
+        return false;
+    }
+    std::string found;
+    if (words[0].find('/') != std::string::npos) {
+        if (words[0][0] != '/' || !isExecutableFile(words[0])) {
+            return false;
+        }
+        found = words[0];
+    } else if (!findOnPath(words[0], found)) {
+        return false;
+    }
+    char real[PATH_MAX];
+    if (realpath(found.c_str(), real) == nullptr) {
+        return false;
+    }
+    struct stat info;
+    std::string digest;
+    if (stat(real, &info) != 0 || !programDigest(real, info, digest)) {
+        return false;
+    }
+    key += "compiler\n";
+    appendField(key, command);
+    appendField(key, found);
+    appendField(key, real);
+    appendField(key, std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) +
+                         "." + std::to_string(info.st_mtim.tv_nsec) + " " + digest);
+    return true;
+}
+
+bool probeOptionsReusable(const StringList& options)
+{
+    for (const std::string& option : options) {
+        if (!wordsReusable(splitWords(option))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void appendProbeEnvironment(std::string& key)
+{
+    static const char* const names[] = {"PATH",
+                                        "GCC_EXEC_PREFIX",
+                                        "COMPILER_PATH",
+                                        "LIBRARY_PATH",
+                                        "CPATH",
+                                        "C_INCLUDE_PATH",
+                                        "CPLUS_INCLUDE_PATH",
+                                        "OBJC_INCLUDE_PATH",
+                                        "DEPENDENCIES_OUTPUT",
+                                        "SUNPRO_DEPENDENCIES",
+                                        "GCC_COMPARE_DEBUG",
+                                        "SOURCE_DATE_EPOCH",
+                                        "LANG",
+                                        "LANGUAGE",
+                                        "LC_ALL",
+                                        "LC_CTYPE",
+                                        "LC_MESSAGES",
+                                        "ENV",
+                                        "BASH_ENV",
+                                        "LD_LIBRARY_PATH",
+                                        "LD_PRELOAD",
+                                        "TMPDIR"};
+    key += "environment\n";
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        appendField(key, value == nullptr ? std::string(name) : std::string(name) + "=" + value);
+    }
+    // Functions a bash started as /bin/sh would take over from the environment.
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "BASH_FUNC_", 10) == 0) {
+            appendField(key, *entry);
+        }
+    }
+}
+
+bool appendFileStates(const std::vector<std::string>& paths, std::string& key)
+{
+    for (const std::string& path : paths) {
+        appendField(key, path);
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0) {
+            if (errno != ENOENT) {
+                return false;
+            }
+            key += "absent\n";
+            continue;
+        }
+        std::string digest;
+        if (!S_ISREG(info.st_mode) || !fileDigest(path, digest)) {
+            return false;
+        }
+        char mode[16];
+        std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(info.st_mode & 07777));
+        key += std::string(mode) + " " + std::to_string(info.st_size) + " " + digest + "\n";
+    }
+    return true;
+}
+
+bool listFolderFiles(const std::string& folder, std::vector<std::string>& paths)
+{
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr) {
+        return false;
+    }
+    std::vector<std::string> names;
+    bool plain = true;
+    while (const dirent* entry = readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        struct stat info;
+        if (lstat((folder + "/" + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            plain = false;
+            break;
+        }
+        names.push_back(name);
+    }
+    closedir(directory);
+    if (!plain) {
+        return false;
+    }
+    std::sort(names.begin(), names.end());
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    for (const std::string& name : names) {
+        paths.push_back(prefix + name);
+    }
+    return true;
+}
+
+bool probeRecordMatches(const std::string& recordPath, const std::string& key,
+                        const std::vector<std::string>& files)
+{
+    std::string record;
+    if (!readWhole(recordPath, record)) {
+        return false;
+    }
+    // The record is the header, the key, the file states and a digest of all three.
+    const std::size_t end = record.rfind("end ");
+    if (end == std::string::npos ||
+        record.compare(end, std::string::npos, "end " + textDigest(record.substr(0, end)) + "\n") !=
+            0) {
+        return false;
+    }
+    std::string expected = recordHeader;
+    appendField(expected, key);
+    if (record.compare(0, expected.size(), expected) != 0) {
+        return false;
+    }
+    std::string states;
+    if (!appendFileStates(files, states)) {
+        return false;
+    }
+    appendField(expected, states);
+    return expected.size() == end && record.compare(0, end, expected) == 0;
+}
+
+void writeProbeRecord(const std::string& recordPath, const std::string& key,
+                      const std::vector<std::string>& files)
+{
+    std::string states;
+    if (!appendFileStates(files, states)) {
+        dropProbeRecord(recordPath);
+        return;
+    }
+    std::string record = recordHeader;
+    appendField(record, key);
+    appendField(record, states);
+    record += "end " + textDigest(record) + "\n";
+    std::string error;
+    if (!replaceFile(
+            recordPath,
+            [&record](FILE* file) {
+                return std::fwrite(record.data(), 1, record.size(), file) == record.size();
+            },
+            ReplaceFallback::Fail, error)) {
+        dropProbeRecord(recordPath);
+    }
+}
+
+void dropProbeRecord(const std::string& recordPath)
+{
+    unlink(recordPath.c_str());
+}
+
+bool filesHaveSameContent(const std::string& pathA, const std::string& pathB)
+{
+    std::string a;
+    std::string b;
+    return readWhole(pathA, a) && readWhole(pathB, b) && a == b;
+}

@@ -1,0 +1,326 @@
+// The analysis databank of the merge: the first folder's databank becomes the merged one; a later
+// folder's subsystems and coverage items are matched against it, renumbered where their numbers
+// are taken, and appended.
+#include "MergeContext.h"
+#include "MergeSteps.h"
+
+#include "PipelineXml.h"
+
+#include <goalcov/xml_namespaces.h>
+
+#include <climits>
+#include <cstring>
+
+using namespace pipeline;
+
+namespace {
+
+const char* const kGoalVariablePrefix = "QEV_G";
+
+// Gives a new subsystem, item or goal its number: one the merge may already use (not above the
+// counter) is taken, and number becomes the counter's value; a higher one stays. Either way the
+// counter moves past the number given, so no later renumbered element can take it. True when the
+// number was taken (renumbered, possibly to the same value).
+bool assignNumber(std::int32_t& number, std::int32_t& counter)
+{
+    const bool taken = number <= counter;
+    if (taken) {
+        number = counter;
+    }
+    counter = number < INT32_MAX ? number + 1 : number;
+    return taken;
+}
+
+void raiseTo(std::int32_t& counter, std::int32_t number)
+{
+    if (number > counter) {
+        counter = number;
+    }
+}
+
+void stepPast(std::int32_t& counter)
+{
+    counter = counter < INT32_MAX ? counter + 1 : counter;
+}
+
+// The text after the first "QEV_G" of a goal variable name ("" when it has none).
+std::string goalVariableNumber(const std::string& name)
+{
+    const std::string::size_type at = name.find(kGoalVariablePrefix);
+    return at == std::string::npos ? std::string()
+                                   : name.substr(at + std::strlen(kGoalVariablePrefix));
+}
+
+std::string localName(xmlNodePtr element)
+{
+    return reinterpret_cast<const char*>(element->name);
+}
+
+bool inDatabankNamespace(xmlNodePtr element)
+{
+    return element->ns != nullptr && element->ns->href != nullptr &&
+           std::strcmp(reinterpret_cast<const char*>(element->ns->href),
+                       AnalysisDatabankNamespaceUri) == 0;
+}
+
+// Adds an item's Info elements to the index; the first Info of a key and source stays.
+void indexItem(MergedItemIndex& index, xmlNodePtr item)
+{
+    for (xmlNodePtr info = firstElement(item); info != nullptr; info = nextElement(info)) {
+        if (isElementNamed(info, "Info") && inDatabankNamespace(info)) {
+            const std::string key = mergedItemKey(localName(item), attributeOrEmpty(info, "lineNr"),
+                                                  attributeOrEmpty(info, "expr"));
+            index[key].emplace(baseName(attributeOrEmpty(info, "srcFile")), info);
+        }
+    }
+}
+
+xmlNodePtr childOrNew(xmlNodePtr parent, const char* name, const char* prefixedName)
+{
+    xmlNodePtr child = firstChildNamed(parent, name);
+    return child != nullptr ? child : appendElement(parent, nullptr, prefixedName);
+}
+
+void mergeSubsystem(FolderMergeState& state, xmlNodePtr subsystem)
+{
+    MergeContext& context = mergeContext();
+    if (context.subsystemPaths.count(attributeOrEmpty(subsystem, "tlPath")) != 0) {
+        return;
+    }
+    const std::string id = attributeOrEmpty(subsystem, "id");
+    std::int32_t number = numberAfterPrefix(id);
+    if (assignNumber(number, context.subsystemCounter)) {
+        state.subsystemIdMap[id] = "ss" + std::to_string(number);
+    }
+    state.newSubsystems.push_back(subsystem);
+}
+
+// New pls label: the tag, the item's uid number and what followed the old uid number.
+std::string relabel(const std::string& label, const std::string& uidNumber)
+{
+    std::string rest = label;
+    const std::string tag = splitFirstToken(rest, ":");
+    splitFirstToken(rest, ":");
+    return tag + ":" + uidNumber + ":" + rest;
+}
+
+void renumberGoals(FolderMergeState& state, xmlNodePtr item, const std::string& itemUid,
+                   bool uidChanged)
+{
+    MergeContext& context = mergeContext();
+    const std::string uidNumber = itemUid.size() > 2 ? itemUid.substr(2) : std::string();
+    for (xmlNodePtr goal = firstElement(item); goal != nullptr; goal = nextElement(goal)) {
+        if (!isElementNamed(goal, "Goal")) {
+            continue;
+        }
+        std::int32_t id = readDecimal(attributeOrEmpty(goal, "id").c_str());
+        const bool goalChanged = assignNumber(id, context.goalIdCounter);
+        if (goalChanged) {
+            setAttribute(goal, "id", std::to_string(id));
+        }
+        const std::string variable = goalVariableNumber(attributeOrEmpty(goal, "varName"));
+        std::int32_t number = readDecimal(variable.c_str());
+        if (assignNumber(number, context.goalVariableCounter)) {
+            const std::string text = std::to_string(number);
+            if (text != variable) {
+                state.goalVariableMap[variable] = text;
+            }
+            setAttribute(goal, "varName", kGoalVariablePrefix + text);
+        }
+        if (!goalChanged && !uidChanged) {
+            continue;
+        }
+        // The labels name their item's uid.
+        for (xmlNodePtr label = firstElement(goal); label != nullptr; label = nextElement(label)) {
+            if (isElementNamed(label, "PLL")) {
+                setAttribute(label, "pls", relabel(attributeOrEmpty(label, "pls"), uidNumber));
+            }
+        }
+    }
+}
+
+// The folder's goals of a matched item name the merged item's goal variables, goal by goal.
+void mapGoalVariables(FolderMergeState& state, xmlNodePtr item, xmlNodePtr mergedItem)
+{
+    xmlNodePtr mergedGoal = firstChildNamed(mergedItem, "Goal");
+    for (xmlNodePtr goal = firstChildNamed(item, "Goal");
+         goal != nullptr && mergedGoal != nullptr;) {
+        const std::string variable = goalVariableNumber(attributeOrEmpty(goal, "varName"));
+        const std::string mergedVariable =
+            goalVariableNumber(attributeOrEmpty(mergedGoal, "varName"));
+        if (variable != mergedVariable) {
+            state.goalVariableMap[variable] = mergedVariable;
+        }
+        do {
+            goal = nextElement(goal);
+        } while (goal != nullptr && !isElementNamed(goal, "Goal"));
+        do {
+            mergedGoal = nextElement(mergedGoal);
+        } while (mergedGoal != nullptr && !isElementNamed(mergedGoal, "Goal"));
+    }
+}
+
+void mergeItem(FolderMergeState& state, xmlNodePtr item)
+{
+    MergeContext& context = mergeContext();
+    const std::string kind = localName(item);
+    xmlNodePtr foundInfo = nullptr;
+    bool isNew = false;
+    bool uidChanged = false;
+    std::string itemUid;
+    for (xmlNodePtr info = firstChildNamed(item, "Info"); info != nullptr;
+         info = nextElement(info)) {
+        if (!isElementNamed(info, "Info")) {
+            continue;
+        }
+        const std::string base = baseName(attributeOrEmpty(info, "srcFile"));
+        ++state.folderItemCounts[base];
+        const std::string uid = attributeOrEmpty(info, "uid");
+        const auto candidates = context.itemIndex.find(
+            mergedItemKey(kind, attributeOrEmpty(info, "lineNr"), attributeOrEmpty(info, "expr")));
+        if (candidates != context.itemIndex.end()) {
+            const auto match = candidates->second.find(base);
+            if (match != candidates->second.end()) {
+                itemUid = attributeOrEmpty(match->second, "uid");
+                if (uid != itemUid) {
+                    state.uidMap[uid] = itemUid;
+                }
+                foundInfo = match->second;
+                continue;
+            }
+        }
+        if (foundInfo != nullptr && candidates != context.itemIndex.end()) {
+            continue; // an earlier Info of the item matched; this one adds nothing
+        }
+        state.newUids.insert(uid);
+        itemUid = uid;
+        std::int32_t number = numberAfterPrefix(uid);
+        if (assignNumber(number, context.uidCounter)) {
+            itemUid = "TC" + std::to_string(number);
+            setAttribute(info, "uid", itemUid);
+            state.uidMap[uid] = itemUid;
+            uidChanged = uidChanged || itemUid != uid;
+        }
+        isNew = true;
+    }
+    if (isNew) {
+        renumberGoals(state, item, itemUid, uidChanged);
+        state.newItems.push_back(item);
+    } else if (foundInfo != nullptr) {
+        mapGoalVariables(state, item, foundInfo->parent);
+    }
+}
+
+} // namespace
+
+void adoptFirstDatabank(XmlDocPtr databank, XmlDocPtr annoInfo, XmlDocPtr notInstrumented)
+{
+    MergeContext& context = mergeContext();
+    context.mergedDatabank = std::move(databank);
+    context.mergedAnnoInfo = std::move(annoInfo);
+    context.mergedNotInstrumented = std::move(notInstrumented);
+    xmlDocPtr document = context.mergedDatabank.get();
+
+    xmlNodePtr root = xmlDocGetRootElement(document);
+    for (xmlNodePtr data = firstChildNamed(root, "Data"); data != nullptr;
+         data = nextElement(data)) {
+        for (xmlNodePtr items = firstChildNamed(data, "TestCases");
+             items != nullptr && isElementNamed(data, "Data"); items = nextElement(items)) {
+            for (xmlNodePtr item = isElementNamed(items, "TestCases") ? firstElement(items)
+                                                                      : nullptr;
+                 item != nullptr; item = nextElement(item)) {
+                for (xmlNodePtr info = firstChildNamed(item, "Info"); info != nullptr;
+                     info = nextElement(info)) {
+                    if (isElementNamed(info, "Info")) {
+                        ++context.itemCounts[baseName(attributeOrEmpty(info, "srcFile"))];
+                    }
+                }
+            }
+        }
+    }
+
+    const char* const uri = AnalysisDatabankNamespaceUri;
+    for (xmlNodePtr subsystem : queryElements(document, "ad", uri, "//ad:Subsystem")) {
+        raiseTo(context.subsystemCounter, numberAfterPrefix(attributeOrEmpty(subsystem, "id")));
+        context.subsystemPaths.insert(attributeOrEmpty(subsystem, "tlPath"));
+    }
+    stepPast(context.subsystemCounter);
+    for (xmlNodePtr info : queryElements(document, "ad", uri, "//ad:Info")) {
+        raiseTo(context.uidCounter, numberAfterPrefix(attributeOrEmpty(info, "uid")));
+        if (info->parent != nullptr && info->parent->type == XML_ELEMENT_NODE &&
+            inDatabankNamespace(info->parent)) {
+            const std::string key =
+                mergedItemKey(localName(info->parent), attributeOrEmpty(info, "lineNr"),
+                              attributeOrEmpty(info, "expr"));
+            context.itemIndex[key].emplace(baseName(attributeOrEmpty(info, "srcFile")), info);
+        }
+    }
+    stepPast(context.uidCounter);
+    for (xmlNodePtr goal : queryElements(document, "ad", uri, "//ad:Goal")) {
+        raiseTo(context.goalIdCounter, readDecimal(attributeOrEmpty(goal, "id").c_str()));
+        raiseTo(context.goalVariableCounter,
+                readDecimal(goalVariableNumber(attributeOrEmpty(goal, "varName")).c_str()));
+    }
+    stepPast(context.goalIdCounter);
+    stepPast(context.goalVariableCounter);
+}
+
+void mergeLaterDatabank(FolderMergeState& state, xmlDocPtr databank)
+{
+    MergeContext& context = mergeContext();
+    xmlDocPtr merged = context.mergedDatabank.get();
+    xmlNodePtr mergedRoot = xmlDocGetRootElement(merged);
+    childOrNew(mergedRoot, "Definitions", "ad:Definitions");
+    xmlNodePtr mergedData = childOrNew(mergedRoot, "Data", "ad:Data");
+    xmlNodePtr mergedItems = childOrNew(mergedData, "TestCases", "ad:TestCases");
+
+    for (xmlNodePtr data = firstElement(xmlDocGetRootElement(databank)); data != nullptr;
+         data = nextElement(data)) {
+        if (!isElementNamed(data, "Data")) {
+            continue; // type definitions of later folders are not merged
+        }
+        for (xmlNodePtr part = firstElement(data); part != nullptr; part = nextElement(part)) {
+            if (isElementNamed(part, "Subsystem")) {
+                mergeSubsystem(state, part);
+            } else if (isElementNamed(part, "TestCases")) {
+                for (xmlNodePtr item = firstElement(part); item != nullptr;
+                     item = nextElement(item)) {
+                    mergeItem(state, item);
+                }
+            }
+        }
+    }
+
+    for (xmlNodePtr subsystem : state.newSubsystems) {
+        const auto id = state.subsystemIdMap.find(attributeOrEmpty(subsystem, "id"));
+        if (id != state.subsystemIdMap.end()) {
+            setAttribute(subsystem, "id", id->second);
+        }
+        for (xmlNodePtr list = firstElement(subsystem); list != nullptr; list = nextElement(list)) {
+            const bool subsystemRefs =
+                isElementNamed(list, "Children") || isElementNamed(list, "Parents");
+            const bool itemRefs = isElementNamed(list, "TestCaseRefs");
+            for (xmlNodePtr ref = (subsystemRefs || itemRefs) ? firstElement(list) : nullptr;
+                 ref != nullptr; ref = nextElement(ref)) {
+                if (subsystemRefs && isElementNamed(ref, "SubsystemRef")) {
+                    const auto mapped = state.subsystemIdMap.find(attributeOrEmpty(ref, "refID"));
+                    if (mapped != state.subsystemIdMap.end()) {
+                        setAttribute(ref, "refID", mapped->second);
+                    }
+                } else if (itemRefs && isElementNamed(ref, "TestCaseRef")) {
+                    const auto mapped = state.uidMap.find(attributeOrEmpty(ref, "uid"));
+                    if (mapped != state.uidMap.end()) {
+                        setAttribute(ref, "uid", mapped->second);
+                    }
+                }
+            }
+        }
+    }
+    for (xmlNodePtr subsystem : state.newSubsystems) {
+        xmlAddChild(mergedData, xmlDocCopyNode(subsystem, merged, 1));
+        context.subsystemPaths.insert(attributeOrEmpty(subsystem, "tlPath"));
+    }
+    for (xmlNodePtr item : state.newItems) {
+        indexItem(context.itemIndex, xmlAddChild(mergedItems, xmlDocCopyNode(item, merged, 1)));
+    }
+}

@@ -1,0 +1,131 @@
+// The merge over all report folders, and the frame of one folder's merge: the layout check, the
+// parsing, the first folder's adoption and a later folder's steps.
+#include "MergeContext.h"
+#include "MergeSteps.h"
+
+#include "ErrorPrint.h"
+#include "ModeEntryPoints.h"
+#include "PipelineXml.h"
+#include "ReportPaths.h"
+#include "RunSettings.h"
+
+#include <cstdio>
+
+#include <libxml/parser.h>
+
+using namespace pipeline;
+
+namespace {
+
+// The merge writes into D: a folder whose data lies in D itself would be copied onto itself.
+bool isMergeTarget(const std::string& folder)
+{
+    return isSameFile(folder, getBaseDirectory()) == 1 ||
+           isSameFile(folder + "/tmp", getTempDirectory()) == 1;
+}
+
+void printMismatchWarning(const std::set<std::string>& sources)
+{
+    std::string text = "\nWarning: Not matching source code files for translation unit(s)";
+    for (const std::string& name : sources) {
+        text += " " + name;
+    }
+    text += "! Merged report will be wrong! ";
+    printError(text);
+}
+
+} // namespace
+
+int mergeReportFolder(const std::string& folder)
+{
+    if (folder.empty()) {
+        return -1;
+    }
+    if (isMergeTarget(folder)) {
+        return printError("Cannot merge report folder " + folder +
+                          ": it is the base folder of this merge, whose files the merge replaces.");
+    }
+    const std::string folderTemp = folder + "/tmp";
+    const std::string databankPath = normalizePath(folderTemp + "/GlobalAnaDBDesc.xml");
+    const std::string annoInfoPath = normalizePath(folderTemp + "/GlobalAnnoInfo.xml");
+    const std::string metaInfosPath = normalizePath(folderTemp + "/MetaInfos.xml");
+    const std::string notInstrumentedPath =
+        normalizePath(folderTemp + "/GlobalNotInstrumentedInfo.xml");
+    const std::string coveragePath = folder + "/coverage.txt";
+    const std::string infoPath = folder + "/zocinfo.txt";
+    for (const std::string* path : {&databankPath, &annoInfoPath, &metaInfosPath,
+                                    &notInstrumentedPath, &coveragePath, &infoPath}) {
+        if (!canOpenForReading(*path)) {
+            printError("Cannot find file " + *path + ", skip merging of coverage information. ");
+            return 1;
+        }
+    }
+    XmlDocPtr documents[3];
+    const std::string* paths[3] = {&databankPath, &annoInfoPath, &notInstrumentedPath};
+    for (int i = 0; i < 3; ++i) {
+        // Blank text between elements is dropped: the merged files are saved indented anyway, and
+        // the documents of a big merge are several times smaller without it.
+        documents[i].reset(xmlReadFile(paths[i]->c_str(), nullptr, XML_PARSE_HUGE | XML_PARSE_NOBLANKS));
+        if (!documents[i]) {
+            return printError("Failed to read data from file " + *paths[i] +
+                              ", cannot merge coverage information. ");
+        }
+    }
+
+    MergeContext& context = mergeContext();
+    if (!context.mergedDatabank) {
+        adoptFirstDatabank(std::move(documents[0]), std::move(documents[1]),
+                           std::move(documents[2]));
+        if (copyFileAtomically(metaInfosPath, getMetaInfosPath()) != 1) {
+            return printError("Failed to read data from file " + metaInfosPath +
+                              ", cannot merge coverage information. ");
+        }
+        adoptFirstLineFiles(infoPath, coveragePath);
+        adoptFirstReportFiles(folderTemp);
+        return 0;
+    }
+
+    FolderMergeState state;
+    mergeLaterDatabank(state, documents[0].get());
+    for (const auto& count : state.folderItemCounts) {
+        const auto known = context.itemCounts.find(count.first);
+        if (known == context.itemCounts.end()) {
+            context.itemCounts.insert(count);
+        } else if (known->second != count.second) {
+            context.mismatchedSources.insert(count.first);
+        }
+    }
+    mergeLaterAnnoInfo(state, documents[1].get(), folderTemp);
+    mergeLaterNotInstrumented(documents[2].get());
+    mergeLaterLineFiles(state, infoPath, coveragePath);
+    return context.mismatchedSources.empty() ? 0 : 2;
+}
+
+int mergeCoverageReports()
+{
+    MergeContext& context = mergeContext();
+    int result = 0;
+    for (const std::string& folder : context.reportFolders) {
+        const int merged = mergeReportFolder(folder);
+        if (merged < 0) {
+            return merged;
+        }
+        if (merged == 1 || merged == 2) {
+            result |= merged;
+        }
+    }
+    if (!context.mergedDatabank) {
+        // Saving would replace the files of D with empty ones.
+        return printError("No report folder could be merged.");
+    }
+    if (!context.mismatchedSources.empty()) {
+        xmlNodePtr list = xmlNewNode(nullptr, BAD_CAST "NotMatchingSources");
+        for (const std::string& name : context.mismatchedSources) {
+            xmlNodePtr file = xmlNewChild(list, nullptr, BAD_CAST "NotMatchingSourceFile", nullptr);
+            setAttribute(file, "filename", name);
+        }
+        xmlAddChild(xmlDocGetRootElement(context.mergedNotInstrumented.get()), list);
+        printMismatchWarning(context.mismatchedSources);
+    }
+    return result;
+}

@@ -1,0 +1,143 @@
+// The test-case mapping and the coverage dump of the merge: the first folder's lines as they are,
+// a later folder's with its test cases renumbered where they would collide and its dump lines
+// naming the merged goal variables.
+#include "MergeContext.h"
+#include "MergeSteps.h"
+
+#include "PipelineXml.h"
+
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+using namespace pipeline;
+
+namespace {
+
+const std::string_view kGoalPrefix = "QEV_G";
+
+struct FileClose
+{
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using InputFile = std::unique_ptr<FILE, FileClose>;
+
+InputFile openInput(const std::string& path)
+{
+    InputFile file(std::fopen(path.c_str(), "r"));
+    if (file) {
+        // Dumps of big test runs: read in large blocks.
+        std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 16);
+    }
+    return file;
+}
+
+// The line without its line end: cut at the first carriage return, then at the first line feed.
+std::string withoutLineEnd(const std::string& line)
+{
+    std::string cut = line.substr(0, line.find('\r'));
+    return cut.substr(0, cut.find('\n'));
+}
+
+// Fields 1 to 3 of a test-case mapping line, split at blanks; what follows a third blank is
+// dropped.
+void mappingFields(std::string line, std::string fields[3])
+{
+    fields[0] = splitFirstToken(line, " ");
+    fields[1] = splitFirstToken(line, " ");
+    fields[2] = splitFirstToken(line, " ");
+}
+
+} // namespace
+
+void adoptFirstLineFiles(const std::string& infoPath, const std::string& coveragePath)
+{
+    MergeContext& context = mergeContext();
+    std::string line;
+    if (InputFile mapping = openInput(infoPath)) {
+        while (readLine(mapping.get(), line) != 0) {
+            if (line.find("TESTCASE") == std::string::npos) {
+                continue;
+            }
+            context.testCaseLines.append(line);
+            std::string fields[3];
+            mappingFields(withoutLineEnd(line), fields);
+            const std::int32_t number = readDecimal(fields[2].c_str());
+            if (number > context.testCaseCounter) {
+                context.testCaseCounter = number;
+            }
+        }
+    }
+    ++context.testCaseCounter;
+    if (InputFile dump = openInput(coveragePath)) {
+        while (readLine(dump.get(), line) != 0) {
+            context.coverageLines.append(line);
+        }
+    }
+}
+
+void mergeLaterLineFiles(FolderMergeState& state, const std::string& infoPath,
+                         const std::string& coveragePath)
+{
+    MergeContext& context = mergeContext();
+    std::string line;
+    if (InputFile mapping = openInput(infoPath)) {
+        while (readLine(mapping.get(), line) != 0) {
+            if (line.find("TESTCASE") == std::string::npos) {
+                continue;
+            }
+            std::string fields[3];
+            mappingFields(withoutLineEnd(line), fields);
+            const std::int32_t number = readDecimal(fields[2].c_str());
+            if (number >= context.testCaseCounter) {
+                context.testCaseCounter = number + 1;
+            } else {
+                const std::string renumbered = std::to_string(context.testCaseCounter);
+                state.testCaseNumberMap[fields[2]] = renumbered;
+                fields[2] = renumbered;
+                ++context.testCaseCounter;
+            }
+            context.testCaseLines.append(fields[0] + " " + fields[1] + " " + fields[2] + "\n");
+        }
+    }
+    if (InputFile dump = openInput(coveragePath)) {
+        std::string rewritten;
+        while (readLine(dump.get(), line) != 0) {
+            std::string_view rest(line);
+            rest = rest.substr(0, rest.find('\r'));
+            rest = rest.substr(0, rest.find('\n'));
+            const std::string_view::size_type first = rest.find(' ');
+            const std::string_view::size_type last = rest.rfind(' ');
+            const std::string_view goalField =
+                first == std::string_view::npos ? std::string_view() : rest.substr(0, first);
+            const std::string_view middle =
+                first == last ? std::string_view() : rest.substr(first + 1, last - first - 1);
+            std::string_view testCase =
+                last == std::string_view::npos ? rest : rest.substr(last + 1);
+            const std::string_view::size_type prefix = goalField.find(kGoalPrefix);
+            std::string_view goal = prefix == std::string_view::npos
+                                        ? std::string_view()
+                                        : goalField.substr(prefix + kGoalPrefix.size());
+            if (!state.goalVariableMap.empty()) {
+                const auto mapped = state.goalVariableMap.find(std::string(goal));
+                if (mapped != state.goalVariableMap.end()) {
+                    goal = mapped->second;
+                }
+            }
+            if (!state.testCaseNumberMap.empty()) {
+                const auto mapped = state.testCaseNumberMap.find(std::string(testCase));
+                if (mapped != state.testCaseNumberMap.end()) {
+                    testCase = mapped->second;
+                }
+            }
+            rewritten.assign(kGoalPrefix);
+            rewritten.append(goal)
+                .append(1, ' ')
+                .append(middle)
+                .append(1, ' ')
+                .append(testCase)
+                .append(1, '\n');
+            context.coverageLines.append(rewritten);
+        }
+    }
+}

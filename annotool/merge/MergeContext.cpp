@@ -1,0 +1,84 @@
+#include "MergeContext.h"
+
+#include "ModeEntryPoints.h"
+
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+namespace {
+
+MergeContext context;
+
+} // namespace
+
+MergeContext& mergeContext()
+{
+    return context;
+}
+
+void resetMergeContext()
+{
+    context = MergeContext();
+}
+
+void MergedLines::append(std::string_view line)
+{
+    static const std::size_t kBlockSize = 1 << 20;
+    if (blocks_.empty() ||
+        (blocks_.back().size() + line.size() > kBlockSize && !blocks_.back().empty())) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(kBlockSize);
+    }
+    blocks_.back().append(line);
+}
+
+std::string MergedLines::text() const
+{
+    std::string all;
+    for (const std::string& block : blocks_) {
+        all += block;
+    }
+    return all;
+}
+
+std::string mergedItemKey(const std::string& kind, const std::string& lineNr,
+                          const std::string& expr)
+{
+    std::string key = kind;
+    key += '\0';
+    key += lineNr;
+    key += '\0';
+    key += expr;
+    return key;
+}
+
+void freeMergedDocuments()
+{
+    // The index points into the merged databank.
+    context.itemIndex.clear();
+    context.mergedDatabank.reset();
+    context.mergedAnnoInfo.reset();
+    context.mergedNotInstrumented.reset();
+}
+
+std::vector<xmlNodePtr> queryElements(xmlDocPtr document, const char* prefix, const char* uri,
+                                      const std::string& expression)
+{
+    std::vector<xmlNodePtr> found;
+    xmlXPathContextPtr query = xmlXPathNewContext(document);
+    if (query == nullptr) {
+        return found;
+    }
+    xmlXPathRegisterNs(query, BAD_CAST prefix, BAD_CAST uri);
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression.c_str(), query);
+    if (result != nullptr && result->type == XPATH_NODESET && result->nodesetval != nullptr) {
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+            if (result->nodesetval->nodeTab[i]->type == XML_ELEMENT_NODE) {
+                found.push_back(result->nodesetval->nodeTab[i]);
+            }
+        }
+    }
+    xmlXPathFreeObject(result);
+    xmlXPathFreeContext(query);
+    return found;
+}

@@ -1,0 +1,92 @@
+// The state of a -merge run (MergeContext, one per process) and of the merge of one later report
+// folder (FolderMergeState), shared by the merge steps.
+#ifndef GOALCOV_ANNOTOOL_MERGECONTEXT_H
+#define GOALCOV_ANNOTOOL_MERGECONTEXT_H
+
+#include "FileUtil.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <libxml/tree.h>
+
+// Lines kept one after the other in large blocks: a merged dump holds many millions of short lines,
+// which as strings of their own would take several times their size.
+class MergedLines
+{
+public:
+    // line is taken byte for byte, with its line end.
+    void append(std::string_view line);
+    // The blocks in order; together they are every line in order.
+    const std::vector<std::string>& blocks() const { return blocks_; }
+    // All lines as one text.
+    std::string text() const;
+
+private:
+    std::vector<std::string> blocks_;
+};
+
+// The report folders to merge, in byte-wise order of their path texts.
+using ReportFolderSet = std::set<std::string>;
+
+// The coverage items of the merged databank by what identifies an item across runs: the key of
+// kind, line and expression leads to the first Info element per source base name, in document
+// order. Kept up to date as items are appended, so each item is looked up once.
+using MergedItemIndex = std::unordered_map<std::string, std::map<std::string, xmlNodePtr>>;
+
+struct MergeContext
+{
+    std::string mergeOptionsPath;
+    ReportFolderSet reportFolders;
+    XmlDocPtr mergedDatabank;
+    XmlDocPtr mergedAnnoInfo;
+    XmlDocPtr mergedNotInstrumented;
+    MergedLines testCaseLines;
+    MergedLines coverageLines;
+    std::map<std::string, std::int32_t> itemCounts;
+    std::map<std::string, std::string> copiedReports;
+    std::set<std::string> mismatchedSources;
+    std::int32_t subsystemCounter = 1;
+    std::int32_t uidCounter = 1;
+    std::int32_t goalIdCounter = 1;
+    // Goal variable numbers are counted apart from goal ids: within a unit they can differ.
+    std::int32_t goalVariableCounter = 1;
+    std::int32_t testCaseCounter = 0;
+    MergedItemIndex itemIndex;
+    std::unordered_set<std::string> subsystemPaths; // tlPath of every merged subsystem
+};
+
+struct FolderMergeState
+{
+    std::map<std::string, std::string> subsystemIdMap;
+    std::map<std::string, std::string> uidMap;
+    // The folder's goal variable number to the merged one, as decimal texts: the dump names goals
+    // by variable, and a variable number need not equal its goal's id.
+    std::unordered_map<std::string, std::string> goalVariableMap;
+    std::set<std::string> newUids;
+    std::unordered_map<std::string, std::string> testCaseNumberMap;
+    std::map<std::string, std::int32_t> folderItemCounts;
+    std::vector<xmlNodePtr> newSubsystems;
+    std::vector<xmlNodePtr> newItems;
+};
+
+MergeContext& mergeContext();
+// Back to the initial values, documents freed (a new merge in the same process).
+void resetMergeContext();
+
+// The index key of an item: kind, line and expression.
+std::string mergedItemKey(const std::string& kind, const std::string& lineNr,
+                          const std::string& expr);
+
+// The elements that expression selects in document, with prefix bound to uri; none when the
+// expression cannot be evaluated.
+std::vector<xmlNodePtr> queryElements(xmlDocPtr document, const char* prefix, const char* uri,
+                                      const std::string& expression);
+
+#endif

@@ -1,0 +1,36 @@
+// The steps of the merge of report folders, called by mergeReportFolder for the first folder
+// (adopt...) and for every later one (mergeLater...). None fails: what cannot be copied is
+// reported by the copy and left out.
+#ifndef GOALCOV_ANNOTOOL_MERGESTEPS_H
+#define GOALCOV_ANNOTOOL_MERGESTEPS_H
+
+#include "MergeContext.h"
+
+#include <string>
+
+// Analysis databank. adoptFirstDatabank takes the three documents of the first folder.
+void adoptFirstDatabank(XmlDocPtr databank, XmlDocPtr annoInfo, XmlDocPtr notInstrumented);
+// Matches, renumbers and appends the folder's subsystems and items; changes databank in place.
+void mergeLaterDatabank(FolderMergeState& state, xmlDocPtr databank);
+
+// Annotation info, report copies and not-annotated entities. folderTemp is F/tmp.
+void adoptFirstReportFiles(const std::string& folderTemp);
+void mergeLaterAnnoInfo(FolderMergeState& state, xmlDocPtr annoInfo, const std::string& folderTemp);
+void mergeLaterNotInstrumented(xmlDocPtr notInstrumented);
+
+// Test-case mapping and coverage dump.
+void adoptFirstLineFiles(const std::string& infoPath, const std::string& coveragePath);
+void mergeLaterLineFiles(FolderMergeState& state, const std::string& infoPath,
+                         const std::string& coveragePath);
+
+// Merges one report folder: -1 failure (message printed), 1 skipped, 0 merged, 2 merged with
+// mismatched sources so far.
+int mergeReportFolder(const std::string& folder);
+
+// Copies the merged data into D/covreports/DataFiles. Always 1.
+int keepMergedData();
+
+// The report language for the command line's language word ("ENU" for unknown words).
+std::string reportLanguageFor(const std::string& word);
+
+#endif

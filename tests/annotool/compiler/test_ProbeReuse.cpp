@@ -1,0 +1,336 @@
+// Reuse of probe results in one temp folder: a recording stand-in compiler on PATH counts the
+// compiler runs of the three GNU probes. Nothing changed: no run, and the files and the results
+// are those of a fresh probe. Any change of an input or of a file the probe left: that probe runs.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CompileSettings.h"
+#include "GnuProbing.h"
+#include "ProbeReuse.h"
+#include "RunSettings.h"
+#include "TargetConfigBuild.h"
+#include "support_compiler.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Which probes ran the compiler in one round.
+struct Runs
+{
+    int include = 0;
+    int macros = 0;
+    int target = 0;
+};
+
+bool operator==(const Runs& a, const Runs& b)
+{
+    return a.include == b.include && a.macros == b.macros && a.target == b.target;
+}
+
+std::ostream& operator<<(std::ostream& out, const Runs& runs)
+{
+    return out << "{include " << runs.include << ", macros " << runs.macros << ", target "
+               << runs.target << "}";
+}
+
+// The results a round hands on to the rest of the run.
+struct Results
+{
+    StringList systemIncludePaths;
+    std::string predefinedMacroFile;
+    bool target32Bit = true;
+    bool operator==(const Results& other) const
+    {
+        return systemIncludePaths == other.systemIncludePaths &&
+               predefinedMacroFile == other.predefinedMacroFile && target32Bit == other.target32Bit;
+    }
+};
+
+// Every file below folder with its bytes; the probes' records and the compiler's precompiled
+// header (not the same twice even from one compiler) are left out.
+std::map<std::string, std::string> treeContents(const std::string& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string path = entry.path().string();
+        if (entry.is_regular_file() && entry.path().extension() != ".record" &&
+            entry.path().extension() != ".gch") {
+            contents[path.substr(folder.size())] = readFile(path);
+        }
+    }
+    return contents;
+}
+
+std::string recorderText(const std::string& log, const std::string& comment = "a")
+{
+    return "#!/bin/sh\n# " + comment + "\necho \"$*\" >> '" + log + "'\nexec gcc \"$@\"\n";
+}
+
+using testsupport::isFolder;
+using testsupport::replaceAll;
+
+// Public throughout: the table of changes below works on the fixture.
+class ProbeReuseTest : public CompilerTest
+{
+public:
+    void SetUp() override
+    {
+        CompilerTest::SetUp();
+        oldPath_ = getenv("PATH");
+        tools = dir + "/tools";
+        fs::create_directories(tools);
+        log = dir + "/runs.txt";
+        writeFile(tools + "/cc-recorder", recorderText(log), true);
+        setenv("PATH", (tools + ":" + oldPath_).c_str(), 1);
+        useBase(dir + "/base");
+    }
+
+    void TearDown() override
+    {
+        setenv("PATH", oldPath_.c_str(), 1);
+        CompilerTest::TearDown();
+    }
+
+    void useBase(const std::string& base)
+    {
+        base_ = base;
+        fs::create_directories(base + "/tmp");
+    }
+
+    std::string temp() const { return base_ + "/tmp"; }
+
+    // The settings of one unit: what the settings reader would set before probing.
+    void settingsForUnit()
+    {
+        compileSettings() = CompileSettings();
+        setFolders(base_, GOALCOV_BIN_DIR);
+        setCompilerKind(COMPILER_GNU);
+        setCompileEnvironment(ENVIRONMENT_LINUX);
+        setSourceLanguage(LANGUAGE_C);
+        setCCompiler(compiler);
+        getProbeOptions() = probeOptions;
+        getTargetConfigCompilerOptions() = targetOptions;
+        setStrictLanguageStandard(strict);
+        setTargetConfigSourceFolder(std::string(GOALCOV_BIN_DIR) +
+                                    "/CodeCoverage/TargetConfiguration/src");
+        setTargetConfigFile(temp() + "/targetconfig.xml");
+        setTarget32Bit(true);
+    }
+
+    // Runs the three probes as one unit's settings reader would; counts the compiler runs.
+    Runs round(Results* results = nullptr)
+    {
+        settingsForUnit();
+        const std::string before = readFile(log);
+        EXPECT_EQ(probeGnuIncludePaths(), 0);
+        EXPECT_EQ(generateGnuMacroTable(), 0);
+        EXPECT_EQ(buildTargetConfiguration(), 0) << readFile(temp() + "/targetconf1.txt");
+        EXPECT_EQ(readTargetConfiguration(), 1);
+        Runs runs;
+        const std::string added = readFile(log).substr(before.size());
+        for (std::size_t start = 0; start < added.size();) {
+            const std::size_t end = added.find('\n', start);
+            const std::string line = added.substr(start, end - start);
+            runs.include += line.find("-Wp,-v") != std::string::npos;
+            runs.macros += line.find("-dM") != std::string::npos;
+            runs.target += line.find("-o targetconf") != std::string::npos;
+            start = end + 1;
+        }
+        if (results != nullptr) {
+            results->systemIncludePaths = compileSettings().systemIncludePaths;
+            results->predefinedMacroFile = getPredefinedMacroFile();
+            results->target32Bit = isTarget32Bit();
+        }
+        return runs;
+    }
+
+    std::string tools;
+    std::string log;
+    std::string compiler = "cc-recorder";
+    StringList probeOptions;
+    StringList targetOptions;
+    bool strict = false;
+    std::string base_;
+    std::string oldPath_;
+};
+
+const Runs none{0, 0, 0};
+const Runs all{1, 1, 1};
+
+TEST_F(ProbeReuseTest, UnchangedInputsRunNoCompilerAndLeaveTheSameFilesAndResults)
+{
+    Results fresh;
+    ASSERT_EQ(round(&fresh), all);
+    const auto filesAfterProbe = treeContents(temp());
+    Results reused;
+    EXPECT_EQ(round(&reused), none);
+    EXPECT_TRUE(reused == fresh);
+    EXPECT_FALSE(fresh.systemIncludePaths.empty());
+    EXPECT_EQ(fresh.predefinedMacroFile, temp());
+    // The second unit's copy of the header folder goes below the first, as a fresh probe's does.
+    EXPECT_TRUE(isFolder(temp() + "/targetconf_h_files/targetconf_h_files"));
+    auto filesAfterReuse = treeContents(temp());
+    EXPECT_EQ(round(), none);
+    EXPECT_TRUE(treeContents(temp()) == filesAfterReuse);
+
+    // The same two units in another temp folder, probing both times.
+    const std::string reusedBase = base_;
+    useBase(dir + "/probed");
+    ASSERT_EQ(round(), all);
+    for (const char* record :
+         {"/get_gnu_preincl.record", "/get_gnu_predef.record", "/targetconf.record"}) {
+        ASSERT_EQ(std::remove((temp() + record).c_str()), 0);
+    }
+    Results probed;
+    ASSERT_EQ(round(&probed), all);
+    auto filesAfterProbing = treeContents(temp());
+    for (auto* files : {&filesAfterReuse, &filesAfterProbing}) {
+        const std::string& folder = files == &filesAfterReuse ? reusedBase : base_;
+        std::map<std::string, std::string> neutral;
+        for (const auto& file : *files) {
+            neutral[file.first] = replaceAll(file.second, folder, "<base>");
+        }
+        *files = neutral;
+    }
+    EXPECT_TRUE(filesAfterReuse == filesAfterProbing);
+    EXPECT_EQ(probed.systemIncludePaths, reused.systemIncludePaths);
+    EXPECT_EQ(probed.target32Bit, reused.target32Bit);
+}
+
+struct ChangeCase
+{
+    const char* name;
+    std::function<void(ProbeReuseTest&)> change;
+    Runs expected;
+};
+
+const ChangeCase changeCases[] = {
+    {"CompilerFileSameSize",
+     [](ProbeReuseTest& t) { writeFile(t.tools + "/cc-recorder", recorderText(t.log, "b"), true); },
+     all},
+    {"CompilerFoundElsewhereOnPath",
+     [](ProbeReuseTest& t) {
+         fs::create_directories(t.tools + "2");
+         writeFile(t.tools + "2/cc-recorder", recorderText(t.log), true);
+         setenv("PATH", (t.tools + "2:" + getenv("PATH")).c_str(), 1);
+     },
+     all},
+    {"CompilerCommand", [](ProbeReuseTest& t) { t.compiler = t.tools + "/cc-recorder"; }, all},
+    {"ProbeOptions", [](ProbeReuseTest& t) { t.probeOptions = {"-O2"}; }, {0, 1, 0}},
+    {"TargetConfigOptions", [](ProbeReuseTest& t) { t.targetOptions = {"-O2"}; }, {0, 0, 1}},
+    {"MacroScriptStrictStandard", [](ProbeReuseTest& t) { t.strict = true; }, {0, 1, 0}},
+    {"IncludeSearchEnvironment", [](ProbeReuseTest&) { setenv("CPATH", "/nonexistent", 1); }, all},
+    {"IncludeOutputRemoved",
+     [](ProbeReuseTest& t) { std::remove((t.temp() + "/get_gnu_preincl2.txt").c_str()); },
+     {1, 0, 0}},
+    {"MacroTableEdited",
+     [](ProbeReuseTest& t) {
+         writeFile(t.temp() + "/lib/predef_macros_c.txt",
+                   readFile(t.temp() + "/lib/predef_macros_c.txt") + "EXTRA 1\n");
+     },
+     {0, 1, 0}},
+    {"ExtraFileInMacroFolder",
+     [](ProbeReuseTest& t) { writeFile(t.temp() + "/lib/predef_macros_cpp.txt", "X 1\n"); },
+     {0, 1, 0}},
+    {"TargetConfigurationEdited",
+     [](ProbeReuseTest& t) { writeFile(t.temp() + "/targetconfig.xml", "<TargetConfiguration/>"); },
+     {0, 0, 1}},
+    {"ProbeSourceCopyRestored",
+     [](ProbeReuseTest& t) { writeFile(t.temp() + "/targetconf.h", "/* other */\n"); }, none},
+    // The folder copy goes below the first copy from the second unit on: the first stays.
+    {"ProbeHeaderCopyEdited",
+     [](ProbeReuseTest& t) {
+         const std::string path = t.temp() + "/targetconf_h_files/targetconf_measure.h";
+         writeFile(path, readFile(path) + "/* edited */\n");
+     },
+     {0, 0, 1}},
+    {"RecordCut",
+     [](ProbeReuseTest& t) {
+         const std::string path = t.temp() + "/targetconf.record";
+         const std::string record = readFile(path);
+         writeFile(path, record.substr(0, record.size() / 2));
+     },
+     {0, 0, 1}},
+    {"RecordKeyAltered",
+     [](ProbeReuseTest& t) {
+         const std::string path = t.temp() + "/get_gnu_preincl.record";
+         writeFile(path, replaceAll(readFile(path), "cc-recorder", "cc-recordex"));
+     },
+     {1, 0, 0}},
+    {"RecordForeign",
+     [](ProbeReuseTest& t) { writeFile(t.temp() + "/get_gnu_predef.record", "end \n"); },
+     {0, 1, 0}},
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ProbeReuseChangeTest : public ProbeReuseTest, public ::testing::WithParamInterface<ChangeCase>
+{
+};
+
+TEST_P(ProbeReuseChangeTest, ChangeMakesThatProbeRunAgain)
+{
+    const std::string cpath = getenv("CPATH") == nullptr ? "" : getenv("CPATH");
+    Results fresh;
+    ASSERT_EQ(round(&fresh), all);
+    ASSERT_EQ(round(), none);
+    GetParam().change(*this);
+    Results again;
+    EXPECT_EQ(round(&again), GetParam().expected);
+    EXPECT_EQ(round(), none) << "the new probe's record is taken next time";
+    if (cpath.empty()) {
+        unsetenv("CPATH");
+    } else {
+        setenv("CPATH", cpath.c_str(), 1);
+    }
+    EXPECT_EQ(again.systemIncludePaths, fresh.systemIncludePaths);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ProbeReuseChangeTest, ::testing::ValuesIn(changeCases),
+                         [](const ::testing::TestParamInfo<ChangeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ProbeReuseTest, DoubtfulCompilersAndOptionsAreNeverReused)
+{
+    const struct
+    {
+        const char* command;
+        bool reusable;
+    } commands[] = {
+        {"cc-recorder", true},
+        {"cc-recorder -m64", true},
+        {"cc-recorder -include x.h", false},
+        {"cc-recorder @args", false},
+        {"./cc-recorder", false},
+        {"CC=1 cc-recorder", false},
+        {"cc-recorder $X", false},
+        {"no-such-compiler-here", false},
+    };
+    for (const auto& c : commands) {
+        std::string key;
+        EXPECT_EQ(appendCompilerIdentity(c.command, key), c.reusable) << c.command;
+    }
+    setenv("PATH", (std::string("relative:") + getenv("PATH")).c_str(), 1);
+    std::string key;
+    EXPECT_FALSE(appendCompilerIdentity("cc-recorder", key)) << "a relative PATH entry first";
+    EXPECT_TRUE(probeOptionsReusable({"-O2", "-m32 -DX=1"}));
+    EXPECT_FALSE(probeOptionsReusable({"-O2", "-I/usr/x"}));
+    EXPECT_FALSE(probeOptionsReusable({"-DX=\"a\""}));
+    EXPECT_FALSE(probeOptionsReusable({"-MD"}));
+    EXPECT_FALSE(probeOptionsReusable({"-Wl,-T,x.ld"}));
+}
+
+} // namespace

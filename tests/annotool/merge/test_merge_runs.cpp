@@ -1,0 +1,336 @@
+// annotool -merge as the user runs it: the program from the build, report folders on disk, and
+// stand-ins for the report programs in the program folder (they record their calls).
+#include "test_files.h"
+#include "test_process.h"
+#include "test_xml.h"
+
+#include <goalcov/xml_namespaces.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using testsupport::fileExists;
+using testsupport::isFolder;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+std::string binDir()
+{
+    const char* env = std::getenv("GOALCOV_BIN_DIR");
+    return env != nullptr && *env != '\0' ? env : GOALCOV_BIN_DIR;
+}
+
+struct Item
+{
+    std::string uid;
+    std::string source; // base name
+    int line;
+    int goal; // one goal per item, id and variable alike
+};
+
+std::string attribute(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        out += c == '\''  ? std::string("&apos;")
+               : c == '"' ? std::string("&quot;")
+                          : std::string(1, c);
+    }
+    return out;
+}
+
+// A report folder as a -codecov run leaves it after the test run.
+void writeReportFolder(const std::string& folder, const std::vector<Item>& items,
+                       const std::string& mapping, const std::string& dump)
+{
+    std::string databank =
+        "<ad:AnalysisDatabank xmlns:ad='" + std::string(AnalysisDatabankNamespaceUri) +
+        "'><ad:Definitions/><ad:Data><ad:Subsystem id='ss1' tlPath='m/f'><ad:TestCaseRefs>";
+    std::string annotation = "<ca:CodeAnnotation xmlns:ca='" + std::string(BaseNamespaceUri) +
+                             "'><ca:Definitions/><ca:TestCases>";
+    for (const Item& item : items) {
+        databank += "<ad:TestCaseRef uid='" + item.uid + "'/>";
+    }
+    databank += "</ad:TestCaseRefs></ad:Subsystem><ad:TestCases>";
+    for (const Item& item : items) {
+        const std::string goal = std::to_string(item.goal);
+        databank += "<ad:Stm><ad:Info uid='" + item.uid + "' srcFile='" + folder + "/src/" +
+                    attribute(item.source) + "' lineNr='" + std::to_string(item.line) +
+                    "' expr='s;'/><ad:Goal id='" + goal + "' varName='QEV_G" + goal +
+                    "'><ad:PLL pls='STM:" + item.uid.substr(2) + ":0'/></ad:Goal></ad:Stm>";
+        annotation += "<ca:STM><ca:Info uid='" + item.uid + "' srcFile='" + folder + "/src/" +
+                      attribute(item.source) + "'><ca:Position srcFile='rc_" +
+                      attribute(item.source) + "'/></ca:Info></ca:STM>";
+    }
+    databank += "</ad:TestCases></ad:Data></ad:AnalysisDatabank>\n";
+    annotation += "</ca:TestCases></ca:CodeAnnotation>\n";
+    std::filesystem::create_directories(folder + "/tmp");
+    writeFile(folder + "/tmp/GlobalAnaDBDesc.xml", databank);
+    writeFile(folder + "/tmp/GlobalAnnoInfo.xml", annotation);
+    writeFile(folder + "/tmp/MetaInfos.xml", "<ar:AnalysisReport xmlns:ar='" +
+                                                 std::string(AnalysisReportNamespaceUri) + "'>" +
+                                                 folder + "</ar:AnalysisReport>\n");
+    writeFile(folder + "/tmp/GlobalNotInstrumentedInfo.xml",
+              "<ar:NotInstrumentedInfo xmlns:ar='" + std::string(BaseNamespaceUri) +
+                  "'><ar:NotAnnotatedEntities/></ar:NotInstrumentedInfo>\n");
+    for (const Item& item : items) {
+        writeFile(folder + "/tmp/rc_" + item.source,
+                  "report copy of " + item.source + " from " + folder + "\n");
+    }
+    writeFile(folder + "/zocinfo.txt", mapping);
+    writeFile(folder + "/coverage.txt", dump);
+}
+
+std::string options(const std::vector<std::string>& entries)
+{
+    std::string text = "<MergeOptions><MergeCoverageInformation>";
+    for (const std::string& entry : entries) {
+        text += entry;
+    }
+    return text + "</MergeCoverageInformation></MergeOptions>\n";
+}
+
+std::string file(const std::string& folder)
+{
+    return "<File absolute_path='" + folder + "/ODCodeAnnotation.xml'/>";
+}
+
+class MergeRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tools_ = dir_ / "tools";
+        std::filesystem::create_directories(tools_ + "/ReportGeneration");
+        std::filesystem::create_directories(base_);
+        ASSERT_EQ(symlink((binDir() + "/annotool").c_str(), (tools_ + "/annotool").c_str()), 0);
+        // reportgen: its five arguments into calls.txt; it fails with STUB_STATUS.
+        writeFile(tools_ + "/reportgen",
+                  "#!/bin/sh\necho \"reportgen $*\" >>\"" + dir_.path() +
+                      "/calls.txt\"\necho '<r/>' >\"$3\"\nexit ${STUB_STATUS:-0}\n",
+                  true);
+        writeFile(tools_ + "/srchtml",
+                  "#!/bin/sh\necho \"srchtml $*\" >>\"" + dir_.path() +
+                      "/calls.txt\"\necho '<r/>' >\"$7\"\n",
+                  true);
+        writeFile(tools_ + "/ReportGeneration/kivracv_m06_create_anarep_html_JPN.xslt",
+                  "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                  "<xsl:param name='lang'/><xsl:template match='/'><html><xsl:value-of "
+                  "select='$lang'/></html>"
+                  "</xsl:template></xsl:stylesheet>\n");
+        std::filesystem::copy_file(tools_ + "/ReportGeneration/kivracv_m06_create_anarep_html_JPN.xslt",
+                                   tools_ + "/ReportGeneration/kivracv_m06_create_anarep_html_ENU.xslt");
+    }
+
+    testsupport::ProcessResult merge(const std::vector<std::string>& entries,
+                                     const std::string& language = "EN",
+                                     const std::vector<std::string>* environment = nullptr)
+    {
+        writeFile(base_ + "/options.xml", options(entries));
+        testsupport::ProcessOptions run;
+        run.folder = base_;
+        run.environment = environment;
+        return testsupport::runProcess(
+            {tools_ + "/annotool", base_, "-merge", "options.xml", language}, run);
+    }
+
+    std::string folder(const std::string& name) const { return dir_ / name; }
+    std::string temp(const std::string& name) const { return base_ + "/tmp/" + name; }
+
+    testsupport::TempDir dir_{"goalcov_merge_"};
+    std::string tools_;
+    std::string base_ = dir_ / "merged";
+};
+
+const char* const kAborting = "\nAborting merging of code coverage reports!\n";
+const char* const kSuccess = "\nMerging of code coverage reports finished successfully.\n";
+
+// Statuses: 1 for a skipped folder, 2 for sources with other numbers of items, 3 for both.
+TEST_F(MergeRun, StatusesSkipsAndNotMatchingSources)
+{
+    const std::vector<Item> two = {{"TC1", "a.c", 3, 1}, {"TC2", "a.c", 4, 2}};
+    const std::vector<Item> three = {
+        {"TC1", "a.c", 3, 1}, {"TC2", "a.c", 4, 2}, {"TC3", "a.c", 5, 3}};
+    writeReportFolder(folder("run1"), two, "TESTCASE t1 1\n", "QEV_G1 1 1\n");
+    writeReportFolder(folder("run2"), two, "TESTCASE t2 1\n", "QEV_G2 1 1\n");
+    writeReportFolder(folder("run3"), three, "TESTCASE t3 1\n", "QEV_G3 1 1\n");
+    writeReportFolder(folder("run0"), two, "", "");
+    std::remove((folder("run0") + "/zocinfo.txt").c_str());
+    const std::string skip = "Cannot find file " + folder("run0") +
+                             "/zocinfo.txt, skip merging of coverage information. \n";
+    const std::string warning = "\nWarning: Not matching source code files for translation unit(s) "
+                                "a.c! Merged report will be wrong! \n";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> folders;
+        int status;
+        std::string errors;
+        int notMatching;
+    } cases[] = {
+        {"same sources", {"run1", "run2"}, 0, "", 0},
+        {"one item more", {"run1", "run3"}, 2, warning, 1},
+        {"skipped first folder", {"run0", "run1", "run2"}, 1, skip, 0},
+        {"skipped and one item more", {"run0", "run1", "run3", "run2"}, 3, skip + warning, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> entries;
+        for (const std::string& name : c.folders) {
+            entries.push_back(file(folder(name)));
+        }
+        const testsupport::ProcessResult run = merge(entries);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.errors);
+        EXPECT_EQ(run.out, kSuccess);
+        testsupport::XmlDocument notInstrumented(temp("GlobalNotInstrumentedInfo.xml"));
+        EXPECT_EQ(notInstrumented.count(
+                      "/*/NotMatchingSources[last()]/NotMatchingSourceFile[@filename='a.c']"),
+                  c.notMatching);
+        EXPECT_EQ(notInstrumented.count("/*/*[last()][self::NotMatchingSources]"), c.notMatching);
+    }
+}
+
+// A merge that cannot finish leaves the files of the earlier merge as they were.
+TEST_F(MergeRun, AbortsWith255AndKeepsEarlierData)
+{
+    const std::vector<Item> items = {{"TC1", "a.c", 3, 1}};
+    writeReportFolder(folder("run1"), items, "TESTCASE t1 1\n", "QEV_G1 1 1\n");
+    writeReportFolder(folder("bad"), items, "TESTCASE t1 1\n", "QEV_G1 1 1\n");
+    writeFile(folder("bad") + "/tmp/GlobalAnnoInfo.xml", "<ca:CodeAnnotation");
+    writeReportFolder(folder("empty"), items, "", "");
+    std::remove((folder("empty") + "/tmp/MetaInfos.xml").c_str());
+    ASSERT_EQ(merge({file(folder("run1"))}).status, 0);
+    const std::string earlier = readFile(temp("GlobalAnaDBDesc.xml"));
+    const std::string earlierDump = readFile(temp("coverage.txt"));
+    std::vector<std::string> failing = {"STUB_STATUS=1",
+                                        "PATH=" + std::string(std::getenv("PATH"))};
+    std::remove(temp("covreports/DataFiles/coverage.txt").c_str());
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> entries;
+        const std::vector<std::string>* environment;
+        std::string errors;
+    } cases[] = {
+        {"every folder skipped",
+         {file(folder("empty"))},
+         nullptr,
+         "Cannot find file " + folder("empty") +
+             "/tmp/MetaInfos.xml, skip merging of coverage information. \n"
+             "No report folder could be merged.\n"},
+        {"a file that does not parse",
+         {file(folder("run1")), file(folder("bad"))},
+         nullptr,
+         "Failed to read data from file " + folder("bad") +
+             "/tmp/GlobalAnnoInfo.xml, cannot merge coverage "
+             "information. \n"},
+        {"the merge's own base folder",
+         {file(folder("run1")), file(base_)},
+         nullptr,
+         "Cannot merge report folder " + base_ +
+             ": it is the base folder of this merge, whose files the merge "
+             "replaces.\n"},
+        {"reportgen fails", {file(folder("run1"))}, &failing, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::ProcessResult run = merge(c.entries, "EN", c.environment);
+        EXPECT_EQ(run.status, 255);
+        // libxml2's own parser messages come first.
+        const std::string expected = c.errors + kAborting;
+        ASSERT_GE(run.err.size(), expected.size()) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - expected.size()), expected);
+        EXPECT_EQ(run.out, "");
+        if (c.environment == nullptr) {
+            EXPECT_EQ(readFile(temp("GlobalAnaDBDesc.xml")), earlier);
+            EXPECT_EQ(readFile(temp("coverage.txt")), earlierDump);
+        }
+    }
+    // reportgen failed: srchtml did not run and nothing was kept.
+    EXPECT_FALSE(fileExists(temp("covreports/DataFiles/coverage.txt")));
+    const std::string calls = readFile(dir_ / "calls.txt");
+    EXPECT_EQ(calls.substr(calls.rfind("reportgen")).find("srchtml"), std::string::npos);
+}
+
+TEST_F(MergeRun, OptionsWithoutFoldersOrMissing)
+{
+    testsupport::ProcessResult run = merge({"<File/>", "<Other absolute_path='/x/y'/>"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "\nEmpty list of code coverage reports.\n");
+    EXPECT_FALSE(isFolder(base_ + "/tmp"));
+
+    testsupport::ProcessOptions options;
+    options.folder = base_;
+    run =
+        testsupport::runProcess({tools_ + "/annotool", base_, "-merge", "none.xml", "EN"}, options);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err,
+              "Cannot find file with options for merging of code coverage reports none.xml\n" +
+                  std::string(kAborting));
+}
+
+// The merged data is kept in the report folder layout: a later merge reads it through a ReportFile
+// entry. The merged files replace the fast append's summaries; report copies with any name are
+// copied as they are.
+TEST_F(MergeRun, KeptDataMergesAgain)
+{
+    const std::string odd = "b $(touch x) 'q\".c";
+    writeReportFolder(folder("run1"), {{"TC1", "a.c", 3, 1}, {"TC2", odd, 4, 2}}, "TESTCASE t1 1\n",
+                      "QEV_G1 1 1\nQEV_G2 1 1\n");
+    writeReportFolder(folder("run2"), {{"TC1", "a.c", 3, 1}, {"TC2", "c.c", 9, 2}},
+                      "TESTCASE t2 1\n", "QEV_G1 5 1\nQEV_G2 1 1\n");
+    std::filesystem::create_directories(base_ + "/tmp");
+    writeFile(temp("GlobalAnaDBDesc.xml.idx"), "summary of an older file\n");
+    writeFile(temp("GlobalAnnoInfo.xml.idx"), "summary of an older file\n");
+
+    testsupport::ProcessResult run = merge({file(folder("run1")), file(folder("run2"))}, "JA");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fileExists(temp("GlobalAnaDBDesc.xml.idx")));
+    EXPECT_FALSE(fileExists(temp("GlobalAnnoInfo.xml.idx")));
+    EXPECT_EQ(readFile(temp("covreport/CovReportWithLinks.html")).find("JPN") != std::string::npos,
+              true);
+    const std::string kept = temp("covreports/DataFiles");
+    for (const char* name :
+         {"coverage.txt", "zocinfo.txt", "tmp/GlobalAnaDBDesc.xml", "tmp/GlobalAnnoInfo.xml",
+          "tmp/GlobalNotInstrumentedInfo.xml", "tmp/MetaInfos.xml", "tmp/rc_a.c", "tmp/rc_c.c"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(
+            readFile(kept + "/" + name),
+            readFile(base_ + "/tmp/" + std::string(name).substr(std::string(name).rfind('/') + 1)));
+    }
+    EXPECT_EQ(readFile(kept + "/tmp/rc_" + odd),
+              "report copy of " + odd + " from " + folder("run1") + "\n");
+    EXPECT_FALSE(fileExists(base_ + "/x"));
+    EXPECT_FALSE(fileExists(temp("x")));
+    EXPECT_EQ(readFile(temp("zocinfo.txt")), "TESTCASE t1 1\nTESTCASE t2 2\n");
+    EXPECT_EQ(readFile(temp("coverage.txt")), "QEV_G1 1 1\nQEV_G2 1 1\nQEV_G1 5 2\nQEV_G3 1 2\n");
+    EXPECT_EQ(readFile(temp("MetaInfos.xml")), readFile(folder("run1") + "/tmp/MetaInfos.xml"));
+
+    // The kept folder and a third run: the kept data comes first in byte order here.
+    writeReportFolder(folder("run3"), {{"TC1", "c.c", 9, 1}}, "TESTCASE t3 1\n", "QEV_G1 2 1\n");
+    run =
+        merge({"<ReportFile absolute_path='" + base_ + "/tmp/covreports/CovReportWithLinks.html'/>",
+               file(folder("run3"))});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(temp("zocinfo.txt")), "TESTCASE t1 1\nTESTCASE t2 2\nTESTCASE t3 3\n");
+    EXPECT_EQ(readFile(temp("coverage.txt")),
+              "QEV_G1 1 1\nQEV_G2 1 1\nQEV_G1 5 2\nQEV_G3 1 2\nQEV_G3 2 3\n");
+    testsupport::XmlDocument databank(temp("GlobalAnaDBDesc.xml"));
+    databank.bind("ad", AnalysisDatabankNamespaceUri);
+    EXPECT_EQ(databank.texts("//ad:Info/@uid"), (std::vector<std::string>{"TC1", "TC2", "TC3"}));
+    EXPECT_EQ(databank.texts("//ad:Goal/@varName"),
+              (std::vector<std::string>{"QEV_G1", "QEV_G2", "QEV_G3"}));
+    testsupport::XmlDocument annotation(temp("GlobalAnnoInfo.xml"));
+    annotation.bind("ca", BaseNamespaceUri);
+    EXPECT_EQ(annotation.texts("//ca:Info/@uid"), (std::vector<std::string>{"TC1", "TC2", "TC3"}));
+}
+
+} // namespace
