@@ -12,12 +12,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
-std::string g_base;
+std::string g_base; // B of the in-process run
 xmlDocPtr g_settings = nullptr;
 
 void resetStores()
@@ -37,10 +36,11 @@ void resetStores()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_base = testing_pipeline::startInProcessRun("/opt/goalcov/bin/annotool", "unit.c");
+    static testsupport::TempDir folder("goalcov_fuzz_");
+    g_base = folder.path();
+    testing_pipeline::startInProcessRun(g_base, "/opt/goalcov/bin/annotool", "unit.c");
     g_settings = testing_pipeline::parseXmlText(
         "<ODCodeAnnotation><OptionsFile relative_path='options.xml'/></ODCodeAnnotation>");
-    std::atexit([] { testsupport::removeTree(g_base); });
     return 0;
 }
 

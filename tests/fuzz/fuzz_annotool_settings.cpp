@@ -13,12 +13,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
-std::string g_base;
+std::string g_base; // B of the in-process run
 
 void resetStores()
 {
@@ -37,11 +36,12 @@ void resetStores()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_base = testing_pipeline::startInProcessRun("/opt/goalcov/bin/annotool", "unit.c");
+    static testsupport::TempDir folder("goalcov_fuzz_");
+    g_base = folder.path();
+    testing_pipeline::startInProcessRun(g_base, "/opt/goalcov/bin/annotool", "unit.c");
     testsupport::writeFile(g_base + "/options.xml",
                            "<Options><IncludePaths><Path path='inc'/></IncludePaths></Options>");
     testsupport::writeFile(g_base + "/unit.c", "int unit;\n");
-    std::atexit([] { testsupport::removeTree(g_base); });
     return 0;
 }
 
