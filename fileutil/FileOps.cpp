@@ -178,32 +178,19 @@ bool writeAll(int descriptor, const char* data, size_t size)
     return true;
 }
 
-bool writeInPlace(const std::string& target, const std::function<bool(FILE*)>& write,
-                  std::string& error)
+// Copies the finished staging file over target in place: space beyond the old end is reserved
+// before anything is overwritten, so a full disk leaves the old content whole.
+bool overwriteInPlace(const std::string& target, FILE* staging, std::string& error)
 {
-    FILE* staging = std::tmpfile();
-    if (staging == nullptr) {
-        error = systemReason(errno, "no temporary file could be made");
-        return false;
-    }
-    errno = 0;
-    bool done = write(staging) && std::fflush(staging) == 0;
-    if (!done) {
-        error = systemReason(errno, "the content could not be written");
-        std::fclose(staging);
-        return false;
-    }
     // Opened without truncation: the old content stays until the new one overwrites it.
     const int descriptor = open(target.c_str(), O_WRONLY);
     if (descriptor < 0) {
         error = std::strerror(errno);
-        std::fclose(staging);
         return false;
     }
-    // Space beyond the old end is reserved before anything is overwritten, so a full disk
-    // leaves the old content whole.
     const off_t size = ftello(staging);
     struct stat old;
+    bool done = true;
     if (size < 0 || fstat(descriptor, &old) != 0) {
         done = false;
     } else if (size > old.st_size) {
@@ -216,7 +203,6 @@ bool writeInPlace(const std::string& target, const std::function<bool(FILE*)>& w
     if (!done) {
         error = std::strerror(errno);
         close(descriptor);
-        std::fclose(staging);
         return false;
     }
     std::rewind(staging);
@@ -233,59 +219,126 @@ bool writeInPlace(const std::string& target, const std::function<bool(FILE*)>& w
         error = std::strerror(errno);
         done = false;
     }
-    std::fclose(staging);
     return done;
 }
 
 }  // namespace
 
-bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write,
-                 ReplaceFallback fallback, std::string& error)
+FileReplacement::FileReplacement(const std::string& path, ReplaceFallback fallback)
 {
     // Follow a link so the link itself survives; a missing target is created where it points.
-    const std::string target = linkTarget(path);
-    std::string temporary = target + ".tmpXXXXXX";
+    target_ = linkTarget(path);
+    std::string temporary = target_ + ".tmpXXXXXX";
     const int descriptor = mkstemp(&temporary[0]);
     if (descriptor < 0) {
         const int reason = errno;
         // Only where the folder refuses new names: on a full disk the old file must stay whole.
         const bool refused = reason == EACCES || reason == EPERM || reason == ENAMETOOLONG;
         struct stat old;
-        if (fallback == ReplaceFallback::WriteInPlace && refused && stat(target.c_str(), &old) == 0 &&
+        if (fallback == ReplaceFallback::WriteInPlace && refused && stat(target_.c_str(), &old) == 0 &&
             S_ISREG(old.st_mode)) {
-            return writeInPlace(target, write, error);
+            file_ = std::tmpfile();
+            inPlace_ = true;
+            if (file_ == nullptr) {
+                error_ = systemReason(errno, "no temporary file could be made");
+            }
+            return;
         }
-        error = std::strerror(reason);
-        return false;
+        error_ = std::strerror(reason);
+        return;
     }
-    FILE* file = fdopen(descriptor, "wb");
-    if (file == nullptr) {
-        error = std::strerror(errno);
+    file_ = fdopen(descriptor, "wb");
+    if (file_ == nullptr) {
+        error_ = std::strerror(errno);
         close(descriptor);
         std::remove(temporary.c_str());
-        return false;
+        return;
     }
+    temporary_ = temporary;
     struct stat old;
     mode_t mode = 0666 & ~currentUmask();
-    if (stat(target.c_str(), &old) == 0) {
+    if (stat(target_.c_str(), &old) == 0) {
         mode = old.st_mode & 07777;
+    }
+    if (fchmod(descriptor, mode) != 0) {
+        abandon(systemReason(errno, "the content could not be written"));
+    }
+}
+
+FileReplacement::~FileReplacement()
+{
+    if (file_ != nullptr) {
+        abandon("");
+    }
+}
+
+void FileReplacement::abandon(const std::string& reason)
+{
+    if (!reason.empty() || error_.empty()) {
+        error_ = reason;
+    }
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!temporary_.empty()) {
+        std::remove(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+bool FileReplacement::commit()
+{
+    if (file_ == nullptr) {
+        if (error_.empty()) {
+            error_ = "the content could not be written";
+        }
+        return false;
     }
     // No fsync: the promise is about interrupted runs and full disks, not power loss, and
     // the global files are rewritten for every unit.
     errno = 0;
-    bool written = fchmod(descriptor, mode) == 0 && write(file) && std::fflush(file) == 0;
-    int reason = errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        reason = errno;
+    if (std::fflush(file_) != 0 || std::ferror(file_)) {
+        abandon(systemReason(errno, "the content could not be written"));
+        return false;
     }
-    if (written && std::rename(temporary.c_str(), target.c_str()) != 0) {
-        written = false;
-        reason = errno;
+    if (inPlace_) {
+        std::string error;
+        const bool done = overwriteInPlace(target_, file_, error);
+        std::fclose(file_);
+        file_ = nullptr;
+        error_ = error;
+        return done;
     }
-    if (!written) {
-        error = systemReason(reason, "the content could not be written");
-        std::remove(temporary.c_str());
+    const int closed = std::fclose(file_);
+    file_ = nullptr;
+    if (closed != 0) {
+        abandon(systemReason(errno, "the content could not be written"));
+        return false;
+    }
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        abandon(systemReason(errno, "the content could not be written"));
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write,
+                 ReplaceFallback fallback, std::string& error)
+{
+    FileReplacement replacement(path, fallback);
+    if (replacement.file() == nullptr) {
+        error = replacement.error();
+        return false;
+    }
+    errno = 0;
+    if (!write(replacement.file())) {
+        error = systemReason(errno, "the content could not be written");
+        return false;
+    }
+    if (!replacement.commit()) {
+        error = replacement.error();
         return false;
     }
     return true;

@@ -61,6 +61,33 @@ enum class ReplaceFallback {
 // in error, path as described there (or, after a failed in-place overwrite, possibly cut).
 bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write,
                  ReplaceFallback fallback, std::string& error);
+
+// replaceFile in steps, for content written as it is made: the caller writes to file() and
+// commit() puts the content in place with the same guarantees. Destroying a replacement that was
+// not committed removes its temporary file and leaves path as it was.
+class FileReplacement {
+public:
+    FileReplacement(const std::string& path, ReplaceFallback fallback);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // The stream to write to; null when no file could be made, error() then says why.
+    FILE* file() const { return file_; }
+    // True when every byte written reached the file and the file replaced path; otherwise false
+    // with the reason in error(). Once only.
+    bool commit();
+    const std::string& error() const { return error_; }
+
+private:
+    void abandon(const std::string& reason);
+
+    std::string target_;
+    std::string temporary_;  // empty when writing into a staging file for the in-place fallback
+    FILE* file_ = nullptr;
+    bool inPlace_ = false;
+    std::string error_;
+};
 #endif
 
 // Copies a text file over destination (created or truncated). 1 on success; 0 after a message.
