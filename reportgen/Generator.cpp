@@ -75,22 +75,9 @@ void CGenerator::evaluateCoverage() {
     readCoverageDump(stream.get(), *testcaseNames, *goalCoverages, goalsEntered);
 }
 
-bool CGenerator::generate() {
-    const char* const databankStep = "Failed to evaluate test description file.\n";
-    runWrapped("Failed to evaluate testcase mapping.\n", [this] { evaluateTestcaseMapping(); });
-    // The databank's goals are entered before the dump is read, so that dump lines naming no
-    // goal are skipped: memory follows the databank, not the dump. Reading the dump cannot fail
-    // but for memory, so the failures seen stay those of the mapping, dump, databank order.
-    runWrapped(databankStep, [this] {
-        databank = std::make_unique<CAnaDBDesc>(databankPath);
-        databank->enterGoalVariables(*goalCoverages);
-        goalsEntered = true;
-    });
-    runWrapped("Failed to evaluate coverage.\n", [this] { evaluateCoverage(); });
-    runWrapped(databankStep, [this] { databank->read(*goalCoverages); });
-
-    report = std::make_unique<CAnalysisReport>(*databank);
+void CGenerator::writeReport() {
     report->copyMetaInfos(templatePath);
+    report->openReport(reportPath);
     for (const SubSystem* subsystem : databank->getSubsystems()) {
         std::cout << subsystem->name() << '\n';
         if (subsystem->parent())
@@ -106,5 +93,29 @@ bool CGenerator::generate() {
     if (!report->saveReport(path))
         throw ECoverageReportException("Failed to write report " + path + ": " +
                                        report->saveError());
+}
+
+bool CGenerator::generate() {
+    const char* const databankStep = "Failed to evaluate test description file.\n";
+    runWrapped("Failed to evaluate testcase mapping.\n", [this] { evaluateTestcaseMapping(); });
+    // The databank's goals are entered before the dump is read, so that dump lines naming no
+    // goal are skipped: memory follows the databank, not the dump. Reading the dump cannot fail
+    // but for memory, so the failures seen stay those of the mapping, dump, databank order.
+    runWrapped(databankStep, [this] {
+        databank = std::make_unique<CAnaDBDesc>(databankPath);
+        databank->enterGoalVariables(*goalCoverages);
+        goalsEntered = true;
+    });
+    runWrapped("Failed to evaluate coverage.\n", [this] { evaluateCoverage(); });
+    runWrapped(databankStep, [this] { databank->read(*goalCoverages); });
+
+    report = std::make_unique<CAnalysisReport>(*databank);
+    try {
+        writeReport();
+    } catch (...) {
+        // The run ends here and nothing is torn down: leave no half report behind.
+        report->discard();
+        throw;
+    }
     return true;
 }
