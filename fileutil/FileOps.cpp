@@ -1,6 +1,7 @@
 // File and folder operations on the host file system.
 #include "FileUtil.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -492,4 +493,113 @@ int readLine(FILE* stream, std::string& line)
     }
 #endif
     return result;
+}
+
+namespace {
+
+#ifdef FILEUTIL_REPORTGEN_BUILD
+constexpr size_t kLinePiece = 199;
+#else
+constexpr size_t kLinePiece = 99;
+#endif
+
+}  // namespace
+
+LineBlockReader::LineBlockReader(FILE* stream, size_t blockSize)
+    : stream_(stream), buffer_(blockSize > 0 ? blockSize : 1), atEnd_(stream == nullptr)
+{
+}
+
+void LineBlockReader::refill()
+{
+    if (nextReturn_ < begin_) {
+        const void* found = std::memchr(buffer_.data() + begin_, '\r', end_ - begin_);
+        nextReturn_ = found ? static_cast<size_t>(static_cast<const char*>(found) - buffer_.data())
+                            : end_;
+    }
+    // Keep the unfinished line; a line longer than the buffer makes the buffer grow.
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        nextReturn_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == buffer_.size()) {
+        buffer_.resize(buffer_.size() * 2);
+    }
+    const size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);
+    if (got == 0) {
+        atEnd_ = true;
+        return;
+    }
+    // A carriage return not found before the new bytes may be among them.
+    if (nextReturn_ >= end_) {
+        const void* found = std::memchr(buffer_.data() + end_, '\r', got);
+        nextReturn_ = found ? static_cast<size_t>(static_cast<const char*>(found) - buffer_.data())
+                            : end_ + got;
+    }
+    end_ += got;
+}
+
+bool LineBlockReader::splitLine(size_t& next, std::string_view& line)
+{
+    const char* data = buffer_.data();
+    const void* feed = std::memchr(data + begin_, '\n', end_ - begin_);
+    const size_t feedAt = feed ? static_cast<size_t>(static_cast<const char*>(feed) - data) : end_;
+    if (nextReturn_ < begin_) {
+        const void* found = std::memchr(data + begin_, '\r', end_ - begin_);
+        nextReturn_ = found ? static_cast<size_t>(static_cast<const char*>(found) - data) : end_;
+    }
+    if (nextReturn_ < feedAt) {
+        // The line ends with the piece that holds the carriage return; what follows that piece
+        // up to the line feed is the next line.
+        const size_t pieceEnd = begin_ + ((nextReturn_ - begin_) / kLinePiece + 1) * kLinePiece;
+        if (feed != nullptr) {
+            next = std::min(pieceEnd, feedAt + 1);
+        } else if (pieceEnd <= end_) {
+            next = pieceEnd;
+        } else if (atEnd_) {
+            next = end_;
+        } else {
+            return false;
+        }
+#ifdef FILEUTIL_REPORTGEN_BUILD
+        line = std::string_view(data + begin_, nextReturn_ - begin_);
+#else
+        line = std::string_view(data + begin_, next - begin_);
+#endif
+        return true;
+    }
+    if (feed == nullptr) {
+        return false;
+    }
+    next = feedAt + 1;
+#ifdef FILEUTIL_REPORTGEN_BUILD
+    line = std::string_view(data + begin_, feedAt - begin_);
+#else
+    line = std::string_view(data + begin_, next - begin_);
+#endif
+    return true;
+}
+
+bool LineBlockReader::nextLines(std::vector<std::string_view>& lines)
+{
+    lines.clear();
+    for (;;) {
+        size_t next = 0;
+        std::string_view line;
+        while (begin_ < end_ && splitLine(next, line)) {
+            lines.push_back(line);
+            begin_ = next;
+        }
+        if (!lines.empty()) {
+            return true;
+        }
+        if (atEnd_) {
+            return false;
+        }
+        // At the end of the stream the unfinished line is looked at once more: a carriage
+        // return still ends it.
+        refill();
+    }
 }

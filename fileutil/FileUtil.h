@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <libxml/tree.h>
 
@@ -104,6 +106,32 @@ int copyFolder(const std::string& source, const std::string& destination);
 // (an unterminated last line stays in line). annotool's build keeps the line end; reportgen's
 // build (FILEUTIL_REPORTGEN_BUILD) cuts the line at its first carriage return, then line feed.
 int readLine(FILE* stream, std::string& line);
+
+// Reads a stream in large blocks and hands out, in place, the lines that readLine called in a loop
+// would deliver (the same pieces, line ends and zero bytes; an unterminated last line is not
+// delivered), so that a big file costs no copy per line.
+class LineBlockReader {
+public:
+    // A null stream reads nothing. blockSize is how much is read at a time (at least one byte).
+    explicit LineBlockReader(FILE* stream, size_t blockSize = size_t{1} << 20);
+
+    // Fills lines with the next lines, as many as the block holds; false, with lines empty, once
+    // the stream has no more. The views stay valid until the next call.
+    bool nextLines(std::vector<std::string_view>& lines);
+
+private:
+    // The end of the line that starts at begin_, and its text; false when the buffer does not
+    // hold the whole line yet (or, at the end of the stream, it is an unterminated last line).
+    bool splitLine(size_t& next, std::string_view& line);
+    void refill();
+
+    FILE* stream_;
+    std::vector<char> buffer_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
+    size_t nextReturn_ = 0;  // first carriage return at or after begin_, or end_ when none
+    bool atEnd_ = false;
+};
 
 // Returns the text before the first separator and removes it and the separator from text; without
 // a separator returns the whole text and empties it. An empty separator returns "" and keeps text.
