@@ -76,7 +76,7 @@ void readCoverageDump(FILE* stream, const TestcaseNameMap& names, GoalCoverageMa
     std::vector<std::string_view> lines;
     // In a big dump nearly every lookup misses the cache: each line's record is prefetched a few
     // lines before it is applied, so that the misses overlap.
-    constexpr size_t ahead = 16;
+    constexpr size_t ahead = 64;
     struct Pending {
         size_t nameEnd;
         uint64_t hash;
