@@ -301,6 +301,7 @@ CAnaDBDesc::CAnaDBDesc(const std::string& path)
 
 void CAnaDBDesc::enterGoalVariables(GoalCoverageMap& goalCoverages) const
 {
+    goalCoverages.reserve(goalCoverages.size() + goals.size());
     for (const Goal& goal : goals)
         goalCoverages.findOrInsert(goal.varName(), GoalCoverage::placeholder());
 }

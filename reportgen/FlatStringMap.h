@@ -94,6 +94,15 @@ public:
         return target->value;
     }
 
+    // Makes room for count entries in all, so that inserting them grows the table at most once.
+    void reserve(size_t entries) {
+        size_t wanted = slots.empty() ? 64 : slots.size();
+        while (entries * 2 > wanted)
+            wanted *= 2;
+        if (wanted > slots.size())
+            rehash(wanted);
+    }
+
     size_t size() const { return count; }
     bool empty() const { return count == 0; }
 
@@ -124,9 +133,11 @@ private:
         return nullptr;
     }
 
-    void grow() {
+    void grow() { rehash(slots.empty() ? 64 : slots.size() * 2); }
+
+    void rehash(size_t slotCount) {
         SlotVector old = std::move(slots);
-        slots = SlotVector(old.empty() ? 64 : old.size() * 2);
+        slots = SlotVector(slotCount);
         for (Slot& slot : old) {
             if (slot.hash == 0)
                 continue;
