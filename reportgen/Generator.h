@@ -38,7 +38,7 @@ public:
     static bool fileExists(const std::string& path);
 
 private:
-    // Steps 5 to 8: meta information, subsystems, statistics, save.
+    // The writing half of the run: meta information, subsystems, statistics, save.
     void writeReport();
 
     std::string databankPath;
