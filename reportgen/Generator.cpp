@@ -68,10 +68,6 @@ void CGenerator::evaluateTestcaseMapping() {
 
 void CGenerator::evaluateCoverage() {
     FileHandle stream(std::fopen(coveragePath.c_str(), "r"));
-    if (stream) {
-        // Big dumps: read in large blocks.
-        std::setvbuf(stream.get(), nullptr, _IOFBF, 1 << 20);
-    }
     readCoverageDump(stream.get(), *testcaseNames, *goalCoverages, goalsEntered);
 }
 
