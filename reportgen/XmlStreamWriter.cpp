@@ -1,8 +1,7 @@
 #include "XmlStreamWriter.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstring>
-#include <memory>
 
 namespace {
 
@@ -19,22 +18,34 @@ struct BufferFree
     void operator()(xmlBufferPtr buffer) const { xmlBufferFree(buffer); }
 };
 
+// Enough blanks for the deepest indentation.
+const std::string_view spaces = "                                                            ";
+
 } // namespace
 
 XmlStreamWriter::XmlStreamWriter(xmlDocPtr document, int level) : document_(document), level_(level)
 {
-    buffer_.reserve(spillSize + 4096);
+    buffer_.reset(new char[capacity_]);
+}
+
+void XmlStreamWriter::makeRoom(size_t size)
+{
+    flush();
+    if (size > capacity_) {
+        capacity_ = size;
+        buffer_.reset(new char[capacity_]);
+    }
 }
 
 void XmlStreamWriter::indent(size_t depth)
 {
-    buffer_.append(2 * std::min(depth, maxIndentLevels), ' ');
+    put(spaces.substr(0, 2 * std::min(depth, maxIndentLevels)));
 }
 
 void XmlStreamWriter::closeStartTag()
 {
     if (!open_.empty() && !open_.back().hasChildren) {
-        buffer_.append(">\n");
+        put(">\n", 2);
         open_.back().hasChildren = true;
     }
 }
@@ -43,9 +54,10 @@ void XmlStreamWriter::startElement(std::string_view name)
 {
     closeStartTag();
     indent(static_cast<size_t>(level_) + open_.size());
-    buffer_.push_back('<');
-    buffer_.append(name);
-    open_.push_back(Open{std::string(name), false});
+    put('<');
+    put(name);
+    open_.push_back(Open{openNames_.size(), false});
+    openNames_.append(name);
 }
 
 void XmlStreamWriter::attribute(std::string_view name, const std::string& text)
@@ -55,22 +67,22 @@ void XmlStreamWriter::attribute(std::string_view name, const std::string& text)
 
 void XmlStreamWriter::attribute(std::string_view name, const char* text)
 {
-    buffer_.push_back(' ');
-    buffer_.append(name);
-    buffer_.append("=\"");
+    put(' ');
+    put(name);
+    put("=\"", 2);
     escaped(text);
-    buffer_.push_back('"');
+    put('"');
 }
 
 void XmlStreamWriter::attribute(std::string_view name, int64_t value)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    buffer_.push_back(' ');
-    buffer_.append(name);
-    buffer_.append("=\"");
-    buffer_.append(digits, static_cast<size_t>(end - digits));
-    buffer_.push_back('"');
+    put(' ');
+    put(name);
+    put("=\"", 2);
+    put(digits, static_cast<size_t>(end - digits));
+    put('"');
 }
 
 void XmlStreamWriter::escaped(const char* text)
@@ -80,7 +92,7 @@ void XmlStreamWriter::escaped(const char* text)
     for (; *end; ++end)
         plain = plain && !needsEscape(static_cast<unsigned char>(*end));
     if (plain) {
-        buffer_.append(text, static_cast<size_t>(end - text));
+        put(text, static_cast<size_t>(end - text));
         return;
     }
     // Markup, control and non-ASCII bytes: libxml2's own escaping, so that character references
@@ -88,8 +100,8 @@ void XmlStreamWriter::escaped(const char* text)
     std::unique_ptr<xmlBuffer, BufferFree> escapedText(xmlBufferCreate());
     xmlAttrSerializeTxtContent(escapedText.get(), document_, nullptr,
                                reinterpret_cast<const xmlChar*>(text));
-    buffer_.append(reinterpret_cast<const char*>(xmlBufferContent(escapedText.get())),
-                   static_cast<size_t>(xmlBufferLength(escapedText.get())));
+    put(reinterpret_cast<const char*>(xmlBufferContent(escapedText.get())),
+        static_cast<size_t>(xmlBufferLength(escapedText.get())));
 }
 
 void XmlStreamWriter::endElement()
@@ -97,29 +109,27 @@ void XmlStreamWriter::endElement()
     if (open_.empty())
         return;
     if (!open_.back().hasChildren) {
-        buffer_.append("/>\n");
+        put("/>\n", 3);
     } else {
         indent(static_cast<size_t>(level_) + open_.size() - 1);
-        buffer_.append("</");
-        buffer_.append(open_.back().name);
-        buffer_.append(">\n");
+        put("</", 2);
+        put(std::string_view(openNames_).substr(open_.back().nameStart));
+        put(">\n", 2);
     }
+    openNames_.resize(open_.back().nameStart);
     open_.pop_back();
-    spill();
 }
 
 void XmlStreamWriter::raw(std::string_view text)
 {
     closeStartTag();
-    buffer_.append(text);
-    spill();
+    put(text);
 }
 
 bool XmlStreamWriter::flush()
 {
-    if (output_ && !failed_ && !buffer_.empty() &&
-        std::fwrite(buffer_.data(), 1, buffer_.size(), output_) != buffer_.size())
+    if (output_ && !failed_ && used_ > 0 && std::fwrite(buffer_.get(), 1, used_, output_) != used_)
         failed_ = true;
-    buffer_.clear();
+    used_ = 0;
     return !failed_;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,23 +46,40 @@ private:
     void closeStartTag();
     void indent(size_t depth);
     void escaped(const char* text);
-    void spill()
+    // Appends to the buffer, handing it to the output first when it is full.
+    void put(const char* data, size_t size)
     {
-        if (buffer_.size() >= spillSize)
-            flush();
+        if (size == 0)
+            return;
+        if (size > capacity_ - used_)
+            makeRoom(size);
+        std::memcpy(buffer_.get() + used_, data, size);
+        used_ += size;
     }
+    void put(std::string_view text) { put(text.data(), text.size()); }
+    void put(char c)
+    {
+        if (used_ == capacity_)
+            makeRoom(1);
+        buffer_[used_++] = c;
+    }
+    void makeRoom(size_t size);
 
-    static constexpr size_t spillSize = size_t{1} << 20;
     xmlDocPtr document_;
     int level_;
     FILE* output_ = nullptr;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_ = size_t{1} << 20;
+    size_t used_ = 0;
+    // The names of the open elements stand one after the other in openNames_, so that opening
+    // an element costs no allocation.
     struct Open
     {
-        std::string name;
+        size_t nameStart;
         bool hasChildren;
     };
     std::vector<Open> open_;
+    std::string openNames_;
     bool failed_ = false;
 };
 
