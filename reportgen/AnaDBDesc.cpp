@@ -317,18 +317,22 @@ CAnaDBDesc::~CAnaDBDesc() = default;
 
 SubSystem* CAnaDBDesc::findSubsystem(const std::string& id) const
 {
-    const auto found = subsystemsById.find(id);
-    return found == subsystemsById.end() ? nullptr : found->second;
+    SubSystem* const* found = subsystemsById.find(id);
+    return found ? *found : nullptr;
 }
 
 Testcase* CAnaDBDesc::findTestcase(const std::string& uid) const
 {
-    const auto found = testcasesByUid.find(uid);
-    return found == testcasesByUid.end() ? nullptr : found->second;
+    Testcase* const* found = testcasesByUid.find(uid);
+    return found ? *found : nullptr;
 }
 
 void CAnaDBDesc::readTestCases()
 {
+    size_t items = 0;
+    for (const PoolRecord& pool : pools)
+        items += pool.items.size();
+    testcasesByUid.reserve(items);
     for (PoolRecord& pool : pools) {
         for (ItemRecord& item : pool.items) {
             std::unique_ptr<Testcase> testcase = std::move(item.testcase);
@@ -347,9 +351,10 @@ void CAnaDBDesc::readTestCases()
                 testcase->addGoal(&goal);
             }
             // A repeated uid: the first test case stands for all; this one's goals go unused.
-            if (testcasesByUid.count(testcase->uid()))
+            Testcase*& entry = testcasesByUid.findOrInsert(testcase->uid(), nullptr);
+            if (entry)
                 continue;
-            testcasesByUid.emplace(testcase->uid(), testcase.get());
+            entry = testcase.get();
             testcaseList.push_back(testcase.get());
             testcases.push_back(std::move(testcase));
         }
@@ -362,6 +367,7 @@ void CAnaDBDesc::readTestCases()
 
 void CAnaDBDesc::readSubsystems()
 {
+    subsystemsById.reserve(subsystemRecords.size());
     subsystems.reserve(subsystemRecords.size());
     subsystemList.reserve(subsystemRecords.size());
     for (SubsystemRecord& record : subsystemRecords) {
@@ -387,7 +393,7 @@ void CAnaDBDesc::readSubsystems()
             subsystem->addTestcase(testcase);
         }
         // Only now may later subsystems find it as their parent; the first of an id wins.
-        subsystemsById.emplace(subsystem->id(), subsystem.get());
+        subsystemsById.findOrInsert(subsystem->id(), subsystem.get());
         subsystemList.push_back(subsystem.get());
         subsystems.push_back(std::move(subsystem));
     }

@@ -6,9 +6,9 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "FlatStringMap.h"
 #include "Goal.h"
 #include "GoalCoverage.h"
 #include "SubSystem.h"
@@ -79,8 +79,8 @@ private:
     std::vector<SubsystemRecord> subsystemRecords;
     std::vector<std::unique_ptr<SubSystem>> subsystems;
     std::vector<SubSystem*> subsystemList;
-    std::unordered_map<std::string, SubSystem*> subsystemsById;
-    std::unordered_map<std::string, Testcase*> testcasesByUid;
+    FlatStringMap<SubSystem*> subsystemsById;
+    FlatStringMap<Testcase*> testcasesByUid;
     std::vector<std::unique_ptr<Testcase>> testcases;
     std::vector<Testcase*> testcaseList;
     std::deque<Goal> goals;  // stable addresses, one allocation per block of goals
