@@ -327,8 +327,37 @@ Testcase* CAnaDBDesc::findTestcase(const std::string& uid) const
     return found ? *found : nullptr;
 }
 
+void CAnaDBDesc::applyCoverage()
+{
+    // Nearly every lookup in the big record table misses the cache: each goal's record is
+    // prefetched a few goals before it is used.
+    constexpr size_t ahead = 16;
+    uint64_t hashes[ahead];
+    const size_t count = goals.size();
+    for (size_t i = 0; i < count + ahead; ++i) {
+        Goal* goal = i >= ahead ? &goals[i - ahead] : nullptr;
+        if (goal && goal->getStatus() == StatusUnknown) {
+            const GoalCoverage* record =
+                goalCoverages->find(goal->varName(), hashes[(i - ahead) % ahead]);
+            if (record && record->named()) {
+                // Being named in the dump is what reaches the goal, whatever the count.
+                goal->setStatus(StatusReached);
+                goal->addHitCount(record->hitCount());
+                if (record->hasTestcaseName())
+                    goal->addTestcaseName(record->firstTestcaseName());
+            }
+        }
+        if (i < count) {
+            hashes[i % ahead] = GoalCoverageMap::hashOf(goals[i].varName());
+            goalCoverages->prefetch(hashes[i % ahead]);
+        }
+    }
+}
+
 void CAnaDBDesc::readTestCases()
 {
+    // Goals take their status from the dump before their test cases count them.
+    applyCoverage();
     size_t items = 0;
     for (const PoolRecord& pool : pools)
         items += pool.items.size();
@@ -336,20 +365,8 @@ void CAnaDBDesc::readTestCases()
     for (PoolRecord& pool : pools) {
         for (ItemRecord& item : pool.items) {
             std::unique_ptr<Testcase> testcase = std::move(item.testcase);
-            for (size_t index = item.firstGoal; index < item.goalEnd; ++index) {
-                Goal& goal = goals[index];
-                if (goal.getStatus() == StatusUnknown) {
-                    const GoalCoverage* record = goalCoverages->find(goal.varName());
-                    if (record && record->named()) {
-                        // Being named in the dump is what reaches the goal, whatever the count.
-                        goal.setStatus(StatusReached);
-                        goal.addHitCount(record->hitCount());
-                        if (record->hasTestcaseName())
-                            goal.addTestcaseName(record->firstTestcaseName());
-                    }
-                }
-                testcase->addGoal(&goal);
-            }
+            for (size_t index = item.firstGoal; index < item.goalEnd; ++index)
+                testcase->addGoal(&goals[index]);
             // A repeated uid: the first test case stands for all; this one's goals go unused.
             Testcase*& entry = testcasesByUid.findOrInsert(testcase->uid(), nullptr);
             if (entry)

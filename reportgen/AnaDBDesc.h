@@ -72,6 +72,8 @@ private:
     };
     class StreamPass;
 
+    // Applies the dump's records to the goals of status "unknown".
+    void applyCoverage();
     void readTestCases();
     void readSubsystems();
 

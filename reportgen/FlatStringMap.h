@@ -71,6 +71,9 @@ public:
     const Value* find(std::string_view key) const {
         return const_cast<FlatStringMap*>(this)->find(key);
     }
+    const Value* find(std::string_view key, uint64_t hash) const {
+        return const_cast<FlatStringMap*>(this)->findIn(key, hash);
+    }
 
     // The value of key, inserted as a copy of value when missing. The reference is valid until
     // the next insertion.
