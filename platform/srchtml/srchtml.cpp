@@ -7,9 +7,13 @@
 // stand-in accepts and ignores.
 #include "frontend_common.h"
 
+#include <libxml/xmlreader.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -65,33 +69,109 @@ bool startsWith(const char* text, const char* prefix) {
   return std::string(text).compare(0, std::string(prefix).size(), prefix) == 0;
 }
 
-// Info uid -> where its report copy shows it, from the code annotation.
-std::map<std::string, ItemPlace> readPlaces(xmlNode* node) {
-  std::map<std::string, ItemPlace> places;
-  std::vector<xmlNode*> pending = {node};
-  while (!pending.empty()) {
-    xmlNode* current = pending.back();
-    pending.pop_back();
-    for (xmlNode* child = current->children; child; child = child->next) {
-      if (child->type != XML_ELEMENT_NODE) continue;
-      if (!isElement(child, "Info")) {
-        pending.push_back(child);
-        continue;
-      }
-      const std::string uid = frontend::attribute(child, "uid");
-      for (xmlNode* position = child->children; position; position = position->next) {
-        if (!isElement(position, "Position")) continue;
-        ItemPlace place;
-        place.copyName = frontend::attribute(position, "srcFile");
-        place.line = std::atoi(frontend::attribute(child, "lineNr").c_str());
-        place.endLine = std::atoi(frontend::attribute(position, "endLineNr").c_str());
-        place.userFile = frontend::attribute(child, "srcFile");
-        if (!uid.empty() && !place.copyName.empty() && places.count(uid) == 0) places[uid] = place;
-        break;
+// Info uid -> where its report copy shows it, read from the code annotation as a stream: the
+// annotation of a large project is bigger than the report, and only Info and Position matter.
+// The first Position child of an Info gives the place. Where a uid repeats, the winner is the
+// one a walk that takes an element's own Info children in order and then its other children
+// from the last one back meets first: that is the container whose end tag comes last.
+bool readPlaces(const std::string& path, std::map<std::string, ItemPlace>& places, std::string& reason) {
+  std::string text;
+  if (!frontend::readTextFile(path, text)) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  xmlTextReaderPtr reader = xmlReaderForMemory(text.data(), static_cast<int>(text.size()), path.c_str(), nullptr,
+                                               XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+  if (!reader) {
+    reason = "not well-formed XML";
+    return false;
+  }
+  // The reader's own messages differ from the parser's: note them, and let the parser print
+  // its usual ones afterwards.
+  bool reported = false;
+  xmlTextReaderSetErrorHandler(
+      reader, [](void* flag, const char*, xmlParserSeverities, xmlTextReaderLocatorPtr) { *static_cast<bool*>(flag) = true; },
+      &reported);
+  struct Candidate {
+    std::string uid;
+    ItemPlace place;
+    std::size_t container = 0;
+    bool positioned = false;
+  };
+  enum class Kind { container, info, inside };
+  struct Frame {
+    Kind kind;
+    std::size_t index;  // container number, or candidate number for an Info
+  };
+  std::vector<Candidate> candidates;
+  std::vector<std::size_t> closedAt;  // per container: its rank among closed containers
+  std::vector<Frame> open;
+  std::size_t closedCount = 0;
+  bool sawRoot = false;
+  int status = 0;
+  while ((status = xmlTextReaderRead(reader)) == 1) {
+    const int type = xmlTextReaderNodeType(reader);
+    if (type == XML_READER_TYPE_END_ELEMENT) {
+      if (open.empty()) continue;
+      if (open.back().kind == Kind::container) closedAt[open.back().index] = closedCount++;
+      open.pop_back();
+      continue;
+    }
+    if (type != XML_READER_TYPE_ELEMENT) continue;
+    xmlNode* node = xmlTextReaderCurrentNode(reader);
+    if (!node) continue;
+    sawRoot = true;
+    Frame frame{Kind::inside, 0};
+    const Kind parent = open.empty() ? Kind::container : open.back().kind;
+    if (open.empty() || (parent == Kind::container && !isElement(node, "Info"))) {
+      frame = {Kind::container, closedAt.size()};
+      closedAt.push_back(0);
+    } else if (parent == Kind::container) {
+      Candidate candidate;
+      candidate.uid = frontend::attribute(node, "uid");
+      candidate.place.line = std::atoi(frontend::attribute(node, "lineNr").c_str());
+      candidate.place.userFile = frontend::attribute(node, "srcFile");
+      candidate.container = open.back().index;
+      frame = {Kind::info, candidates.size()};
+      candidates.push_back(std::move(candidate));
+    } else if (parent == Kind::info) {
+      Candidate& candidate = candidates[open.back().index];
+      if (!candidate.positioned && isElement(node, "Position")) {
+        candidate.positioned = true;
+        candidate.place.copyName = frontend::attribute(node, "srcFile");
+        candidate.place.endLine = std::atoi(frontend::attribute(node, "endLineNr").c_str());
       }
     }
+    if (xmlTextReaderIsEmptyElement(reader)) {
+      if (frame.kind == Kind::container) closedAt[frame.index] = closedCount++;
+    } else {
+      open.push_back(frame);
+    }
   }
-  return places;
+  xmlFreeTextReader(reader);
+  if (reported) {
+    frontend::DocPtr doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), path.c_str(), nullptr,
+                                       XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+  }
+  if (status != 0) {
+    reason = "not well-formed XML";
+    return false;
+  }
+  if (!sawRoot) {
+    reason = "no root element";
+    return false;
+  }
+  std::vector<std::size_t> order(candidates.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return closedAt[candidates[a].container] > closedAt[candidates[b].container];
+  });
+  for (std::size_t i : order) {
+    Candidate& candidate = candidates[i];
+    if (!candidate.positioned || candidate.uid.empty() || candidate.place.copyName.empty()) continue;
+    places.emplace(std::move(candidate.uid), std::move(candidate.place));
+  }
+  return true;
 }
 
 std::string pageName(const std::string& copyName) {
@@ -186,11 +266,8 @@ int main(int argc, char** argv) {
     return frontend::fail("srchtml", "cannot read the analysis report " + reportPath + ": " + reason);
   }
   std::map<std::string, ItemPlace> places;
-  reason = "no root element";
-  frontend::DocPtr anno = frontend::readXmlFile(annoPath, reason);
-  if (anno && xmlDocGetRootElement(anno.get())) {
-    places = readPlaces(xmlDocGetRootElement(anno.get()));
-  } else {
+  if (!readPlaces(annoPath, places, reason)) {
+    places.clear();
     std::fprintf(stderr, "srchtml: warning: cannot read %s (%s), the report gets no source links\n",
                  annoPath.c_str(), reason.c_str());
   }
