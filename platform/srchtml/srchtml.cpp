@@ -47,18 +47,28 @@ std::string markClass(int handled, int total) {
 }
 
 // A line's own goals decide its mark; a line without any takes the innermost statement block
-// around it, so an unreached statement shows on its own line.
-std::string lineClass(const LineMarks& marks, int line) {
+// around it (the innermost per line is found once for the page), so an unreached statement
+// shows on its own line.
+std::string lineClass(const LineMarks& marks, const std::vector<const BlockMark*>& innermost, int line) {
   auto own = marks.goals.find(line);
   if (own != marks.goals.end() && own->second.second > 0) return markClass(own->second.first, own->second.second);
-  const BlockMark* inner = nullptr;
+  const BlockMark* inner = innermost[static_cast<std::size_t>(line)];
+  return inner ? markClass(inner->handled, inner->total) : "";
+}
+
+// Per line 1..lines: the innermost block with goals around it; of equal blocks the first one.
+std::vector<const BlockMark*> innermostBlocks(const LineMarks& marks, int lines) {
+  std::vector<const BlockMark*> innermost(static_cast<std::size_t>(lines) + 1, nullptr);
   for (const BlockMark& block : marks.blocks) {
-    if (block.total == 0 || line < block.first || line > block.last) continue;
-    if (!inner || block.first > inner->first || (block.first == inner->first && block.last < inner->last)) {
-      inner = &block;
+    if (block.total == 0) continue;
+    for (int line = std::max(block.first, 1); line <= std::min(block.last, lines); ++line) {
+      const BlockMark*& inner = innermost[static_cast<std::size_t>(line)];
+      if (!inner || block.first > inner->first || (block.first == inner->first && block.last < inner->last)) {
+        inner = &block;
+      }
     }
   }
-  return inner ? markClass(inner->handled, inner->total) : "";
+  return innermost;
 }
 
 bool isElement(xmlNode* node, const char* name) {
@@ -206,6 +216,12 @@ bool writeSourcePage(const std::string& path, const std::string& title, const st
           "td.n{color:#888;text-align:right}tr.full{background:#d8f5d0}tr.partial{background:#fbeec0}"
           "tr.none{background:#f8d0d0}</style>\n</head>\n<body>\n";
   html += "<h1>" + escapeHtml(title) + "</h1>\n<table>\n";
+  int lines = 0;
+  for (std::size_t at = 0; at < source.size(); ++lines) {
+    const std::size_t end = source.find('\n', at);
+    at = end == std::string::npos ? source.size() : end + 1;
+  }
+  const std::vector<const BlockMark*> innermost = innermostBlocks(marks, lines);
   int line = 1;
   std::size_t start = 0;
   while (start < source.size()) {
@@ -213,7 +229,7 @@ bool writeSourcePage(const std::string& path, const std::string& title, const st
     if (end == std::string::npos) end = source.size();
     std::string text = source.substr(start, end - start);
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    const std::string cls = lineClass(marks, line);
+    const std::string cls = lineClass(marks, innermost, line);
     html += "<tr id=\"L" + std::to_string(line) + "\"" + (cls.empty() ? "" : " class=\"" + cls + "\"") +
             "><td class=\"n\">" + std::to_string(line) + "</td><td>" + escapeHtml(text) + "</td></tr>\n";
     start = end + 1;
