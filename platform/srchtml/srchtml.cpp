@@ -76,7 +76,7 @@ bool isElement(xmlNode* node, const char* name) {
 }
 
 bool startsWith(const char* text, const char* prefix) {
-  return std::string(text).compare(0, std::string(prefix).size(), prefix) == 0;
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
 // Info uid -> where its report copy shows it, read from the code annotation as a stream: the
