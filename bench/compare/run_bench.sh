@@ -7,7 +7,8 @@
 # and the table gives min and median over the rounds of
 #   CovReport.xml ÷ gcovr --xml          = call8 / gcovr --xml
 #   HTML report   ÷ gcovr --html-details = (call8 + call10 + call11) / gcovr --html-details
-# with each script's own share of the HTML ratio.
+# with each script's own share of the HTML ratio, in wall time and in processor time (user +
+# system, children included: steadier on a shared machine).
 #
 #   bench/compare/run_bench.sh [program folder] [work folder]
 #
@@ -33,7 +34,7 @@ for program in annotool goalgen reportgen srcscan srcweave srcmap srchtml; do
 done
 
 missing=""
-for p in gcovr lcov xsltproc gcc; do
+for p in gcovr lcov xsltproc gcc time; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 if [ -n "$missing" ]; then
@@ -215,64 +216,81 @@ done
 (cd "$ann" && gcc -O0 -c "$work/tests.c" -o tests.o && gcc -o tests obj/*.o tests.o && ./tests)
 echo "coverage dump: $(wc -l <"$ann/coverage.txt") lines, $(grep -c . "$ann/zocinfo.txt") test cases"
 
-# ---- rounds
+# ---- rounds: wall and processor time (user + system, children included) of each step
+# Runs a command in a folder under /usr/bin/time; sets wall and cpu.
+timed() {
+    folder=$1
+    shift
+    if ! (cd "$folder" && /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "$@") >"$work/step.log" 2>&1; then
+        echo "run_bench: failed in $folder: $*" >&2
+        tail -n 25 "$work/step.log" >&2
+        exit 1
+    fi
+    wall=$(awk '{ print $1 }' "$work/time.txt")
+    cpu=$(awk '{ printf "%.2f", $2 + $3 }' "$work/time.txt")
+}
 : >"$work/times"
 round=1
 while [ "$round" -le "$rounds" ]; do
     rm -rf "$cov/gcovr_html" "$cov/lcov_html" "$cov/lcov.info"
     mkdir -p "$cov/gcovr_html"
-    start=$(now)
-    (cd "$cov" && gcovr -r . --xml -o gcovr.xml)
-    gx=$(since "$start")
-    start=$(now)
-    (cd "$cov" && gcovr -r . --html-details -o gcovr_html/index.html)
-    gh=$(since "$start")
-    start=$(now)
-    (cd "$cov" && lcov -q -c -d . -o lcov.info && genhtml -q lcov.info -o lcov_html) >/dev/null 2>&1
-    lh=$(since "$start")
+    line=$round
+    timed "$cov" gcovr -r . --xml -o gcovr.xml
+    line="$line $wall $cpu"
+    timed "$cov" gcovr -r . --html-details -o gcovr_html/index.html
+    line="$line $wall $cpu"
+    timed "$cov" sh -c 'lcov -q -c -d . -o lcov.info && genhtml -q lcov.info -o lcov_html'
+    line="$line $wall $cpu"
     for script in call8_covreportxml call10_srchtml call11_xml2html; do
-        start=$(now)
-        (cd "$ann" && sh "tmp/$script.sh") || {
-            echo "run_bench: $script.sh failed:" >&2
-            cat "$ann"/tmp/out*_"${script#*_}"*.txt >&2 2>/dev/null || true
-            exit 1
-        }
-        eval "t_${script%%_*}=\$(since \"\$start\")"
+        timed "$ann" sh "tmp/$script.sh"
+        line="$line $wall $cpu"
     done
-    echo "$round $gx $gh $lh $t_call8 $t_call10 $t_call11" >>"$work/times"
-    echo "round $round: gcovr --xml ${gx}s, gcovr --html-details ${gh}s, lcov+genhtml ${lh}s," \
-        "call8 ${t_call8}s, call10 ${t_call10}s, call11 ${t_call11}s"
+    echo "$line" >>"$work/times"
+    echo "$line" | awk '{ printf "round %d (wall/cpu s): gcovr --xml %s/%s, gcovr --html-details %s/%s, " \
+        "lcov+genhtml %s/%s, call8 %s/%s, call10 %s/%s, call11 %s/%s\n", $1, $2, $3, $4, $5, $6, $7,
+        $8, $9, $10, $11, $12, $13 }'
     round=$((round + 1))
 done
 
 echo
 awk '
-function stats(name, a, n,    i, j, t, med) {
+function stats(a, n,    i, j, t) {
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
-    med = n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-    printf "%-44s %8.3f %8.3f\n", name, a[1], med
+    mn = a[1]
+    md = n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+}
+function row(name, w, c,    wmin, wmed) {
+    stats(w, n); wmin = mn; wmed = md; stats(c, n)
+    printf "%-44s %8.3f %8.3f %10.3f %8.3f\n", name, wmin, wmed, mn, md
 }
 {
-    n++; gx = $2; gh = $3; lh = $4; c8 = $5; c10 = $6; c11 = $7
-    xml[n] = c8 / gx; html[n] = (c8 + c10 + c11) / gh
-    h8[n] = c8 / gh; h10[n] = c10 / gh; h11[n] = c11 / gh; lc[n] = (c8 + c10 + c11) / lh
-    sgx[n] = gx; sgh[n] = gh; slh[n] = lh; s8[n] = c8; s10[n] = c10; s11[n] = c11
+    n++
+    # field pairs (wall, cpu): gcovr --xml, gcovr --html-details, lcov+genhtml, call8, call10, call11
+    for (k = 0; k < 2; k++) {
+        gx = $(2 + k); gh = $(4 + k); lh = $(6 + k); c8 = $(8 + k); c10 = $(10 + k); c11 = $(12 + k)
+        xml[k, n] = c8 / gx; html[k, n] = (c8 + c10 + c11) / gh
+        h8[k, n] = c8 / gh; h10[k, n] = c10 / gh; h11[k, n] = c11 / gh; lc[k, n] = (c8 + c10 + c11) / lh
+        sgx[k, n] = gx; sgh[k, n] = gh; slh[k, n] = lh; s8[k, n] = c8; s10[k, n] = c10; s11[k, n] = c11
+    }
 }
+function pick(src, k, dst,    i) { for (i = 1; i <= n; i++) dst[i] = src[k, i] }
+function line(name, src,    w, c) { pick(src, 0, w); pick(src, 1, c); row(name, w, c) }
 END {
-    printf "%-44s %8s %8s\n", "ratio (within a round)", "min", "median"
-    stats("CovReport.xml (call8) / gcovr --xml", xml, n)
-    stats("HTML (call8+10+11) / gcovr --html-details", html, n)
-    stats("  of which call8 (reportgen)", h8, n)
-    stats("  of which call10 (srchtml)", h10, n)
-    stats("  of which call11 (xsltproc)", h11, n)
-    stats("HTML (call8+10+11) / lcov + genhtml", lc, n)
-    printf "%-44s %8s %8s\n", "seconds", "min", "median"
-    stats("gcovr --xml", sgx, n)
-    stats("gcovr --html-details", sgh, n)
-    stats("lcov --capture + genhtml", slh, n)
-    stats("call8 reportgen", s8, n)
-    stats("call10 srchtml", s10, n)
-    stats("call11 xsltproc", s11, n)
+    printf "%-44s %17s %19s\n", "", "wall time", "processor time"
+    printf "%-44s %8s %8s %10s %8s\n", "ratio (within one round)", "min", "median", "min", "median"
+    line("CovReport.xml (call8) / gcovr --xml", xml)
+    line("HTML (call8+10+11) / gcovr --html-details", html)
+    line("  of which call8 (reportgen)", h8)
+    line("  of which call10 (srchtml)", h10)
+    line("  of which call11 (xsltproc)", h11)
+    line("HTML (call8+10+11) / lcov + genhtml", lc)
+    printf "%-44s %8s %8s %10s %8s\n", "seconds", "min", "median", "min", "median"
+    line("gcovr --xml", sgx)
+    line("gcovr --html-details", sgh)
+    line("lcov --capture + genhtml", slh)
+    line("call8 reportgen", s8)
+    line("call10 srchtml", s10)
+    line("call11 xsltproc", s11)
 }' "$work/times"
 [ -n "${KEEP:-}" ] && echo "work folder: $work"
 exit 0
