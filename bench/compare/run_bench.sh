@@ -13,8 +13,9 @@
 #   bench/compare/run_bench.sh [program folder] [work folder]
 #
 # The program folder (default build/bin) holds annotool and its sibling tools. The work folder
-# (default a new one under /tmp) is removed at the end unless KEEP=1. UNITS, TESTCASES (default
-# 10) and ROUNDS (default 3) change the run. gcovr and lcov come from Debian (apt-get).
+# (default a new one under /tmp; it must be empty) is removed at the end unless KEEP=1. UNITS,
+# TESTCASES (default 10) and ROUNDS (default 3) change the run. gcovr, lcov and time come from
+# Debian (apt-get) when missing.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -24,6 +25,11 @@ units=${UNITS:-200}
 testcases=${TESTCASES:-10}
 rounds=${ROUNDS:-3}
 mkdir -p "$work"
+# annotool keeps its global files in the base folder: every run starts from an empty one
+if [ -n "$(ls -A "$work")" ]; then
+    echo "run_bench: the work folder $work is not empty" >&2
+    exit 2
+fi
 bin=$(cd "$bin" && pwd)
 work=$(cd "$work" && pwd)
 if [ -z "${KEEP:-}" ]; then
