@@ -1,6 +1,7 @@
 // File and folder operations on the host file system.
 #include "FileUtil.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -208,53 +209,19 @@ bool writeAll(int descriptor, const char* data, size_t size)
     return true;
 }
 
-bool writeStraightInto(const std::string& target, const std::function<bool(FILE*)>& write,
-                       std::string& error)
+// Copies the finished staging file over target in place: space beyond the old end is reserved
+// before anything is overwritten, so a full disk leaves the old content whole.
+bool overwriteInPlace(const std::string& target, FILE* staging, std::string& error)
 {
-    FILE* file = std::fopen(target.c_str(), "wb");
-    if (file == nullptr) {
-        error = std::strerror(errno);
-        return false;
-    }
-    errno = 0;
-    bool done = write(file) && std::fflush(file) == 0;
-    int reason = errno;
-    if (std::fclose(file) != 0 && done) {
-        done = false;
-        reason = errno;
-    }
-    if (!done) {
-        error = systemReason(reason, "the content could not be written");
-    }
-    return done;
-}
-
-bool writeInPlace(const std::string& target, const std::function<bool(FILE*)>& write,
-                  std::string& error)
-{
-    FILE* staging = std::tmpfile();
-    if (staging == nullptr) {
-        error = systemReason(errno, "no temporary file could be made");
-        return false;
-    }
-    errno = 0;
-    bool done = write(staging) && std::fflush(staging) == 0;
-    if (!done) {
-        error = systemReason(errno, "the content could not be written");
-        std::fclose(staging);
-        return false;
-    }
     // Opened without truncation: the old content stays until the new one overwrites it.
     const int descriptor = open(target.c_str(), O_WRONLY);
     if (descriptor < 0) {
         error = std::strerror(errno);
-        std::fclose(staging);
         return false;
     }
-    // Space beyond the old end is reserved before anything is overwritten, so a full disk
-    // leaves the old content whole.
     const off_t size = ftello(staging);
     struct stat old;
+    bool done = true;
     if (size < 0 || fstat(descriptor, &old) != 0) {
         done = false;
     } else if (size > old.st_size) {
@@ -267,7 +234,6 @@ bool writeInPlace(const std::string& target, const std::function<bool(FILE*)>& w
     if (!done) {
         error = std::strerror(errno);
         close(descriptor);
-        std::fclose(staging);
         return false;
     }
     std::rewind(staging);
@@ -284,66 +250,141 @@ bool writeInPlace(const std::string& target, const std::function<bool(FILE*)>& w
         error = std::strerror(errno);
         done = false;
     }
-    std::fclose(staging);
     return done;
 }
 
 }  // namespace
 
-bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write,
-                 ReplaceFallback fallback, std::string& error)
+FileReplacement::FileReplacement(const std::string& path, ReplaceFallback fallback)
 {
     // Follow a link so the link itself survives; a missing target is created where it points.
-    const std::string target = linkTarget(path);
+    target_ = linkTarget(path);
     struct stat existing;
-    if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+    if (stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
         !S_ISDIR(existing.st_mode)) {
         // A device or pipe is written to, never renamed over: replacing /dev/full or a FIFO
         // with a plain file would break it for everybody.
-        return writeStraightInto(target, write, error);
+        file_ = std::fopen(target_.c_str(), "wb");
+        direct_ = true;
+        if (file_ == nullptr) {
+            error_ = std::strerror(errno);
+        }
+        return;
     }
-    std::string temporary = target + ".tmpXXXXXX";
+    std::string temporary = target_ + ".tmpXXXXXX";
     const int descriptor = mkstemp(&temporary[0]);
     if (descriptor < 0) {
         const int reason = errno;
         // Only where the folder refuses new names: on a full disk the old file must stay whole.
         const bool refused = reason == EACCES || reason == EPERM || reason == ENAMETOOLONG;
         struct stat old;
-        if (fallback == ReplaceFallback::WriteInPlace && refused && stat(target.c_str(), &old) == 0 &&
+        if (fallback == ReplaceFallback::WriteInPlace && refused && stat(target_.c_str(), &old) == 0 &&
             S_ISREG(old.st_mode)) {
-            return writeInPlace(target, write, error);
+            file_ = std::tmpfile();
+            inPlace_ = true;
+            if (file_ == nullptr) {
+                error_ = systemReason(errno, "no temporary file could be made");
+            }
+            return;
         }
-        error = std::strerror(reason);
-        return false;
+        error_ = std::strerror(reason);
+        return;
     }
-    FILE* file = fdopen(descriptor, "wb");
-    if (file == nullptr) {
-        error = std::strerror(errno);
+    file_ = fdopen(descriptor, "wb");
+    if (file_ == nullptr) {
+        error_ = std::strerror(errno);
         close(descriptor);
         std::remove(temporary.c_str());
-        return false;
+        return;
     }
+    temporary_ = temporary;
     struct stat old;
     mode_t mode = 0666 & ~currentUmask();
-    if (stat(target.c_str(), &old) == 0) {
+    if (stat(target_.c_str(), &old) == 0) {
         mode = old.st_mode & 07777;
+    }
+    if (fchmod(descriptor, mode) != 0) {
+        abandon(systemReason(errno, "the content could not be written"));
+    }
+}
+
+FileReplacement::~FileReplacement()
+{
+    if (file_ != nullptr) {
+        abandon("");
+    }
+}
+
+void FileReplacement::abandon(const std::string& reason)
+{
+    if (!reason.empty() || error_.empty()) {
+        error_ = reason;
+    }
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!temporary_.empty()) {
+        std::remove(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+bool FileReplacement::commit()
+{
+    if (file_ == nullptr) {
+        if (error_.empty()) {
+            error_ = "the content could not be written";
+        }
+        return false;
     }
     // No fsync: the promise is about interrupted runs and full disks, not power loss, and
     // the global files are rewritten for every unit.
     errno = 0;
-    bool written = fchmod(descriptor, mode) == 0 && write(file) && std::fflush(file) == 0;
-    int reason = errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        reason = errno;
+    if (std::fflush(file_) != 0 || std::ferror(file_)) {
+        abandon(systemReason(errno, "the content could not be written"));
+        return false;
     }
-    if (written && std::rename(temporary.c_str(), target.c_str()) != 0) {
-        written = false;
-        reason = errno;
+    if (inPlace_) {
+        std::string error;
+        const bool done = overwriteInPlace(target_, file_, error);
+        std::fclose(file_);
+        file_ = nullptr;
+        error_ = error;
+        return done;
     }
-    if (!written) {
-        error = systemReason(reason, "the content could not be written");
-        std::remove(temporary.c_str());
+    const int closed = std::fclose(file_);
+    file_ = nullptr;
+    if (closed != 0) {
+        abandon(systemReason(errno, "the content could not be written"));
+        return false;
+    }
+    if (direct_) {
+        return true;
+    }
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        abandon(systemReason(errno, "the content could not be written"));
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write,
+                 ReplaceFallback fallback, std::string& error)
+{
+    FileReplacement replacement(path, fallback);
+    if (replacement.file() == nullptr) {
+        error = replacement.error();
+        return false;
+    }
+    errno = 0;
+    if (!write(replacement.file())) {
+        error = systemReason(errno, "the content could not be written");
+        return false;
+    }
+    if (!replacement.commit()) {
+        error = replacement.error();
         return false;
     }
     return true;
@@ -528,4 +569,113 @@ int readLine(FILE* stream, std::string& line)
     }
 #endif
     return result;
+}
+
+namespace {
+
+#ifdef FILEUTIL_REPORTGEN_BUILD
+constexpr size_t kLinePiece = 199;
+#else
+constexpr size_t kLinePiece = 99;
+#endif
+
+}  // namespace
+
+LineBlockReader::LineBlockReader(FILE* stream, size_t blockSize)
+    : stream_(stream), buffer_(blockSize > 0 ? blockSize : 1), atEnd_(stream == nullptr)
+{
+}
+
+void LineBlockReader::refill()
+{
+    if (nextReturn_ < begin_) {
+        const void* found = std::memchr(buffer_.data() + begin_, '\r', end_ - begin_);
+        nextReturn_ = found ? static_cast<size_t>(static_cast<const char*>(found) - buffer_.data())
+                            : end_;
+    }
+    // Keep the unfinished line; a line longer than the buffer makes the buffer grow.
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        nextReturn_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == buffer_.size()) {
+        buffer_.resize(buffer_.size() * 2);
+    }
+    const size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);
+    if (got == 0) {
+        atEnd_ = true;
+        return;
+    }
+    // A carriage return not found before the new bytes may be among them.
+    if (nextReturn_ >= end_) {
+        const void* found = std::memchr(buffer_.data() + end_, '\r', got);
+        nextReturn_ = found ? static_cast<size_t>(static_cast<const char*>(found) - buffer_.data())
+                            : end_ + got;
+    }
+    end_ += got;
+}
+
+bool LineBlockReader::splitLine(size_t& next, std::string_view& line)
+{
+    const char* data = buffer_.data();
+    const void* feed = std::memchr(data + begin_, '\n', end_ - begin_);
+    const size_t feedAt = feed ? static_cast<size_t>(static_cast<const char*>(feed) - data) : end_;
+    if (nextReturn_ < begin_) {
+        const void* found = std::memchr(data + begin_, '\r', end_ - begin_);
+        nextReturn_ = found ? static_cast<size_t>(static_cast<const char*>(found) - data) : end_;
+    }
+    if (nextReturn_ < feedAt) {
+        // The line ends with the piece that holds the carriage return; what follows that piece
+        // up to the line feed is the next line.
+        const size_t pieceEnd = begin_ + ((nextReturn_ - begin_) / kLinePiece + 1) * kLinePiece;
+        if (feed != nullptr) {
+            next = std::min(pieceEnd, feedAt + 1);
+        } else if (pieceEnd <= end_) {
+            next = pieceEnd;
+        } else if (atEnd_) {
+            next = end_;
+        } else {
+            return false;
+        }
+#ifdef FILEUTIL_REPORTGEN_BUILD
+        line = std::string_view(data + begin_, nextReturn_ - begin_);
+#else
+        line = std::string_view(data + begin_, next - begin_);
+#endif
+        return true;
+    }
+    if (feed == nullptr) {
+        return false;
+    }
+    next = feedAt + 1;
+#ifdef FILEUTIL_REPORTGEN_BUILD
+    line = std::string_view(data + begin_, feedAt - begin_);
+#else
+    line = std::string_view(data + begin_, next - begin_);
+#endif
+    return true;
+}
+
+bool LineBlockReader::nextLines(std::vector<std::string_view>& lines)
+{
+    lines.clear();
+    for (;;) {
+        size_t next = 0;
+        std::string_view line;
+        while (begin_ < end_ && splitLine(next, line)) {
+            lines.push_back(line);
+            begin_ = next;
+        }
+        if (!lines.empty()) {
+            return true;
+        }
+        if (atEnd_) {
+            return false;
+        }
+        // At the end of the stream the unfinished line is looked at once more: a carriage
+        // return still ends it.
+        refill();
+    }
 }

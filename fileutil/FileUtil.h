@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <libxml/tree.h>
 
@@ -66,6 +68,34 @@ enum class ReplaceFallback {
 // in error, path as described there (or, after a failed in-place overwrite, possibly cut).
 bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write,
                  ReplaceFallback fallback, std::string& error);
+
+// replaceFile in steps, for content written as it is made: the caller writes to file() and
+// commit() puts the content in place with the same guarantees. Destroying a replacement that was
+// not committed removes its temporary file and leaves path as it was.
+class FileReplacement {
+public:
+    FileReplacement(const std::string& path, ReplaceFallback fallback);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // The stream to write to; null when no file could be made, error() then says why.
+    FILE* file() const { return file_; }
+    // True when every byte written reached the file and the file replaced path; otherwise false
+    // with the reason in error(). Once only.
+    bool commit();
+    const std::string& error() const { return error_; }
+
+private:
+    void abandon(const std::string& reason);
+
+    std::string target_;
+    std::string temporary_;  // empty when writing into a staging file for the in-place fallback
+    FILE* file_ = nullptr;
+    bool inPlace_ = false;
+    bool direct_ = false;  // a device or pipe, written to instead of replaced
+    std::string error_;
+};
 #endif
 
 // Copies a text file over destination (created or truncated). 1 on success; 0 after a message.
@@ -90,6 +120,32 @@ int copyFolder(const std::string& source, const std::string& destination);
 // (an unterminated last line stays in line). annotool's build keeps the line end; reportgen's
 // build (FILEUTIL_REPORTGEN_BUILD) cuts the line at its first carriage return, then line feed.
 int readLine(FILE* stream, std::string& line);
+
+// Reads a stream in large blocks and hands out, in place, the lines that readLine called in a loop
+// would deliver (the same pieces, line ends and zero bytes; an unterminated last line is not
+// delivered), so that a big file costs no copy per line.
+class LineBlockReader {
+public:
+    // A null stream reads nothing. blockSize is how much is read at a time (at least one byte).
+    explicit LineBlockReader(FILE* stream, size_t blockSize = size_t{1} << 20);
+
+    // Fills lines with the next lines, as many as the block holds; false, with lines empty, once
+    // the stream has no more. The views stay valid until the next call.
+    bool nextLines(std::vector<std::string_view>& lines);
+
+private:
+    // The end of the line that starts at begin_, and its text; false when the buffer does not
+    // hold the whole line yet (or, at the end of the stream, it is an unterminated last line).
+    bool splitLine(size_t& next, std::string_view& line);
+    void refill();
+
+    FILE* stream_;
+    std::vector<char> buffer_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
+    size_t nextReturn_ = 0;  // first carriage return at or after begin_, or end_ when none
+    bool atEnd_ = false;
+};
 
 // Returns the text before the first separator and removes it and the separator from text; without
 // a separator returns the whole text and empties it. An empty separator returns "" and keeps text.

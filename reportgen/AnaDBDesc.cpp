@@ -1,8 +1,11 @@
 #include "AnaDBDesc.h"
 
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
-#include <libxml/parser.h>
+#include <libxml/xmlreader.h>
 
 #include <goalcov/xml_namespaces.h>
 
@@ -13,13 +16,9 @@
 
 namespace {
 
-bool isElement(xmlNodePtr node, const char* localName) {
-    return node->type == XML_ELEMENT_NODE &&
-           std::strcmp(reinterpret_cast<const char*>(node->name), localName) == 0;
-}
-
 // Copies the kind's own databank attributes, where present.
-void readKindAttributes(xmlNodePtr element, Testcase& testcase, std::string& text) {
+void readKindAttributes(xmlNodePtr element, Testcase& testcase, std::string& text)
+{
     switch (testcase.kind()) {
     case KindRelOp:
         if (attributeText(element, "relation", text))
@@ -48,30 +47,267 @@ void readKindAttributes(xmlNodePtr element, Testcase& testcase, std::string& tex
     }
 }
 
-}  // namespace
+// What an element is to the reader, found from its parent's roles: the reader's two queries,
+// //ad:AnalysisDatabank/ad:Data/ad:TestCases and //ad:AnalysisDatabank/ad:Data/ad:Subsystem,
+// and the children it reads below their results. One element can play several roles.
+enum Role : uint32_t {
+    RoleDatabank = 1u << 0,
+    RoleData = 1u << 1,
+    RolePool = 1u << 2,
+    RoleItem = 1u << 3,
+    RoleInfo = 1u << 4,
+    RoleGoal = 1u << 5,
+    RolePll = 1u << 6,
+    RoleSubsystem = 1u << 7,
+    RoleRefs = 1u << 8,
+    RoleRef = 1u << 9,
+    RoleParents = 1u << 10,
+    RoleParentRef = 1u << 11,
+};
+
+bool named(xmlNodePtr element, const char* localName)
+{
+    return std::strcmp(reinterpret_cast<const char*>(element->name), localName) == 0;
+}
+
+void holdMessage(void* context, const char* format, ...)
+{
+    char text[4096];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    static_cast<std::string*>(context)->append(text);
+}
+
+struct ReaderFree
+{
+    void operator()(xmlTextReaderPtr reader) const { xmlFreeTextReader(reader); }
+};
+
+} // namespace
+
+// The one pass over the databank: walks the elements as the parser delivers them and keeps, for
+// each element of a role, what the reading steps need of it. Failures of the content are noted
+// in their pool, never thrown, so that a file that does not parse is reported first.
+class CAnaDBDesc::StreamPass
+{
+public:
+    explicit StreamPass(CAnaDBDesc& databank) : db(databank) {}
+
+    void element(xmlNodePtr element, int depth)
+    {
+        if (static_cast<size_t>(depth) >= levels.size())
+            levels.resize(static_cast<size_t>(depth) + 1);
+        Level& level = levels[static_cast<size_t>(depth)];
+        level = Level{};
+        const Level parent = depth > 0 ? levels[static_cast<size_t>(depth) - 1] : Level{};
+        const bool inDatabankNamespace =
+            element->ns && element->ns->href &&
+            std::strcmp(reinterpret_cast<const char*>(element->ns->href),
+                        AnalysisDatabankNamespaceUri) == 0;
+        if (inDatabankNamespace) {
+            if (named(element, "AnalysisDatabank"))
+                level.roles |= RoleDatabank;
+            if ((parent.roles & RoleDatabank) && named(element, "Data"))
+                level.roles |= RoleData;
+            if ((parent.roles & RoleData) && named(element, "TestCases"))
+                startPool(level);
+            if ((parent.roles & RoleData) && named(element, "Subsystem"))
+                startSubsystem(element, level);
+        }
+        if (parent.roles & RolePool)
+            startItem(element, parent, level);
+        if ((parent.roles & RoleItem) && live(parent.pool)) {
+            if (named(element, "Info"))
+                readInfo(element, parent);
+            else if (named(element, "Goal"))
+                startGoal(element, parent, level);
+        }
+        if ((parent.roles & RoleGoal) && live(parent.pool) && named(element, "PLL") &&
+            attributeText(element, "pls", text))
+            db.goals[parent.goal].addPls(text);
+        if (parent.roles & RoleSubsystem) {
+            if (named(element, "TestCaseRefs")) {
+                level.roles |= RoleRefs;
+                level.subsystem = parent.subsystem;
+            } else if (named(element, "Parents")) {
+                level.roles |= RoleParents;
+                level.subsystem = parent.subsystem;
+            }
+        }
+        if ((parent.roles & RoleRefs) && named(element, "TestCaseRef"))
+            addLink(element, parent, false, "uid");
+        if ((parent.roles & RoleParents) && named(element, "SubsystemRef"))
+            addLink(element, parent, true, "refID");
+    }
+
+private:
+    struct Level
+    {
+        uint32_t roles = 0;
+        size_t pool = 0;
+        size_t item = 0;
+        size_t goal = 0;
+        size_t subsystem = 0;
+    };
+
+    bool live(size_t pool) const { return !db.pools[pool].failed; }
+
+    void fail(size_t pool, std::string message)
+    {
+        db.pools[pool].failed = true;
+        db.pools[pool].failure = std::move(message);
+    }
+
+    void startPool(Level& level)
+    {
+        level.roles |= RolePool;
+        level.pool = db.pools.size();
+        db.pools.emplace_back();
+    }
+
+    void startItem(xmlNodePtr element, const Level& parent, Level& level)
+    {
+        if (!live(parent.pool))
+            return;
+        const int32_t kind = Testcase::testcaseKindOf(reinterpret_cast<const char*>(element->name));
+        if (kind == KindInvalid) {
+            fail(parent.pool, "Unknown testcase kind.");
+            return;
+        }
+        std::unique_ptr<Testcase> testcase = createTestcase(kind);
+        readKindAttributes(element, *testcase, text);
+        PoolRecord& pool = db.pools[parent.pool];
+        level.roles |= RoleItem;
+        level.pool = parent.pool;
+        level.item = pool.items.size();
+        pool.items.push_back(ItemRecord{std::move(testcase), db.goals.size(), db.goals.size()});
+    }
+
+    void readInfo(xmlNodePtr element, const Level& parent)
+    {
+        Testcase& testcase = *db.pools[parent.pool].items[parent.item].testcase;
+        if (attributeText(element, "uid", text))
+            testcase.setUid(text);
+        if (attributeText(element, "srcFile", text))
+            testcase.setSrcFile(text);
+        if (attributeText(element, "lineNr", text))
+            testcase.setLineNr(text);
+        if (attributeText(element, "expr", text))
+            testcase.setExpr(text);
+    }
+
+    void startGoal(xmlNodePtr element, const Level& parent, Level& level)
+    {
+        if (!attributeText(element, "varName", text)) {
+            fail(parent.pool, "Goal with no varName attribute.");
+            return;
+        }
+        db.goals.emplace_back(text);
+        Goal& goal = db.goals.back();
+        if (attributeText(element, "id", text))
+            goal.setId("pr" + text);
+        // A goal without a status would have none to show or count; refuse it plainly.
+        if (!attributeText(element, "status", text)) {
+            fail(parent.pool, "Goal " + goal.varName() + " with no status attribute.");
+            return;
+        }
+        try {
+            goal.setStatus(Goal::parseStatus(text));
+        } catch (const ECoverageReportException& e) {
+            fail(parent.pool, e.getMessage());
+            return;
+        }
+        if (attributeText(element, "cfgRef", text))
+            goal.setCfgRef(text);
+        db.pools[parent.pool].items[parent.item].goalEnd = db.goals.size();
+        level.roles |= RoleGoal;
+        level.pool = parent.pool;
+        level.goal = db.goals.size() - 1;
+    }
+
+    void startSubsystem(xmlNodePtr element, Level& level)
+    {
+        auto subsystem = std::make_unique<SubSystem>(reinterpret_cast<const char*>(element->name));
+        if (attributeText(element, AttrId.c_str(), text))
+            subsystem->setId(text);
+        if (attributeText(element, AttrTlPath.c_str(), text))
+            subsystem->setTlPath(text);
+        if (attributeText(element, AttrCFctName.c_str(), text))
+            subsystem->setCFctName(text);
+        level.roles |= RoleSubsystem;
+        level.subsystem = db.subsystemRecords.size();
+        db.subsystemRecords.push_back(SubsystemRecord{std::move(subsystem), {}});
+    }
+
+    void addLink(xmlNodePtr element, const Level& parent, bool toParent, const char* attribute)
+    {
+        const bool present = attributeText(element, attribute, text);
+        db.subsystemRecords[parent.subsystem].links.push_back(
+            SubsystemLink{toParent, present, present ? text : std::string()});
+    }
+
+    CAnaDBDesc& db;
+    std::vector<Level> levels;
+    std::string text;
+};
 
 CAnaDBDesc::CAnaDBDesc(const std::string& path, const GoalCoverageMap& goalCoverages)
-    : CAnaDBDesc(path) {
+    : CAnaDBDesc(path)
+{
     read(goalCoverages);
 }
 
-CAnaDBDesc::CAnaDBDesc(const std::string& path) {
-    // Blank text between elements is never read; dropping it at parse time halves the tree.
-    document.reset(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NOBLANKS | XML_PARSE_COMPACT));
-    if (!document)
+CAnaDBDesc::CAnaDBDesc(const std::string& path)
+{
+    // Blank text between elements is never read; the parser need not keep it.
+    const int options = XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
+    // Until the first element, libxml2's messages are held back: a file without any element
+    // (empty, a folder) is parsed once more as a whole document so that the messages printed are
+    // the ones a document parse gives.
+    std::string heldMessages;
+    xmlSetGenericErrorFunc(&heldMessages, holdMessage);
+    bool elementSeen = false;
+    int status = -1;
+    {
+        std::unique_ptr<xmlTextReader, ReaderFree> reader(
+            xmlReaderForFile(path.c_str(), nullptr, options));
+        StreamPass pass(*this);
+        while (reader && (status = xmlTextReaderRead(reader.get())) == 1) {
+            if (xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT)
+                continue;
+            xmlNodePtr element = xmlTextReaderCurrentNode(reader.get());
+            if (!element || element->type != XML_ELEMENT_NODE)
+                continue;
+            if (!elementSeen) {
+                elementSeen = true;
+                xmlSetGenericErrorFunc(nullptr, nullptr);
+                std::fputs(heldMessages.c_str(), stderr);
+            }
+            pass.element(element, xmlTextReaderDepth(reader.get()));
+        }
+    }
+    if (!elementSeen) {
+        xmlSetGenericErrorFunc(nullptr, nullptr);
+        if (status != 0)
+            xmlFreeDoc(xmlReadFile(path.c_str(), nullptr, options));
+        else
+            std::fputs(heldMessages.c_str(), stderr);
+    }
+    if (status != 0)
         throw ECoverageReportException("Failed to parse " + path);
 }
 
-void CAnaDBDesc::enterGoalVariables(GoalCoverageMap& goalCoverages) const {
-    std::string varName;
-    for (xmlNodePtr pool : testcasePools())
-        for (xmlNodePtr item = pool->children; item; item = item->next)
-            for (xmlNodePtr child = item->children; child; child = child->next)
-                if (isElement(child, "Goal") && attributeText(child, "varName", varName))
-                    goalCoverages.findOrInsert(varName, GoalCoverage::placeholder());
+void CAnaDBDesc::enterGoalVariables(GoalCoverageMap& goalCoverages) const
+{
+    goalCoverages.reserve(goalCoverages.size() + goals.size());
+    for (const Goal& goal : goals)
+        goalCoverages.findOrInsert(goal.varName(), GoalCoverage::placeholder());
 }
 
-void CAnaDBDesc::read(const GoalCoverageMap& coverages) {
+void CAnaDBDesc::read(const GoalCoverageMap& coverages)
+{
     goalCoverages = &coverages;
     readTestCases();
     readSubsystems();
@@ -79,152 +315,105 @@ void CAnaDBDesc::read(const GoalCoverageMap& coverages) {
 
 CAnaDBDesc::~CAnaDBDesc() = default;
 
-SubSystem* CAnaDBDesc::findSubsystem(const std::string& id) const {
-    const auto found = subsystemsById.find(id);
-    return found == subsystemsById.end() ? nullptr : found->second;
+SubSystem* CAnaDBDesc::findSubsystem(const std::string& id) const
+{
+    SubSystem* const* found = subsystemsById.find(id);
+    return found ? *found : nullptr;
 }
 
-Testcase* CAnaDBDesc::findTestcase(const std::string& uid) const {
-    const auto found = testcasesByUid.find(uid);
-    return found == testcasesByUid.end() ? nullptr : found->second;
+Testcase* CAnaDBDesc::findTestcase(const std::string& uid) const
+{
+    Testcase* const* found = testcasesByUid.find(uid);
+    return found ? *found : nullptr;
 }
 
-std::vector<xmlNodePtr> CAnaDBDesc::testcasePools() const {
-    return selectElements(document.get(), "ad", AnalysisDatabankNamespaceUri,
-                          "//ad:AnalysisDatabank/ad:Data/ad:TestCases", NamespaceBinding::Throw);
-}
-
-void CAnaDBDesc::readTestCases() {
-    for (xmlNodePtr pool : testcasePools()) {
-        for (xmlNodePtr item = pool->children; item; item = item->next) {
-            if (item->type != XML_ELEMENT_NODE)
-                continue;
-            const int32_t kind =
-                Testcase::testcaseKindOf(reinterpret_cast<const char*>(item->name));
-            if (kind == KindInvalid)
-                throw ECoverageReportException("Unknown testcase kind.");
-            const size_t goalsBefore = goals.size();
-            std::unique_ptr<Testcase> testcase = readTestcase(item, kind);
-            if (testcasesByUid.count(testcase->uid())) {
-                // A repeated uid: the first test case stands for all; drop this one's goals.
-                while (goals.size() > goalsBefore)
-                    goals.pop_back();
-                continue;
+void CAnaDBDesc::applyCoverage()
+{
+    // Nearly every lookup in the big record table misses the cache: each goal's record is
+    // prefetched a few goals before it is used.
+    constexpr size_t ahead = 16;
+    uint64_t hashes[ahead];
+    const size_t count = goals.size();
+    for (size_t i = 0; i < count + ahead; ++i) {
+        Goal* goal = i >= ahead ? &goals[i - ahead] : nullptr;
+        if (goal && goal->getStatus() == StatusUnknown) {
+            const GoalCoverage* record =
+                goalCoverages->find(goal->varName(), hashes[(i - ahead) % ahead]);
+            if (record && record->named()) {
+                // Being named in the dump is what reaches the goal, whatever the count.
+                goal->setStatus(StatusReached);
+                goal->addHitCount(record->hitCount());
+                if (record->hasTestcaseName())
+                    goal->addTestcaseName(record->firstTestcaseName());
             }
-            testcasesByUid.emplace(testcase->uid(), testcase.get());
+        }
+        if (i < count) {
+            hashes[i % ahead] = GoalCoverageMap::hashOf(goals[i].varName());
+            goalCoverages->prefetch(hashes[i % ahead]);
+        }
+    }
+}
+
+void CAnaDBDesc::readTestCases()
+{
+    // Goals take their status from the dump before their test cases count them.
+    applyCoverage();
+    size_t items = 0;
+    for (const PoolRecord& pool : pools)
+        items += pool.items.size();
+    testcasesByUid.reserve(items);
+    for (PoolRecord& pool : pools) {
+        for (ItemRecord& item : pool.items) {
+            std::unique_ptr<Testcase> testcase = std::move(item.testcase);
+            for (size_t index = item.firstGoal; index < item.goalEnd; ++index)
+                testcase->addGoal(&goals[index]);
+            // A repeated uid: the first test case stands for all; this one's goals go unused.
+            Testcase*& entry = testcasesByUid.findOrInsert(testcase->uid(), nullptr);
+            if (entry)
+                continue;
+            entry = testcase.get();
             testcaseList.push_back(testcase.get());
             testcases.push_back(std::move(testcase));
         }
+        if (pool.failed)
+            throw ECoverageReportException(pool.failure);
     }
+    pools.clear();
+    pools.shrink_to_fit();
 }
 
-std::unique_ptr<Testcase> CAnaDBDesc::readTestcase(xmlNodePtr element, int32_t kind) {
-    std::unique_ptr<Testcase> testcase = createTestcase(kind);
-    std::string& text = attributeBuffer;
-    readKindAttributes(element, *testcase, text);
-    for (xmlNodePtr child = element->children; child; child = child->next) {
-        if (isElement(child, "Info")) {
-            if (attributeText(child, "uid", text))
-                testcase->setUid(text);
-            if (attributeText(child, "srcFile", text))
-                testcase->setSrcFile(text);
-            if (attributeText(child, "lineNr", text))
-                testcase->setLineNr(text);
-            if (attributeText(child, "expr", text))
-                testcase->setExpr(text);
-        } else if (isElement(child, "Goal")) {
-            testcase->addGoal(readGoal(child));
-        }
-    }
-    return testcase;
-}
-
-Goal* CAnaDBDesc::readGoal(xmlNodePtr element) {
-    std::string& text = attributeBuffer;
-    if (!attributeText(element, "varName", text))
-        throw ECoverageReportException("Goal with no varName attribute.");
-    goals.emplace_back(text);
-    Goal& goal = goals.back();
-    if (attributeText(element, "id", text))
-        goal.setId("pr" + text);
-    // A goal without a status would have none to show or count; refuse it plainly.
-    if (!attributeText(element, "status", text))
-        throw ECoverageReportException("Goal " + goal.varName() + " with no status attribute.");
-    goal.setStatus(Goal::parseStatus(text));
-    if (goal.getStatus() == StatusUnknown) {
-        const GoalCoverage* record = goalCoverages->find(goal.varName());
-        if (record && record->named()) {
-            // Being named in the dump is what reaches the goal, whatever the count.
-            goal.setStatus(StatusReached);
-            goal.addHitCount(record->hitCount());
-            if (record->hasTestcaseName())
-                goal.addTestcaseName(record->firstTestcaseName());
-        }
-    }
-    if (attributeText(element, "cfgRef", text))
-        goal.setCfgRef(text);
-    for (xmlNodePtr child = element->children; child; child = child->next)
-        if (isElement(child, "PLL") && attributeText(child, "pls", text))
-            goal.addPls(text);
-    return &goal;
-}
-
-void CAnaDBDesc::readSubsystems() {
-    const std::vector<xmlNodePtr> elements =
-        selectElements(document.get(), "ad", AnalysisDatabankNamespaceUri,
-                       "//ad:AnalysisDatabank/ad:Data/ad:Subsystem", NamespaceBinding::Warn);
-    subsystems.reserve(elements.size());
-    subsystemList.reserve(elements.size());
-    std::string text;
-    for (xmlNodePtr element : elements) {
-        auto subsystem =
-            std::make_unique<SubSystem>(reinterpret_cast<const char*>(element->name));
-        if (attributeText(element, AttrId.c_str(), text))
-            subsystem->setId(text);
-        if (attributeText(element, AttrTlPath.c_str(), text))
-            subsystem->setTlPath(text);
-        if (attributeText(element, AttrCFctName.c_str(), text))
-            subsystem->setCFctName(text);
-        for (xmlNodePtr child = element->children; child; child = child->next) {
-            if (isElement(child, "TestCaseRefs"))
-                readTestCaseRefs(child, *subsystem);
-            else if (isElement(child, "Parents"))
-                readParents(child, *subsystem);
+void CAnaDBDesc::readSubsystems()
+{
+    subsystemsById.reserve(subsystemRecords.size());
+    subsystems.reserve(subsystemRecords.size());
+    subsystemList.reserve(subsystemRecords.size());
+    for (SubsystemRecord& record : subsystemRecords) {
+        std::unique_ptr<SubSystem> subsystem = std::move(record.subsystem);
+        for (const SubsystemLink& link : record.links) {
+            if (link.toParent) {
+                if (!link.present)
+                    throw ECoverageReportException("No refID of subsystem");
+                SubSystem* parent = findSubsystem(link.value);
+                if (!parent)
+                    throw ECoverageReportException("Parent not found in repository.");
+                subsystem->setParent(parent);
+                continue;
+            }
+            // A reference must name a test case of the pool; anything else is a broken databank.
+            if (!link.present)
+                throw ECoverageReportException("TestCaseRef with no uid attribute in subsystem " +
+                                               subsystem->id() + ".");
+            Testcase* testcase = findTestcase(link.value);
+            if (!testcase)
+                throw ECoverageReportException("TestCaseRef " + link.value + " of subsystem " +
+                                               subsystem->id() + " names no testcase.");
+            subsystem->addTestcase(testcase);
         }
         // Only now may later subsystems find it as their parent; the first of an id wins.
-        subsystemsById.emplace(subsystem->id(), subsystem.get());
+        subsystemsById.findOrInsert(subsystem->id(), subsystem.get());
         subsystemList.push_back(subsystem.get());
         subsystems.push_back(std::move(subsystem));
     }
-}
-
-void CAnaDBDesc::readTestCaseRefs(xmlNodePtr element, SubSystem& subsystem) {
-    std::string uid;
-    for (xmlNodePtr ref = element->children; ref; ref = ref->next) {
-        if (!isElement(ref, "TestCaseRef"))
-            continue;
-        // A reference must name a test case of the pool; anything else is a broken databank.
-        if (!attributeText(ref, "uid", uid))
-            throw ECoverageReportException("TestCaseRef with no uid attribute in subsystem " +
-                                           subsystem.id() + ".");
-        Testcase* testcase = findTestcase(uid);
-        if (!testcase)
-            throw ECoverageReportException("TestCaseRef " + uid + " of subsystem " +
-                                           subsystem.id() + " names no testcase.");
-        subsystem.addTestcase(testcase);
-    }
-}
-
-void CAnaDBDesc::readParents(xmlNodePtr element, SubSystem& subsystem) {
-    std::string refId;
-    for (xmlNodePtr ref = element->children; ref; ref = ref->next) {
-        if (!isElement(ref, "SubsystemRef"))
-            continue;
-        if (!attributeText(ref, "refID", refId))
-            throw ECoverageReportException("No refID of subsystem");
-        SubSystem* parent = findSubsystem(refId);
-        if (!parent)
-            throw ECoverageReportException("Parent not found in repository.");
-        subsystem.setParent(parent);
-    }
+    subsystemRecords.clear();
+    subsystemRecords.shrink_to_fit();
 }

@@ -6,11 +6,9 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include <libxml/tree.h>
-
+#include "FlatStringMap.h"
 #include "Goal.h"
 #include "GoalCoverage.h"
 #include "SubSystem.h"
@@ -22,7 +20,9 @@ public:
     // read so far is usable.
     CAnaDBDesc(const std::string& path, const GoalCoverageMap& goalCoverages);
     // The same in steps, so that the goals are known before the coverage dump is read: parse,
-    // enterGoalVariables, read the dump into the map, read.
+    // enterGoalVariables, read the dump into the map, read. Parsing reads the file once as a
+    // stream and keeps only what the model needs; a file that does not parse fails here, every
+    // other failure of the databank is kept for read(), in the order reading meets it.
     explicit CAnaDBDesc(const std::string& path);
     // Enters a placeholder record (GoalCoverage::placeholder) for the variable of every goal of
     // the test-case pool that has no record yet. Throws as reading does when the pool cannot be
@@ -46,27 +46,47 @@ public:
     Testcase* findTestcase(const std::string& uid) const;
 
 private:
-    std::vector<xmlNodePtr> testcasePools() const;
+    // What the one pass over the file keeps of a test-case pool: its items in order, each with
+    // the goals it read (by position in goals), and the first failure found in it, which ends the
+    // pool.
+    struct ItemRecord {
+        std::unique_ptr<Testcase> testcase;
+        size_t firstGoal;
+        size_t goalEnd;
+    };
+    struct PoolRecord {
+        std::vector<ItemRecord> items;
+        std::string failure;
+        bool failed = false;
+    };
+    // A subsystem with its references to test cases and parents in document order; a reference
+    // without its attribute has no value.
+    struct SubsystemLink {
+        bool toParent;
+        bool present;
+        std::string value;
+    };
+    struct SubsystemRecord {
+        std::unique_ptr<SubSystem> subsystem;
+        std::vector<SubsystemLink> links;
+    };
+    class StreamPass;
+
+    // Applies the dump's records to the goals of status "unknown".
+    void applyCoverage();
     void readTestCases();
     void readSubsystems();
-    std::unique_ptr<Testcase> readTestcase(xmlNodePtr element, int32_t kind);
-    Goal* readGoal(xmlNodePtr element);
-    void readTestCaseRefs(xmlNodePtr element, SubSystem& subsystem);
-    void readParents(xmlNodePtr element, SubSystem& subsystem);
 
-    struct DocumentFree {
-        void operator()(xmlDocPtr document) const { xmlFreeDoc(document); }
-    };
-    std::unique_ptr<xmlDoc, DocumentFree> document;
+    std::vector<PoolRecord> pools;
+    std::vector<SubsystemRecord> subsystemRecords;
     std::vector<std::unique_ptr<SubSystem>> subsystems;
     std::vector<SubSystem*> subsystemList;
-    std::unordered_map<std::string, SubSystem*> subsystemsById;
-    std::unordered_map<std::string, Testcase*> testcasesByUid;
+    FlatStringMap<SubSystem*> subsystemsById;
+    FlatStringMap<Testcase*> testcasesByUid;
     std::vector<std::unique_ptr<Testcase>> testcases;
     std::vector<Testcase*> testcaseList;
     std::deque<Goal> goals;  // stable addresses, one allocation per block of goals
     const GoalCoverageMap* goalCoverages = nullptr;
-    std::string attributeBuffer;
 };
 
 #endif

@@ -21,8 +21,8 @@ void CAnalysisReport::buildDocument() {
     XMLNode* root = document->getRoot();
     NamespaceHandle handle = root->createNamespace(AnalysisReportNamespaceUri, "ar");
     root->setNamespace(handle);
-    globalStatistics = root->addChild(handle, "GlobalStatistics");
-    detailedResults = root->addChild(handle, "DetailedResults");
+    // GlobalStatistics and DetailedResults are streamed (XMLDocument::stream) before the
+    // children of the tree, the copied MetaInfos.
 }
 
 void CAnalysisReport::copyMetaInfos(const std::string& templatePath) {
@@ -45,6 +45,8 @@ void CAnalysisReport::copyMetaInfos(const std::string& templatePath) {
 }
 
 bool CAnalysisReport::saveReport(const std::string& path) {
+    startDetailedResults();
+    document->stream().endElement();
     return document->save(path);
 }
 

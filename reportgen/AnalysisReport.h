@@ -26,17 +26,25 @@ public:
     // Throws ECoverageReportException when the template does not parse or cannot be queried.
     void copyMetaInfos(const std::string& templatePath);
 
-    // Writes the subsystem (which must have a parent) under DetailedResults. The finished element
-    // is handed to the document as text at once, which keeps big reports small in memory.
+    // Where saveReport will write, when known before the subsystems are written: they then go
+    // straight into the file that replaces the report.
+    void openReport(const std::string& path) { document->openStream(path); }
+
+    // Writes the subsystem (which must have a parent) under DetailedResults. The element goes to
+    // the output as text at once, which keeps big reports small in memory; the report-wide
+    // statistics before it are written with the first subsystem, since the model is complete.
     void writeSubsystem(const SubSystem& subsystem);
     // Notes a parentless subsystem; it shifts the numbers of the subsystems written after it.
     void countSkippedSubsystem() { ++skippedSubsystems; }
 
-    // Counts every test case into the report-wide statistics and writes them.
+    // Counts every test case into the report-wide statistics and writes them, unless the first
+    // subsystem has done so.
     void finishStatistics();
 
     // Writes the document; false when it could not be written, see saveError().
     bool saveReport(const std::string& path);
+    // Gives up the report after a failure: nothing opened by openReport is left behind.
+    void discard() { document->discard(); }
     const std::string& saveError() const { return document->lastError(); }
 
     // Report-wide statistics of a kind 0 to 7; null for any other value.
@@ -47,17 +55,18 @@ public:
 
 private:
     void buildDocument();
+    // GlobalStatistics, then the start of DetailedResults, once.
+    void startDetailedResults();
     void collectStatistics();
-    void writeGlobalTestCaseStatistics();
-    void writeGlobalCoverageStatistics();
-    void writeHierarchicalStatistics();
+    void writeGlobalTestCaseStatistics(XmlStreamWriter& out);
+    void writeGlobalCoverageStatistics(XmlStreamWriter& out);
+    void writeHierarchicalStatistics(XmlStreamWriter& out);
 
     KindStatistics statistics;
     std::unique_ptr<XMLDocument> document;
-    std::unique_ptr<XMLNode> detailedResults;
-    std::unique_ptr<XMLNode> globalStatistics;
     const CAnaDBDesc& databank;
     int32_t skippedSubsystems = 0;
+    bool detailedResultsStarted = false;
 };
 
 #endif

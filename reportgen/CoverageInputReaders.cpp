@@ -1,5 +1,7 @@
 #include "CoverageInputReaders.h"
 
+#include <vector>
+
 #include <FileUtil.h>
 
 #include "Counting.h"
@@ -46,45 +48,53 @@ void CoverageLineReader::apply(std::string_view line, size_t nameEnd, uint64_t n
     const std::string_view rest = line.substr(nameEnd + 1);
     const size_t countEnd = rest.find(' ');
     if (countEnd != std::string_view::npos && !testcaseNames.empty()) {
-        if (const std::string* name = testcaseNames.find(rest.substr(countEnd + 1)))
-            record.addTestcaseName(*name);
+        // A dump holds one test case after the other: most lines repeat the key before them.
+        const std::string_view key = rest.substr(countEnd + 1);
+        if (!keyLookedUp || key != lastKey) {
+            lastKey.assign(key);
+            lastKeyName = testcaseNames.find(key);
+            keyLookedUp = true;
+        }
+        if (lastKeyName)
+            record.addTestcaseName(*lastKeyName);
     }
     record.addHitCount(parseDecimalPrefix(rest.substr(0, countEnd)));
 }
 
 void readTestcaseMapping(FILE* stream, TestcaseNameMap& names) {
-    if (!stream)
-        return;
-    std::string line;
-    while (readLine(stream, line))
-        applyMappingLine(line, names);
+    LineBlockReader reader(stream);
+    std::vector<std::string_view> lines;
+    while (reader.nextLines(lines))
+        for (std::string_view line : lines)
+            applyMappingLine(line, names);
 }
 
 void readCoverageDump(FILE* stream, const TestcaseNameMap& names, GoalCoverageMap& coverages,
                       bool knownGoalsOnly) {
-    if (!stream)
-        return;
     CoverageLineReader reader{names, coverages, knownGoalsOnly};
-    // Lines are taken in small batches whose records are prefetched first: in a big dump nearly
-    // every lookup misses the cache, and overlapping the misses is most of the reading time.
-    constexpr size_t batchSize = 16;
+    LineBlockReader blocks(stream);
+    std::vector<std::string_view> lines;
+    // In a big dump nearly every lookup misses the cache: each line's record is prefetched a few
+    // lines before it is applied, so that the misses overlap.
+    constexpr size_t ahead = 64;
     struct Pending {
-        std::string line;
         size_t nameEnd;
         uint64_t hash;
     };
-    Pending batch[batchSize];
-    bool more = true;
-    while (more) {
-        size_t filled = 0;
-        while (filled < batchSize && (more = readLine(stream, batch[filled].line) != 0)) {
-            Pending& pending = batch[filled++];
-            const std::string_view line(pending.line);
-            pending.nameEnd = line.find(' ');
-            pending.hash = GoalCoverageMap::hashOf(line.substr(0, pending.nameEnd));
-            coverages.prefetch(pending.hash);
+    Pending pending[ahead];
+    while (blocks.nextLines(lines)) {
+        const size_t count = lines.size();
+        for (size_t i = 0; i < count + ahead; ++i) {
+            if (i >= ahead) {
+                const Pending& due = pending[(i - ahead) % ahead];
+                reader.apply(lines[i - ahead], due.nameEnd, due.hash);
+            }
+            if (i < count) {
+                Pending& next = pending[i % ahead];
+                next.nameEnd = lines[i].find(' ');
+                next.hash = GoalCoverageMap::hashOf(lines[i].substr(0, next.nameEnd));
+                coverages.prefetch(next.hash);
+            }
         }
-        for (size_t i = 0; i < filled; ++i)
-            reader.apply(batch[i].line, batch[i].nameEnd, batch[i].hash);
     }
 }

@@ -28,10 +28,15 @@ struct CoverageLineReader {
     // The same for a line whose goal name ends at nameEnd (npos: the whole line) and whose name
     // hash is known.
     void apply(std::string_view line, size_t nameEnd, uint64_t nameHash);
+
+    // The last test-case key looked up and its name (null: not mapped).
+    std::string lastKey = {};
+    const std::string* lastKeyName = nullptr;
+    bool keyLookedUp = false;
 };
 
-// Read every line of the stream; a null stream reads nothing. knownGoalsOnly as in
-// CoverageLineReader.
+// Read every line of the stream, by readLine's rules but in large blocks; a null stream reads
+// nothing. knownGoalsOnly as in CoverageLineReader.
 void readTestcaseMapping(FILE* stream, TestcaseNameMap& names);
 void readCoverageDump(FILE* stream, const TestcaseNameMap& names, GoalCoverageMap& coverages,
                       bool knownGoalsOnly = false);

@@ -71,6 +71,9 @@ public:
     const Value* find(std::string_view key) const {
         return const_cast<FlatStringMap*>(this)->find(key);
     }
+    const Value* find(std::string_view key, uint64_t hash) const {
+        return const_cast<FlatStringMap*>(this)->findIn(key, hash);
+    }
 
     // The value of key, inserted as a copy of value when missing. The reference is valid until
     // the next insertion.
@@ -92,6 +95,15 @@ public:
         target->value = value;
         ++count;
         return target->value;
+    }
+
+    // Makes room for count entries in all, so that inserting them grows the table at most once.
+    void reserve(size_t entries) {
+        size_t wanted = slots.empty() ? 64 : slots.size();
+        while (entries * 2 > wanted)
+            wanted *= 2;
+        if (wanted > slots.size())
+            rehash(wanted);
     }
 
     size_t size() const { return count; }
@@ -124,9 +136,11 @@ private:
         return nullptr;
     }
 
-    void grow() {
+    void grow() { rehash(slots.empty() ? 64 : slots.size() * 2); }
+
+    void rehash(size_t slotCount) {
         SlotVector old = std::move(slots);
-        slots = SlotVector(old.empty() ? 64 : old.size() * 2);
+        slots = SlotVector(slotCount);
         for (Slot& slot : old) {
             if (slot.hash == 0)
                 continue;

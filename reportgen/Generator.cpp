@@ -68,11 +68,27 @@ void CGenerator::evaluateTestcaseMapping() {
 
 void CGenerator::evaluateCoverage() {
     FileHandle stream(std::fopen(coveragePath.c_str(), "r"));
-    if (stream) {
-        // Big dumps: read in large blocks.
-        std::setvbuf(stream.get(), nullptr, _IOFBF, 1 << 20);
-    }
     readCoverageDump(stream.get(), *testcaseNames, *goalCoverages, goalsEntered);
+}
+
+void CGenerator::writeReport() {
+    report->copyMetaInfos(templatePath);
+    report->openReport(reportPath);
+    for (const SubSystem* subsystem : databank->getSubsystems()) {
+        std::cout << subsystem->name() << '\n';
+        if (subsystem->parent())
+            report->writeSubsystem(*subsystem);
+        else
+            report->countSkippedSubsystem();
+    }
+    std::cout.flush();
+    report->finishStatistics();
+
+    const std::string path = reportPath;
+    // A report that cannot be written must not pass for success.
+    if (!report->saveReport(path))
+        throw ECoverageReportException("Failed to write report " + path + ": " +
+                                       report->saveError());
 }
 
 bool CGenerator::generate() {
@@ -90,21 +106,12 @@ bool CGenerator::generate() {
     runWrapped(databankStep, [this] { databank->read(*goalCoverages); });
 
     report = std::make_unique<CAnalysisReport>(*databank);
-    report->copyMetaInfos(templatePath);
-    for (const SubSystem* subsystem : databank->getSubsystems()) {
-        std::cout << subsystem->name() << '\n';
-        if (subsystem->parent())
-            report->writeSubsystem(*subsystem);
-        else
-            report->countSkippedSubsystem();
+    try {
+        writeReport();
+    } catch (...) {
+        // The run ends here and nothing is torn down: leave no half report behind.
+        report->discard();
+        throw;
     }
-    std::cout.flush();
-    report->finishStatistics();
-
-    const std::string path = reportPath;
-    // A report that cannot be written must not pass for success.
-    if (!report->saveReport(path))
-        throw ECoverageReportException("Failed to write report " + path + ": " +
-                                       report->saveError());
     return true;
 }

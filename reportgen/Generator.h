@@ -38,6 +38,9 @@ public:
     static bool fileExists(const std::string& path);
 
 private:
+    // The writing half of the run: meta information, subsystems, statistics, save.
+    void writeReport();
+
     std::string databankPath;
     std::string reportPath;
     std::string templatePath;

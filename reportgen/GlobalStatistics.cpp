@@ -4,10 +4,23 @@
 #include "StatisticsEntries.h"
 
 void CAnalysisReport::finishStatistics() {
+    startDetailedResults();
+}
+
+void CAnalysisReport::startDetailedResults() {
+    if (detailedResultsStarted)
+        return;
+    detailedResultsStarted = true;
+    // Everything the report-wide statistics count is read by now, so they can stand before the
+    // subsystems in the file as they do in the document.
     collectStatistics();
-    writeGlobalTestCaseStatistics();
-    writeGlobalCoverageStatistics();
-    writeHierarchicalStatistics();
+    XmlStreamWriter& out = document->stream();
+    out.startElement("ar:GlobalStatistics");
+    writeGlobalTestCaseStatistics(out);
+    writeGlobalCoverageStatistics(out);
+    writeHierarchicalStatistics(out);
+    out.endElement();
+    out.startElement("ar:DetailedResults");
 }
 
 void CAnalysisReport::collectStatistics() {
@@ -16,40 +29,40 @@ void CAnalysisReport::collectStatistics() {
         statistics[testcase->kind()].addTestcase(*testcase);
 }
 
-void CAnalysisReport::writeGlobalTestCaseStatistics() {
-    std::unique_ptr<XMLNode> entries =
-        globalStatistics->addChild(globalStatistics->namespaceHandle(), "TestCaseStatistics");
+void CAnalysisReport::writeGlobalTestCaseStatistics(XmlStreamWriter& out) {
+    out.startElement("ar:TestCaseStatistics");
     // Not parallel to the subsystem ids: here "DC" is the decision entry.
     const StatisticsEntryIds ids{{"ID:TS:RELOP", "ID:TS:DIV", "ID:TS:CAST", "ID:TS:DC",
                                   "ID:TS:CC", "ID:TS:FC", "ID:TS:SC", "ID:TS:STM", "ID:TS:CDC"}};
-    writeStatisticsEntries(*entries, statistics, ids);
+    writeStatisticsEntries(out, statistics, ids);
+    out.endElement();
 }
 
-void CAnalysisReport::writeGlobalCoverageStatistics() {
-    std::unique_ptr<XMLNode> coverage =
-        globalStatistics->addChild(globalStatistics->namespaceHandle(), "CoverageStatistics");
-    coverage->setAttribute("id", "ID:CS:GLOBAL");
-    writeCoverageStatistics(*coverage, statistics);
+void CAnalysisReport::writeGlobalCoverageStatistics(XmlStreamWriter& out) {
+    out.startElement("ar:CoverageStatistics");
+    out.attribute("id", "ID:CS:GLOBAL");
+    writeCoverageStatistics(out, statistics);
+    out.endElement();
 }
 
-void CAnalysisReport::writeHierarchicalStatistics() {
-    std::unique_ptr<XMLNode> hierarchy =
-        globalStatistics->addChild(globalStatistics->namespaceHandle(), "HierarchicalStatistics");
+void CAnalysisReport::writeHierarchicalStatistics(XmlStreamWriter& out) {
+    out.startElement("ar:HierarchicalStatistics");
     for (const SubSystem* subsystem : databank.getSubsystems()) {
-        std::unique_ptr<XMLNode> entry =
-            hierarchy->addChild(hierarchy->namespaceHandle(), "HierarchicalStatistic");
-        entry->setAttribute("id", "ID:HS:" + subsystem->id());
-        entry->setAttribute("idref", subsystem->id());
+        out.startElement("ar:HierarchicalStatistic");
+        out.attribute("id", "ID:HS:" + subsystem->id());
+        out.attribute("idref", subsystem->id());
         // Fixed numbers: the report renderers expect these placeholders.
-        std::unique_ptr<XMLNode> values =
-            entry->addChild(entry->namespaceHandle(), "TestCaseValues");
-        values->setAttribute("total", int64_t{101});
-        values->setAttribute("reached", int64_t{0});
-        values->setAttribute("reached_p", int64_t{0});
-        values->setAttribute("notReached", int64_t{0});
-        values->setAttribute("handled", int64_t{0});
-        values->setAttribute("handled_p", int64_t{0});
-        values->setAttribute("notHandled", int64_t{101});
-        values->setAttribute("propertyCount", int64_t{33});
+        out.startElement("ar:TestCaseValues");
+        out.attribute("total", int64_t{101});
+        out.attribute("reached", int64_t{0});
+        out.attribute("reached_p", int64_t{0});
+        out.attribute("notReached", int64_t{0});
+        out.attribute("handled", int64_t{0});
+        out.attribute("handled_p", int64_t{0});
+        out.attribute("notHandled", int64_t{101});
+        out.attribute("propertyCount", int64_t{33});
+        out.endElement();
+        out.endElement();
     }
+    out.endElement();
 }

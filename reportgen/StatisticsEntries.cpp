@@ -1,46 +1,51 @@
 #include "StatisticsEntries.h"
 
-#include "XMLNode.h"
+#include "XmlStreamWriter.h"
 
 namespace {
 
 const char* const entryElements[KindCount + 1] = {
-    "RelStatistics", "DbzStatistics",    "DcStatistics", "DStatistics",         "CStatistics",
-    "FEntryStatistics", "ScStatistics", "StmStatistics", "CDCandMCDCStatistics"};
+    "ar:RelStatistics",    "ar:DbzStatistics", "ar:DcStatistics",
+    "ar:DStatistics",      "ar:CStatistics",   "ar:FEntryStatistics",
+    "ar:ScStatistics",     "ar:StmStatistics", "ar:CDCandMCDCStatistics"};
 
-void writeEntry(XMLNode& parent, const char* element, const std::string& id,
+void writeEntry(XmlStreamWriter& out, const char* element, const std::string& id,
                 const TestCaseStatistics& record) {
-    std::unique_ptr<XMLNode> entry = parent.addChild(parent.namespaceHandle(), element);
-    entry->setAttribute("id", id);
-    std::unique_ptr<XMLNode> values = entry->addChild(entry->namespaceHandle(), "TestCaseValues");
-    values->setAttribute("total", record.total());
-    values->setAttribute("reached", record.reached());
-    values->setAttribute("reached_p", record.reached_p());
-    values->setAttribute("notReached", record.notReached());
-    values->setAttribute("handled", record.handled());
-    values->setAttribute("handled_p", record.handled_p());
-    values->setAttribute("notHandled", record.notHandled());
-    values->setAttribute("propertyCount", record.propertyCount());
+    out.startElement(element);
+    out.attribute("id", id);
+    out.startElement("ar:TestCaseValues");
+    out.attribute("total", record.total());
+    out.attribute("reached", record.reached());
+    out.attribute("reached_p", record.reached_p());
+    out.attribute("notReached", record.notReached());
+    out.attribute("handled", record.handled());
+    out.attribute("handled_p", record.handled_p());
+    out.attribute("notHandled", record.notHandled());
+    out.attribute("propertyCount", record.propertyCount());
+    out.endElement();
     const GoalStatusCounts& goals = record.goals();
-    std::unique_ptr<XMLNode> properties =
-        entry->addChild(entry->namespaceHandle(), "PropertyValues");
-    properties->setAttribute("total", goals.goals());
-    properties->setAttribute("reached", goals.reached());
-    properties->setAttribute("unreachable", goals.of(StatusUnreachable));
-    properties->setAttribute("unreachable_inf", goals.of(StatusUnreachableInf));
-    properties->setAttribute("timeout", goals.of(StatusTimeout));
-    properties->setAttribute("inconsistent", goals.inconsistent());
-    properties->setAttribute("undecided", goals.of(StatusUndecided));
-    properties->setAttribute("unknown", goals.of(StatusUnknown));
+    out.startElement("ar:PropertyValues");
+    out.attribute("total", goals.goals());
+    out.attribute("reached", goals.reached());
+    out.attribute("unreachable", goals.of(StatusUnreachable));
+    out.attribute("unreachable_inf", goals.of(StatusUnreachableInf));
+    out.attribute("timeout", goals.of(StatusTimeout));
+    out.attribute("inconsistent", goals.inconsistent());
+    out.attribute("undecided", goals.of(StatusUndecided));
+    out.attribute("unknown", goals.of(StatusUnknown));
+    out.endElement();
+    out.endElement();
 }
 
-void writeCoverageStatistic(XMLNode& parent, const char* kind, const TestCaseStatistics& record) {
-    std::unique_ptr<XMLNode> entry = parent.addChild(parent.namespaceHandle(), "CoverageStatistic");
-    entry->setAttribute("kind", kind);
-    entry->setAttribute("total", record.goals().goals());
-    entry->setAttribute("handled", record.handled());  // counts test cases, the others goals
-    entry->setAttribute("reached", record.goals().reached());
-    entry->setAttribute("unreachable", record.goals().of(StatusUnreachable));
+void writeCoverageStatistic(XmlStreamWriter& out, const char* kind,
+                            const TestCaseStatistics& record) {
+    out.startElement("ar:CoverageStatistic");
+    out.attribute("kind", kind);
+    out.attribute("total", record.goals().goals());
+    out.attribute("handled", record.handled());  // counts test cases, the others goals
+    out.attribute("reached", record.goals().reached());
+    out.attribute("unreachable", record.goals().of(StatusUnreachable));
+    out.endElement();
 }
 
 }  // namespace
@@ -52,17 +57,16 @@ TestCaseStatistics combinedCdcStatistics(const KindStatistics& records) {
     return sum;
 }
 
-void writeStatisticsEntries(XMLNode& parent, const KindStatistics& records,
+void writeStatisticsEntries(XmlStreamWriter& out, const KindStatistics& records,
                             const StatisticsEntryIds& ids) {
     for (int32_t kind = 0; kind < KindCount; ++kind)
-        writeEntry(parent, entryElements[kind], ids.ids[kind], records[kind]);
-    writeEntry(parent, entryElements[KindCount], ids.ids[KindCount],
-               combinedCdcStatistics(records));
+        writeEntry(out, entryElements[kind], ids.ids[kind], records[kind]);
+    writeEntry(out, entryElements[KindCount], ids.ids[KindCount], combinedCdcStatistics(records));
 }
 
-void writeCoverageStatistics(XMLNode& parent, const KindStatistics& records) {
-    writeCoverageStatistic(parent, "STM", records[KindStm]);
-    writeCoverageStatistic(parent, "DEC", records[KindDec]);
-    writeCoverageStatistic(parent, "COND", records[KindCond]);
-    writeCoverageStatistic(parent, "CDC", combinedCdcStatistics(records));
+void writeCoverageStatistics(XmlStreamWriter& out, const KindStatistics& records) {
+    writeCoverageStatistic(out, "STM", records[KindStm]);
+    writeCoverageStatistic(out, "DEC", records[KindDec]);
+    writeCoverageStatistic(out, "COND", records[KindCond]);
+    writeCoverageStatistic(out, "CDC", combinedCdcStatistics(records));
 }

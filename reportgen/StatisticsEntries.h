@@ -8,7 +8,7 @@
 #include "TestCaseStatistics.h"
 #include "Testcase.h"
 
-class XMLNode;
+class XmlStreamWriter;
 
 // The id of each of the nine entries, in the order they are written: RelOp, Div, Cast, Dec, Cond,
 // Func, Case, Stm, then the decision/condition kinds together.
@@ -19,11 +19,12 @@ struct StatisticsEntryIds {
 // Decision, condition, function and case statistics summed; propertyCount is 0.
 TestCaseStatistics combinedCdcStatistics(const KindStatistics& records);
 
-// Appends the nine entries to parent (a TestCaseStatistics element).
-void writeStatisticsEntries(XMLNode& parent, const KindStatistics& records,
+// Writes the nine entries into the open TestCaseStatistics element.
+void writeStatisticsEntries(XmlStreamWriter& out, const KindStatistics& records,
                             const StatisticsEntryIds& ids);
 
-// Appends the four CoverageStatistic elements "STM", "DEC", "COND", "CDC" to parent.
-void writeCoverageStatistics(XMLNode& parent, const KindStatistics& records);
+// Writes the four CoverageStatistic elements "STM", "DEC", "COND", "CDC" into the open
+// CoverageStatistics element.
+void writeCoverageStatistics(XmlStreamWriter& out, const KindStatistics& records);
 
 #endif

@@ -8,6 +8,7 @@
 #include "Goal.h"
 #include "StatisticsEntries.h"
 #include "SubSystem.h"
+#include "XmlStreamWriter.h"
 
 namespace {
 
@@ -24,52 +25,57 @@ std::string reportId(const std::string& databankId, int32_t skipped) {
     return "ss" + std::to_string(number - skipped);
 }
 
-void writeTestcase(XMLNode& parent, const Testcase& testcase) {
-    std::unique_ptr<XMLNode> element =
-        parent.addChild(parent.namespaceHandle(), CAnalysisReport::elementName(testcase));
+void writeTestcase(XmlStreamWriter& out, const Testcase& testcase) {
+    out.startElement("ar:" + CAnalysisReport::elementName(testcase));
     for (const auto& [name, text] : testcase.properties())
-        element->setAttribute(name, text);
-    element->addChild(element->namespaceHandle(), "SharedByFunction");
+        out.attribute(name, text);
+    out.startElement("ar:SharedByFunction");
+    out.endElement();
     for (const Goal* goal : testcase.goals()) {
-        std::unique_ptr<XMLNode> property =
-            element->addChild(element->namespaceHandle(), "Property");
-        property->setAttribute("id", goal->id());
-        property->setAttribute("identifier", goal->firstPls());
+        out.startElement("ar:Property");
+        out.attribute("id", goal->id());
+        out.attribute("identifier", goal->plsEntries().empty() ? "" : goal->plsEntries().front().c_str());
         if (!goal->getTestcaseNames().empty())
-            property->setAttribute("testcase", *goal->getTestcaseNames().begin());
-        property->setAttribute("status", Goal::statusName(goal->getStatus()));
+            out.attribute("testcase", *goal->getTestcaseNames().begin());
+        out.attribute("status", Goal::statusName(goal->getStatus()));
+        out.endElement();
     }
+    out.endElement();
 }
 
 }  // namespace
 
 void CAnalysisReport::writeSubsystem(const SubSystem& subsystem) {
-    std::unique_ptr<XMLNode> element =
-        detailedResults->addChild(detailedResults->namespaceHandle(), "Subsystem");
-    element->setAttribute(AttrId, reportId(subsystem.id(), skippedSubsystems));
-    element->setAttribute(AttrPath, subsystem.tlPath());
+    const std::string id = reportId(subsystem.id(), skippedSubsystems);
+    startDetailedResults();
+    XmlStreamWriter& out = document->stream();
+    out.startElement("ar:Subsystem");
+    out.attribute(AttrId, id);
+    out.attribute(AttrPath, subsystem.tlPath());
 
-    std::unique_ptr<XMLNode> children =
-        element->addChild(element->namespaceHandle(), "ChildrenSubsystems");
-    for (const SubSystem* child : subsystem.children())
-        children->addChild(children->namespaceHandle(), "ChildSubsystem")
-            ->setAttribute("idref", child->id());
+    out.startElement("ar:ChildrenSubsystems");
+    for (const SubSystem* child : subsystem.children()) {
+        out.startElement("ar:ChildSubsystem");
+        out.attribute("idref", child->id());
+        out.endElement();
+    }
+    out.endElement();
 
     for (const Testcase* testcase : subsystem.testcases())
-        writeTestcase(*element, *testcase);
+        writeTestcase(out, *testcase);
 
-    std::unique_ptr<XMLNode> statisticsElement =
-        element->addChild(element->namespaceHandle(), "GlobalStatistics");
-    std::unique_ptr<XMLNode> entries =
-        statisticsElement->addChild(statisticsElement->namespaceHandle(), "TestCaseStatistics");
+    out.startElement("ar:GlobalStatistics");
+    out.startElement("ar:TestCaseStatistics");
     const std::string base = "ID:TS:" + subsystem.id();
     const StatisticsEntryIds ids{{base + ":REL", base + ":DBZ", base + ":DC", base + ":D",
                                   base + ":C", base + ":F", base + ":SC", base + ":STM",
                                   base + ":CDC"}};
-    writeStatisticsEntries(*entries, subsystem.statistics(), ids);
-    std::unique_ptr<XMLNode> coverage =
-        statisticsElement->addChild(statisticsElement->namespaceHandle(), "CoverageStatistics");
-    coverage->setAttribute("id", base + ":COV");
-    writeCoverageStatistics(*coverage, subsystem.statistics());
-    document->flushElement(*element);
+    writeStatisticsEntries(out, subsystem.statistics(), ids);
+    out.endElement();
+    out.startElement("ar:CoverageStatistics");
+    out.attribute("id", base + ":COV");
+    writeCoverageStatistics(out, subsystem.statistics());
+    out.endElement();
+    out.endElement();
+    out.endElement();
 }

@@ -1,4 +1,5 @@
-// The report document: a libxml2 document with version "1.0", its root and an indented save.
+// The report document: a libxml2 document with version "1.0", its root and an indented save;
+// the big part of its content can be streamed to the file instead of being held as a tree.
 #ifndef REPORTGEN_XML_DOCUMENT_H
 #define REPORTGEN_XML_DOCUMENT_H
 
@@ -6,6 +7,10 @@
 #include <string>
 
 #include <libxml/tree.h>
+
+#include <FileUtil.h>
+
+#include "XmlStreamWriter.h"
 
 class XMLNode;
 
@@ -20,12 +25,14 @@ public:
     void setRoot(std::unique_ptr<XMLNode> node);
     XMLNode* getRoot() const { return root_.get(); }
 
-    // Takes a finished element out of the tree and keeps its indented text instead, so that a
-    // big report does not hold every element in memory at once. save() writes the text where
-    // the element stood, byte for byte as if it had stayed. Every flushed element must be the
-    // last child of one and the same parent, and nothing else may be added to that parent later.
-    // The element and its descendants are freed: their wrappers must not be used any more.
-    void flushElement(XMLNode& element);
+    // Where save() will write, when known before the content is complete: what is written
+    // through stream() then goes straight into the file that will replace the target. Without it,
+    // streamed text gathers in an anonymous temporary file.
+    void openStream(const std::string& path);
+    // Writes elements of the root that stand before the root's children in the tree, in order,
+    // as text at once; the document's head goes out on first use. The root must be set and must
+    // not change afterwards; children added to the tree still follow the streamed ones.
+    XmlStreamWriter& stream();
 
     // Writes the document indented. It goes to a temporary file beside the target first and
     // replaces the target only when the whole document was written, so a failed save leaves an
@@ -34,17 +41,23 @@ public:
     // text overwrites it in place. Returns false on any failure; lastError() then says why.
     bool save(const std::string& path);
     const std::string& lastError() const { return lastError_; }
+    // Drops what was streamed; an opened target stays as it was.
+    void discard();
 
     xmlDocPtr xmlDocument() const { return document_; }
 
 private:
-    // The document with the flushed elements in place of their marker.
-    bool writeFlushed(FILE* file);
+    // The indented text of the document with a marker as the root's first child, cut into the
+    // text before and after the marker's line. False when libxml2 gives no text.
+    bool splitAtMarker(std::string& head, std::string& tail);
+    bool finishStream(FILE* file);
 
     std::unique_ptr<XMLNode> root_;
     xmlDocPtr document_;
-    xmlNodePtr flushMarker_ = nullptr;  // comment standing in for the flushed elements
-    std::string flushedText_;
+    std::string streamPath_;
+    std::unique_ptr<FileReplacement> replacement_;
+    FILE* staging_ = nullptr;  // the anonymous temporary file, without a known path
+    std::unique_ptr<XmlStreamWriter> stream_;
     std::string lastError_;
 };
 

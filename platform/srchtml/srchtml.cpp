@@ -7,9 +7,13 @@
 // stand-in accepts and ignores.
 #include "frontend_common.h"
 
+#include <libxml/xmlreader.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -43,18 +47,34 @@ std::string markClass(int handled, int total) {
 }
 
 // A line's own goals decide its mark; a line without any takes the innermost statement block
-// around it, so an unreached statement shows on its own line.
-std::string lineClass(const LineMarks& marks, int line) {
-  auto own = marks.goals.find(line);
-  if (own != marks.goals.end() && own->second.second > 0) return markClass(own->second.first, own->second.second);
-  const BlockMark* inner = nullptr;
-  for (const BlockMark& block : marks.blocks) {
-    if (block.total == 0 || line < block.first || line > block.last) continue;
-    if (!inner || block.first > inner->first || (block.first == inner->first && block.last < inner->last)) {
-      inner = &block;
+// around it (the innermost per line is found once for the page), so an unreached statement
+// shows on its own line.
+std::string lineClass(const LineMarks& marks, const std::vector<const BlockMark*>& innermost,
+                      int line)
+{
+    auto own = marks.goals.find(line);
+    if (own != marks.goals.end() && own->second.second > 0)
+        return markClass(own->second.first, own->second.second);
+    const BlockMark* inner = innermost[static_cast<std::size_t>(line)];
+    return inner ? markClass(inner->handled, inner->total) : "";
+}
+
+// Per line 1..lines: the innermost block with goals around it; of equal blocks the first one.
+std::vector<const BlockMark*> innermostBlocks(const LineMarks& marks, int lines)
+{
+    std::vector<const BlockMark*> innermost(static_cast<std::size_t>(lines) + 1, nullptr);
+    for (const BlockMark& block : marks.blocks) {
+        if (block.total == 0)
+            continue;
+        for (int line = std::max(block.first, 1); line <= std::min(block.last, lines); ++line) {
+            const BlockMark*& inner = innermost[static_cast<std::size_t>(line)];
+            if (!inner || block.first > inner->first ||
+                (block.first == inner->first && block.last < inner->last)) {
+                inner = &block;
+            }
+        }
     }
-  }
-  return inner ? markClass(inner->handled, inner->total) : "";
+    return innermost;
 }
 
 bool isElement(xmlNode* node, const char* name) {
@@ -62,36 +82,127 @@ bool isElement(xmlNode* node, const char* name) {
 }
 
 bool startsWith(const char* text, const char* prefix) {
-  return std::string(text).compare(0, std::string(prefix).size(), prefix) == 0;
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-// Info uid -> where its report copy shows it, from the code annotation.
-std::map<std::string, ItemPlace> readPlaces(xmlNode* node) {
-  std::map<std::string, ItemPlace> places;
-  std::vector<xmlNode*> pending = {node};
-  while (!pending.empty()) {
-    xmlNode* current = pending.back();
-    pending.pop_back();
-    for (xmlNode* child = current->children; child; child = child->next) {
-      if (child->type != XML_ELEMENT_NODE) continue;
-      if (!isElement(child, "Info")) {
-        pending.push_back(child);
-        continue;
-      }
-      const std::string uid = frontend::attribute(child, "uid");
-      for (xmlNode* position = child->children; position; position = position->next) {
-        if (!isElement(position, "Position")) continue;
-        ItemPlace place;
-        place.copyName = frontend::attribute(position, "srcFile");
-        place.line = std::atoi(frontend::attribute(child, "lineNr").c_str());
-        place.endLine = std::atoi(frontend::attribute(position, "endLineNr").c_str());
-        place.userFile = frontend::attribute(child, "srcFile");
-        if (!uid.empty() && !place.copyName.empty() && places.count(uid) == 0) places[uid] = place;
-        break;
-      }
+// Info uid -> where its report copy shows it, read from the code annotation as a stream: the
+// annotation of a large project is bigger than the report, and only Info and Position matter.
+// The first Position child of an Info gives the place. Where a uid repeats, the winner is the
+// one a walk that takes an element's own Info children in order and then its other children
+// from the last one back meets first: that is the container whose end tag comes last.
+bool readPlaces(const std::string& path, std::map<std::string, ItemPlace>& places,
+                std::string& reason)
+{
+    std::string text;
+    if (!frontend::readTextFile(path, text)) {
+        reason = std::strerror(errno);
+        return false;
     }
-  }
-  return places;
+    xmlTextReaderPtr reader =
+        xmlReaderForMemory(text.data(), static_cast<int>(text.size()), path.c_str(), nullptr,
+                           XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+    if (!reader) {
+        reason = "not well-formed XML";
+        return false;
+    }
+    // The reader's own messages differ from the parser's: note them, and let the parser print
+    // its usual ones afterwards.
+    bool reported = false;
+    xmlTextReaderSetErrorHandler(
+        reader,
+        [](void* flag, const char*, xmlParserSeverities, xmlTextReaderLocatorPtr) {
+            *static_cast<bool*>(flag) = true;
+        },
+        &reported);
+    struct Candidate
+    {
+        std::string uid;
+        ItemPlace place;
+        std::size_t container = 0;
+        bool positioned = false;
+    };
+    enum class Kind { container, info, inside };
+    struct Frame
+    {
+        Kind kind;
+        std::size_t index; // container number, or candidate number for an Info
+    };
+    std::vector<Candidate> candidates;
+    std::vector<std::size_t> closedAt; // per container: its rank among closed containers
+    std::vector<Frame> open;
+    std::size_t closedCount = 0;
+    bool sawRoot = false;
+    int status = 0;
+    while ((status = xmlTextReaderRead(reader)) == 1) {
+        const int type = xmlTextReaderNodeType(reader);
+        if (type == XML_READER_TYPE_END_ELEMENT) {
+            if (open.empty())
+                continue;
+            if (open.back().kind == Kind::container)
+                closedAt[open.back().index] = closedCount++;
+            open.pop_back();
+            continue;
+        }
+        if (type != XML_READER_TYPE_ELEMENT)
+            continue;
+        xmlNode* node = xmlTextReaderCurrentNode(reader);
+        if (!node)
+            continue;
+        sawRoot = true;
+        Frame frame{Kind::inside, 0};
+        const Kind parent = open.empty() ? Kind::container : open.back().kind;
+        if (open.empty() || (parent == Kind::container && !isElement(node, "Info"))) {
+            frame = {Kind::container, closedAt.size()};
+            closedAt.push_back(0);
+        } else if (parent == Kind::container) {
+            Candidate candidate;
+            candidate.uid = frontend::attribute(node, "uid");
+            candidate.place.line = std::atoi(frontend::attribute(node, "lineNr").c_str());
+            candidate.place.userFile = frontend::attribute(node, "srcFile");
+            candidate.container = open.back().index;
+            frame = {Kind::info, candidates.size()};
+            candidates.push_back(std::move(candidate));
+        } else if (parent == Kind::info) {
+            Candidate& candidate = candidates[open.back().index];
+            if (!candidate.positioned && isElement(node, "Position")) {
+                candidate.positioned = true;
+                candidate.place.copyName = frontend::attribute(node, "srcFile");
+                candidate.place.endLine = std::atoi(frontend::attribute(node, "endLineNr").c_str());
+            }
+        }
+        if (xmlTextReaderIsEmptyElement(reader)) {
+            if (frame.kind == Kind::container)
+                closedAt[frame.index] = closedCount++;
+        } else {
+            open.push_back(frame);
+        }
+    }
+    xmlFreeTextReader(reader);
+    if (reported) { // parsed again for the parser's messages only
+        frontend::DocPtr doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), path.c_str(),
+                                           nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+    }
+    if (status != 0) {
+        reason = "not well-formed XML";
+        return false;
+    }
+    if (!sawRoot) {
+        reason = "no root element";
+        return false;
+    }
+    std::vector<std::size_t> order(candidates.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return closedAt[candidates[a].container] > closedAt[candidates[b].container];
+    });
+    for (std::size_t i : order) {
+        Candidate& candidate = candidates[i];
+        if (!candidate.positioned || candidate.uid.empty() || candidate.place.copyName.empty())
+            continue;
+        places.emplace(std::move(candidate.uid), std::move(candidate.place));
+    }
+    return true;
 }
 
 std::string pageName(const std::string& copyName) {
@@ -126,6 +237,12 @@ bool writeSourcePage(const std::string& path, const std::string& title, const st
           "td.n{color:#888;text-align:right}tr.full{background:#d8f5d0}tr.partial{background:#fbeec0}"
           "tr.none{background:#f8d0d0}</style>\n</head>\n<body>\n";
   html += "<h1>" + escapeHtml(title) + "</h1>\n<table>\n";
+  int lines = 0;
+  for (std::size_t at = 0; at < source.size(); ++lines) {
+    const std::size_t end = source.find('\n', at);
+    at = end == std::string::npos ? source.size() : end + 1;
+  }
+  const std::vector<const BlockMark*> innermost = innermostBlocks(marks, lines);
   int line = 1;
   std::size_t start = 0;
   while (start < source.size()) {
@@ -133,7 +250,7 @@ bool writeSourcePage(const std::string& path, const std::string& title, const st
     if (end == std::string::npos) end = source.size();
     std::string text = source.substr(start, end - start);
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    const std::string cls = lineClass(marks, line);
+    const std::string cls = lineClass(marks, innermost, line);
     html += "<tr id=\"L" + std::to_string(line) + "\"" + (cls.empty() ? "" : " class=\"" + cls + "\"") +
             "><td class=\"n\">" + std::to_string(line) + "</td><td>" + escapeHtml(text) + "</td></tr>\n";
     start = end + 1;
@@ -186,11 +303,8 @@ int main(int argc, char** argv) {
     return frontend::fail("srchtml", "cannot read the analysis report " + reportPath + ": " + reason);
   }
   std::map<std::string, ItemPlace> places;
-  reason = "no root element";
-  frontend::DocPtr anno = frontend::readXmlFile(annoPath, reason);
-  if (anno && xmlDocGetRootElement(anno.get())) {
-    places = readPlaces(xmlDocGetRootElement(anno.get()));
-  } else {
+  if (!readPlaces(annoPath, places, reason)) {
+    places.clear();
     std::fprintf(stderr, "srchtml: warning: cannot read %s (%s), the report gets no source links\n",
                  annoPath.c_str(), reason.c_str());
   }

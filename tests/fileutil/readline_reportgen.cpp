@@ -1,7 +1,10 @@
 // reportgen's build of readLine: larger pieces and the line end cut off.
 #include "readline_cases.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 TEST(ReportgenReadLine, DropsLineEnd)
 {
@@ -35,4 +38,88 @@ TEST(ReportgenReadLine, ZeroBytesStayInTheirLine)
         {"a\nb\0c"s, {{1, "a"}, {0, "b\0c"s}}},
         {"\0"s, {{0, "\0"s}}},
     });
+}
+
+namespace {
+
+// Every line readLine delivers in a loop, as the block reader must give them too.
+std::vector<std::string> readLineRecords(const std::string& content)
+{
+    FILE* in = std::tmpfile();
+    std::fwrite(content.data(), 1, content.size(), in);
+    std::rewind(in);
+    std::vector<std::string> lines;
+    std::string line;
+    while (readLine(in, line)) {
+        lines.push_back(line);
+    }
+    std::fclose(in);
+    return lines;
+}
+
+std::vector<std::string> blockRecords(const std::string& content, size_t blockSize)
+{
+    FILE* in = std::tmpfile();
+    std::fwrite(content.data(), 1, content.size(), in);
+    std::rewind(in);
+    LineBlockReader reader(in, blockSize);
+    std::vector<std::string> lines;
+    std::vector<std::string_view> block;
+    while (reader.nextLines(block)) {
+        for (std::string_view line : block) {
+            lines.emplace_back(line);
+        }
+    }
+    std::fclose(in);
+    return lines;
+}
+
+}  // namespace
+
+// The block reader over a table of contents and over random ones made of the bytes that matter
+// (line ends, zero bytes, blanks) with lines around the piece size, in blocks of many sizes.
+TEST(ReportgenLineBlockReader, GivesTheLinesOfReadLine)
+{
+    using namespace std::string_literals;
+    std::vector<std::string> contents = {
+        "",
+        "QEV_G1 2 3\r\nQEV_G4 5 6\n",
+        "ab\r\ncd",
+        "ab\rcd",
+        "a\rjunk\nb\n",
+        "\n\n\r\r\n",
+        std::string(198, 'c') + "\r\nnext\n",
+        std::string(199, 'c') + "\r\nnext\n",
+        std::string(450, 'L') + "\nx\n",
+        std::string(300, 'r') + "\r" + std::string(300, 'q') + "\nz\n",
+        std::string(500, 'e') + "\rtail",
+        "QEV_G1 2 3\0\0\0\nQEV_G4 5 6\n"s,
+        "a\nb\0c"s,
+        std::string(199, '\0') + "\n",
+    };
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    const char alphabet[] = {'a', ' ', '\n', '\r', '\0', 'x'};
+    for (int round = 0; round < 300; ++round) {
+        std::string content;
+        const size_t length = next() % 1200;
+        for (size_t i = 0; i < length; ++i) {
+            // Mostly ordinary bytes, so that long lines and pieces occur.
+            content.push_back(next() % 8 == 0 ? alphabet[next() % sizeof alphabet] : 'a');
+        }
+        contents.push_back(content);
+    }
+    for (const std::string& content : contents) {
+        const std::vector<std::string> expected = readLineRecords(content);
+        for (size_t blockSize : {size_t{1}, size_t{7}, size_t{199}, size_t{200}, size_t{4096}}) {
+            EXPECT_EQ(blockRecords(content, blockSize), expected)
+                << "block " << blockSize << " of " << testing::PrintToString(content);
+        }
+    }
+    std::vector<std::string_view> none;
+    LineBlockReader nothing(nullptr);
+    EXPECT_FALSE(nothing.nextLines(none));
 }

@@ -416,6 +416,41 @@ TEST(ReplaceFileAtomically, AllOrNothing)
     EXPECT_EQ(entries, 2);
 }
 
+// Written in steps: nothing changes at the path until commit; a replacement given up leaves the
+// old file and no temporary file; one that cannot be made says why.
+TEST(FileReplacement, ChangesThePathOnlyOnCommit)
+{
+    testsupport::TempDir dir;
+    const std::string target = dir / "report.xml";
+    testsupport::writeFile(target, "old\n");
+    {
+        FileReplacement given(target, ReplaceFallback::Fail);
+        ASSERT_NE(given.file(), nullptr);
+        std::fputs("half", given.file());
+    }
+    EXPECT_EQ(testsupport::readFile(target), "old\n");
+    {
+        FileReplacement replacement(target, ReplaceFallback::Fail);
+        ASSERT_NE(replacement.file(), nullptr);
+        std::fputs("new ", replacement.file());
+        EXPECT_EQ(testsupport::readFile(target), "old\n");
+        std::fputs("text\n", replacement.file());
+        EXPECT_TRUE(replacement.commit());
+    }
+    EXPECT_EQ(testsupport::readFile(target), "new text\n");
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+
+    FileReplacement missing(dir / "missing/report.xml", ReplaceFallback::WriteInPlace);
+    EXPECT_EQ(missing.file(), nullptr);
+    EXPECT_FALSE(missing.error().empty());
+    EXPECT_FALSE(missing.commit());
+}
+
 TEST(WriteWholeFile, ReportsAFullDisk)
 {
     testing::internal::CaptureStderr();

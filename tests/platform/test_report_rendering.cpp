@@ -198,6 +198,43 @@ TEST(Srchtml, MarksEveryLineOfAStatementBlock) {
   EXPECT_EQ(classes, (std::vector<std::string>{"full", "full", "partial", "none", "none", "none", "full", "full"}));
 }
 
+// Where a uid repeats in the annotation, the item placed last in the file wins, and an Info
+// directly under the root before any nested one.
+TEST(Srchtml, RepeatedUidTakesTheLastPlace)
+{
+    TempFolder folder;
+    const std::string d = folder.path();
+    const std::string info = "<ca:FC><ca:Info uid=\"TC0\" lineNr=\"%\" srcFile=\"u.c\">"
+                             "<ca:Position srcFile=\"rc_%\"/></ca:Info></ca:FC>";
+    auto at = [&](char line) {
+        std::string text = info;
+        for (char& c : text)
+            if (c == '%')
+                c = line;
+        return text;
+    };
+    writeFile(d + "/GlobalNotInstrumentedInfo.xml", "<ar:NotInstrumentedInfo/>");
+    writeFile(d + "/CovReport.xml", analysisReport(kItems));
+    makeFolder(d + "/covreport/source");
+    writeFile(d + "/GlobalAnnoInfo.xml", "<ca:CodeAnnotation xmlns:ca=\"urn:a\"><ca:TestCases>" +
+                                             at('1') + "</ca:TestCases><ca:TestCases>" + at('2') +
+                                             "</ca:TestCases></ca:CodeAnnotation>");
+    ASSERT_EQ(runSrchtml(d), 0) << readFile(d + "/out10_sht.txt");
+    XmlFile linked(d + "/CovReportWithLinks.xml");
+    linked.bind("ar", AnalysisReportNamespaceUri);
+    EXPECT_EQ(linked.text("//ar:TestcaseFEntry/@sourceLink"), "source/rc_2.html#L2");
+
+    writeFile(d + "/GlobalAnnoInfo.xml",
+              "<ca:CodeAnnotation xmlns:ca=\"urn:a\"><ca:Info uid=\"TC0\" "
+              "lineNr=\"3\"><ca:Position srcFile=\"rc_3\"/></ca:Info>"
+              "<ca:TestCases>" +
+                  at('1') + "</ca:TestCases></ca:CodeAnnotation>");
+    ASSERT_EQ(runSrchtml(d), 0) << readFile(d + "/out10_sht.txt");
+    XmlFile again(d + "/CovReportWithLinks.xml");
+    again.bind("ar", AnalysisReportNamespaceUri);
+    EXPECT_EQ(again.text("//ar:TestcaseFEntry/@sourceLink"), "source/rc_3.html#L3");
+}
+
 TEST(Srchtml, MissingReportFails) {
   TempFolder folder;
   const std::string d = folder.path();

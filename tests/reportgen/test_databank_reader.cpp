@@ -222,6 +222,19 @@ TEST(ReportgenDatabankReader, Failures) {
         {databank("<ad:Subsystem id=\"ss1\"><ad:TestCaseRefs><ad:TestCaseRef/></ad:TestCaseRefs>"
                   "</ad:Subsystem>" + dec),
          "TestCaseRef with no uid attribute in subsystem ss1."},
+        // Which failure wins: a file that does not parse over any content failure, test cases
+        // over subsystems wherever they stand, and the first test-case failure in pool order.
+        {databank("<ad:TestCases><ad:Div>" + goal(1, "2") + "</ad:Div></ad:TestCases>") + "<x>",
+         "Failed to parse "},
+        {databank(subsystem("ss1", "ss9") + "<ad:TestCases><ad:Loop/></ad:TestCases>"),
+         "Unknown testcase kind."},
+        {databank("<ad:TestCases><ad:Div>" + goal(1, "9") + "</ad:Div><ad:Loop/></ad:TestCases>"
+                  "<ad:TestCases><ad:Div><ad:Goal status=\"0\"/></ad:Div></ad:TestCases>"),
+         "Unknown status"},
+        {databank("<ad:TestCases><ad:Func><ad:Info uid=\"TC1\"/><ad:Other><ad:AnalysisDatabank>"
+                  "<ad:Data><ad:TestCases><ad:Loop/></ad:TestCases></ad:Data></ad:AnalysisDatabank>"
+                  "</ad:Other></ad:Func><ad:Div>" + goal(1, "9") + "</ad:Div></ad:TestCases>"),
+         "Unknown status"},
     };
     for (const Row& row : rows) {
         const auto loaded = load(row.xml);

@@ -159,6 +159,11 @@ TEST(ReportgenCoverageDump, ReadsStreamsWithAnyLineEnd) {
         // Zero bytes, as a crashed test application leaves them, spoil only their own line.
         {"QEV_G1 2 7\0\0\0\nQEV_G1 3 7\n"s, 5, 1},
         {"QEV_G1 2 7\n" + std::string(4096, '\0') + "\nQEV_G1 3 7\n", 5, 2},
+        // Keys that change, repeat and are not mapped.
+        {"QEV_G1 1 9\nQEV_G1 1 9\nQEV_G1 1 7\nQEV_G2 1 9\nQEV_G1 1 7\n", 4, 2},
+        // A carriage return ends the line's piece; the rest of a short line goes with it.
+        {"QEV_G1 2 7\r junk 8\nQEV_G1 1 7\n", 3, 1},
+        {"QEV_G1 2 7\nQEV_G1 1 9" + std::string(250, 'x') + "\rQEV_G1 4 7\n", 3, 1},
     };
     for (const Row& row : rows) {
         GoalCoverageMap coverages;

@@ -158,34 +158,72 @@ TEST(ReportgenXMLWrappers, SaveNeverLeavesAHalfWrittenOrTruncatedFile) {
     EXPECT_EQ(left, expected);
 }
 
-TEST(ReportgenXMLWrappers, FlushedElementsAreSavedByteForByteAsIfTheyHadStayed) {
-    // Builds the same document twice; the second flushes each finished Item.
-    auto build = [](bool flush) {
-        auto document = std::make_unique<XMLDocument>();
-        document->setRoot(std::make_unique<XMLNode>("Root"));
-        XMLNode& root = *document->getRoot();
-        NamespaceHandle handle = root.createNamespace("urn:example:one", "x");
-        root.setNamespace(handle);
-        root.addChild(handle, "Before")->setAttribute("a", std::string("1"));
-        std::unique_ptr<XMLNode> container = root.addChild(handle, "Container");
-        for (int i = 0; i < 3; ++i) {
-            std::unique_ptr<XMLNode> item = container->addChild(handle, "Item");
-            item->setAttribute("text", std::string("<&\"'>\t") + std::to_string(i));
-            std::unique_ptr<XMLNode> inner = item->addChild(handle, "Inner");
-            inner->addChild(handle, "Leaf")->setAttribute("n", int64_t{i});
-            item->addChild("Plain");
-            if (flush)
-                document->flushElement(*item);
-        }
-        root.addChild(handle, "After");
-        return document;
+// Each row is saved twice: once with its elements built as a tree, once with them streamed in
+// front of the tree's own children; both files must be the same bytes.
+TEST(ReportgenXMLWrappers, StreamedElementsAreSavedByteForByteAsTheSameTree) {
+    using namespace std::string_literals;
+    struct Row {
+        std::string description;
+        std::vector<std::string> texts;  // one Item per text, each with nested children
+        bool treeChildren;              // the tree keeps children of its own after the streamed ones
+        bool streamPath;                // the target is known before streaming
     };
-    TempDir dir;
-    ASSERT_TRUE(build(false)->save(dir.file("kept.xml")));
-    ASSERT_TRUE(build(true)->save(dir.file("flushed.xml")));
-    const std::string kept = readFile(dir.file("kept.xml"));
-    EXPECT_NE(kept.find("<x:Item"), std::string::npos);
-    EXPECT_EQ(readFile(dir.file("flushed.xml")), kept);
+    const std::vector<Row> rows = {
+        {"no streamed items", {}, false, false},
+        {"plain", {"a", "b c", ""}, false, true},
+        {"markup and quotes", {"<&\"'>", "a&amp;b"}, true, true},
+        {"control bytes", {"\t\n\r", "x\x01y"}, true, false},
+        {"UTF-8 and bytes that are not", {"gr\xc3\xbc\xc3\x9f", "\xe2\x82\xac", "\x80\xff"}, true, true},
+        {"zero byte cuts the text", {"before\0after"s}, false, true},
+    };
+    for (const Row& row : rows) {
+        auto build = [&](bool stream, const std::string& path) {
+            auto document = std::make_unique<XMLDocument>();
+            document->setRoot(std::make_unique<XMLNode>("Root"));
+            XMLNode& root = *document->getRoot();
+            NamespaceHandle handle = root.createNamespace("urn:example:one", "x");
+            root.setNamespace(handle);
+            if (stream && row.streamPath)
+                document->openStream(path);
+            std::vector<std::unique_ptr<XMLNode>> kept;
+            if (stream) {
+                XmlStreamWriter& out = document->stream();
+                out.startElement("x:Container");
+                for (size_t i = 0; i < row.texts.size(); ++i) {
+                    out.startElement("x:Item");
+                    out.attribute("text", row.texts[i]);
+                    out.attribute("n", int64_t{-7} * static_cast<int64_t>(i));
+                    out.startElement("x:Inner");
+                    out.startElement("x:Leaf");
+                    out.endElement();
+                    out.endElement();
+                    out.startElement("x:Empty");
+                    out.endElement();
+                    out.endElement();
+                }
+                out.endElement();
+            } else {
+                std::unique_ptr<XMLNode> container = root.addChild(handle, "Container");
+                for (size_t i = 0; i < row.texts.size(); ++i) {
+                    std::unique_ptr<XMLNode> item = container->addChild(handle, "Item");
+                    item->setAttribute("text", row.texts[i]);
+                    item->setAttribute("n", int64_t{-7} * static_cast<int64_t>(i));
+                    item->addChild(handle, "Inner")->addChild(handle, "Leaf");
+                    item->addChild(handle, "Empty");
+                }
+            }
+            if (row.treeChildren) {
+                std::unique_ptr<XMLNode> after = root.addChild(handle, "After");
+                after->setAttribute("a", std::string("1"));
+                xmlNodeAddContent(after->addChild("Mixed")->xmlNode(), BAD_CAST "some text");
+            }
+            EXPECT_TRUE(document->save(path)) << row.description;
+        };
+        TempDir dir;
+        build(false, dir.file("tree.xml"));
+        build(true, dir.file("streamed.xml"));
+        EXPECT_EQ(readFile(dir.file("streamed.xml")), readFile(dir.file("tree.xml"))) << row.description;
+    }
 }
 
 TEST(ReportgenAnalysisReport, RenumbersWrittenSubsystemsPastTheSkippedOnesBeforeThem) {

@@ -1,0 +1,86 @@
+// Writes XML elements as text while they are made, byte for byte as libxml2's indented save
+// writes the same elements from a tree: a report too big to hold as a tree goes to its file
+// element by element.
+#ifndef REPORTGEN_XML_STREAM_WRITER_H
+#define REPORTGEN_XML_STREAM_WRITER_H
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <libxml/tree.h>
+
+class XmlStreamWriter
+{
+public:
+    // Elements written first stand at depth level (indented by two blanks per level). Attribute
+    // texts are escaped as libxml2 escapes them for document (which must outlive the writer).
+    XmlStreamWriter(xmlDocPtr document, int level);
+    XmlStreamWriter(const XmlStreamWriter&) = delete;
+    XmlStreamWriter& operator=(const XmlStreamWriter&) = delete;
+
+    // Where the text goes; null discards it. Text written before is not repeated.
+    void setOutput(FILE* file) { output_ = file; }
+
+    // Opens an element (name with its prefix) as the next child of the open element.
+    void startElement(std::string_view name);
+    // An attribute of the element just opened, before any child. The text ends at its first zero
+    // byte, as it would in a tree.
+    void attribute(std::string_view name, const std::string& text);
+    void attribute(std::string_view name, const char* text);
+    void attribute(std::string_view name, int64_t value);
+    void endElement();
+    // Bytes that go out as they are, between elements (a line of libxml2's own output).
+    void raw(std::string_view text);
+
+    // Hands everything written so far to the output. False once any write has failed.
+    bool flush();
+    bool failed() const { return failed_; }
+    int openElements() const { return static_cast<int>(open_.size()); }
+
+private:
+    void closeStartTag();
+    void indent(size_t depth);
+    void escaped(const char* text);
+    // Appends to the buffer, handing it to the output first when it is full.
+    void put(const char* data, size_t size)
+    {
+        if (size == 0)
+            return;
+        if (size > capacity_ - used_)
+            makeRoom(size);
+        std::memcpy(buffer_.get() + used_, data, size);
+        used_ += size;
+    }
+    void put(std::string_view text) { put(text.data(), text.size()); }
+    void put(char c)
+    {
+        if (used_ == capacity_)
+            makeRoom(1);
+        buffer_[used_++] = c;
+    }
+    void makeRoom(size_t size);
+
+    xmlDocPtr document_;
+    int level_;
+    FILE* output_ = nullptr;
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_ = size_t{1} << 20;
+    size_t used_ = 0;
+    // The names of the open elements stand one after the other in openNames_, so that opening
+    // an element costs no allocation.
+    struct Open
+    {
+        size_t nameStart;
+        bool hasChildren;
+    };
+    std::vector<Open> open_;
+    std::string openNames_;
+    bool failed_ = false;
+};
+
+#endif
