@@ -2,6 +2,7 @@
 // probing, the target configuration in the work folder and the backup of S.
 #include "FormalTesting.h"
 
+#include "AnnotationContext.h"
 #include "CompileCommandParser.h"
 #include "CompileSettings.h"
 #include "CompilerDefaults.h"
@@ -107,20 +108,6 @@ int applyEnvironmentElements()
         }
     }
     return 0;
-}
-
-void setDefaultCompilerCommands()
-{
-    const CompilerKind kind = getCompilerKind();
-    if (kind != COMPILER_MSVC && kind != COMPILER_GNU) {
-        return;
-    }
-    const bool msvc = kind == COMPILER_MSVC;
-    if (getSourceLanguage() == LANGUAGE_C && getCCompiler().empty()) {
-        setCCompiler(msvc ? "cl.exe" : "gcc");
-    } else if (getSourceLanguage() == LANGUAGE_CPP && getCppCompiler().empty()) {
-        setCppCompiler(msvc ? "cl.exe" : "g++");
-    }
 }
 
 // -1 after a message when S starts with the instrumenter's marker: it was instrumented before and
