@@ -80,20 +80,10 @@ int applyEnvironmentElement(xmlNodePtr element)
     }
     setCompilerKind(COMPILER_GNU);
     setCompileEnvironment(cygwin ? ENVIRONMENT_CYGWIN : ENVIRONMENT_MINGW);
-    std::string value;
-    if (readAttribute(element, "install_bin_path", value)) {
-        const int built = cygwin ? buildCygwinPathLine(value) : buildMinGWPathLine(value);
-        if (!built) {
-            return printErrorWithPath(cygwin ? "Failed to parse path for Cygwin binaries in file "
-                                             : "Failed to parse path for MinGW binaries in file ",
-                                      formalTestingContext().settingsPath);
-        }
-    }
-    if (readAttribute(element, "cppcompiler", value)) {
-        setCppCompiler(value);
-    }
-    if (readAttribute(element, "ccompiler", value)) {
-        setCCompiler(value);
+    if (!applyGnuShellCommands(element, cygwin)) {
+        return printErrorWithPath(cygwin ? "Failed to parse path for Cygwin binaries in file "
+                                         : "Failed to parse path for MinGW binaries in file ",
+                                  formalTestingContext().settingsPath);
     }
     return 0;
 }
