@@ -249,8 +249,16 @@ bool appendCompilerIdentity(const std::string& command, std::string& key)
     if (words.empty() || !isShellLiteral(words[0]) || words[0].find('=') != std::string::npos) {
         return false;
     }
-    if (!wordsReusable(std::vector<std::string>(words.begin() + 1, words.end()))) {
+    const std::vector<std::string> options(words.begin() + 1, words.end());
+    if (!wordsReusable(options)) {
         return false;
+    }
+    // A later word that is not an option names a program or a file the key does not describe:
+    // "ccache gcc" would be keyed by ccache alone.
+    for (const std::string& option : options) {
+        if (option[0] != '-') {
+            return false;
+        }
     }
     std::string found;
     if (words[0].find('/') != std::string::npos) {

@@ -316,6 +316,9 @@ TEST_F(ProbeReuseTest, DoubtfulCompilersAndOptionsAreNeverReused)
         {"cc-recorder @args", false},
         {"./cc-recorder", false},
         {"CC=1 cc-recorder", false},
+        // A wrapper's key would not cover the compiler it starts.
+        {"env cc-recorder", false},
+        {"cc-recorder cc-recorder", false},
         {"cc-recorder $X", false},
         {"no-such-compiler-here", false},
     };
