@@ -6,7 +6,9 @@
 
 #include "PipelineXml.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 
@@ -48,6 +50,18 @@ void mappingFields(std::string line, std::string fields[3])
     fields[2] = splitFirstToken(line, " ");
 }
 
+// Field 3 of a test-case mapping line as a number; beyond the 64-bit range the nearest end.
+std::int64_t testCaseNumber(const std::string& field)
+{
+    return std::strtoll(field.c_str(), nullptr, 10);
+}
+
+// The number after number, which stays at the top of the range.
+std::int64_t nextNumber(std::int64_t number)
+{
+    return number < INT64_MAX ? number + 1 : number;
+}
+
 // Hands take every line of the test-case mapping at path that holds "TESTCASE", as read (with its
 // line end), with the fields of the line without its line end. Nothing when the file cannot be
 // opened.
@@ -76,12 +90,12 @@ void adoptFirstLineFiles(const std::string& infoPath, const std::string& coverag
     MergeContext& context = mergeContext();
     forEachTestCaseLine(infoPath, [&context](const std::string& line, std::string fields[3]) {
         context.testCaseLines.append(line);
-        const std::int32_t number = readDecimal(fields[2].c_str());
+        const std::int64_t number = testCaseNumber(fields[2]);
         if (number > context.testCaseCounter) {
             context.testCaseCounter = number;
         }
     });
-    ++context.testCaseCounter;
+    context.testCaseCounter = nextNumber(context.testCaseCounter);
     std::string line;
     if (InputFile dump = openInput(coveragePath)) {
         while (readLine(dump.get(), line) != 0) {
@@ -95,14 +109,14 @@ void mergeLaterLineFiles(FolderMergeState& state, const std::string& infoPath,
 {
     MergeContext& context = mergeContext();
     forEachTestCaseLine(infoPath, [&](const std::string&, std::string fields[3]) {
-        const std::int32_t number = readDecimal(fields[2].c_str());
+        const std::int64_t number = testCaseNumber(fields[2]);
         if (number >= context.testCaseCounter) {
-            context.testCaseCounter = number + 1;
+            context.testCaseCounter = nextNumber(number);
         } else {
             const std::string renumbered = std::to_string(context.testCaseCounter);
             state.testCaseNumberMap[fields[2]] = renumbered;
             fields[2] = renumbered;
-            ++context.testCaseCounter;
+            context.testCaseCounter = nextNumber(context.testCaseCounter);
         }
         context.testCaseLines.append(fields[0] + " " + fields[1] + " " + fields[2] + "\n");
     });
