@@ -65,8 +65,7 @@ std::int64_t nextNumber(std::int64_t number)
 // Hands take every line of the test-case mapping at path that holds "TESTCASE", as read (with its
 // line end), with the fields of the line without its line end. Nothing when the file cannot be
 // opened.
-template <typename Take>
-void forEachTestCaseLine(const std::string& path, Take take)
+template <typename Take> void forEachTestCaseLine(const std::string& path, Take take)
 {
     InputFile mapping = openInput(path);
     if (!mapping) {

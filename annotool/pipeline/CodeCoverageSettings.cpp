@@ -102,7 +102,7 @@ int applyEnvironmentElement(xmlNodePtr element)
     }
     if (!applyGnuShellCommands(element, cygwin)) {
         return printError(std::string(cygwin ? "Failed to parse path for cygwin binaries in file "
-                                      : "Failed to parse path for MinGW binaries in file ") +
+                                             : "Failed to parse path for MinGW binaries in file ") +
                           annotationContext().settingsFilePath);
     }
     return 0;
