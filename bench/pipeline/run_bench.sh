@@ -1,8 +1,10 @@
 #!/bin/sh
 # Annotates UNITS generated C units of about GOALS goals each, one after the other in one base
-# folder, the way the test add-on runs annotool -codecov, and prints the time of the first and of
-# the last unit. The global files grow with every unit; the last unit should not take more than
-# twice as long as the first.
+# folder, the way the test add-on runs annotool -codecov, and prints the median time of the first
+# and of the last ten units and their ratio. The global files grow with every unit; the last units
+# should not take more than 1.2 times as long as the first. Then the temp folder is copied over
+# itself (new inodes: the summaries beside the global files no longer match them) and one more
+# unit is timed.
 #
 # Usage: run_bench.sh [program folder] [units] [goals per unit]
 #   program folder: annotool with its sibling tools and goalgen (default: build/bin)
@@ -29,7 +31,7 @@ mkdir -p "$BASE/src"
     echo '  <Environment name="Linux"/>'
     echo '  <FileList>'
     i=1
-    while [ "$i" -le "$UNITS" ]; do
+    while [ "$i" -le $((UNITS + 1)) ]; do
         echo "    <File relative_path=\"src\" tu_name=\"unit$i.c\" translation_unit=\"yes\" annotate=\"yes\" tu_eval_function=\"unit${i}_eval\" language=\"C\"/>"
         i=$((i + 1))
     done
@@ -38,7 +40,7 @@ mkdir -p "$BASE/src"
 } > "$BASE/ODCodeAnnotation.xml"
 
 i=1
-while [ "$i" -le "$UNITS" ]; do
+while [ "$i" -le $((UNITS + 1)) ]; do
     awk -v unit="$i" -v count="$FUNCTIONS" 'BEGIN {
         for (f = 0; f < count; f++) {
             printf "int u%d_f%d(int x)\n{\n    if (x > %d) {\n        x = x + 1;\n    } else {\n        x = x - 1;\n    }\n    return x;\n}\n\n", unit, f, f
@@ -48,28 +50,44 @@ while [ "$i" -le "$UNITS" ]; do
 done
 
 now() { date +%s.%N; }
-FIRST=""
-LAST=""
-i=1
-while [ "$i" -le "$UNITS" ]; do
+# annotate UNIT: prints the seconds it took.
+annotate() {
     start=$(now)
-    if ! "$BIN/annotool" "$BASE" -codecov gcc -c "$BASE/src/unit$i.c" > "$BASE/annotool.log" 2>&1; then
-        echo "unit $i failed:" >&2
+    if ! "$BIN/annotool" "$BASE" -codecov gcc -c "$BASE/src/unit$1.c" > "$BASE/annotool.log" 2>&1; then
+        echo "unit $1 failed:" >&2
         cat "$BASE/annotool.log" >&2
         exit 1
     fi
-    took=$(awk -v a="$(now)" -v b="$start" 'BEGIN { printf "%.3f", a - b }')
-    [ "$i" -eq 1 ] && FIRST=$took
-    LAST=$took
+    awk -v a="$(now)" -v b="$start" 'BEGIN { printf "%.3f", a - b }'
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+TIMES="$BASE/times.txt"
+: > "$TIMES"
+i=1
+while [ "$i" -le "$UNITS" ]; do
+    took=$(annotate "$i")
+    echo "$i $took" >> "$TIMES"
     if [ $((i % 20)) -eq 0 ] || [ "$i" -eq 1 ]; then
         echo "unit $i: ${took}s"
     fi
     i=$((i + 1))
 done
 
-echo "first unit: ${FIRST}s"
-echo "last unit:  ${LAST}s"
+LAST_FROM=$((UNITS > 10 ? UNITS - 9 : 1))
+FIRST=$(awk '$1 <= 10 { print $2 }' "$TIMES" | median)
+LAST=$(awk -v from="$LAST_FROM" '$1 >= from { print $2 }' "$TIMES" | median)
+echo "median of units 1-$((UNITS < 10 ? UNITS : 10)): ${FIRST}s"
+echo "median of units $LAST_FROM-$UNITS: ${LAST}s"
 echo "ratio last/first: $(awk -v a="$LAST" -v b="$FIRST" 'BEGIN { printf "%.2f", a / b }')"
 echo "next free goal number: $(cat "$BASE/tmp/GDInfo.txt")"
-[ -n "${KEEP:-}" ] && echo "base folder: $BASE"
 ls -l "$BASE/tmp/GlobalAnnoInfo.xml" "$BASE/tmp/GlobalAnaDBDesc.xml" "$BASE/tmp/GlobalNotInstrumentedInfo.xml"
+
+# A copied or restored temp folder: same bytes, new inodes.
+cp -a "$BASE/tmp" "$BASE/tmp.copy"
+rm -rf "$BASE/tmp"
+mv "$BASE/tmp.copy" "$BASE/tmp"
+took=$(annotate $((UNITS + 1)))
+echo "unit $((UNITS + 1)) after the temp folder was copied: ${took}s"
+[ -n "${KEEP:-}" ] && echo "base folder: $BASE"
+exit 0
