@@ -459,12 +459,15 @@ bool spliceBeforeEndTags(const std::string& globalPath, GlobalFileIndex& index,
                    copyBytes(descriptor, offset, fileno(file), recordAt, size - offset);
         });
         const int record = recorded ? open(undoPath(globalPath).c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (recorded && record < 0) {
+            std::remove(undoPath(globalPath).c_str());
+        }
         if (record >= 0) {
             std::string end;
             const off_t added = static_cast<off_t>(listItems.size() + containerItems.size());
             const off_t middle = index.containerEnd - offset;
             bool restored = true;
-            if (posix_fallocate(descriptor, size, added) != 0) {
+            if (added > 0 && posix_fallocate(descriptor, size, added) != 0) {
                 restored = ftruncate(descriptor, size) == 0;
             } else {
                 done =

@@ -145,20 +145,23 @@ std::string withoutIdentity(const std::string& summary)
 TEST_F(GlobalMerges, DatabankAppendedInPlaceEqualsMergedInMemory)
 {
     const std::vector<std::string> units = {
-        databank({}, {}, {"T1"}),  // an empty item list is written self-closed: merged in memory
+        databank({}, {}, {"T1"}), // an empty item list is written self-closed: merged in memory
         databank({"ss1", "ss2"}, {1, 2}, {"T1"}),
         databank({"ss3"}, {3, 4}, {"T1"}),
         databank({"ss4", "ss5"}, {}, {}),
-        databank({"ss6"}, {5}, {"T3"}),  // new type definition: merged in memory
-        std::string(kDatabankHead) + "<ad:Data><ad:Subsystem id='ss7'><ad:Subsystem id='ss9'/></ad:Subsystem>"
-                                     "<ad:TestCases><ad:Stm xmlns:q='urn:q' q:a='1'><ad:Info uid='TC6'/></ad:Stm>"
-                                     "</ad:TestCases></ad:Data></ad:AnalysisDatabank>",
+        databank({"ss6"}, {5}, {"T3"}), // new type definition: merged in memory
+        std::string(kDatabankHead) +
+            "<ad:Data><ad:Subsystem id='ss7'><ad:Subsystem id='ss9'/></ad:Subsystem>"
+            "<ad:TestCases><ad:Stm xmlns:q='urn:q' q:a='1'><ad:Info uid='TC6'/></ad:Stm>"
+            "</ad:TestCases></ad:Data></ad:AnalysisDatabank>",
         databank({"ss10"}, {7}),
-        databank({"ss11"}, {8}, {"T\xC3\xA4"}),  // a new type with a letter outside ASCII
+        databank({}, {}, {"T1"}),               // nothing to add
+        databank({"ss11"}, {8}, {"T\xC3\xA4"}), // a new type with a letter outside ASCII
         databank({"ss12"}, {9}, {"T\xC3\xA4"}),
-        std::string(kDatabankHead) + "<ad:Definitions/><ad:Data><ad:Subsystem id='ss13' tlPath='t\xC3\xA4nk'/>"
-                                     "<ad:TestCases>\n  <ad:Stm><ad:Info uid='TC10' expr='&#xE4; &lt; 1'/></ad:Stm>\n"
-                                     "</ad:TestCases></ad:Data></ad:AnalysisDatabank>",
+        std::string(kDatabankHead) +
+            "<ad:Definitions/><ad:Data><ad:Subsystem id='ss13' tlPath='t\xC3\xA4nk'/>"
+            "<ad:TestCases>\n  <ad:Stm><ad:Info uid='TC10' expr='&#xE4; &lt; 1'/></ad:Stm>\n"
+            "</ad:TestCases></ad:Data></ad:AnalysisDatabank>",
     };
     const std::string global = g_temp + "/GlobalAnaDBDesc.xml";
     std::vector<std::string> inMemory;
