@@ -7,6 +7,7 @@
 #ifndef GOALCOV_ANNOTOOL_GLOBALFILEINDEX_H
 #define GOALCOV_ANNOTOOL_GLOBALFILEINDEX_H
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
