@@ -49,16 +49,16 @@ while [ "$i" -le $((UNITS + 1)) ]; do
     i=$((i + 1))
 done
 
-now() { date +%s.%N; }
-# annotate UNIT: prints the seconds it took.
+# annotate UNIT: prints the seconds it took, on the clock and on the processors (annotool and the
+# programs it starts): the processor time says more than the clock on a busy machine.
 annotate() {
-    start=$(now)
-    if ! "$BIN/annotool" "$BASE" -codecov gcc -c "$BASE/src/unit$1.c" > "$BASE/annotool.log" 2>&1; then
+    if ! /usr/bin/time -f "%e %U %S" -o "$BASE/time.txt" \
+        "$BIN/annotool" "$BASE" -codecov gcc -c "$BASE/src/unit$1.c" > "$BASE/annotool.log" 2>&1; then
         echo "unit $1 failed:" >&2
         cat "$BASE/annotool.log" >&2
         exit 1
     fi
-    awk -v a="$(now)" -v b="$start" 'BEGIN { printf "%.3f", a - b }'
+    awk '{ printf "%.3f %.3f", $1, $2 + $3 }' "$BASE/time.txt"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -69,17 +69,25 @@ while [ "$i" -le "$UNITS" ]; do
     took=$(annotate "$i")
     echo "$i $took" >> "$TIMES"
     if [ $((i % 20)) -eq 0 ] || [ "$i" -eq 1 ]; then
-        echo "unit $i: ${took}s"
+        echo "unit $i: ${took% *}s"
     fi
     i=$((i + 1))
 done
 
 LAST_FROM=$((UNITS > 10 ? UNITS - 9 : 1))
-FIRST=$(awk '$1 <= 10 { print $2 }' "$TIMES" | median)
-LAST=$(awk -v from="$LAST_FROM" '$1 >= from { print $2 }' "$TIMES" | median)
-echo "median of units 1-$((UNITS < 10 ? UNITS : 10)): ${FIRST}s"
-echo "median of units $LAST_FROM-$UNITS: ${LAST}s"
-echo "ratio last/first: $(awk -v a="$LAST" -v b="$FIRST" 'BEGIN { printf "%.2f", a / b }')"
+# medians COLUMN: the medians of the first and of the last ten units in column 2 (clock) or 3
+# (processors) of the times, and their ratio.
+medians() {
+    first=$(awk -v c="$1" '$1 <= 10 { print $c }' "$TIMES" | median)
+    last=$(awk -v c="$1" -v from="$LAST_FROM" '$1 >= from { print $c }' "$TIMES" | median)
+    echo "$first $last $(awk -v a="$last" -v b="$first" 'BEGIN { printf "%.2f", a / b }')"
+}
+set -- $(medians 2)
+echo "median of units 1-$((UNITS < 10 ? UNITS : 10)): ${1}s"
+echo "median of units $LAST_FROM-$UNITS: ${2}s"
+echo "ratio last/first: $3"
+set -- $(medians 3)
+echo "processor time: median of units 1-$((UNITS < 10 ? UNITS : 10)) ${1}s, of units $LAST_FROM-$UNITS ${2}s, ratio $3"
 echo "next free goal number: $(cat "$BASE/tmp/GDInfo.txt")"
 ls -l "$BASE/tmp/GlobalAnnoInfo.xml" "$BASE/tmp/GlobalAnaDBDesc.xml" "$BASE/tmp/GlobalNotInstrumentedInfo.xml"
 
@@ -88,6 +96,6 @@ cp -a "$BASE/tmp" "$BASE/tmp.copy"
 rm -rf "$BASE/tmp"
 mv "$BASE/tmp.copy" "$BASE/tmp"
 took=$(annotate $((UNITS + 1)))
-echo "unit $((UNITS + 1)) after the temp folder was copied: ${took}s"
+echo "unit $((UNITS + 1)) after the temp folder was copied: ${took% *}s (processors ${took#* }s)"
 [ -n "${KEEP:-}" ] && echo "base folder: $BASE"
 exit 0
