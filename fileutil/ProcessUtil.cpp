@@ -84,7 +84,7 @@ int runScript(const std::string& scriptPath)
     char* const arguments[] = {shell, const_cast<char*>(script.c_str()), nullptr};
 
     // While the script runs, the terminal's interrupt and quit reach the child only, and the
-    // child starts with the default actions and the caller's signal mask, as under system().
+    // child starts with the caller's signal mask, as under system().
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -100,10 +100,15 @@ int runScript(const std::string& scriptPath)
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
+    // What the caller already ignored stays ignored in the child.
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGQUIT);
+    if (oldInterrupt.sa_handler != SIG_IGN) {
+        sigaddset(&defaults, SIGINT);
+    }
+    if (oldQuit.sa_handler != SIG_IGN) {
+        sigaddset(&defaults, SIGQUIT);
+    }
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &oldMask);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);

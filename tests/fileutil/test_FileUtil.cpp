@@ -298,6 +298,23 @@ TEST(FileUtilProcess, RunScriptTakesARelativeNameAsAFile)
     std::filesystem::current_path(before);
 }
 
+// An interrupt that the caller ignores stays ignored in the script, as under system().
+TEST(FileUtilProcess, RunScriptKeepsAnIgnoredInterrupt)
+{
+    TempFolder dir;
+    writeFile(dir / "int.sh", "#!/bin/sh\nkill -INT $$\nexit 0\n");
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction old {};
+    sigaction(SIGINT, &ignore, &old);
+    EXPECT_EQ(runScript(dir / "int.sh"), 0);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigaction(SIGINT, &byDefault, nullptr);
+    EXPECT_EQ(runScript(dir / "int.sh"), -2);
+    sigaction(SIGINT, &old, nullptr);
+}
+
 // The whole output is read, more than a pipe holds included, and the status decides the result.
 TEST(FileUtilProcess, RunAndCaptureReadsTheOutput)
 {
