@@ -85,11 +85,11 @@ int runScript(const std::string& scriptPath)
 
     // While the script runs, the terminal's interrupt and quit reach the child only, and the
     // child starts with the caller's signal mask, as under system().
-    struct sigaction ignore {};
+    struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    struct sigaction oldInterrupt {};
-    struct sigaction oldQuit {};
+    struct sigaction oldInterrupt = {};
+    struct sigaction oldQuit = {};
     sigaction(SIGINT, &ignore, &oldInterrupt);
     sigaction(SIGQUIT, &ignore, &oldQuit);
     sigset_t childBlocked;

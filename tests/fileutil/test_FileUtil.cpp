@@ -288,10 +288,10 @@ TEST(FileUtilProcess, RunScriptTakesARelativeNameAsAFile)
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     writeFile("-x.sh", "#!/bin/sh\necho ran > ran.txt\n");
-    struct sigaction interrupt {};
+    struct sigaction interrupt = {};
     sigaction(SIGINT, nullptr, &interrupt);
     EXPECT_EQ(runScript("-x.sh"), 0);
-    struct sigaction after {};
+    struct sigaction after = {};
     sigaction(SIGINT, nullptr, &after);
     EXPECT_EQ(after.sa_handler, interrupt.sa_handler);
     EXPECT_EQ(readFile("ran.txt"), "ran\n");
@@ -303,12 +303,12 @@ TEST(FileUtilProcess, RunScriptKeepsAnIgnoredInterrupt)
 {
     TempFolder dir;
     writeFile(dir / "int.sh", "#!/bin/sh\nkill -INT $$\nexit 0\n");
-    struct sigaction ignore {};
+    struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
-    struct sigaction old {};
+    struct sigaction old = {};
     sigaction(SIGINT, &ignore, &old);
     EXPECT_EQ(runScript(dir / "int.sh"), 0);
-    struct sigaction byDefault {};
+    struct sigaction byDefault = {};
     byDefault.sa_handler = SIG_DFL;
     sigaction(SIGINT, &byDefault, nullptr);
     EXPECT_EQ(runScript(dir / "int.sh"), -2);

@@ -13,15 +13,17 @@ namespace {
 // The probe's own command line, so that the maker finds the compiler in the shell's command.
 int runMaker(const TempFolder& dir, const std::string& wrapper)
 {
-    return runShell("sh -c \"(cd '" + dir.path() + "/' && . '" + binDir() + "/make_predef_macro_table' --gcc " +
-                    wrapper + ")\"");
+    return runShell("sh -c \"(cd '" + dir.path() + "/' && . '" + binDir() +
+                    "/make_predef_macro_table' --gcc " + wrapper + ")\"");
 }
 
 TEST(MacroTable, TableOfTheCompilersMacros)
 {
     TempFolder dir;
     writeFile(dir / "cc_fake.sh",
-              "#!/bin/sh\nprintf '#define B 2\\n#define A  one two \\n#define C\\n#define D \\n# 1 \"x\"\\n'\n", true);
+              "#!/bin/sh\nprintf '#define B 2\\n#define A  one two \\n#define C\\n#define D \\n# 1 "
+              "\"x\"\\n'\n",
+              true);
     EXPECT_EQ(0, runMaker(dir, "./cc_fake.sh"));
     EXPECT_EQ("A  one two\nB 2\nC\nD\n", readFile(dir / "predef_macros_c.txt"));
     EXPECT_EQ("", readFile(dir / "predef_macros_errors.txt"));
@@ -41,4 +43,4 @@ TEST(MacroTable, FailingCompilerLeavesNoTable)
     EXPECT_FALSE(exists(dir / "predef_macros_c.txt.tmp"));
 }
 
-}  // namespace
+} // namespace
