@@ -7,8 +7,12 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <cerrno>
+#include <csignal>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #ifdef _WIN32
@@ -71,11 +75,64 @@ int runScript(const std::string& scriptPath)
     if (chmod(scriptPath.c_str(), 0755) != 0) {
         return -1;
     }
-    const std::string command = shellWord(scriptPath);
+    // The shell runs the script itself, so one shell starts instead of two (system() would add
+    // "sh -c" in front). The path goes as an argument, never as shell text; "./" keeps a bare
+    // name from being looked up along PATH and a leading "-" from being read as an option.
+    const bool bare = scriptPath.find('/') == std::string::npos || scriptPath[0] == '-';
+    const std::string script = bare ? "./" + scriptPath : scriptPath;
+    char shell[] = "sh";
+    char* const arguments[] = {shell, const_cast<char*>(script.c_str()), nullptr};
+
+    // While the script runs, the terminal's interrupt and quit reach the child only, and the
+    // child starts with the caller's signal mask, as under system().
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction oldInterrupt = {};
+    struct sigaction oldQuit = {};
+    sigaction(SIGINT, &ignore, &oldInterrupt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+    sigset_t childBlocked;
+    sigset_t oldMask;
+    sigemptyset(&childBlocked);
+    sigaddset(&childBlocked, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &childBlocked, &oldMask);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // What the caller already ignored stays ignored in the child.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    if (oldInterrupt.sa_handler != SIG_IGN) {
+        sigaddset(&defaults, SIGINT);
+    }
+    if (oldQuit.sa_handler != SIG_IGN) {
+        sigaddset(&defaults, SIGQUIT);
+    }
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &oldMask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
     // Our own buffered output must come before the child's in shared streams.
     std::fflush(nullptr);
-    const int status = std::system(command.c_str());
-    if (status == -1) {
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, "/bin/sh", nullptr, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
+    int status = 0;
+    bool waited = false;
+    if (spawned == 0) {
+        pid_t ended;
+        do {
+            ended = waitpid(child, &status, 0);
+        } while (ended == -1 && errno == EINTR);
+        waited = ended == child;
+    }
+
+    sigaction(SIGINT, &oldInterrupt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+    sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+
+    if (spawned != 0 || !waited) {
         return -1;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -16,6 +16,7 @@
 #include <map>
 
 #include "FileUtil.h"
+#include "ProbeScripts.h"
 
 extern char** environ;
 
@@ -135,19 +136,6 @@ bool readWhole(const std::string& path, std::string& text)
     return complete;
 }
 
-// Characters the shell takes literally in a word; anything else could expand, quote or redirect.
-bool isPlainWord(const std::string& word)
-{
-    for (char c : word) {
-        const bool literal = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                             (c >= '0' && c <= '9') || std::strchr("_-./,:=+@%", c) != nullptr;
-        if (!literal || c == '\0') {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::vector<std::string> splitWords(const std::string& text)
 {
     std::vector<std::string> words;
@@ -183,7 +171,7 @@ bool readsFurtherInput(const std::string& word)
 bool wordsReusable(const std::vector<std::string>& words)
 {
     for (const std::string& word : words) {
-        if (!isPlainWord(word) || readsFurtherInput(word)) {
+        if (!isShellLiteral(word) || readsFurtherInput(word)) {
             return false;
         }
     }
@@ -258,11 +246,19 @@ void appendField(std::string& key, const std::string& value)
 bool appendCompilerIdentity(const std::string& command, std::string& key)
 {
     const std::vector<std::string> words = splitWords(command);
-    if (words.empty() || !isPlainWord(words[0]) || words[0].find('=') != std::string::npos) {
+    if (words.empty() || !isShellLiteral(words[0]) || words[0].find('=') != std::string::npos) {
         return false;
     }
-    if (!wordsReusable(std::vector<std::string>(words.begin() + 1, words.end()))) {
+    const std::vector<std::string> options(words.begin() + 1, words.end());
+    if (!wordsReusable(options)) {
         return false;
+    }
+    // A later word that is not an option names a program or a file the key does not describe:
+    // "ccache gcc" would be keyed by ccache alone.
+    for (const std::string& option : options) {
+        if (option[0] != '-') {
+            return false;
+        }
     }
     std::string found;
     if (words[0].find('/') != std::string::npos) {

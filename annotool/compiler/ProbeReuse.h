@@ -13,7 +13,8 @@
 // Appends to key what identifies the program a compile command starts, as /bin/sh finds it on
 // PATH: the command, the program's path found, its real path, size, modification time and a
 // digest of its content. False when in doubt: a word the shell would expand or that names further
-// input (see probeOptionsReusable), a relative path or PATH entry, a program not found.
+// input (see probeOptionsReusable), a later word that is not an option (a wrapper's compiler), a
+// relative path or PATH entry, a program not found.
 bool appendCompilerIdentity(const std::string& command, std::string& key);
 
 // False when one word of the options is something the shell would expand, or an option that

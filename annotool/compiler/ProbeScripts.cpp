@@ -28,16 +28,22 @@ std::string probeEnvironmentLines(CompileEnvironment environment, const std::str
     return "";
 }
 
-std::string shellWordWhereNeeded(const std::string& value)
+bool isShellLiteral(const std::string& text)
 {
-    for (char c : value) {
+    for (char c : text) {
         const bool literal = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                             (c >= '0' && c <= '9') || std::strchr("_-./,:=+@%", c) != nullptr;
+                             (c >= '0' && c <= '9') ||
+                             (c != '\0' && std::strchr("_-./,:=+@%", c) != nullptr);
         if (!literal) {
-            return shellWord(value);
+            return false;
         }
     }
-    return value;
+    return true;
+}
+
+std::string shellWordWhereNeeded(const std::string& value)
+{
+    return isShellLiteral(value) ? value : shellWord(value);
 }
 
 std::string quotedCommandWord(const std::string& folderPart, const std::string& command)

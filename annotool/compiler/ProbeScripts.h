@@ -18,8 +18,12 @@ std::string windRiverPrefix(const std::string& wrenvPath, const std::string& pac
 std::string probeEnvironmentLines(CompileEnvironment environment, const std::string& cygwinLine,
                                   const std::string& mingwLine, const std::string& msysLine);
 
-// A value as one unquoted script word: unchanged when it holds only characters the shell takes
-// literally (and when empty), otherwise shellWord's double-quoted form.
+// True when every character of text is one the shell takes literally in a word (also when text is
+// empty): letters, digits and "_-./,:=+@%".
+bool isShellLiteral(const std::string& text);
+
+// A value as one unquoted script word: unchanged when isShellLiteral, otherwise shellWord's
+// double-quoted form.
 std::string shellWordWhereNeeded(const std::string& value);
 
 // folderPart + command as one word in double quotes: an opening quote goes in front unless

@@ -2,6 +2,7 @@
 // probing, the target configuration in the work folder and the backup of S.
 #include "FormalTesting.h"
 
+#include "AnnotationContext.h"
 #include "CompileCommandParser.h"
 #include "CompileSettings.h"
 #include "CompilerDefaults.h"
@@ -79,20 +80,10 @@ int applyEnvironmentElement(xmlNodePtr element)
     }
     setCompilerKind(COMPILER_GNU);
     setCompileEnvironment(cygwin ? ENVIRONMENT_CYGWIN : ENVIRONMENT_MINGW);
-    std::string value;
-    if (readAttribute(element, "install_bin_path", value)) {
-        const int built = cygwin ? buildCygwinPathLine(value) : buildMinGWPathLine(value);
-        if (!built) {
-            return printErrorWithPath(cygwin ? "Failed to parse path for Cygwin binaries in file "
-                                             : "Failed to parse path for MinGW binaries in file ",
-                                      formalTestingContext().settingsPath);
-        }
-    }
-    if (readAttribute(element, "cppcompiler", value)) {
-        setCppCompiler(value);
-    }
-    if (readAttribute(element, "ccompiler", value)) {
-        setCCompiler(value);
+    if (!applyGnuShellCommands(element, cygwin)) {
+        return printErrorWithPath(cygwin ? "Failed to parse path for Cygwin binaries in file "
+                                         : "Failed to parse path for MinGW binaries in file ",
+                                  formalTestingContext().settingsPath);
     }
     return 0;
 }
@@ -107,20 +98,6 @@ int applyEnvironmentElements()
         }
     }
     return 0;
-}
-
-void setDefaultCompilerCommands()
-{
-    const CompilerKind kind = getCompilerKind();
-    if (kind != COMPILER_MSVC && kind != COMPILER_GNU) {
-        return;
-    }
-    const bool msvc = kind == COMPILER_MSVC;
-    if (getSourceLanguage() == LANGUAGE_C && getCCompiler().empty()) {
-        setCCompiler(msvc ? "cl.exe" : "gcc");
-    } else if (getSourceLanguage() == LANGUAGE_CPP && getCppCompiler().empty()) {
-        setCppCompiler(msvc ? "cl.exe" : "g++");
-    }
 }
 
 // -1 after a message when S starts with the instrumenter's marker: it was instrumented before and

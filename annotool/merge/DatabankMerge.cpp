@@ -75,6 +75,18 @@ void indexItem(MergedItemIndex& index, xmlNodePtr item)
     }
 }
 
+// Counts the Info elements of the items of a TestCases element per source base name.
+void countItemInfos(std::map<std::string, std::int32_t>& counts, xmlNodePtr items)
+{
+    for (xmlNodePtr item = firstElement(items); item != nullptr; item = nextElement(item)) {
+        for (xmlNodePtr info = firstElement(item); info != nullptr; info = nextElement(info)) {
+            if (isElementNamed(info, "Info")) {
+                ++counts[baseName(attributeOrEmpty(info, "srcFile"))];
+            }
+        }
+    }
+}
+
 xmlNodePtr childOrNew(xmlNodePtr parent, const char* name, const char* prefixedName)
 {
     xmlNodePtr child = firstChildNamed(parent, name);
@@ -221,20 +233,12 @@ void adoptFirstDatabank(XmlDocPtr databank, XmlDocPtr annoInfo, XmlDocPtr notIns
     context.mergedNotInstrumented = std::move(notInstrumented);
     xmlDocPtr document = context.mergedDatabank.get();
 
-    xmlNodePtr root = xmlDocGetRootElement(document);
-    for (xmlNodePtr data = firstChildNamed(root, "Data"); data != nullptr;
+    for (xmlNodePtr data = firstElement(xmlDocGetRootElement(document)); data != nullptr;
          data = nextElement(data)) {
-        for (xmlNodePtr items = firstChildNamed(data, "TestCases");
-             items != nullptr && isElementNamed(data, "Data"); items = nextElement(items)) {
-            for (xmlNodePtr item = isElementNamed(items, "TestCases") ? firstElement(items)
-                                                                      : nullptr;
-                 item != nullptr; item = nextElement(item)) {
-                for (xmlNodePtr info = firstChildNamed(item, "Info"); info != nullptr;
-                     info = nextElement(info)) {
-                    if (isElementNamed(info, "Info")) {
-                        ++context.itemCounts[baseName(attributeOrEmpty(info, "srcFile"))];
-                    }
-                }
+        for (xmlNodePtr items = isElementNamed(data, "Data") ? firstElement(data) : nullptr;
+             items != nullptr; items = nextElement(items)) {
+            if (isElementNamed(items, "TestCases")) {
+                countItemInfos(context.itemCounts, items);
             }
         }
     }

@@ -6,7 +6,9 @@
 
 #include "PipelineXml.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 
@@ -33,10 +35,10 @@ InputFile openInput(const std::string& path)
 }
 
 // The line without its line end: cut at the first carriage return, then at the first line feed.
-std::string withoutLineEnd(const std::string& line)
+std::string_view withoutLineEnd(std::string_view line)
 {
-    std::string cut = line.substr(0, line.find('\r'));
-    return cut.substr(0, cut.find('\n'));
+    line = line.substr(0, line.find('\r'));
+    return line.substr(0, line.find('\n'));
 }
 
 // Fields 1 to 3 of a test-case mapping line, split at blanks; what follows a third blank is
@@ -48,27 +50,52 @@ void mappingFields(std::string line, std::string fields[3])
     fields[2] = splitFirstToken(line, " ");
 }
 
+// Field 3 of a test-case mapping line as a number; beyond the 64-bit range the nearest end.
+std::int64_t testCaseNumber(const std::string& field)
+{
+    return std::strtoll(field.c_str(), nullptr, 10);
+}
+
+// The number after number, which stays at the top of the range.
+std::int64_t nextNumber(std::int64_t number)
+{
+    return number < INT64_MAX ? number + 1 : number;
+}
+
+// Hands take every line of the test-case mapping at path that holds "TESTCASE", as read (with its
+// line end), with the fields of the line without its line end. Nothing when the file cannot be
+// opened.
+template <typename Take> void forEachTestCaseLine(const std::string& path, Take take)
+{
+    InputFile mapping = openInput(path);
+    if (!mapping) {
+        return;
+    }
+    std::string line;
+    while (readLine(mapping.get(), line) != 0) {
+        if (line.find("TESTCASE") == std::string::npos) {
+            continue;
+        }
+        std::string fields[3];
+        mappingFields(std::string(withoutLineEnd(line)), fields);
+        take(line, fields);
+    }
+}
+
 } // namespace
 
 void adoptFirstLineFiles(const std::string& infoPath, const std::string& coveragePath)
 {
     MergeContext& context = mergeContext();
-    std::string line;
-    if (InputFile mapping = openInput(infoPath)) {
-        while (readLine(mapping.get(), line) != 0) {
-            if (line.find("TESTCASE") == std::string::npos) {
-                continue;
-            }
-            context.testCaseLines.append(line);
-            std::string fields[3];
-            mappingFields(withoutLineEnd(line), fields);
-            const std::int32_t number = readDecimal(fields[2].c_str());
-            if (number > context.testCaseCounter) {
-                context.testCaseCounter = number;
-            }
+    forEachTestCaseLine(infoPath, [&context](const std::string& line, std::string fields[3]) {
+        context.testCaseLines.append(line);
+        const std::int64_t number = testCaseNumber(fields[2]);
+        if (number > context.testCaseCounter) {
+            context.testCaseCounter = number;
         }
-    }
-    ++context.testCaseCounter;
+    });
+    context.testCaseCounter = nextNumber(context.testCaseCounter);
+    std::string line;
     if (InputFile dump = openInput(coveragePath)) {
         while (readLine(dump.get(), line) != 0) {
             context.coverageLines.append(line);
@@ -80,32 +107,23 @@ void mergeLaterLineFiles(FolderMergeState& state, const std::string& infoPath,
                          const std::string& coveragePath)
 {
     MergeContext& context = mergeContext();
-    std::string line;
-    if (InputFile mapping = openInput(infoPath)) {
-        while (readLine(mapping.get(), line) != 0) {
-            if (line.find("TESTCASE") == std::string::npos) {
-                continue;
-            }
-            std::string fields[3];
-            mappingFields(withoutLineEnd(line), fields);
-            const std::int32_t number = readDecimal(fields[2].c_str());
-            if (number >= context.testCaseCounter) {
-                context.testCaseCounter = number + 1;
-            } else {
-                const std::string renumbered = std::to_string(context.testCaseCounter);
-                state.testCaseNumberMap[fields[2]] = renumbered;
-                fields[2] = renumbered;
-                ++context.testCaseCounter;
-            }
-            context.testCaseLines.append(fields[0] + " " + fields[1] + " " + fields[2] + "\n");
+    forEachTestCaseLine(infoPath, [&](const std::string&, std::string fields[3]) {
+        const std::int64_t number = testCaseNumber(fields[2]);
+        if (number >= context.testCaseCounter) {
+            context.testCaseCounter = nextNumber(number);
+        } else {
+            const std::string renumbered = std::to_string(context.testCaseCounter);
+            state.testCaseNumberMap[fields[2]] = renumbered;
+            fields[2] = renumbered;
+            context.testCaseCounter = nextNumber(context.testCaseCounter);
         }
-    }
+        context.testCaseLines.append(fields[0] + " " + fields[1] + " " + fields[2] + "\n");
+    });
     if (InputFile dump = openInput(coveragePath)) {
+        std::string line;
         std::string rewritten;
         while (readLine(dump.get(), line) != 0) {
-            std::string_view rest(line);
-            rest = rest.substr(0, rest.find('\r'));
-            rest = rest.substr(0, rest.find('\n'));
+            const std::string_view rest = withoutLineEnd(line);
             const std::string_view::size_type first = rest.find(' ');
             const std::string_view::size_type last = rest.rfind(' ');
             const std::string_view goalField =

@@ -57,7 +57,8 @@ struct MergeContext
     std::int32_t goalIdCounter = 1;
     // Goal variable numbers are counted apart from goal ids: within a unit they can differ.
     std::int32_t goalVariableCounter = 1;
-    std::int32_t testCaseCounter = 0;
+    // 64 bits: harnesses may number test cases beyond 32 bits, and the counter moves past them.
+    std::int64_t testCaseCounter = 0;
     MergedItemIndex itemIndex;
     std::unordered_set<std::string> subsystemPaths; // tlPath of every merged subsystem
 };

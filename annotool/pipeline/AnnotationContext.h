@@ -54,6 +54,9 @@ int readAnnotationSettingsFile();
 // Applies the settings file's own elements (language, environment, info file, dump function,
 // scripts' folder); -1 after a rejected install_bin_path.
 int applySettingsElements();
+// A Cygwin or MinGW Environment element's install_bin_path (the PATH line), cppcompiler and
+// ccompiler. False, with the compiler commands left alone, when the PATH value is refused.
+bool applyGnuShellCommands(xmlNodePtr element, bool cygwin);
 // Sets the default C or C++ command of the compiler kind for the unit's language when empty.
 void setDefaultCompilerCommands();
 

@@ -100,14 +100,22 @@ int applyEnvironmentElement(xmlNodePtr element)
     if (!cygwin && name != "MinGW") {
         return 0;
     }
+    if (!applyGnuShellCommands(element, cygwin)) {
+        return printError(std::string(cygwin ? "Failed to parse path for cygwin binaries in file "
+                                             : "Failed to parse path for MinGW binaries in file ") +
+                          annotationContext().settingsFilePath);
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool applyGnuShellCommands(xmlNodePtr element, bool cygwin)
+{
     std::string value;
-    if (readAttribute(element, "install_bin_path", value)) {
-        const int built = cygwin ? buildCygwinPathLine(value) : buildMinGWPathLine(value);
-        if (!built) {
-            return printError(std::string(cygwin ? "Failed to parse path for cygwin binaries in file "
-                                          : "Failed to parse path for MinGW binaries in file ") +
-                              annotationContext().settingsFilePath);
-        }
+    if (readAttribute(element, "install_bin_path", value) &&
+        !(cygwin ? buildCygwinPathLine(value) : buildMinGWPathLine(value))) {
+        return false;
     }
     if (readAttribute(element, "cppcompiler", value)) {
         setCppCompiler(value);
@@ -115,10 +123,8 @@ int applyEnvironmentElement(xmlNodePtr element)
     if (readAttribute(element, "ccompiler", value)) {
         setCCompiler(value);
     }
-    return 0;
+    return true;
 }
-
-}  // namespace
 
 int applySettingsElements()
 {

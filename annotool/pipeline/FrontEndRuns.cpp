@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace pipeline;
 
 namespace {
@@ -41,6 +43,12 @@ bool writeArgumentFile(const std::string& path, const ToolLines& lines)
     }) == 1;
 }
 
+void dropPreviousFile(const std::string& path)
+{
+    // unlink leaves a folder alone; a failure is left to the write that follows, which reports it.
+    unlink(path.c_str());
+}
+
 int runTool(const std::string& tool, const std::string& argumentName, const std::string& scriptName,
             const std::string& outputName, const ToolLines& lines)
 {
@@ -48,6 +56,11 @@ int runTool(const std::string& tool, const std::string& argumentName, const std:
     const std::string argumentFile = temp + "/" + argumentName;
     const std::string script = temp + "/" + scriptName;
     const std::string output = temp + "/" + outputName;
+    // The last unit's files are removed rather than truncated: on ext4, emptying a file that
+    // still holds data and writing it again stalls for milliseconds each time.
+    dropPreviousFile(argumentFile);
+    dropPreviousFile(script);
+    dropPreviousFile(output);
     if (!writeArgumentFile(argumentFile, lines) ||
         !writeWholeFile(script, buildToolCallScript(tool, argumentFile, output))) {
         return -1;
@@ -102,6 +115,7 @@ int runSrcweave()
 int runSrcmap()
 {
     const AnnotationContext& context = annotationContext();
+    dropPreviousFile(context.tlFunctionsPath);
     if (!writeWholeFile(context.tlFunctionsPath, "")) {
         return -1;
     }

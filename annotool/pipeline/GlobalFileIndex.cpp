@@ -16,7 +16,6 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -28,8 +27,46 @@ using namespace pipeline;
 
 namespace {
 
-// Version 2 added the report copy names of the annotated units.
-const char* const kIndexHeader = "goalcov-index 2";
+// Version 2 added the report copy names of the annotated units, version 3 the splice offsets and
+// the hashes of the file's parts.
+const char* const kIndexHeader = "goalcov-index 3";
+
+const std::uint64_t kHashModulus = (std::uint64_t(1) << 61) - 1;
+const std::uint64_t kHashBases[2] = {0x0a3f1c5e7b9d2468, 0x05d2b7e4c91f3a6b};
+
+std::uint64_t reduceHash(unsigned __int128 value)
+{
+    value = (value & kHashModulus) + (value >> 61);
+    const std::uint64_t folded =
+        static_cast<std::uint64_t>(value & kHashModulus) + static_cast<std::uint64_t>(value >> 61);
+    return folded >= kHashModulus ? folded - kHashModulus : folded;
+}
+
+std::uint64_t hashPower(std::uint64_t base, std::uint64_t exponent)
+{
+    std::uint64_t result = 1;
+    for (; exponent != 0; exponent >>= 1) {
+        if ((exponent & 1) != 0) {
+            result = reduceHash(static_cast<unsigned __int128>(result) * base);
+        }
+        base = reduceHash(static_cast<unsigned __int128>(base) * base);
+    }
+    return result;
+}
+
+// The bases' powers 0 to 8, for hashing eight bytes at a time.
+struct HashPowers
+{
+    std::uint64_t of[2][9];
+    HashPowers()
+    {
+        for (int k = 0; k < 2; ++k) {
+            for (int n = 0; n <= 8; ++n) {
+                of[k][n] = hashPower(kHashBases[k], static_cast<std::uint64_t>(n));
+            }
+        }
+    }
+};
 
 std::string indexPath(const std::string& globalPath)
 {
@@ -45,18 +82,19 @@ std::string qualifiedName(xmlNodePtr node)
     return name;
 }
 
-std::string fileIdentity(const std::string& path)
+std::string identityOf(const struct stat& info)
 {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        return std::string();
-    }
     std::ostringstream text;
     text << "file " << info.st_size << ' ' << info.st_mtim.tv_sec << ' ' << info.st_mtim.tv_nsec << ' '
          << info.st_ino;
     return text.str();
 }
 
+std::string fileIdentity(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? identityOf(info) : std::string();
+}
 
 // True when every TypeDefinition of the unit's Definitions elements is known already, so the
 // in-memory merge would add none (and the Definitions near the top of the file stay as they are).
@@ -198,7 +236,6 @@ bool appendAsMerged(std::string& text, xmlNodePtr node)
     return done;
 }
 
-
 bool readAt(int descriptor, off_t from, std::size_t length, std::string& text)
 {
     text.assign(length, '\0');
@@ -216,11 +253,12 @@ bool readAt(int descriptor, off_t from, std::size_t length, std::string& text)
     return true;
 }
 
-bool writeAt(int descriptor, off_t at, const std::string& text)
+bool writeAt(int descriptor, off_t at, const char* data, std::size_t size)
 {
     std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t put = pwrite(descriptor, text.data() + done, text.size() - done, at + static_cast<off_t>(done));
+    while (done < size) {
+        const ssize_t put =
+            pwrite(descriptor, data + done, size - done, at + static_cast<off_t>(done));
         if (put <= 0) {
             if (put < 0 && errno == EINTR) {
                 continue;
@@ -228,6 +266,150 @@ bool writeAt(int descriptor, off_t at, const std::string& text)
             return false;
         }
         done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+const std::size_t kBlockSize = 1 << 20;
+
+// Copies length bytes between two files in the kernel where it can, through a buffer otherwise.
+// False when a read or write fails (a full disk, a file cut short); the bytes written so far stay.
+bool copyBytes(int from, off_t fromAt, int to, off_t toAt, off_t length)
+{
+    bool inKernel = true;
+    std::vector<char> buffer;
+    while (length > 0) {
+        const std::size_t step = static_cast<std::size_t>(std::min<off_t>(length, 1 << 30));
+        ssize_t copied = -1;
+        if (inKernel) {
+            loff_t in = fromAt;
+            loff_t out = toAt;
+            copied = copy_file_range(from, &in, to, &out, step, 0);
+            if (copied < 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                inKernel = false;
+                continue;
+            }
+            if (copied < 0 && errno == EINTR) {
+                continue;
+            }
+        } else {
+            buffer.resize(kBlockSize);
+            const std::size_t size = std::min(step, buffer.size());
+            copied = pread(from, buffer.data(), size, fromAt);
+            if (copied < 0 && errno == EINTR) {
+                continue;
+            }
+            if (copied > 0 && !writeAt(to, toAt, buffer.data(), static_cast<std::size_t>(copied))) {
+                return false;
+            }
+        }
+        if (copied <= 0) {
+            return false;
+        }
+        fromAt += copied;
+        toAt += copied;
+        length -= copied;
+    }
+    return true;
+}
+
+// The offsets of the end tags that new data goes before, found from the end of the file: the
+// item list's (the container's when index names no item list) and the container's, which must
+// close the root. False when the file does not end that way.
+bool findEndTags(int descriptor, off_t size, const GlobalFileIndex& index, off_t& listEnd,
+                 off_t& containerEnd)
+{
+    const std::string rootTag = "</" + index.rootName + ">";
+    const std::string containerTag = "</" + index.containerName + ">";
+    const std::string listTag = "</" + index.itemListName + ">";
+    const off_t start = std::max<off_t>(0, size - (1 << 16));
+    std::string tail;
+    if (!readAt(descriptor, start, static_cast<std::size_t>(size - start), tail)) {
+        return false;
+    }
+    const std::size_t rootAt = endTagBefore(tail, tail.size(), rootTag);
+    const std::size_t containerAt =
+        rootAt == std::string::npos ? rootAt : endTagBefore(tail, rootAt, containerTag);
+    if (containerAt == std::string::npos) {
+        return false;
+    }
+    containerEnd = start + static_cast<off_t>(containerAt);
+    if (index.itemListName.empty()) {
+        listEnd = containerEnd;
+        return true;
+    }
+    // A databank's item list closes before the subsystems of later units: read back block by
+    // block, each overlapping the one after by less than a tag, until its end tag shows.
+    for (off_t stop = containerEnd; stop >= static_cast<off_t>(listTag.size());) {
+        const off_t from = std::max<off_t>(0, stop - static_cast<off_t>(kBlockSize));
+        std::string block;
+        if (!readAt(descriptor, from, static_cast<std::size_t>(stop - from), block)) {
+            return false;
+        }
+        const std::size_t at = block.rfind(listTag);
+        if (at != std::string::npos) {
+            listEnd = from + static_cast<off_t>(at);
+            return true;
+        }
+        if (from == 0) {
+            break;
+        }
+        stop = from + static_cast<off_t>(listTag.size()) - 1;
+    }
+    return false;
+}
+
+// True when the end tags stand where index says: the item list's end tag at listEnd, and from
+// containerEnd on only the container's and the root's end tags with blanks.
+bool endTagsInPlace(int descriptor, off_t size, const GlobalFileIndex& index)
+{
+    const std::string rootTag = "</" + index.rootName + ">";
+    const std::string containerTag = "</" + index.containerName + ">";
+    const std::string listTag =
+        index.itemListName.empty() ? containerTag : "</" + index.itemListName + ">";
+    const off_t listEnd = index.listEnd;
+    const off_t containerEnd = index.containerEnd;
+    if (listEnd < 0 || listEnd > containerEnd || containerEnd >= size ||
+        size - containerEnd > (1 << 16) ||
+        (index.itemListName.empty() && listEnd != containerEnd)) {
+        return false;
+    }
+    std::string tail;
+    std::string list;
+    if (!readAt(descriptor, containerEnd, static_cast<std::size_t>(size - containerEnd), tail) ||
+        !readAt(descriptor, listEnd,
+                std::min<std::size_t>(listTag.size(), static_cast<std::size_t>(size - listEnd)),
+                list)) {
+        return false;
+    }
+    const std::size_t rootAt = endTagBefore(tail, tail.size(), rootTag);
+    return rootAt != std::string::npos && endTagBefore(tail, rootAt, containerTag) == 0 &&
+           list == listTag;
+}
+
+// Hashes the parts of the file that index divides it into, in one pass; false when the file
+// cannot be read or is not as long as the parts.
+bool hashParts(int descriptor, off_t size, const off_t bounds[2], ContentHash parts[3])
+{
+    std::vector<char> buffer(kBlockSize);
+    const off_t ends[3] = {bounds[0], bounds[1], size};
+    off_t at = 0;
+    for (int part = 0; part < 3; ++part) {
+        parts[part] = ContentHash();
+        while (at < ends[part]) {
+            const std::size_t size =
+                static_cast<std::size_t>(std::min<off_t>(ends[part] - at, kBlockSize));
+            const ssize_t got = pread(descriptor, buffer.data(), size, at);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return false;
+            }
+            parts[part].add(buffer.data(), static_cast<std::size_t>(got));
+            at += got;
+        }
     }
     return true;
 }
@@ -241,94 +423,139 @@ std::string undoPath(const std::string& globalPath)
 
 const char* const kUndoHeader = "goalcov-undo 1\n";
 
-// Puts the old tail back: cuts the file at offset, then writes it with plain writes.
-bool restoreTail(int descriptor, off_t offset, const std::string& oldTail)
+// Puts the old tail back from the record: cuts the file at offset, then copies the old bytes
+// that stand in the record from recordAt on.
+bool restoreTail(int descriptor, off_t offset, int record, off_t recordAt, off_t length)
 {
-    return ftruncate(descriptor, offset) == 0 && writeAt(descriptor, offset, oldTail);
-}
-
-// Replaces the file's bytes from offset on with newTail. The space is reserved first, so a full
-// disk fails before anything is overwritten; should the write fail all the same, the old tail is
-// put back. restored tells whether the file is as it was after a failure.
-bool replaceTail(int descriptor, off_t offset, const std::string& oldTail, const std::string& newTail,
-                 bool& restored)
-{
-    const off_t oldSize = offset + static_cast<off_t>(oldTail.size());
-    const off_t newSize = offset + static_cast<off_t>(newTail.size());
-    restored = true;
-    if (newSize > oldSize && posix_fallocate(descriptor, oldSize, newSize - oldSize) != 0) {
-        restored = ftruncate(descriptor, oldSize) == 0;
-        return false;
-    }
-    if (writeAt(descriptor, offset, newTail) && ftruncate(descriptor, newSize) == 0) {
-        return true;
-    }
-    restored = restoreTail(descriptor, offset, oldTail);
-    return false;
+    return ftruncate(descriptor, offset) == 0 &&
+           copyBytes(record, recordAt, descriptor, offset, length);
 }
 
 // Splices new elements into the global file in place, with the bytes the in-memory merge writes:
 // listItems right before the item list's end tag (when index names one), containerItems right
-// before the end tag of the container that closes the root. False, file unchanged, when the file
-// does not end the way index says.
-bool spliceBeforeEndTags(const std::string& globalPath, const GlobalFileIndex& index, const std::string& listItems,
-                         const std::string& containerItems)
+// before the end tag of the container that closes the root. The old end, from the item list's
+// end tag on, goes to the record first and is copied back from there behind listItems. The space
+// is reserved before anything is overwritten, so a full disk fails first; should a write fail all
+// the same, the old end is put back. On success index follows the file; false, file unchanged,
+// when the end tags do not stand where index says or the write fails.
+bool spliceBeforeEndTags(const std::string& globalPath, GlobalFileIndex& index,
+                         const std::string& listItems, const std::string& containerItems)
 {
-    const int descriptor = open(globalPath.c_str(), O_RDWR);
+    const int descriptor = open(globalPath.c_str(), O_RDWR | O_CLOEXEC);
     if (descriptor < 0) {
         return false;
     }
     struct stat info;
-    const std::string rootEnd = "</" + index.rootName + ">";
-    const std::string containerEnd = "</" + index.containerName + ">";
-    const std::string listEnd = "</" + index.itemListName + ">";
-    const bool withList = !index.itemListName.empty();
-    const off_t size = fstat(descriptor, &info) == 0 ? info.st_size : -1;
     bool done = false;
-    // A databank's item list closes before the subsystems of later units: read back until its
-    // end tag shows.
-    for (off_t chunk = 1 << 16; size >= 0; chunk *= 4) {
-        const off_t start = std::max<off_t>(0, size - chunk);
-        std::string tail;
-        if (!readAt(descriptor, start, static_cast<std::size_t>(size - start), tail)) {
-            break;
+    if (fstat(descriptor, &info) == 0 && endTagsInPlace(descriptor, info.st_size, index)) {
+        const off_t size = info.st_size;
+        const off_t offset = index.listEnd;
+        const std::string header =
+            kUndoHeader + std::to_string(static_cast<long long>(offset)) + "\n";
+        const off_t recordAt = static_cast<off_t>(header.size());
+        const bool recorded = replaceFileQuietly(undoPath(globalPath), [&](FILE* file) {
+            return std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
+                   std::fflush(file) == 0 &&
+                   copyBytes(descriptor, offset, fileno(file), recordAt, size - offset);
+        });
+        const int record = recorded ? open(undoPath(globalPath).c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (recorded && record < 0) {
+            std::remove(undoPath(globalPath).c_str());
         }
-        const std::size_t rootAt = endTagBefore(tail, tail.size(), rootEnd);
-        const std::size_t containerAt = rootAt == std::string::npos ? rootAt : endTagBefore(tail, rootAt, containerEnd);
-        if (containerAt == std::string::npos) {
-            break;
-        }
-        const std::size_t listAt = withList ? tail.rfind(listEnd, containerAt) : containerAt;
-        if (listAt != std::string::npos) {
-            const std::string newTail = listItems + tail.substr(listAt, containerAt - listAt) + containerItems +
-                                        tail.substr(containerAt);
-            const off_t offset = start + static_cast<off_t>(listAt);
-            const std::string oldTail = tail.substr(listAt);
-            const std::string record = kUndoHeader + std::to_string(static_cast<long long>(offset)) + "\n" + oldTail;
-            if (!replaceFileQuietly(undoPath(globalPath), [&record](FILE* file) {
-                    return std::fwrite(record.data(), 1, record.size(), file) == record.size();
-                })) {
-                break;
-            }
+        if (record >= 0) {
+            std::string end;
+            const off_t added = static_cast<off_t>(listItems.size() + containerItems.size());
+            const off_t middle = index.containerEnd - offset;
             bool restored = true;
-            done = replaceTail(descriptor, offset, oldTail, newTail, restored);
+            if (added > 0 && posix_fallocate(descriptor, size, added) != 0) {
+                restored = ftruncate(descriptor, size) == 0;
+            } else {
+                done =
+                    writeAt(descriptor, offset, listItems.data(), listItems.size()) &&
+                    copyBytes(record, recordAt, descriptor,
+                              offset + static_cast<off_t>(listItems.size()), middle) &&
+                    readAt(record, recordAt + middle,
+                           static_cast<std::size_t>(size - index.containerEnd), end) &&
+                    writeAt(descriptor, index.containerEnd + static_cast<off_t>(listItems.size()),
+                            (containerItems + end).data(), containerItems.size() + end.size()) &&
+                    ftruncate(descriptor, size + added) == 0;
+                if (!done) {
+                    restored = restoreTail(descriptor, offset, record, recordAt, size - offset);
+                }
+            }
+            close(record);
             // Kept when the file could not be put back: the next run tries again.
             if (done || restored) {
                 std::remove(undoPath(globalPath).c_str());
             } else {
                 printError("Failed to restore the end of file " + globalPath + " after a failed write");
             }
-            break;
-        }
-        if (start == 0) {
-            break;
         }
     }
     done = close(descriptor) == 0 && done;
+    if (done) {
+        ContentHash list;
+        ContentHash container;
+        list.add(listItems.data(), listItems.size());
+        container.add(containerItems.data(), containerItems.size());
+        index.parts[0].add(list);
+        if (index.itemListName.empty()) {
+            index.parts[0].add(container);
+        } else {
+            index.parts[1].add(container);
+        }
+        index.listEnd = static_cast<off_t>(index.parts[0].length);
+        index.containerEnd = index.listEnd + static_cast<off_t>(index.parts[1].length);
+    }
     return done;
 }
 
 }  // namespace
+
+// Each byte counts as its value + 1, so that leading zero bytes change the hash.
+void ContentHash::add(const char* data, std::size_t size)
+{
+    static const HashPowers powers;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+    const std::uint64_t* const p0 = powers.of[0];
+    const std::uint64_t* const p1 = powers.of[1];
+    std::uint64_t h0 = value[0];
+    std::uint64_t h1 = value[1];
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        unsigned __int128 sum0 = static_cast<unsigned __int128>(h0) * p0[8];
+        unsigned __int128 sum1 = static_cast<unsigned __int128>(h1) * p1[8];
+        for (int j = 0; j < 8; ++j) {
+            const std::uint64_t digit = bytes[i + j] + 1u;
+            sum0 += static_cast<unsigned __int128>(digit) * p0[7 - j];
+            sum1 += static_cast<unsigned __int128>(digit) * p1[7 - j];
+        }
+        h0 = reduceHash(sum0);
+        h1 = reduceHash(sum1);
+    }
+    for (; i < size; ++i) {
+        h0 = reduceHash(static_cast<unsigned __int128>(h0) * p0[1] + bytes[i] + 1u);
+        h1 = reduceHash(static_cast<unsigned __int128>(h1) * p1[1] + bytes[i] + 1u);
+    }
+    value[0] = h0;
+    value[1] = h1;
+    length += size;
+}
+
+void ContentHash::add(const ContentHash& after)
+{
+    for (int k = 0; k < 2; ++k) {
+        const std::uint64_t shifted = reduceHash(static_cast<unsigned __int128>(value[k]) *
+                                                 hashPower(kHashBases[k], after.length));
+        value[k] = reduceHash(static_cast<unsigned __int128>(shifted) + after.value[k]);
+    }
+    length += after.length;
+}
+
+bool ContentHash::operator==(const ContentHash& other) const
+{
+    return value[0] == other.value[0] && value[1] == other.value[1] && length == other.length;
+}
 
 void collectTypeNames(xmlNodePtr definitions, std::set<std::string>& names)
 {
@@ -369,18 +596,18 @@ bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
 {
     std::ifstream in(indexPath(globalPath));
     std::string line;
-    if (!in || !std::getline(in, line) || line != kIndexHeader || !std::getline(in, line)) {
-        return false;
-    }
-    const std::string identity = fileIdentity(globalPath);
-    if (identity.empty() || line != identity) {
+    std::string identity;
+    if (!in || !std::getline(in, line) || line != kIndexHeader || !std::getline(in, identity)) {
         return false;
     }
     GlobalFileIndex read;
+    int parts = 0;
+    bool partsRead = true;
     while (std::getline(in, line)) {
         const std::string::size_type blank = line.find(' ');
         const std::string key = line.substr(0, blank);
         const std::string value = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+        std::istringstream fields(value);
         if (key == "max") {
             read.maxNumber = readDecimal(value.c_str());
         } else if (key == "appendable") {
@@ -395,7 +622,53 @@ bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
             read.typeNames.insert(value);
         } else if (key == "unit") {
             read.unitReports.insert(value);
+        } else if (key == "splice") {
+            long long listEnd = -1;
+            long long containerEnd = -1;
+            fields >> listEnd >> containerEnd;
+            read.listEnd = static_cast<off_t>(listEnd);
+            read.containerEnd = static_cast<off_t>(containerEnd);
+        } else if (key == "part") {
+            ContentHash part;
+            fields >> part.length >> std::hex >> part.value[0] >> part.value[1];
+            partsRead = partsRead && fields && parts < 3;
+            if (partsRead) {
+                read.parts[parts++] = part;
+            }
         }
+    }
+    const std::uint64_t beforeEnd = read.parts[0].length + read.parts[1].length;
+    std::istringstream identityFields(identity);
+    std::string word;
+    long long describedSize = -1;
+    identityFields >> word >> describedSize;
+    read.hashed = partsRead && parts == 3 &&
+                  read.listEnd == static_cast<off_t>(read.parts[0].length) &&
+                  read.containerEnd == static_cast<off_t>(beforeEnd) &&
+                  static_cast<std::uint64_t>(describedSize) == beforeEnd + read.parts[2].length;
+    const std::string current = fileIdentity(globalPath);
+    if (!read.hashed || current.empty()) {
+        return false;
+    }
+    if (current != identity) {
+        // Same bytes under a new identity (a copied or restored temp folder): the summary holds.
+        const int descriptor = open(globalPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) {
+            return false;
+        }
+        struct stat info;
+        ContentHash found[3];
+        const off_t bounds[2] = {read.listEnd, read.containerEnd};
+        const bool same =
+            fstat(descriptor, &info) == 0 &&
+            static_cast<std::uint64_t>(info.st_size) == beforeEnd + read.parts[2].length &&
+            hashParts(descriptor, info.st_size, bounds, found) && found[0] == read.parts[0] &&
+            found[1] == read.parts[1] && found[2] == read.parts[2];
+        close(descriptor);
+        if (!same) {
+            return false;
+        }
+        writeGlobalFileIndex(globalPath, read);
     }
     index = read;
     return true;
@@ -408,25 +681,49 @@ void removeGlobalFileIndex(const std::string& globalPath)
 
 void writeGlobalFileIndex(const std::string& globalPath, const GlobalFileIndex& index)
 {
-    const std::string identity = fileIdentity(globalPath);
-    bool representable = !identity.empty();
-    for (const std::set<std::string>* names : {&index.typeNames, &index.unitReports}) {
+    GlobalFileIndex written = index;
+    std::string identity;
+    const int descriptor = open(globalPath.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (descriptor >= 0 && fstat(descriptor, &info) == 0) {
+        identity = identityOf(info);
+        if (!written.hashed) {
+            off_t bounds[2] = {info.st_size, info.st_size};
+            // A file that does not end the way its tree says takes the full merge.
+            written.appendable = written.appendable && findEndTags(descriptor, info.st_size,
+                                                                   written, bounds[0], bounds[1]);
+            written.listEnd = bounds[0];
+            written.containerEnd = bounds[1];
+            written.hashed = hashParts(descriptor, info.st_size, bounds, written.parts);
+        }
+    }
+    if (descriptor >= 0) {
+        close(descriptor);
+    }
+    bool representable = !identity.empty() && written.hashed;
+    for (const std::set<std::string>* names : {&written.typeNames, &written.unitReports}) {
         for (const std::string& name : *names) {
             representable = representable && name.find_first_of("\r\n") == std::string::npos;
         }
     }
     std::ostringstream out;
     out << kIndexHeader << '\n' << identity << '\n';
-    out << "max " << index.maxNumber << '\n';
-    out << "appendable " << (index.appendable ? 1 : 0) << '\n';
-    out << "root " << index.rootName << '\n';
-    out << "container " << index.containerName << '\n';
-    out << "items " << index.itemListName << '\n';
-    for (const std::string& name : index.typeNames) {
+    out << "max " << written.maxNumber << '\n';
+    out << "appendable " << (written.appendable ? 1 : 0) << '\n';
+    out << "root " << written.rootName << '\n';
+    out << "container " << written.containerName << '\n';
+    out << "items " << written.itemListName << '\n';
+    for (const std::string& name : written.typeNames) {
         out << "type " << name << '\n';
     }
-    for (const std::string& name : index.unitReports) {
+    for (const std::string& name : written.unitReports) {
         out << "unit " << name << '\n';
+    }
+    out << "splice " << static_cast<long long>(written.listEnd) << ' '
+        << static_cast<long long>(written.containerEnd) << '\n';
+    for (const ContentHash& part : written.parts) {
+        out << "part " << part.length << std::hex << ' ' << part.value[0] << ' ' << part.value[1]
+            << std::dec << '\n';
     }
     const std::string text = out.str();
     // A summary that cannot be written whole is no summary: the next unit parses the file.
@@ -564,25 +861,33 @@ bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index
 
 void finishInterruptedAppend(const std::string& globalPath)
 {
-    std::ifstream in(undoPath(globalPath), std::ios::binary);
-    if (!in) {
+    const int record = open(undoPath(globalPath).c_str(), O_RDONLY | O_CLOEXEC);
+    if (record < 0) {
         return;
     }
-    const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string head;
+    struct stat recordInfo;
     const std::size_t header = std::strlen(kUndoHeader);
-    const std::size_t lineEnd = record.find('\n', header);
-    if (record.compare(0, header, kUndoHeader) != 0 || lineEnd == std::string::npos) {
+    const bool read =
+        fstat(record, &recordInfo) == 0 &&
+        readAt(record, 0, static_cast<std::size_t>(std::min<off_t>(recordInfo.st_size, 64)), head);
+    const std::size_t lineEnd = head.find('\n', header);
+    if (!read || head.compare(0, header, kUndoHeader) != 0 || lineEnd == std::string::npos) {
+        close(record);
         std::remove(undoPath(globalPath).c_str());
         return;
     }
-    const off_t offset = static_cast<off_t>(std::strtoll(record.c_str() + header, nullptr, 10));
-    const int descriptor = open(globalPath.c_str(), O_RDWR);
+    const off_t offset = static_cast<off_t>(std::strtoll(head.c_str() + header, nullptr, 10));
+    const off_t recordAt = static_cast<off_t>(lineEnd + 1);
+    const int descriptor = open(globalPath.c_str(), O_RDWR | O_CLOEXEC);
     struct stat info;
-    bool restored = descriptor >= 0 && fstat(descriptor, &info) == 0 && offset <= info.st_size &&
-                    restoreTail(descriptor, offset, record.substr(lineEnd + 1));
+    bool restored =
+        descriptor >= 0 && fstat(descriptor, &info) == 0 && offset >= 0 && offset <= info.st_size &&
+        restoreTail(descriptor, offset, record, recordAt, recordInfo.st_size - recordAt);
     if (descriptor >= 0) {
         restored = close(descriptor) == 0 && restored;
     }
+    close(record);
     if (restored) {
         removeGlobalFileIndex(globalPath);
         std::remove(undoPath(globalPath).c_str());

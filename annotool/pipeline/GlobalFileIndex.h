@@ -1,15 +1,33 @@
 // A summary kept beside each global file (path + ".idx"), so that a unit can read the counters
 // of the global files and append its data to them without parsing files that grow with every
-// unit of a project. The summary counts only while the global file is unchanged since it was
-// written (same size, modification time and inode); otherwise the callers parse the file.
+// unit of a project. The summary counts while the global file is unchanged since it was written
+// (same size, modification time and inode), or, when only its inode or time changed (a copied
+// temp folder), once one pass over the file finds the very bytes the summary describes;
+// otherwise the callers parse the file.
 #ifndef GOALCOV_ANNOTOOL_GLOBALFILEINDEX_H
 #define GOALCOV_ANNOTOOL_GLOBALFILEINDEX_H
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
 
+#include <sys/types.h>
+
 #include <libxml/tree.h>
+
+// A hash of a byte string (polynomial, modulo 2^61 - 1, under two bases): the hash of a
+// concatenation follows from the hashes of its parts, so a summary can follow every splice into
+// its file without reading it again.
+struct ContentHash
+{
+    std::uint64_t value[2] = {0, 0};
+    std::uint64_t length = 0;
+
+    void add(const char* data, std::size_t size);
+    void add(const ContentHash& after);
+    bool operator==(const ContentHash& other) const;
+};
 
 struct GlobalFileIndex {
     // Highest coverage item uid number (annotation) or subsystem number (databank).
@@ -24,11 +42,22 @@ struct GlobalFileIndex {
     std::set<std::string> typeNames;
     // Annotation: the report copy names ("rc_" + unit id) of the units whose items it holds.
     std::set<std::string> unitReports;
+    // The byte offsets of the item list's end tag (of the container's when there is no item
+    // list) and of the container's end tag; both the file size when the file is not appendable.
+    off_t listEnd = -1;
+    off_t containerEnd = -1;
+    // Hashes of the bytes before listEnd, from there to containerEnd, and from there on; when
+    // hashed is false writeGlobalFileIndex finds the offsets and hashes in the file.
+    ContentHash parts[3];
+    bool hashed = false;
 };
 
-// True when the summary of globalPath exists and the file is still the one it describes.
+// True when the summary of globalPath exists and the file is still the one it describes. A file
+// whose identity changed is read once; when its bytes are the ones described, the summary is
+// written again for it.
 bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index);
-// Records the summary for the file as it is on disk now; on failure no summary is left.
+// Records the summary for the file as it is on disk now; on failure no summary is left. Where
+// index is not hashed, the offsets and hashes are taken from the file.
 void writeGlobalFileIndex(const std::string& globalPath, const GlobalFileIndex& index);
 void removeGlobalFileIndex(const std::string& globalPath);
 

@@ -29,6 +29,9 @@ FIRSTS="$WORK/firsts"
 BUILDS="$WORK/builds"
 : > "$FIRSTS"
 : > "$BUILDS"
+# The machine's load decides much of the spread: print it with the results.
+loadavg() { cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo unknown; }
+echo "load average at start: $(loadavg)"
 round=1
 while [ "$round" -le "$ROUNDS" ]; do
     base="$WORK/round$round"
@@ -69,6 +72,6 @@ done
 summary() {
     printf '%-12s min %sx  median %sx\n' "$1" "$(sort -g "$2" | head -n 1)" "$(median < "$2")"
 }
-echo "annotool -codecov / gcc -O1 -c per unit, $ROUNDS rounds:"
+echo "annotool -codecov / gcc -O1 -c per unit, $ROUNDS rounds (load average at end: $(loadavg)):"
 summary "first unit:" "$FIRSTS"
 summary "build:" "$BUILDS"

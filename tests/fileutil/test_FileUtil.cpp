@@ -13,6 +13,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -277,6 +278,41 @@ TEST(FileUtilProcess, RunScriptResults)
     }
     EXPECT_EQ(readFile(dir / "ran.txt"), "ran\n");
     EXPECT_EQ(runScript(dir / "missing.sh"), -1);
+}
+
+// A relative name is the file in the working folder, also when it starts with "-"; the caller's
+// signal actions are back in place afterwards.
+TEST(FileUtilProcess, RunScriptTakesARelativeNameAsAFile)
+{
+    TempFolder dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    writeFile("-x.sh", "#!/bin/sh\necho ran > ran.txt\n");
+    struct sigaction interrupt = {};
+    sigaction(SIGINT, nullptr, &interrupt);
+    EXPECT_EQ(runScript("-x.sh"), 0);
+    struct sigaction after = {};
+    sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, interrupt.sa_handler);
+    EXPECT_EQ(readFile("ran.txt"), "ran\n");
+    std::filesystem::current_path(before);
+}
+
+// An interrupt that the caller ignores stays ignored in the script, as under system().
+TEST(FileUtilProcess, RunScriptKeepsAnIgnoredInterrupt)
+{
+    TempFolder dir;
+    writeFile(dir / "int.sh", "#!/bin/sh\nkill -INT $$\nexit 0\n");
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction old = {};
+    sigaction(SIGINT, &ignore, &old);
+    EXPECT_EQ(runScript(dir / "int.sh"), 0);
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigaction(SIGINT, &byDefault, nullptr);
+    EXPECT_EQ(runScript(dir / "int.sh"), -2);
+    sigaction(SIGINT, &old, nullptr);
 }
 
 // The whole output is read, more than a pipe holds included, and the status decides the result.

@@ -257,6 +257,9 @@ TEST(ProbeQuoting, WordsAndDoubleQuotedText)
     EXPECT_EQ(shellWordWhereNeeded(""), "");
     EXPECT_EQ(shellWordWhereNeeded("a;b"), "\"a;b\"");
     EXPECT_EQ(shellWordWhereNeeded("~x"), "\"~x\"");
+    EXPECT_TRUE(isShellLiteral("gcc-12"));
+    EXPECT_FALSE(isShellLiteral("$CC"));
+    EXPECT_FALSE(isShellLiteral(std::string("a\0b", 3)));
     // The Wind River package is a word of its own; the tool path is a command, kept as given.
     EXPECT_EQ(windRiverPrefix("C:\\WindRiver\\wrenv.exe", "vxworks-6.9"),
               "C:\\WindRiver\\wrenv.exe -p vxworks-6.9 ");

@@ -170,7 +170,6 @@ TEST_F(ProbeReuseTest, UnchangedInputsRunNoCompilerAndLeaveTheSameFilesAndResult
 {
     Results fresh;
     ASSERT_EQ(round(&fresh), all);
-    const auto filesAfterProbe = treeContents(temp());
     Results reused;
     EXPECT_EQ(round(&reused), none);
     EXPECT_TRUE(reused == fresh);
@@ -180,7 +179,7 @@ TEST_F(ProbeReuseTest, UnchangedInputsRunNoCompilerAndLeaveTheSameFilesAndResult
     EXPECT_TRUE(isFolder(temp() + "/targetconf_h_files/targetconf_h_files"));
     auto filesAfterReuse = treeContents(temp());
     EXPECT_EQ(round(), none);
-    EXPECT_TRUE(treeContents(temp()) == filesAfterReuse);
+    EXPECT_EQ(treeContents(temp()), filesAfterReuse);
 
     // The same two units in another temp folder, probing both times.
     const std::string reusedBase = base_;
@@ -201,7 +200,7 @@ TEST_F(ProbeReuseTest, UnchangedInputsRunNoCompilerAndLeaveTheSameFilesAndResult
         }
         *files = neutral;
     }
-    EXPECT_TRUE(filesAfterReuse == filesAfterProbing);
+    EXPECT_EQ(filesAfterReuse, filesAfterProbing);
     EXPECT_EQ(probed.systemIncludePaths, reused.systemIncludePaths);
     EXPECT_EQ(probed.target32Bit, reused.target32Bit);
 }
@@ -316,6 +315,9 @@ TEST_F(ProbeReuseTest, DoubtfulCompilersAndOptionsAreNeverReused)
         {"cc-recorder @args", false},
         {"./cc-recorder", false},
         {"CC=1 cc-recorder", false},
+        // A wrapper's key would not cover the compiler it starts.
+        {"env cc-recorder", false},
+        {"cc-recorder cc-recorder", false},
         {"cc-recorder $X", false},
         {"no-such-compiler-here", false},
     };

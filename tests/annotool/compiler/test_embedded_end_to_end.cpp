@@ -345,7 +345,9 @@ TEST(EmbeddedEndToEndFailure, MissingCompilerStopsTheRun)
         options.folder = base;
         const testsupport::ProcessResult run = testsupport::runProcess(argv, options);
         EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_NE(run.err.find(expand(c.messages)), std::string::npos) << run.err;
+        EXPECT_EQ(run.err, expand(std::string(c.messages) +
+                                  "\nError when reading settings file for code coverage "
+                                  "annotation!\n"));
         EXPECT_EQ(readFile(base + "/src/unit.c"), source);
         EXPECT_FALSE(fileExists(base + "/src/unit.c.bak"));
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ struct Case
     std::unordered_map<std::string, std::string> goalVariableMap;
     Lines testCaseLines;
     Lines coverageLines;
-    int testCaseCounter;
+    std::int64_t testCaseCounter;
 };
 
 class LineFiles : public ::testing::TestWithParam<Case>
@@ -108,6 +109,16 @@ const Case kCases[] = {
      {"TESTCASE x 1\n", "TESTCASE y 2\n"},
      {"QEV_G4 % 1\n"},
      3},
+    // Harnesses may number test cases beyond 32 bits: the counter moves past such a number.
+    {"TestCaseAboveThirtyTwoBitsKeepsLaterOnesApart",
+     "TESTCASE a 1\n",
+     "",
+     "TESTCASE b 3000000000\nTESTCASE c 1\n",
+     "QEV_G1 1 1\nQEV_G1 1 3000000000\n",
+     {},
+     {"TESTCASE a 1\n", "TESTCASE b 3000000000\n", "TESTCASE c 3000000001\n"},
+     {"QEV_G1 1 3000000001\n", "QEV_G1 1 3000000000\n"},
+     3000000002},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineFiles, ::testing::ValuesIn(kCases),

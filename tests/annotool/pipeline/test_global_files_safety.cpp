@@ -219,29 +219,34 @@ std::string GlobalFilesSafety::serialFailure_;
 std::string GlobalFilesSafety::serialReport_;
 std::string GlobalFilesSafety::serialCounts_;
 
-// Without the summaries every unit takes the full merge; both roads must write the same bytes,
-// also where the base folder's name holds a letter outside ASCII.
+// Without the summaries every unit takes the full merge; with a temp folder copied before every
+// unit (new inodes) the summaries are checked against the files' bytes. All roads must write the
+// same bytes, also where the base folder's name holds a letter outside ASCII.
 TEST_F(GlobalFilesSafety, InPlaceAppendWritesTheBytesOfTheFullMerge)
 {
     for (const std::string name : {"plain", "t\xC3\xA4nk"}) {
         Texts fast;
-        for (const bool summaries : {true, false}) {
+        for (const std::string road : {"summaries", "none", "copied"}) {
             ExampleBase base(top_->file(name));
             for (const char* unit : kUnits) {
-                if (!summaries) {
+                if (road == "none") {
                     for (const char* file : kGlobalFiles) {
                         fs::remove(base.temp() + "/" + file + ".idx");
                     }
+                } else if (road == "copied" && fs::exists(base.temp())) {
+                    fs::copy(base.temp(), base.temp() + ".copy", fs::copy_options::recursive);
+                    fs::remove_all(base.temp());
+                    fs::rename(base.temp() + ".copy", base.temp());
                 }
                 const ProcessResult run = base.annotate(unit);
                 ASSERT_EQ(0, run.status) << describe(run);
             }
             for (std::size_t i = 0; i < std::size(kGlobalFiles); ++i) {
                 const std::string text = readFile(base.temp() + "/" + kGlobalFiles[i]);
-                if (summaries) {
+                if (road == "summaries") {
                     fast.push_back(text);
                 } else {
-                    EXPECT_EQ(fast[i], text) << name << " " << kGlobalFiles[i];
+                    EXPECT_EQ(fast[i], text) << name << " " << road << " " << kGlobalFiles[i];
                 }
             }
         }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,41 +111,179 @@ TEST_F(GlobalMerges, AnalysisDatabank)
     EXPECT_EQ(-1, mergeAnalysisDatabank());
 }
 
+// The file given new bytes through a new file renamed over it, so that its inode changes as in a
+// copied temp folder.
+void replaceWithCopy(const std::string& path, const std::string& text)
+{
+    writeFile(path + ".new", text);
+    std::filesystem::rename(path + ".new", path);
+}
+
+// A summary without its second line, the identity of the file it describes.
+std::string withoutIdentity(const std::string& summary)
+{
+    const std::string::size_type first = summary.find('\n');
+    const std::string::size_type second = summary.find('\n', first + 1);
+    return first == std::string::npos || second == std::string::npos
+               ? summary
+               : summary.substr(0, first) + summary.substr(second);
+}
+
 // Appending through the summary must give the bytes the in-memory merge writes, and the subsystem
-// numbers the next unit starts from.
+// numbers the next unit starts from; also when the file moved to a new inode before every unit.
 TEST_F(GlobalMerges, DatabankAppendedInPlaceEqualsMergedInMemory)
 {
     const std::vector<std::string> units = {
-        databank({}, {}, {"T1"}),  // an empty item list is written self-closed: merged in memory
+        databank({}, {}, {"T1"}), // an empty item list is written self-closed: merged in memory
         databank({"ss1", "ss2"}, {1, 2}, {"T1"}),
         databank({"ss3"}, {3, 4}, {"T1"}),
         databank({"ss4", "ss5"}, {}, {}),
-        databank({"ss6"}, {5}, {"T3"}),  // new type definition: merged in memory
-        std::string(kDatabankHead) + "<ad:Data><ad:Subsystem id='ss7'><ad:Subsystem id='ss9'/></ad:Subsystem>"
-                                     "<ad:TestCases><ad:Stm xmlns:q='urn:q' q:a='1'><ad:Info uid='TC6'/></ad:Stm>"
-                                     "</ad:TestCases></ad:Data></ad:AnalysisDatabank>",
+        databank({"ss6"}, {5}, {"T3"}), // new type definition: merged in memory
+        std::string(kDatabankHead) +
+            "<ad:Data><ad:Subsystem id='ss7'><ad:Subsystem id='ss9'/></ad:Subsystem>"
+            "<ad:TestCases><ad:Stm xmlns:q='urn:q' q:a='1'><ad:Info uid='TC6'/></ad:Stm>"
+            "</ad:TestCases></ad:Data></ad:AnalysisDatabank>",
         databank({"ss10"}, {7}),
-        databank({"ss11"}, {8}, {"T\xC3\xA4"}),  // a new type with a letter outside ASCII
+        databank({}, {}, {"T1"}),               // nothing to add
+        databank({"ss11"}, {8}, {"T\xC3\xA4"}), // a new type with a letter outside ASCII
         databank({"ss12"}, {9}, {"T\xC3\xA4"}),
-        std::string(kDatabankHead) + "<ad:Definitions/><ad:Data><ad:Subsystem id='ss13' tlPath='t\xC3\xA4nk'/>"
-                                     "<ad:TestCases>\n  <ad:Stm><ad:Info uid='TC10' expr='&#xE4; &lt; 1'/></ad:Stm>\n"
-                                     "</ad:TestCases></ad:Data></ad:AnalysisDatabank>",
+        std::string(kDatabankHead) +
+            "<ad:Definitions/><ad:Data><ad:Subsystem id='ss13' tlPath='t\xC3\xA4nk'/>"
+            "<ad:TestCases>\n  <ad:Stm><ad:Info uid='TC10' expr='&#xE4; &lt; 1'/></ad:Stm>\n"
+            "</ad:TestCases></ad:Data></ad:AnalysisDatabank>",
     };
     const std::string global = g_temp + "/GlobalAnaDBDesc.xml";
     std::vector<std::string> inMemory;
+    std::vector<std::string> summaries;
     for (const std::string& unit : units) {
         writeFile(annotationContext().anaDbDescPath, unit);
         ASSERT_EQ(0, mergeAnalysisDatabank());
+        summaries.push_back(withoutIdentity(readFile(global + ".idx")));
         std::filesystem::remove(global + ".idx");
         inMemory.push_back(readFile(global));
     }
-    SetUp();
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        writeFile(annotationContext().anaDbDescPath, units[i]);
-        ASSERT_EQ(0, mergeAnalysisDatabank());
-        EXPECT_EQ(inMemory[i], readFile(global)) << i;
+    for (const bool moved : {false, true}) {
+        SetUp();
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            if (moved && fileExists(global)) {
+                replaceWithCopy(global, readFile(global));
+            }
+            writeFile(annotationContext().anaDbDescPath, units[i]);
+            ASSERT_EQ(0, mergeAnalysisDatabank());
+            EXPECT_EQ(inMemory[i], readFile(global)) << i << moved;
+            EXPECT_EQ(summaries[i], withoutIdentity(readFile(global + ".idx"))) << i << moved;
+        }
+        EXPECT_NE(std::string::npos, readFile(global + ".idx").find("\nmax 13\n"));
     }
-    EXPECT_NE(std::string::npos, readFile(global + ".idx").find("\nmax 13\n"));
+}
+
+// Two units merged, then the databank changed as case says; the third unit must give the bytes
+// and the summary of the full merge on the changed file, whether the summary still holds or not.
+struct ChangedDatabank
+{
+    const char* description;
+    // The changed file, from the file and its summary; empty: the summary itself was changed.
+    std::string (*change)(const std::string& file, std::string& summary);
+    bool summaryHolds;
+};
+
+// The summary's splice offsets moved by the given amounts, its part lengths with them, so that
+// it still reads as whole.
+std::string moveOffsets(std::string& summary, long long listBy, long long containerBy)
+{
+    std::istringstream lines(summary);
+    std::string text;
+    long long listEnd = 0;
+    long long containerEnd = 0;
+    int part = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string key;
+        fields >> key;
+        if (key == "splice") {
+            fields >> listEnd >> containerEnd;
+            line = "splice " + std::to_string(listEnd + listBy) + " " +
+                   std::to_string(containerEnd + containerBy);
+        } else if (key == "part") {
+            long long length = 0;
+            std::string hashes;
+            fields >> length;
+            std::getline(fields, hashes);
+            const long long by[3] = {listBy, containerBy - listBy, -containerBy};
+            line = "part " + std::to_string(length + by[part++]) + hashes;
+        }
+        text += line + "\n";
+    }
+    summary = text;
+    return std::string();
+}
+
+std::string replaceFirst(const std::string& file, const std::string& from, const std::string& to)
+{
+    std::string text = file;
+    const std::string::size_type at = text.find(from);
+    return at == std::string::npos ? "missing " + from : text.replace(at, from.size(), to);
+}
+
+const ChangedDatabank kChangedDatabanks[] = {
+    {"copied", [](const std::string& file, std::string&) { return file; }, true},
+    {"a byte before the item list's end",
+     [](const std::string& file, std::string&) {
+         return replaceFirst(file, "lineNr=\"1\"", "lineNr=\"7\"");
+     },
+     false},
+    {"a byte after it",
+     [](const std::string& file, std::string&) {
+         return replaceFirst(file, "tlPath=\"pss3\"", "tlPath=\"pss8\"");
+     },
+     false},
+    {"a blank more at the end", [](const std::string& file, std::string&) { return file + "\n"; },
+     false},
+    {"the last line break cut off",
+     [](const std::string& file, std::string&) { return file.substr(0, file.size() - 1); }, false},
+    {"item list end one byte later",
+     [](const std::string&, std::string& s) { return moveOffsets(s, 1, 0); }, true},
+    {"item list end one byte earlier",
+     [](const std::string&, std::string& s) { return moveOffsets(s, -1, 0); }, true},
+    {"container end one byte later",
+     [](const std::string&, std::string& s) { return moveOffsets(s, 0, 1); }, true},
+    {"container end one byte earlier",
+     [](const std::string&, std::string& s) { return moveOffsets(s, 0, -1); }, true},
+};
+
+TEST_F(GlobalMerges, ChangedDatabankGivesTheBytesOfTheFullMerge)
+{
+    const std::string global = g_temp + "/GlobalAnaDBDesc.xml";
+    for (const ChangedDatabank& c : kChangedDatabanks) {
+        std::string results[2];
+        std::string summaries[2];
+        for (const bool withSummary : {true, false}) {
+            SetUp();
+            writeFile(annotationContext().anaDbDescPath, databank({"ss1", "ss2"}, {1, 2}, {"T1"}));
+            ASSERT_EQ(0, mergeAnalysisDatabank());
+            writeFile(annotationContext().anaDbDescPath, databank({"ss3"}, {3}, {"T1"}));
+            ASSERT_EQ(0, mergeAnalysisDatabank());
+            std::string summary = readFile(global + ".idx");
+            const std::string changed = c.change(readFile(global), summary);
+            if (!changed.empty()) {
+                replaceWithCopy(global, changed);
+            }
+            writeFile(global + ".idx", summary);
+            GlobalFileIndex index;
+            if (withSummary) {
+                EXPECT_EQ(c.summaryHolds, readGlobalFileIndex(global, index)) << c.description;
+            } else {
+                std::filesystem::remove(global + ".idx");
+            }
+            writeFile(annotationContext().anaDbDescPath, databank({"ss4"}, {4}, {"T1"}));
+            ASSERT_EQ(0, mergeAnalysisDatabank()) << c.description;
+            results[withSummary] = readFile(global);
+            summaries[withSummary] = withoutIdentity(readFile(global + ".idx"));
+        }
+        EXPECT_EQ(results[false], results[true]) << c.description;
+        EXPECT_EQ(summaries[false], summaries[true]) << c.description;
+        EXPECT_NE(std::string::npos, results[true].find("id=\"ss4\"")) << c.description;
+    }
 }
 
 // One unit's road through readPreviousUnitsInfo and buildModelAnalysis with the given code
@@ -324,6 +463,33 @@ TEST_F(GlobalMerges, AppendStoppedHalfWayIsPutBack)
     ASSERT_EQ(0, lockTempFolder());
     EXPECT_EQ(before, readFile(global));
     EXPECT_FALSE(fileExists(global + ".undo"));
+}
+
+// The hash of a text split anywhere and joined equals the hash of the whole text; a changed,
+// moved or added byte changes it.
+TEST(ContentHash, JoinedPartsHashAsTheWhole)
+{
+    std::string text;
+    for (int i = 0; i < 41; ++i) {
+        text += static_cast<char>(i * 37 % 256);
+    }
+    ContentHash whole;
+    whole.add(text.data(), text.size());
+    for (std::size_t split = 0; split <= text.size(); ++split) {
+        ContentHash head;
+        ContentHash tail;
+        head.add(text.data(), split);
+        tail.add(text.data() + split, text.size() - split);
+        head.add(tail);
+        EXPECT_TRUE(head == whole) << split;
+    }
+    for (const std::string& other :
+         {text.substr(1) + text[0], text + '\0', std::string(1, '\0') + text,
+          text.substr(0, 20) + "x" + text.substr(21)}) {
+        ContentHash changed;
+        changed.add(other.data(), other.size());
+        EXPECT_FALSE(changed == whole);
+    }
 }
 
 TEST(AnnotationDocuments, FreedOnceAndForgotten)

@@ -102,6 +102,11 @@ TEST(ToolScripts, ArgumentFilesAndFailingTool)
     setTargetConfigFile(g_temp + "/targetconfig.xml");
     setScriptWorkingDirectory(g_base);
     writeFile(context.tlFunctionsPath, "stale\n");
+    // The last unit's longer files are replaced whole.
+    const std::string stale(5000, 's');
+    writeFile(g_temp + "/args4_srcmap.txt", stale);
+    writeFile(g_temp + "/call4_srcmap.sh", stale);
+    writeFile(g_temp + "/out4_smp.txt", stale);
 
     // The program folder holds no tools, so the shell cannot find srcmap: the tool failed.
     ::testing::internal::CaptureStderr();
@@ -121,6 +126,7 @@ TEST(ToolScripts, ArgumentFilesAndFailingTool)
     EXPECT_EQ(expectedTail, arguments.substr(arguments.size() - expectedTail.size()));
     EXPECT_EQ(buildToolCallScript("srcmap", g_temp + "/args4_srcmap.txt", g_temp + "/out4_smp.txt"),
               readFile(g_temp + "/call4_srcmap.sh"));
+    EXPECT_EQ(std::string::npos, readFile(g_temp + "/out4_smp.txt").find(stale.substr(0, 100)));
 
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(-2, runSrcweave());
