@@ -295,10 +295,9 @@ void appendNotInstrumented(xmlDoc* report, const std::string& path) {
   }
 }
 
-
 // Where a linked item goes: its mark on its line and, for a block, on the lines it spans.
-void addItem(const ItemPlace& where, int handled, int total, std::map<std::string, LineMarks>& marks,
-             std::map<std::string, std::string>& titles)
+void addItem(const ItemPlace& where, int handled, int total,
+             std::map<std::string, LineMarks>& marks, std::map<std::string, std::string>& titles)
 {
     titles[where.copyName] = where.userFile;
     LineMarks& copyMarks = marks[where.copyName];
@@ -334,7 +333,8 @@ void linkTree(xmlDoc* report, const std::map<std::string, ItemPlace>& places,
             if (place == places.end())
                 continue;
             const ItemPlace& where = place->second;
-            xmlSetProp(child, BAD_CAST "sourceLink", BAD_CAST sourceLink(folderName, where).c_str());
+            xmlSetProp(child, BAD_CAST "sourceLink",
+                       BAD_CAST sourceLink(folderName, where).c_str());
             int handled = 0, total = 0;
             for (xmlNode* goal = child->children; goal; goal = goal->next) {
                 if (!isElement(goal, "Property"))
@@ -445,15 +445,17 @@ bool ReportStream::writeStartTag(xmlNode* node, const std::string* link)
     for (xmlNs* ns = node->nsDef; ns; ns = ns->next) {
         if (!ns->href || !plainNamespaceName(ns->href) || xmlStrEqual(ns->prefix, BAD_CAST "xml"))
             return false;
-        writer_.attribute(ns->prefix ? "xmlns:" + std::string(reinterpret_cast<const char*>(ns->prefix))
-                                     : std::string("xmlns"),
+        writer_.attribute(ns->prefix
+                              ? "xmlns:" + std::string(reinterpret_cast<const char*>(ns->prefix))
+                              : std::string("xmlns"),
                           reinterpret_cast<const char*>(ns->href));
     }
     bool linked = false;
     for (xmlAttr* attr = node->properties; attr; attr = attr->next) {
         const char* value = "";
         if (attr->children) {
-            if (attr->children->type != XML_TEXT_NODE || attr->children->next || !attr->children->content)
+            if (attr->children->type != XML_TEXT_NODE || attr->children->next ||
+                !attr->children->content)
                 return false;
             value = reinterpret_cast<const char*>(attr->children->content);
         }
@@ -473,10 +475,12 @@ bool ReportStream::startElement(xmlNode* node)
 {
     if (open_.empty()) {
         const xmlDoc* doc = node->doc;
-        if (!doc || (doc->version && !xmlStrEqual(doc->version, BAD_CAST "1.0")) || doc->standalone >= 0)
+        if (!doc || (doc->version && !xmlStrEqual(doc->version, BAD_CAST "1.0")) ||
+            doc->standalone >= 0)
             return false;
         writer_.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-        rootPrefix_ = node->ns && node->ns->prefix ? reinterpret_cast<const char*>(node->ns->prefix) : "";
+        rootPrefix_ =
+            node->ns && node->ns->prefix ? reinterpret_cast<const char*>(node->ns->prefix) : "";
         containers_.emplace_back();
         open_.push_back(Frame{Kind::container, 0, true});
         return writeStartTag(node, nullptr);
@@ -536,7 +540,8 @@ bool ReportStream::copy(const std::string& path, const std::map<std::string, Ite
         return false;
     }
     // the copy is about as long as the report and its links
-    bytes_.reserve(static_cast<std::size_t>(info.st_size) + static_cast<std::size_t>(info.st_size) / 8);
+    bytes_.reserve(static_cast<std::size_t>(info.st_size) +
+                   static_cast<std::size_t>(info.st_size) / 8);
     cookie_io_functions_t appendText = {};
     appendText.write = [](void* cookie, const char* data, std::size_t size) -> ssize_t {
         static_cast<std::string*>(cookie)->append(data, size);
@@ -630,7 +635,7 @@ bool ReportStream::finish(const std::string& notInstrumentedPath, const std::str
     return frontend::writeTextFile(outputPath, bytes_);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
   if (argc < 8) {
