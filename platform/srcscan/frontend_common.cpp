@@ -237,7 +237,6 @@ std::string attribute(xmlNode* node, const char* name) {
   return text;
 }
 
-// Through memory, so that a failed write leaves the system's reason in errno.
 namespace {
 
 // Where libxml2's save hands its buffered output: straight to the file, keeping the first
