@@ -237,18 +237,52 @@ std::string attribute(xmlNode* node, const char* name) {
   return text;
 }
 
-// Through memory, so that a failed write leaves the system's reason in errno.
+namespace {
+
+// Where libxml2's save hands its buffered output: straight to the file, keeping the first
+// failure's errno for the caller.
+struct SaveTarget {
+  int fd = -1;
+  int error = 0;
+};
+
+int writeToFile(void* context, const char* data, int size) {
+  auto* target = static_cast<SaveTarget*>(context);
+  std::size_t done = 0;
+  while (done < static_cast<std::size_t>(size)) {
+    const ssize_t put = write(target->fd, data + done, static_cast<std::size_t>(size) - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      target->error = errno;
+      return -1;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return size;
+}
+
+}  // namespace
+
+// Written as the save produces it, not gathered in memory first: a report runs to tens of MB.
 bool saveDocument(xmlDoc* doc, const std::string& path) {
-  xmlChar* bytes = nullptr;
-  int size = 0;
-  xmlDocDumpFormatMemoryEnc(doc, &bytes, &size, "UTF-8", 1);
-  if (!bytes) {
+  SaveTarget target;
+  target.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (target.fd < 0) return false;
+  xmlSaveCtxtPtr save = xmlSaveToIO(writeToFile, nullptr, &target, "UTF-8", XML_SAVE_FORMAT);
+  if (!save) {
+    close(target.fd);
     errno = ENOMEM;
     return false;
   }
-  std::string text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
-  xmlFree(bytes);
-  return writeTextFile(path, text);
+  const long saved = xmlSaveDoc(save, doc);
+  const int closed = xmlSaveClose(save);
+  if (target.error == 0 && (saved < 0 || closed < 0)) target.error = ENOMEM;
+  if (close(target.fd) != 0 && target.error == 0) target.error = errno;
+  if (target.error != 0) {
+    errno = target.error;
+    return false;
+  }
+  return true;
 }
 
 DocPtr newDocument(const char* rootName) {

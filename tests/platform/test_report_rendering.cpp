@@ -267,3 +267,27 @@ TEST(Srchtml, UnwritableStatusFileFails) {
 }
 
 }  // namespace
+
+// srchtml writes the report with links byte for byte as libxml2's indented save of the linked
+// tree: inputs and expected outputs of that save under cases/report_copy, for reports the copy
+// streams and for those it leaves to the tree (text, comments).
+class SrchtmlReportCopy : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SrchtmlReportCopy, WritesTheBytesOfTheTreeSave) {
+  const std::string cases = std::string(GOALCOV_TEST_DATA_DIR) + "/cases/report_copy/";
+  const std::string name = GetParam();
+  TempFolder folder;
+  const std::string d = folder.path();
+  for (const char* file : {"GlobalAnnoInfo.xml", "GlobalNotInstrumentedInfo.xml", "copy1.c"})
+    writeFile(d + "/" + file, readFile(cases + file));
+  writeFile(d + "/CovReport.xml", readFile(cases + name + ".xml"));
+  makeFolder(d + "/covreport/source");
+  ASSERT_EQ(runSrchtml(d), 0) << readFile(d + "/out10_sht.txt");
+  EXPECT_EQ(readFile(d + "/CovReportWithLinks.xml"), readFile(cases + name + ".expected.xml"));
+  EXPECT_EQ(readFile(d + "/covreport/source/copy1.c.html"), readFile(cases + name + ".expected.html"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, SrchtmlReportCopy,
+                         ::testing::Values("plain", "nodecl", "noenc", "escape", "latin1", "comment", "text",
+                                           "blanks", "default", "nons_nested", "rootcase", "emptyroot2",
+                                           "innerns", "deep", "crlf"));
