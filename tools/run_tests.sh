@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what is missing, builds with warnings on and runs every test; then builds again with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs the same tests, stopping at the first error.
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs the same tests, stopping at the first error;
+# last, builds the fuzz targets with clang and runs each for 20 s.
 set -e
 cd "$(dirname "$0")/.."
 sh tools/install_deps.sh
@@ -15,3 +16,5 @@ cmake --build build-asan -j "$JOBS"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$JOBS"
+
+sh tools/run_fuzz.sh 20
