@@ -100,6 +100,8 @@ run_one() {
 }
 
 failed=0
+passed_count=0
+failed_count=0
 set -- $TARGETS
 while [ $# -gt 0 ]; do
   pids=""
@@ -111,7 +113,13 @@ while [ $# -gt 0 ]; do
     shift
   done
   for pid in $pids; do
-    wait "$pid" || failed=1
+    if wait "$pid"; then
+      passed_count=$((passed_count + 1))
+    else
+      failed=1
+      failed_count=$((failed_count + 1))
+    fi
   done
 done
+echo "fuzz: $passed_count passed, $failed_count failed"
 exit $failed
