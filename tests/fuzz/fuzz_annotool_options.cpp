@@ -5,6 +5,7 @@
 #include "RunSettings.h"
 
 #include "support_pipeline.h"
+#include "fuzz_annotool_state.h"
 #include "fuzz_input.h"
 #include "test_files.h"
 
@@ -18,19 +19,6 @@ namespace {
 
 std::string g_base; // B of the in-process run
 xmlDocPtr g_settings = nullptr;
-
-void resetStores()
-{
-    AnnotationContext& context = annotationContext();
-    xmlFreeDoc(context.optionsDocument);
-    xmlFreeDoc(context.settingsDocument);
-    context = AnnotationContext();
-    compileSettings() = CompileSettings();
-    setCompilerKind(COMPILER_UNKNOWN);
-    setCompileEnvironment(ENVIRONMENT_UNKNOWN);
-    setVxWorks653(false);
-    setVxWorksRtp(false);
-}
 
 } // namespace
 
@@ -46,11 +34,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    resetStores();
+    fuzzsupport::resetAnnotoolStores();
     fuzzsupport::writeInputFile(g_base + "/options.xml", data, size);
     if (readOptionsFile(g_settings) > 0) {
         readCompileOptions();
     }
-    resetStores();
+    fuzzsupport::resetAnnotoolStores();
     return 0;
 }

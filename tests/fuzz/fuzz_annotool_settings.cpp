@@ -6,6 +6,7 @@
 #include "RunSettings.h"
 
 #include "support_pipeline.h"
+#include "fuzz_annotool_state.h"
 #include "fuzz_input.h"
 #include "test_files.h"
 
@@ -18,19 +19,6 @@
 namespace {
 
 std::string g_base; // B of the in-process run
-
-void resetStores()
-{
-    AnnotationContext& context = annotationContext();
-    xmlFreeDoc(context.optionsDocument);
-    xmlFreeDoc(context.settingsDocument);
-    context = AnnotationContext();
-    compileSettings() = CompileSettings();
-    setCompilerKind(COMPILER_UNKNOWN);
-    setCompileEnvironment(ENVIRONMENT_UNKNOWN);
-    setVxWorks653(false);
-    setVxWorksRtp(false);
-}
 
 } // namespace
 
@@ -47,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    resetStores();
+    fuzzsupport::resetAnnotoolStores();
     AnnotationContext& context = annotationContext();
     context.settingsFilePath = g_base + "/ODCodeAnnotation.xml";
     fuzzsupport::writeInputFile(context.settingsFilePath, data, size);
@@ -59,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!annotationContext().workFolder.empty()) {
         testsupport::removeTree(getTempDirectory());
     }
-    resetStores();
+    fuzzsupport::resetAnnotoolStores();
     return 0;
 }
