@@ -431,13 +431,243 @@ bool restoreTail(int descriptor, off_t offset, int record, off_t recordAt, off_t
            copyBytes(record, recordAt, descriptor, offset, length);
 }
 
+// The record of a shift under way (globalPath + ".shift"): the splice offsets, the old size, the
+// inserted list length, the progress mark and the old bytes from the container's end tag on. The
+// mark X keeps the file such that [0, X) is old and [X + listLength, containerEnd + listLength)
+// holds the old [X, containerEnd); moves in either direction keep that with chunks no longer than
+// listLength, so a move stopped anywhere can be done again.
+std::string shiftPath(const std::string& globalPath)
+{
+    return globalPath + ".shift";
+}
+
+const char* const kShiftHeader = "goalcov-shift 1\n";
+const int kFieldWidth = 20;
+
+struct Shift
+{
+    off_t listEnd = 0;
+    off_t containerEnd = 0;
+    off_t size = 0;
+    off_t listLength = 0;
+    off_t mark = 0;
+};
+
+std::string shiftField(off_t value)
+{
+    std::string text = std::to_string(static_cast<long long>(value));
+    return std::string(static_cast<std::size_t>(kFieldWidth) - text.size(), '0') + text + "\n";
+}
+
+const off_t kMarkAt = static_cast<off_t>(std::strlen(kShiftHeader)) + 4 * (kFieldWidth + 1);
+const off_t kShiftTailAt = kMarkAt + kFieldWidth + 1;
+
+AppendFault g_appendFault;
+const int kStoppedForTesting = 86;
+
+// A test stops the process at a step as a kill would.
+void stopPoint(int step, int stopAt)
+{
+    if (step == stopAt) {
+        _exit(kStoppedForTesting);
+    }
+}
+
+// Moves the old bytes one chunk towards target (listEnd: forwards, containerEnd: put back) and
+// records the new mark; false when a copy or the record fails. Counts two steps for tests.
+bool moveChunk(int descriptor, int record, Shift& shift, off_t target, int& step, int stopAt)
+{
+    stopPoint(step++, stopAt);
+    off_t chunk = shift.listLength;
+    if (g_appendFault.chunk > 0) {
+        chunk = std::min(chunk, g_appendFault.chunk);
+    }
+    bool copied;
+    off_t mark;
+    if (target < shift.mark) {
+        chunk = std::min(chunk, shift.mark - target);
+        mark = shift.mark - chunk;
+        copied = copyBytes(descriptor, mark, descriptor, mark + shift.listLength, chunk);
+    } else {
+        chunk = std::min(chunk, target - shift.mark);
+        mark = shift.mark + chunk;
+        copied =
+            copyBytes(descriptor, shift.mark + shift.listLength, descriptor, shift.mark, chunk);
+    }
+    stopPoint(step++, stopAt);
+    const std::string field = shiftField(mark);
+    if (!copied || !writeAt(record, kMarkAt, field.data(), field.size())) {
+        return false;
+    }
+    shift.mark = mark;
+    return true;
+}
+
+// Puts the old file back from a shift record: moves the old bytes back, writes the old end, cuts
+// the file at its old size.
+bool undoShift(int descriptor, int record, Shift& shift)
+{
+    std::string tail;
+    if (!readAt(record, kShiftTailAt, static_cast<std::size_t>(shift.size - shift.containerEnd),
+                tail) ||
+        static_cast<off_t>(tail.size()) != shift.size - shift.containerEnd) {
+        return false;
+    }
+    for (int step = 0; shift.mark < shift.containerEnd && shift.listLength > 0;) {
+        if (!moveChunk(descriptor, record, shift, shift.containerEnd, step,
+                       g_appendFault.stopUndoAt)) {
+            return false;
+        }
+    }
+    return writeAt(descriptor, shift.containerEnd, tail.data(), tail.size()) &&
+           ftruncate(descriptor, shift.size) == 0;
+}
+
+// Reads a shift record; false when it is not one (cut or foreign).
+bool readShift(int record, Shift& shift)
+{
+    std::string head;
+    if (!readAt(record, 0, static_cast<std::size_t>(kShiftTailAt), head) ||
+        static_cast<off_t>(head.size()) != kShiftTailAt ||
+        head.compare(0, std::strlen(kShiftHeader), kShiftHeader) != 0) {
+        return false;
+    }
+    off_t* const fields[] = {&shift.listEnd, &shift.containerEnd, &shift.size, &shift.listLength,
+                             &shift.mark};
+    std::size_t at = std::strlen(kShiftHeader);
+    for (off_t* field : fields) {
+        *field = static_cast<off_t>(std::strtoll(head.c_str() + at, nullptr, 10));
+        at += kFieldWidth + 1;
+    }
+    return 0 <= shift.listEnd && shift.listEnd <= shift.containerEnd &&
+           shift.containerEnd <= shift.size && 0 <= shift.listLength &&
+           shift.listEnd <= shift.mark && shift.mark <= shift.containerEnd;
+}
+
+// Splices by copying the old end, from the item list's end tag on, to an undo record and back
+// behind listItems: for lists that are short beside the bytes that follow them.
+bool spliceThroughRecord(const std::string& globalPath, int descriptor, off_t size,
+                         const GlobalFileIndex& index, const std::string& listItems,
+                         const std::string& containerItems)
+{
+    bool done = false;
+    const off_t offset = index.listEnd;
+    const std::string header = kUndoHeader + std::to_string(static_cast<long long>(offset)) + "\n";
+    const off_t recordAt = static_cast<off_t>(header.size());
+    const bool recorded = replaceFileQuietly(undoPath(globalPath), [&](FILE* file) {
+        return std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
+               std::fflush(file) == 0 &&
+               copyBytes(descriptor, offset, fileno(file), recordAt, size - offset);
+    });
+    const int record = recorded ? open(undoPath(globalPath).c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (recorded && record < 0) {
+        std::remove(undoPath(globalPath).c_str());
+    }
+    if (record < 0) {
+        return false;
+    }
+    std::string end;
+    const off_t added = static_cast<off_t>(listItems.size() + containerItems.size());
+    const off_t middle = index.containerEnd - offset;
+    bool restored = true;
+    if (added > 0 && posix_fallocate(descriptor, size, added) != 0) {
+        restored = ftruncate(descriptor, size) == 0;
+    } else {
+        done = writeAt(descriptor, offset, listItems.data(), listItems.size()) &&
+               copyBytes(record, recordAt, descriptor,
+                         offset + static_cast<off_t>(listItems.size()), middle) &&
+               readAt(record, recordAt + middle,
+                      static_cast<std::size_t>(size - index.containerEnd), end) &&
+               writeAt(descriptor, index.containerEnd + static_cast<off_t>(listItems.size()),
+                       (containerItems + end).data(), containerItems.size() + end.size()) &&
+               ftruncate(descriptor, size + added) == 0;
+        if (!done) {
+            restored = restoreTail(descriptor, offset, record, recordAt, size - offset);
+        }
+    }
+    close(record);
+    // Kept when the file could not be put back: the next run tries again.
+    if (done || restored) {
+        std::remove(undoPath(globalPath).c_str());
+    } else {
+        printError("Failed to restore the end of file " + globalPath + " after a failed write");
+    }
+    return done;
+}
+
+// Splices by moving the bytes between the end tags inside the file under a shift record; the old
+// end goes to the record and is written back behind containerItems.
+bool spliceByShift(const std::string& globalPath, int descriptor, off_t size,
+                   const GlobalFileIndex& index, const std::string& listItems,
+                   const std::string& containerItems)
+{
+    Shift shift;
+    shift.listEnd = index.listEnd;
+    shift.containerEnd = index.containerEnd;
+    shift.size = size;
+    shift.listLength = static_cast<off_t>(listItems.size());
+    shift.mark = shift.listLength > 0 ? shift.containerEnd : shift.listEnd;
+    std::string header = kShiftHeader;
+    for (off_t field :
+         {shift.listEnd, shift.containerEnd, shift.size, shift.listLength, shift.mark}) {
+        header += shiftField(field);
+    }
+    const bool recorded = replaceFileQuietly(shiftPath(globalPath), [&](FILE* file) {
+        return std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
+               std::fflush(file) == 0 &&
+               copyBytes(descriptor, shift.containerEnd, fileno(file), kShiftTailAt,
+                         shift.size - shift.containerEnd);
+    });
+    const int record = recorded ? open(shiftPath(globalPath).c_str(), O_RDWR | O_CLOEXEC) : -1;
+    if (recorded && record < 0) {
+        std::remove(shiftPath(globalPath).c_str());
+    }
+    if (record < 0) {
+        return false;
+    }
+    const off_t added = static_cast<off_t>(listItems.size() + containerItems.size());
+    bool done = false;
+    bool restored = true;
+    int step = 0;
+    stopPoint(step++, g_appendFault.stopAt);
+    if (added > 0 && posix_fallocate(descriptor, size, added) != 0) {
+        restored = ftruncate(descriptor, size) == 0;
+    } else {
+        std::string end;
+        done =
+            readAt(record, kShiftTailAt, static_cast<std::size_t>(size - shift.containerEnd), end);
+        while (done && shift.mark > shift.listEnd) {
+            done = step != g_appendFault.failAt &&
+                   moveChunk(descriptor, record, shift, shift.listEnd, step, g_appendFault.stopAt);
+        }
+        done = done && writeAt(descriptor, shift.listEnd, listItems.data(), listItems.size());
+        stopPoint(step++, g_appendFault.stopAt);
+        done = done &&
+               writeAt(descriptor, shift.containerEnd + shift.listLength,
+                       (containerItems + end).data(), containerItems.size() + end.size()) &&
+               ftruncate(descriptor, size + added) == 0;
+        stopPoint(step++, g_appendFault.stopAt);
+        if (!done) {
+            restored = undoShift(descriptor, record, shift);
+        }
+    }
+    close(record);
+    // Kept when the file could not be put back: the next run tries again.
+    if (done || restored) {
+        std::remove(shiftPath(globalPath).c_str());
+    } else {
+        printError("Failed to restore the end of file " + globalPath + " after a failed write");
+    }
+    return done;
+}
+
 // Splices new elements into the global file in place, with the bytes the in-memory merge writes:
 // listItems right before the item list's end tag (when index names one), containerItems right
-// before the end tag of the container that closes the root. The old end, from the item list's
-// end tag on, goes to the record first and is copied back from there behind listItems. The space
-// is reserved before anything is overwritten, so a full disk fails first; should a write fail all
-// the same, the old end is put back. On success index follows the file; false, file unchanged,
-// when the end tags do not stand where index says or the write fails.
+// before the end tag of the container that closes the root. The bytes between the end tags move
+// inside the file when the list is long enough to move them in few chunks, through an undo record
+// otherwise. The space is reserved before anything is overwritten, so a full disk fails first;
+// should a write fail all the same, the old file is put back. On success index follows the file;
+// false, file unchanged, when the end tags do not stand where index says or the write fails.
 bool spliceBeforeEndTags(const std::string& globalPath, GlobalFileIndex& index,
                          const std::string& listItems, const std::string& containerItems)
 {
@@ -448,49 +678,13 @@ bool spliceBeforeEndTags(const std::string& globalPath, GlobalFileIndex& index,
     struct stat info;
     bool done = false;
     if (fstat(descriptor, &info) == 0 && endTagsInPlace(descriptor, info.st_size, index)) {
-        const off_t size = info.st_size;
-        const off_t offset = index.listEnd;
-        const std::string header =
-            kUndoHeader + std::to_string(static_cast<long long>(offset)) + "\n";
-        const off_t recordAt = static_cast<off_t>(header.size());
-        const bool recorded = replaceFileQuietly(undoPath(globalPath), [&](FILE* file) {
-            return std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
-                   std::fflush(file) == 0 &&
-                   copyBytes(descriptor, offset, fileno(file), recordAt, size - offset);
-        });
-        const int record = recorded ? open(undoPath(globalPath).c_str(), O_RDONLY | O_CLOEXEC) : -1;
-        if (recorded && record < 0) {
-            std::remove(undoPath(globalPath).c_str());
-        }
-        if (record >= 0) {
-            std::string end;
-            const off_t added = static_cast<off_t>(listItems.size() + containerItems.size());
-            const off_t middle = index.containerEnd - offset;
-            bool restored = true;
-            if (added > 0 && posix_fallocate(descriptor, size, added) != 0) {
-                restored = ftruncate(descriptor, size) == 0;
-            } else {
-                done =
-                    writeAt(descriptor, offset, listItems.data(), listItems.size()) &&
-                    copyBytes(record, recordAt, descriptor,
-                              offset + static_cast<off_t>(listItems.size()), middle) &&
-                    readAt(record, recordAt + middle,
-                           static_cast<std::size_t>(size - index.containerEnd), end) &&
-                    writeAt(descriptor, index.containerEnd + static_cast<off_t>(listItems.size()),
-                            (containerItems + end).data(), containerItems.size() + end.size()) &&
-                    ftruncate(descriptor, size + added) == 0;
-                if (!done) {
-                    restored = restoreTail(descriptor, offset, record, recordAt, size - offset);
-                }
-            }
-            close(record);
-            // Kept when the file could not be put back: the next run tries again.
-            if (done || restored) {
-                std::remove(undoPath(globalPath).c_str());
-            } else {
-                printError("Failed to restore the end of file " + globalPath + " after a failed write");
-            }
-        }
+        const off_t middle = index.containerEnd - index.listEnd;
+        const off_t list = static_cast<off_t>(listItems.size());
+        done = list * g_appendFault.maxMoves >= middle
+                   ? spliceByShift(globalPath, descriptor, info.st_size, index, listItems,
+                                   containerItems)
+                   : spliceThroughRecord(globalPath, descriptor, info.st_size, index, listItems,
+                                         containerItems);
     }
     done = close(descriptor) == 0 && done;
     if (done) {
@@ -859,8 +1053,35 @@ bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index
     return true;
 }
 
+void setAppendFaultForTesting(const AppendFault& fault)
+{
+    g_appendFault = fault;
+}
+
 void finishInterruptedAppend(const std::string& globalPath)
 {
+    const int shiftRecord = open(shiftPath(globalPath).c_str(), O_RDWR | O_CLOEXEC);
+    if (shiftRecord >= 0) {
+        Shift shift;
+        if (!readShift(shiftRecord, shift)) {
+            close(shiftRecord);
+            std::remove(shiftPath(globalPath).c_str());
+        } else {
+            const int descriptor = open(globalPath.c_str(), O_RDWR | O_CLOEXEC);
+            bool restored = descriptor >= 0 && undoShift(descriptor, shiftRecord, shift);
+            if (descriptor >= 0) {
+                restored = close(descriptor) == 0 && restored;
+            }
+            close(shiftRecord);
+            if (!restored) {
+                printError("Failed to restore the end of file " + globalPath +
+                           " after an interrupted write");
+                return;
+            }
+            removeGlobalFileIndex(globalPath);
+            std::remove(shiftPath(globalPath).c_str());
+        }
+    }
     const int record = open(undoPath(globalPath).c_str(), O_RDONLY | O_CLOEXEC);
     if (record < 0) {
         return;

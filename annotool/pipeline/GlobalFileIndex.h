@@ -76,6 +76,22 @@ bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index
 // no-op when there is no record; prints a message when the file cannot be put back.
 void finishInterruptedAppend(const std::string& globalPath);
 
+// For tests: an in-place append that moves the bytes between the end tags inside the file exits
+// with code 86 at step stopAt, as if killed (0: before the space is reserved, then before each
+// move and before its progress is recorded, after the list items, after the rest), or fails the
+// move that starts at step failAt (-1: never); moves are at most chunk bytes when chunk is
+// positive; lists shorter than 1/maxMoves of the bytes between the end tags go through the undo
+// record instead.
+struct AppendFault
+{
+    int stopAt = -1;
+    int failAt = -1;
+    off_t chunk = 0;
+    off_t maxMoves = 1024;
+    int stopUndoAt = -1; // the steps of the moves that put an interrupted append back
+};
+void setAppendFaultForTesting(const AppendFault& fault);
+
 // Shared by the merges of the global files.
 // The TypeDefinition names below a Definitions element (none for null).
 void collectTypeNames(xmlNodePtr definitions, std::set<std::string>& names);

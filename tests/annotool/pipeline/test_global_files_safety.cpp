@@ -374,7 +374,8 @@ TEST_F(GlobalFilesSafety, FullDiskLosesNoEarlierUnit)
         for (const fs::directory_entry& entry : fs::directory_iterator(base.temp())) {
             const std::string name = entry.path().filename().string();
             EXPECT_TRUE(name.find(".tmp") == std::string::npos &&
-                        name.find(".undo") == std::string::npos)
+                        name.find(".undo") == std::string::npos &&
+                        name.find(".shift") == std::string::npos)
                 << limit << entry.path();
         }
         const ProcessResult again = base.annotateAgain("control");

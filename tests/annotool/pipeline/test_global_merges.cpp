@@ -5,6 +5,9 @@
 #include "AnnotationContext.h"
 #include "GlobalFileIndex.h"
 #include "ModeEntryPoints.h"
+#include "PipelineXml.h"
+
+#include "FileUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace testing_pipeline;
 
@@ -30,6 +36,7 @@ protected:
         std::filesystem::create_directory(g_temp + "/u");
         annotationContext().notInstrumentedInfoPath = g_temp + "/u/NotInstrumentedInfo.xml";
         annotationContext().anaDbDescPath = g_temp + "/u/AnaDBDesc.xml";
+        annotationContext().replacingUnit = false;
     }
 };
 
@@ -462,6 +469,99 @@ TEST_F(GlobalMerges, AppendStoppedHalfWayIsPutBack)
     annotationContext().gdInfoPath = g_temp + "/GDInfo.txt";
     ASSERT_EQ(0, lockTempFolder());
     EXPECT_EQ(before, readFile(global));
+    EXPECT_FALSE(fileExists(global + ".undo"));
+}
+
+// Runs action in a child process under fault: its exit code.
+template <typename Action> int inChild(const AppendFault& fault, Action action)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        setAppendFaultForTesting(fault);
+        _exit(action());
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const int kStopped = 86;
+
+// An append that moves the bytes between the end tags inside the file, stopped at every step as
+// by a kill (and its recovery stopped too), is put back by the next run before it reads the file;
+// a move that fails puts the file back at once; the unit merged again gives the uninterrupted
+// bytes. A short list goes through the undo record.
+TEST_F(GlobalMerges, ShiftStoppedOrFailedAtAnyStepIsPutBack)
+{
+    const std::string global = g_temp + "/GlobalAnaDBDesc.xml";
+    for (const std::string& unit :
+         {databank({"ss1"}, {1}, {"T1"}), databank({"ss2", "ss3"}, {2}, {"T1"})}) {
+        writeFile(annotationContext().anaDbDescPath, unit);
+        ASSERT_EQ(0, mergeAnalysisDatabank());
+    }
+    const std::string before = readFile(global);
+    const std::string summary = readFile(global + ".idx");
+    const auto putBefore = [&] {
+        writeFile(global, before);
+        writeFile(global + ".idx", summary);
+    };
+    writeFile(annotationContext().anaDbDescPath, databank({"ss4"}, {3, 4}, {"T1"}));
+    ASSERT_EQ(0, mergeAnalysisDatabank());
+    const std::string after = readFile(global);
+    const auto merge = [] { return mergeAnalysisDatabank() == 0 ? 0 : 1; };
+    const auto recover = [&] {
+        finishInterruptedAppend(global);
+        return 0;
+    };
+
+    AppendFault fault;
+    fault.chunk = 7;
+    int stops = 0;
+    for (fault.stopAt = 0; fault.stopAt < 1000; ++fault.stopAt) {
+        putBefore();
+        const int code = inChild(fault, merge);
+        if (code == 0) {
+            EXPECT_EQ(after, readFile(global));
+            break;
+        }
+        ASSERT_EQ(kStopped, code) << fault.stopAt;
+        ++stops;
+        EXPECT_TRUE(fileExists(global + ".shift")) << fault.stopAt;
+        for (int undoStop : {0, 1, 4, 7}) {
+            AppendFault recovery;
+            recovery.chunk = 3;
+            recovery.stopUndoAt = undoStop;
+            const int undone = inChild(recovery, recover);
+            EXPECT_TRUE(undone == kStopped || undone == 0) << fault.stopAt << " " << undoStop;
+        }
+        EXPECT_EQ(0, inChild(AppendFault(), recover));
+        EXPECT_EQ(before, readFile(global)) << fault.stopAt;
+        EXPECT_FALSE(fileExists(global + ".shift")) << fault.stopAt;
+        ASSERT_EQ(0, mergeAnalysisDatabank()) << fault.stopAt;
+        EXPECT_EQ(after, readFile(global)) << fault.stopAt;
+    }
+    EXPECT_GT(stops, 24);
+
+    for (int failAt : {1, 3, 9, 17}) {
+        putBefore();
+        AppendFault failing;
+        failing.chunk = 7;
+        failing.failAt = failAt;
+        GlobalFileIndex index;
+        ASSERT_TRUE(readGlobalFileIndex(global, index));
+        XmlDocPtr unit(pipeline::parseLargeXmlFile(annotationContext().anaDbDescPath));
+        setAppendFaultForTesting(failing);
+        EXPECT_FALSE(appendDatabankInPlace(global, index, unit.get())) << failAt;
+        setAppendFaultForTesting(AppendFault());
+        EXPECT_EQ(before, readFile(global)) << failAt;
+        EXPECT_FALSE(fileExists(global + ".shift")) << failAt;
+    }
+
+    putBefore();
+    AppendFault throughRecord;
+    throughRecord.stopAt = 0;
+    throughRecord.maxMoves = 0;
+    EXPECT_EQ(0, inChild(throughRecord, merge));
+    EXPECT_EQ(after, readFile(global));
     EXPECT_FALSE(fileExists(global + ".undo"));
 }
 
