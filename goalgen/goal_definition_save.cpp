@@ -83,7 +83,8 @@ struct byte_classes {
   {
     for (int c = 0x80; c < 256; c++)
       of[c] = 2;
-    of['<'] = of['>'] = of['&'] = of['"'] = of['\n'] = of['\r'] = of['\t'] = 1;
+    for (const char *p = "<>&\"\n\r\t"; *p != '\0'; p++)
+      of[(unsigned char)*p] = 1;
   }
 };
 
