@@ -46,11 +46,9 @@ void readLanguage(xmlNodePtr environment)
     if (!readAttribute(environment, "language", language)) {
         return;
     }
-    if (language == "C" || language == "c") {
-        setSourceLanguage(LANGUAGE_C);
-    } else if (language == "C++" || language == "c++" || language == "Cpp" || language == "CPP" ||
-               language == "cpp") {
-        setSourceLanguage(LANGUAGE_CPP);
+    const SourceLanguage named = sourceLanguageNamed(language);
+    if (named != LANGUAGE_NONE) {
+        setSourceLanguage(named);
     }
 }
 

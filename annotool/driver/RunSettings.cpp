@@ -83,6 +83,17 @@ void releaseCommandLineCopies()
 
 void setSourceLanguage(SourceLanguage language) { sourceLanguage = language; }
 SourceLanguage getSourceLanguage() { return sourceLanguage; }
+
+SourceLanguage sourceLanguageNamed(const std::string& name)
+{
+    if (name == "C" || name == "c") {
+        return LANGUAGE_C;
+    }
+    if (name == "C++" || name == "c++" || name == "Cpp" || name == "CPP" || name == "cpp") {
+        return LANGUAGE_CPP;
+    }
+    return LANGUAGE_NONE;
+}
 void setCompileEnvironment(CompileEnvironment environment) { compileEnvironment = environment; }
 CompileEnvironment getCompileEnvironment() { return compileEnvironment; }
 void setCompilerKind(CompilerKind kind) { compilerKind = kind; }

@@ -56,6 +56,8 @@ std::string getTempDirectory();
 // Unit and report.
 void setSourceLanguage(SourceLanguage language);
 SourceLanguage getSourceLanguage();
+// The language a settings file names: "C"/"c", "C++"/"c++"/"Cpp"/"CPP"/"cpp"; anything else none.
+SourceLanguage sourceLanguageNamed(const std::string& name);
 void setCompileEnvironment(CompileEnvironment environment);
 CompileEnvironment getCompileEnvironment();
 void setCompilerKind(CompilerKind kind);

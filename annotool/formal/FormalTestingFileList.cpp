@@ -23,14 +23,7 @@ SourceLanguage languageOf(xmlNodePtr entry)
 {
     std::string language;
     readAttribute(entry, "language", language);
-    if (language == "C" || language == "c") {
-        return LANGUAGE_C;
-    }
-    if (language == "C++" || language == "c++" || language == "Cpp" || language == "CPP" ||
-        language == "cpp") {
-        return LANGUAGE_CPP;
-    }
-    return LANGUAGE_NONE;
+    return sourceLanguageNamed(language);
 }
 
 // 1 when the entry names S, 0 when not, -1 for an entry that names no file at all.

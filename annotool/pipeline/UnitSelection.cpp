@@ -45,11 +45,9 @@ bool entryLocation(xmlNodePtr file, std::string& location, bool& byRelativePath)
 
 void applyLanguage(const std::string& language)
 {
-    if (language == "C" || language == "c") {
-        setSourceLanguage(LANGUAGE_C);
-    } else if (language == "C++" || language == "c++" || language == "Cpp" || language == "CPP" ||
-               language == "cpp") {
-        setSourceLanguage(LANGUAGE_CPP);
+    const SourceLanguage named = sourceLanguageNamed(language);
+    if (named != LANGUAGE_NONE) {
+        setSourceLanguage(named);
     }
 }
 
