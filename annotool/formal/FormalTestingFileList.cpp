@@ -6,6 +6,7 @@
 #include "RunSettings.h"
 
 using pipeline::isElementNamed;
+using pipeline::fileInBaseFolder;
 using pipeline::readAttribute;
 
 namespace {
@@ -42,14 +43,7 @@ int entryMatches(xmlNodePtr entry, const std::string& source)
     if (!readAttribute(entry, "tu_name", name) || name.empty()) {
         return 0;
     }
-    std::string candidate = getBaseDirectory() + "/";
-    if (!folder.empty()) {
-        candidate += normalizePath(folder);
-    }
-    if (candidate.back() != '/') {
-        candidate += '/';
-    }
-    return isSameFile(source, normalizePath(candidate + name)) ? 1 : 0;
+    return isSameFile(source, fileInBaseFolder(folder, name)) ? 1 : 0;
 }
 
 void takeEntry(xmlNodePtr entry)

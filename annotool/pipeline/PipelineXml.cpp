@@ -2,6 +2,7 @@
 
 #include "ErrorPrint.h"
 #include "FileUtil.h"
+#include "RunSettings.h"
 
 #include <cerrno>
 #include <climits>
@@ -114,6 +115,18 @@ std::int32_t numberAfterPrefix(const std::string& id)
         return 0;
     }
     return readDecimal(id.c_str() + 2);
+}
+
+std::string fileInBaseFolder(const std::string& folder, const std::string& name)
+{
+    std::string path = getBaseDirectory() + "/";
+    if (!folder.empty()) {
+        path += normalizePath(folder);
+    }
+    if (path.back() != '/') {
+        path += '/';
+    }
+    return normalizePath(path + name);
 }
 
 std::string baseName(const std::string& path)

@@ -39,6 +39,9 @@ std::int32_t numberAfterPrefix(const std::string& id);
 
 // The base name of a path: the text after the last "/" once backslashes are "/".
 std::string baseName(const std::string& path);
+// B + "/" + folder + "/" + name, for a file list entry's relative_path and tu_name (an empty folder
+// is B itself), with "/" separators.
+std::string fileInBaseFolder(const std::string& folder, const std::string& name);
 
 // A new element named prefix:name in namespace ns, appended as the last child of parent (or
 // free-standing for a null parent).

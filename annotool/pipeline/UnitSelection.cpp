@@ -32,14 +32,7 @@ bool entryLocation(xmlNodePtr file, std::string& location, bool& byRelativePath)
     if (unitName.empty()) {
         return true;
     }
-    std::string text = getBaseDirectory() + "/";
-    if (!value.empty()) {
-        text += normalizePath(value);
-    }
-    if (text.back() != '/') {
-        text += "/";
-    }
-    location = normalizePath(text + unitName);
+    location = fileInBaseFolder(value, unitName);
     return true;
 }
 
