@@ -5,8 +5,8 @@
 #include "RunSettings.h"
 #include "TargetConfigBuild.h"
 
-StartedGnuProbes::StartedGnuProbes(bool buildsTargetConfiguration,
-                                   const std::string& sourceFolder, const std::string& configFile)
+StartedGnuProbes::StartedGnuProbes(bool buildsTargetConfiguration, const std::string& sourceFolder,
+                                   const std::string& configFile)
 {
     // Elsewhere the scripts depend on environment tools whose side effects are not known here.
     if (getCompilerKind() != COMPILER_GNU || getCompileEnvironment() != ENVIRONMENT_LINUX ||

@@ -11,7 +11,8 @@
 // reports its failure as without the start. Starts nothing for another compiler kind or
 // environment. buildsTargetConfiguration: the caller builds the target configuration from
 // sourceFolder into configFile after collectCompilerDefaults.
-class StartedGnuProbes {
+class StartedGnuProbes
+{
 public:
     StartedGnuProbes(bool buildsTargetConfiguration, const std::string& sourceFolder,
                      const std::string& configFile);
