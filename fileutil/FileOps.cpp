@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -136,7 +137,9 @@ int createDirectories(std::string& path)
     return errno == EEXIST && isFolderPath(path) ? 1 : 0;
 }
 
-int writeWholeFileWith(const std::string& path, const std::function<bool(FILE*)>& write)
+namespace {
+
+bool writeWholeFileSilently(const std::string& path, const std::function<bool(FILE*)>& write)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     bool written = false;
@@ -145,7 +148,21 @@ int writeWholeFileWith(const std::string& path, const std::function<bool(FILE*)>
         // A full disk often shows only when the buffer is flushed on close.
         written = std::fclose(file) == 0 && written;
     }
-    if (!written) {
+    return written;
+}
+
+std::function<bool(FILE*)> textWriter(const std::string& text)
+{
+    return [&text](FILE* file) {
+        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    };
+}
+
+}  // namespace
+
+int writeWholeFileWith(const std::string& path, const std::function<bool(FILE*)>& write)
+{
+    if (!writeWholeFileSilently(path, write)) {
         std::fprintf(stderr, "Failed to write file %s\n", path.c_str());
         std::fflush(stderr);
         return 0;
@@ -155,9 +172,12 @@ int writeWholeFileWith(const std::string& path, const std::function<bool(FILE*)>
 
 int writeWholeFile(const std::string& path, const std::string& text)
 {
-    return writeWholeFileWith(path, [&text](FILE* file) {
-        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    });
+    return writeWholeFileWith(path, textWriter(text));
+}
+
+int writeWholeFileQuietly(const std::string& path, const std::string& text)
+{
+    return writeWholeFileSilently(path, textWriter(text)) ? 1 : 0;
 }
 
 #ifndef _WIN32
@@ -423,6 +443,11 @@ int copyTextFile(const std::string& source, const std::string& destination)
     return CopyFileA(from.c_str(), to.c_str(), FALSE) ? 1 : 0;
 }
 
+int copyTextFileQuietly(const std::string& source, const std::string& destination)
+{
+    return copyTextFile(source, destination);
+}
+
 #else
 
 namespace {
@@ -433,20 +458,19 @@ void printPathMessage(const char* text, const std::string& path)
     std::fflush(stderr);
 }
 
-}  // namespace
+// Why a copy failed, for the caller that reports it.
+enum class CopyFailure { None, OpenSource, OpenDestination, Write, Read };
 
-int copyTextFile(const std::string& source, const std::string& destination)
+CopyFailure copyTextFileSilently(const std::string& source, const std::string& destination)
 {
     FILE* in = std::fopen(source.c_str(), "r");
     if (in == nullptr) {
-        printPathMessage("Failed to open file ", source);
-        return 0;
+        return CopyFailure::OpenSource;
     }
     FILE* out = std::fopen(destination.c_str(), "w+");
     if (out == nullptr) {
-        printPathMessage("Failed to open file for writing", destination);
         std::fclose(in);
-        return 0;
+        return CopyFailure::OpenDestination;
     }
     // Text and binary mode are the same here, so large blocks copy the bytes unchanged.
     static const size_t kBlockSize = 64 * 1024;
@@ -466,14 +490,37 @@ int copyTextFile(const std::string& source, const std::string& destination)
         writeFailed = true;
     }
     if (writeFailed) {
+        return CopyFailure::Write;
+    }
+    return reachedEnd ? CopyFailure::None : CopyFailure::Read;
+}
+
+}  // namespace
+
+int copyTextFile(const std::string& source, const std::string& destination)
+{
+    switch (copyTextFileSilently(source, destination)) {
+    case CopyFailure::None:
+        return 1;
+    case CopyFailure::OpenSource:
+        printPathMessage("Failed to open file ", source);
+        break;
+    case CopyFailure::OpenDestination:
+        printPathMessage("Failed to open file for writing", destination);
+        break;
+    case CopyFailure::Write:
         printPathMessage("Failed to write to file ", destination);
-        return 0;
-    }
-    if (!reachedEnd) {
+        break;
+    case CopyFailure::Read:
         printPathMessage("Failed to read file ", source);
-        return 0;
+        break;
     }
-    return 1;
+    return 0;
+}
+
+int copyTextFileQuietly(const std::string& source, const std::string& destination)
+{
+    return copyTextFileSilently(source, destination) == CopyFailure::None ? 1 : 0;
 }
 
 int copyFileAtomically(const std::string& source, const std::string& destination)
@@ -508,6 +555,15 @@ int copyFolder(const std::string& source, const std::string& destination)
     const std::string command = "cp -rf " + shellWord(source) + " " + shellWord(destination);
     std::fflush(nullptr);
     return std::system(command.c_str()) == -1 ? 0 : 1;
+}
+
+int copyFolderQuietly(const std::string& source, const std::string& destination)
+{
+    const std::string command =
+        "cp -rf " + shellWord(source) + " " + shellWord(destination) + " 2>/dev/null";
+    std::fflush(nullptr);
+    const int status = std::system(command.c_str());
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
 }
 
 #endif

@@ -40,6 +40,8 @@ int pathExists(std::string& path);
 // Writes text to path exactly as given (created or truncated), checking every write and the close,
 // so a full disk is seen. 1 on success; 0 after "Failed to write file <path>".
 int writeWholeFile(const std::string& path, const std::string& text);
+// writeWholeFile without the message, for a caller that reports the failure later or not at all.
+int writeWholeFileQuietly(const std::string& path, const std::string& text);
 // writeWholeFile for a text that write puts on the open stream; write returns false when it
 // could not write everything (a stream error counts as well).
 int writeWholeFileWith(const std::string& path, const std::function<bool(FILE*)>& write);
@@ -100,6 +102,8 @@ private:
 
 // Copies a text file over destination (created or truncated). 1 on success; 0 after a message.
 int copyTextFile(const std::string& source, const std::string& destination);
+// copyTextFile without the message; a failed copy can leave destination cut.
+int copyTextFileQuietly(const std::string& source, const std::string& destination);
 
 #ifndef _WIN32
 // Copies source over destination through replaceFileAtomically: destination keeps its old content
@@ -113,6 +117,8 @@ int copyFileAtomically(const std::string& source, const std::string& destination
 // "cp -rf source destination" through the shell, both quoted. 0 only when no shell could run;
 // the status of the copy itself is not examined. (Not in the Windows build.)
 int copyFolder(const std::string& source, const std::string& destination);
+// The same "cp -rf" with cp's messages discarded. 1 only when cp ran and ended with status 0.
+int copyFolderQuietly(const std::string& source, const std::string& destination);
 #endif
 
 // Reads the next line of stream into line (emptied first). 1 when a line ended by a carriage
@@ -175,6 +181,46 @@ int runAndCapture(const std::string& command, std::string& output);
 // Returns -1 when the mode cannot be set or no shell can start, -2 when the script ends with a
 // non-zero status or a signal, 0 otherwise. (Windows: runs a command line directly.)
 int runScript(const std::string& scriptPath);
+
+#ifndef _WIN32
+// Where a started script's standard output and error go: to ours as it runs, or held aside until
+// its wait, so that a script started early prints at the point where it would have run.
+enum class ScriptOutput { Shared, Held };
+
+// A script started by startScript and not yet waited for. Whoever holds it owns the child: a
+// holder destroyed or overwritten before wait() waits for the child first and drops its held
+// output, so no started script outlives its holder. (Not in the Windows build.)
+class StartedScript {
+public:
+    StartedScript() = default;
+    StartedScript(StartedScript&& other) noexcept;
+    StartedScript& operator=(StartedScript&& other) noexcept;
+    StartedScript(const StartedScript&) = delete;
+    StartedScript& operator=(const StartedScript&) = delete;
+    ~StartedScript();
+
+    // True while a child was started and not yet waited for.
+    bool running() const { return child_ > 0; }
+    // Waits for the script's end with runScript's codes: -1 when it could not start (or the wait
+    // failed), -2 after a non-zero status or a signal, 0 otherwise; then prints its held output,
+    // standard output first. Later calls give the same code and print nothing.
+    int wait();
+
+private:
+    friend StartedScript startScript(const std::string& scriptPath, ScriptOutput output);
+    int finish(bool printHeld);
+    int child_ = -1;
+    int result_ = -1;
+    FILE* heldOutput_ = nullptr;
+    FILE* heldError_ = nullptr;
+};
+
+// runScript's start without its wait: makes the script executable (0755) and starts it through
+// the shell. The result's wait() gives runScript's codes, -1 at once when nothing could start
+// (also when no file could hold its output).
+StartedScript startScript(const std::string& scriptPath,
+                          ScriptOutput output = ScriptOutput::Shared);
+#endif
 
 // Attribute setters: create or replace the attribute. 0 when the value is missing (element left
 // unchanged) or no memory is left, else 1.

@@ -9,6 +9,7 @@
 #else
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -70,10 +71,11 @@ int runAndCapture(const std::string& command, std::string& output)
     return 0;
 }
 
-int runScript(const std::string& scriptPath)
+StartedScript startScript(const std::string& scriptPath, ScriptOutput output)
 {
+    StartedScript started;
     if (chmod(scriptPath.c_str(), 0755) != 0) {
-        return -1;
+        return started;
     }
     // The shell runs the script itself, so one shell starts instead of two (system() would add
     // "sh -c" in front). The path goes as an argument, never as shell text; "./" keeps a bare
@@ -83,8 +85,108 @@ int runScript(const std::string& scriptPath)
     char shell[] = "sh";
     char* const arguments[] = {shell, const_cast<char*>(script.c_str()), nullptr};
 
-    // While the script runs, the terminal's interrupt and quit reach the child only, and the
-    // child starts with the caller's signal mask, as under system().
+    // The child starts with the caller's signal mask and dispositions, as under system(); what
+    // the caller ignores stays ignored in the child.
+    sigset_t mask;
+    sigprocmask(SIG_SETMASK, nullptr, &mask);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+
+    // Held output goes to unnamed files outside every folder the script works in.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    bool ready = true;
+    if (output == ScriptOutput::Held) {
+        started.heldOutput_ = std::tmpfile();
+        started.heldError_ = std::tmpfile();
+        ready = started.heldOutput_ != nullptr && started.heldError_ != nullptr &&
+                fcntl(fileno(started.heldOutput_), F_SETFD, FD_CLOEXEC) == 0 &&
+                fcntl(fileno(started.heldError_), F_SETFD, FD_CLOEXEC) == 0 &&
+                posix_spawn_file_actions_adddup2(&actions, fileno(started.heldOutput_), 1) == 0 &&
+                posix_spawn_file_actions_adddup2(&actions, fileno(started.heldError_), 2) == 0;
+    }
+
+    // Our own buffered output must come before the child's in shared streams.
+    std::fflush(nullptr);
+    pid_t child = -1;
+    if (ready &&
+        posix_spawn(&child, "/bin/sh", &actions, &attributes, arguments, environ) == 0) {
+        started.child_ = child;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return started;
+}
+
+StartedScript::StartedScript(StartedScript&& other) noexcept
+    : child_(other.child_),
+      result_(other.result_),
+      heldOutput_(other.heldOutput_),
+      heldError_(other.heldError_)
+{
+    other.child_ = -1;
+    other.heldOutput_ = nullptr;
+    other.heldError_ = nullptr;
+}
+
+StartedScript& StartedScript::operator=(StartedScript&& other) noexcept
+{
+    if (this != &other) {
+        finish(false);
+        child_ = other.child_;
+        result_ = other.result_;
+        heldOutput_ = other.heldOutput_;
+        heldError_ = other.heldError_;
+        other.child_ = -1;
+        other.heldOutput_ = nullptr;
+        other.heldError_ = nullptr;
+    }
+    return *this;
+}
+
+StartedScript::~StartedScript()
+{
+    finish(false);
+}
+
+int StartedScript::wait()
+{
+    return finish(true);
+}
+
+namespace {
+
+// Copies what a held stream received to target and closes it.
+void releaseHeld(FILE*& held, FILE* target, bool print)
+{
+    if (held == nullptr) {
+        return;
+    }
+    if (print && std::fseek(held, 0, SEEK_SET) == 0) {
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, held)) > 0) {
+            std::fwrite(buffer, 1, got, target);
+        }
+        std::fflush(target);
+    }
+    std::fclose(held);
+    held = nullptr;
+}
+
+}  // namespace
+
+int StartedScript::finish(bool printHeld)
+{
+    if (child_ <= 0) {
+        releaseHeld(heldOutput_, stdout, false);
+        releaseHeld(heldError_, stderr, false);
+        return result_;
+    }
+    // While the script runs, the terminal's interrupt and quit reach the child only; a handler
+    // of SIGCHLD must not take the child's status away.
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -98,47 +200,32 @@ int runScript(const std::string& scriptPath)
     sigaddset(&childBlocked, SIGCHLD);
     sigprocmask(SIG_BLOCK, &childBlocked, &oldMask);
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // What the caller already ignored stays ignored in the child.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    if (oldInterrupt.sa_handler != SIG_IGN) {
-        sigaddset(&defaults, SIGINT);
-    }
-    if (oldQuit.sa_handler != SIG_IGN) {
-        sigaddset(&defaults, SIGQUIT);
-    }
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &oldMask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    // Our own buffered output must come before the child's in shared streams.
-    std::fflush(nullptr);
-    pid_t child = -1;
-    const int spawned = posix_spawn(&child, "/bin/sh", nullptr, &attributes, arguments, environ);
-    posix_spawnattr_destroy(&attributes);
     int status = 0;
-    bool waited = false;
-    if (spawned == 0) {
-        pid_t ended;
-        do {
-            ended = waitpid(child, &status, 0);
-        } while (ended == -1 && errno == EINTR);
-        waited = ended == child;
-    }
+    pid_t ended;
+    do {
+        ended = waitpid(child_, &status, 0);
+    } while (ended == -1 && errno == EINTR);
 
     sigaction(SIGINT, &oldInterrupt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
     sigprocmask(SIG_SETMASK, &oldMask, nullptr);
 
-    if (spawned != 0 || !waited) {
-        return -1;
+    if (ended != child_) {
+        result_ = -1;
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        result_ = -2;
+    } else {
+        result_ = 0;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return -2;
-    }
-    return 0;
+    child_ = -1;
+    releaseHeld(heldOutput_, stdout, printHeld);
+    releaseHeld(heldError_, stderr, printHeld);
+    return result_;
+}
+
+int runScript(const std::string& scriptPath)
+{
+    return startScript(scriptPath).wait();
 }
 
 #endif

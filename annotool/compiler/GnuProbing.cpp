@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+#include <vector>
+
 #include "CompileSettings.h"
 #include "CompilerDefaults.h"
 #include "ErrorPrint.h"
@@ -223,114 +226,336 @@ std::string buildGnuMacroTableScript(const GnuScriptValues& values,
     return text;
 }
 
-int probeGnuIncludePaths()
+namespace {
+
+// What the include probe runs with: equal inputs give the same script, files and key.
+struct IncludeProbeInputs {
+    CompileEnvironment environment = ENVIRONMENT_UNKNOWN;
+    bool vxWorks653 = false;
+    std::string compiler;
+    std::string tempFolder;
+    std::string text;
+
+    bool operator==(const IncludeProbeInputs& other) const
+    {
+        return environment == other.environment && vxWorks653 == other.vxWorks653 &&
+               compiler == other.compiler && tempFolder == other.tempFolder &&
+               text == other.text;
+    }
+};
+
+// The include probe with its reuse decision taken.
+struct IncludeProbe {
+    IncludeProbeInputs inputs;
+    std::string scriptPath;
+    std::string outputPath;
+    std::string foldersPath;
+    std::string recordPath;
+    std::vector<std::string> files;
+    std::string key;
+    bool reusable = false;
+    bool reused = false;
+};
+
+// False when the source language's compiler command is empty.
+bool currentIncludeProbeInputs(IncludeProbeInputs& inputs)
 {
     const bool cpp = getSourceLanguage() == LANGUAGE_CPP;
-    const std::string compiler = cpp ? getCppCompiler() : getCCompiler();
-    if ((getSourceLanguage() == LANGUAGE_C || cpp) && compiler.empty()) {
+    inputs.compiler = cpp ? getCppCompiler() : getCCompiler();
+    if ((getSourceLanguage() == LANGUAGE_C || cpp) && inputs.compiler.empty()) {
+        return false;
+    }
+    inputs.environment = getCompileEnvironment();
+    inputs.vxWorks653 = isVxWorks653();
+    inputs.tempFolder = getTempDirectory();
+    inputs.text = buildGnuIncludeProbeScript(
+        currentGnuScriptValues(), inputs.tempFolder, inputs.compiler, cpp, inputs.vxWorks653,
+        inputs.tempFolder + "/get_gnu_preincl.txt", inputs.tempFolder + "/get_gnu_preincl2.txt");
+    return true;
+}
+
+// Decides whether the files of the last probe serve; changes nothing.
+IncludeProbe prepareIncludeProbe(const IncludeProbeInputs& inputs)
+{
+    IncludeProbe probe;
+    probe.inputs = inputs;
+    const std::string& tempFolder = inputs.tempFolder;
+    probe.scriptPath = tempFolder + "/get_gnu_preincl" + ".sh";
+    probe.outputPath = tempFolder + "/get_gnu_preincl.txt";
+    probe.foldersPath = tempFolder + "/get_gnu_preincl2.txt";
+    // The compiler compiles the empty header into foo.h.gch beside it.
+    probe.files = {probe.scriptPath, probe.outputPath, probe.foldersPath, tempFolder + "/foo.h",
+                   tempFolder + "/foo.h.gch"};
+    probe.recordPath = tempFolder + "/get_gnu_preincl.record";
+    probe.key = "include probe\n" + inputs.text;
+    probe.reusable = inputs.environment == ENVIRONMENT_LINUX && !inputs.vxWorks653 &&
+                     appendCompilerIdentity(inputs.compiler, probe.key);
+    appendProbeEnvironment(probe.key);
+    probe.reused = probe.reusable && probeRecordMatches(probe.recordPath, probe.key, probe.files) &&
+                   searchFoldersAsListed(probe.outputPath, probe.foldersPath);
+    return probe;
+}
+
+// The include probe started before its turn: its reuse decision and, unless reused, its script.
+struct EarlyIncludeProbe {
+    IncludeProbe probe;
+    StartedScript script;
+};
+
+std::unique_ptr<EarlyIncludeProbe>& earlyIncludeProbe()
+{
+    static std::unique_ptr<EarlyIncludeProbe> early;
+    return early;
+}
+
+// What the macro-table probe runs with.
+struct MacroTableInputs {
+    CompileEnvironment environment = ENVIRONMENT_UNKNOWN;
+    std::string cCompiler;
+    std::string cppCompiler;
+    std::string tempFolder;
+    std::string probeOptions;
+    std::string text;
+
+    bool operator==(const MacroTableInputs& other) const
+    {
+        return environment == other.environment && cCompiler == other.cCompiler &&
+               cppCompiler == other.cppCompiler && tempFolder == other.tempFolder &&
+               probeOptions == other.probeOptions && text == other.text;
+    }
+};
+
+struct MacroTableProbe {
+    MacroTableInputs inputs;
+    std::string macroFolder;
+    std::string scriptPath;
+    std::string recordPath;
+    std::string key;
+    bool reusable = false;
+    bool reused = false;
+};
+
+// False when both compiler commands are empty.
+bool currentMacroTableInputs(MacroTableInputs& inputs)
+{
+    inputs.cCompiler = getCCompiler();
+    inputs.cppCompiler = getCppCompiler();
+    if (inputs.cCompiler.empty() && inputs.cppCompiler.empty()) {
+        return false;
+    }
+    inputs.environment = getCompileEnvironment();
+    inputs.tempFolder = getTempDirectory();
+    inputs.probeOptions = buildProbeOptionString();
+    inputs.text = buildGnuMacroTableScript(currentGnuScriptValues(), getProgramDirectory(),
+                                           inputs.tempFolder + "/lib/", inputs.cCompiler,
+                                           inputs.cppCompiler, getStrictLanguageStandard());
+    return true;
+}
+
+// Decides whether the table of the last probe serves; the macro folder must exist.
+MacroTableProbe prepareMacroTableProbe(const MacroTableInputs& inputs)
+{
+    MacroTableProbe probe;
+    probe.inputs = inputs;
+    probe.macroFolder = inputs.tempFolder + "/lib/";
+    probe.scriptPath = probe.macroFolder + "get_gnu_predef" + ".sh";
+    // The table is whatever the tools leave in the folder, so the record covers all of it.
+    probe.recordPath = inputs.tempFolder + "/get_gnu_predef.record";
+    std::vector<std::string> files;
+    probe.reusable = probesReusable(inputs.environment) &&
+                     macroTableKey(inputs.text, inputs.cCompiler, inputs.cppCompiler, probe.key) &&
+                     listFolderFiles(probe.macroFolder, files);
+    probe.reused = probe.reusable && probeRecordMatches(probe.recordPath, probe.key, files);
+    return probe;
+}
+
+// Writes the compiler wrappers the script calls. False after "Failed to write file <path>"
+// (quiet: without it).
+bool writeGnuWrappers(const MacroTableProbe& probe, bool quiet)
+{
+    const CompileEnvironment environment = probe.inputs.environment;
+    if (!usesWrappers(environment)) {
+        return true;
+    }
+    const struct {
+        const std::string& compiler;
+        std::string name;
+    } wrappers[] = {{probe.inputs.cCompiler, cWrapperName(environment)},
+                    {probe.inputs.cppCompiler, cppWrapperName(environment)}};
+    for (const auto& wrapper : wrappers) {
+        if (wrapper.compiler.empty()) {
+            continue;
+        }
+        const std::string path = probe.macroFolder + wrapper.name;
+        const std::string text = buildGnuWrapperScript(wrapper.compiler, probe.inputs.probeOptions);
+        if (!(quiet ? writeWholeFileQuietly(path, text) : writeWholeFile(path, text))) {
+            return false;
+        }
+        chmod(path.c_str(), 0755);
+    }
+    return true;
+}
+
+// Records the table the tools left and names D as the macro file.
+void finishMacroTable(const MacroTableProbe& probe)
+{
+    std::vector<std::string> files;
+    if (probe.reusable && listFolderFiles(probe.macroFolder, files)) {
+        writeProbeRecord(probe.recordPath, probe.key, files);
+    }
+    setPredefinedMacroFile(probe.inputs.tempFolder);
+}
+
+struct EarlyMacroTableProbe {
+    MacroTableProbe probe;
+    StartedScript script;
+};
+
+std::unique_ptr<EarlyMacroTableProbe>& earlyMacroTableProbe()
+{
+    static std::unique_ptr<EarlyMacroTableProbe> early;
+    return early;
+}
+
+// Hands over the probe started early when it was started with these inputs. One started with
+// others is waited for and dropped: the probe then runs again at its turn, as without a start.
+template <typename Early, typename Inputs>
+std::unique_ptr<Early> takeEarly(std::unique_ptr<Early>& slot, const Inputs& inputs)
+{
+    std::unique_ptr<Early> early = std::move(slot);
+    if (early != nullptr && !(early->probe.inputs == inputs)) {
+        early.reset();
+    }
+    return early;
+}
+
+} // namespace
+
+int probeGnuIncludePaths()
+{
+    IncludeProbeInputs inputs;
+    if (!currentIncludeProbeInputs(inputs)) {
+        earlyIncludeProbe().reset();
         return -1;
     }
-    const std::string tempFolder = getTempDirectory();
-    const std::string scriptPath = tempFolder + "/get_gnu_preincl" + ".sh";
-    const std::string outputPath = tempFolder + "/get_gnu_preincl.txt";
-    const std::string foldersPath = tempFolder + "/get_gnu_preincl2.txt";
-
-    const std::string text = buildGnuIncludeProbeScript(currentGnuScriptValues(), tempFolder,
-                                                        compiler, cpp, isVxWorks653(),
-                                                        outputPath, foldersPath);
-    // The compiler compiles the empty header into foo.h.gch beside it.
-    const std::vector<std::string> files = {scriptPath, outputPath, foldersPath,
-                                            tempFolder + "/foo.h", tempFolder + "/foo.h.gch"};
-    const std::string recordPath = tempFolder + "/get_gnu_preincl.record";
-    std::string key = "include probe\n" + text;
-    const bool reusable = probesReusable(getCompileEnvironment()) &&
-                          appendCompilerIdentity(compiler, key);
-    appendProbeEnvironment(key);
-    const bool reused = reusable && probeRecordMatches(recordPath, key, files) &&
-                        searchFoldersAsListed(outputPath, foldersPath);
-    if (!reused) {
-        dropProbeRecord(recordPath);
-        if (!writeAndRunProbeScript(scriptPath, text)) {
-            return -1;
+    std::unique_ptr<EarlyIncludeProbe> early = takeEarly(earlyIncludeProbe(), inputs);
+    const IncludeProbe probe = early != nullptr ? early->probe : prepareIncludeProbe(inputs);
+    if (!probe.reused) {
+        if (early == nullptr) {
+            dropProbeRecord(probe.recordPath);
+            if (!writeAndRunProbeScript(probe.scriptPath, inputs.text)) {
+                return -1;
+            }
+        } else if (early->script.wait() != 0) {
+            return printErrorWithPath("Failed to invoke file ", probe.scriptPath);
         }
     }
     // The script's status is that of its filter, so a compiler that did not run shows only here.
-    if (!printedSearchList(outputPath)) {
+    if (!printedSearchList(probe.outputPath)) {
         return printErrorWithPath(
-            "Failed to read built in include paths of GNU compiler from file ", outputPath);
+            "Failed to read built in include paths of GNU compiler from file ", probe.outputPath);
     }
     StringList folders;
-    if (!readProbeLines(foldersPath, [&folders](std::string& line) { folders.push_back(line); })) {
+    if (!readProbeLines(probe.foldersPath,
+                        [&folders](std::string& line) { folders.push_back(line); })) {
         return printErrorWithPath(
-            "Failed to read built in include paths of GNU compiler from file ", foldersPath);
+            "Failed to read built in include paths of GNU compiler from file ", probe.foldersPath);
     }
     for (const std::string& folder : folders) {
         addSystemIncludePath(folder);
     }
-    if (reusable && !reused) {
-        writeProbeRecord(recordPath, key, files);
+    if (probe.reusable && !probe.reused) {
+        writeProbeRecord(probe.recordPath, probe.key, probe.files);
     }
     return 0;
 }
 
 int generateGnuMacroTable()
 {
-    const std::string cCompiler = getCCompiler();
-    const std::string cppCompiler = getCppCompiler();
-    if (cCompiler.empty() && cppCompiler.empty()) {
+    MacroTableInputs inputs;
+    if (!currentMacroTableInputs(inputs)) {
+        earlyMacroTableProbe().reset();
         return -1;
     }
-    const std::string tempFolder = getTempDirectory();
-    const std::string macroFolder = tempFolder + "/lib/";
+    const std::string macroFolder = inputs.tempFolder + "/lib/";
     std::string folderToCreate = macroFolder;
     if (!createDirectories(folderToCreate)) {
+        earlyMacroTableProbe().reset();
         return printErrorWithPath("Failed to create folder for temporary files ", macroFolder);
     }
-
-    const CompileEnvironment environment = getCompileEnvironment();
-    const std::string scriptPath = macroFolder + "get_gnu_predef" + ".sh";
-    const std::string text =
-        buildGnuMacroTableScript(currentGnuScriptValues(), getProgramDirectory(), macroFolder,
-                                 cCompiler, cppCompiler, getStrictLanguageStandard());
-    // The table is whatever the tools leave in the folder, so the record covers all of it.
-    const std::string recordPath = tempFolder + "/get_gnu_predef.record";
-    std::string key;
-    std::vector<std::string> files;
-    const bool reusable = probesReusable(environment) &&
-                          macroTableKey(text, cCompiler, cppCompiler, key) &&
-                          listFolderFiles(macroFolder, files);
-    if (reusable && probeRecordMatches(recordPath, key, files)) {
-        setPredefinedMacroFile(tempFolder);
+    std::unique_ptr<EarlyMacroTableProbe> early = takeEarly(earlyMacroTableProbe(), inputs);
+    const MacroTableProbe probe = early != nullptr ? early->probe : prepareMacroTableProbe(inputs);
+    if (probe.reused) {
+        setPredefinedMacroFile(inputs.tempFolder);
         return 0;
     }
-    dropProbeRecord(recordPath);
-
-    if (usesWrappers(environment)) {
-        const std::string probeOptions = buildProbeOptionString();
-        const struct {
-            const std::string& compiler;
-            std::string name;
-        } wrappers[] = {{cCompiler, cWrapperName(environment)},
-                        {cppCompiler, cppWrapperName(environment)}};
-        for (const auto& wrapper : wrappers) {
-            if (wrapper.compiler.empty()) {
-                continue;
-            }
-            const std::string path = macroFolder + wrapper.name;
-            if (!writeWholeFile(path, buildGnuWrapperScript(wrapper.compiler, probeOptions))) {
-                return -1;
-            }
-            chmod(path.c_str(), 0755);
+    if (early != nullptr) {
+        if (early->script.wait() != 0) {
+            return printErrorWithPath("Failed to invoke file ", probe.scriptPath);
         }
+        finishMacroTable(probe);
+        return 0;
     }
-
-    if (!writeAndRunProbeScript(scriptPath, text)) {
+    dropProbeRecord(probe.recordPath);
+    if (!writeGnuWrappers(probe, false) || !writeAndRunProbeScript(probe.scriptPath, inputs.text)) {
         return -1;
     }
-    files.clear();
-    if (reusable && listFolderFiles(macroFolder, files)) {
-        writeProbeRecord(recordPath, key, files);
-    }
-    setPredefinedMacroFile(tempFolder);
+    finishMacroTable(probe);
     return 0;
+}
+
+void startGnuIncludeProbe()
+{
+    earlyIncludeProbe().reset();
+    IncludeProbeInputs inputs;
+    if (!currentIncludeProbeInputs(inputs) || !probesReusable(inputs.environment)) {
+        return;
+    }
+    auto early = std::make_unique<EarlyIncludeProbe>();
+    early->probe = prepareIncludeProbe(inputs);
+    if (!early->probe.reused) {
+        // A script that cannot be written or started is left to its turn, which reports it.
+        dropProbeRecord(early->probe.recordPath);
+        if (!writeWholeFileQuietly(early->probe.scriptPath, inputs.text)) {
+            return;
+        }
+        early->script = startScript(early->probe.scriptPath, ScriptOutput::Held);
+        if (!early->script.running()) {
+            return;
+        }
+    }
+    earlyIncludeProbe() = std::move(early);
+}
+
+void startGnuMacroTable()
+{
+    earlyMacroTableProbe().reset();
+    MacroTableInputs inputs;
+    if (!currentMacroTableInputs(inputs) || !probesReusable(inputs.environment)) {
+        return;
+    }
+    std::string folderToCreate = inputs.tempFolder + "/lib/";
+    if (!createDirectories(folderToCreate)) {
+        return;
+    }
+    auto early = std::make_unique<EarlyMacroTableProbe>();
+    early->probe = prepareMacroTableProbe(inputs);
+    if (!early->probe.reused) {
+        dropProbeRecord(early->probe.recordPath);
+        if (!writeGnuWrappers(early->probe, true) ||
+            !writeWholeFileQuietly(early->probe.scriptPath, inputs.text)) {
+            return;
+        }
+        early->script = startScript(early->probe.scriptPath, ScriptOutput::Held);
+        if (!early->script.running()) {
+            return;
+        }
+    }
+    earlyMacroTableProbe() = std::move(early);
+}
+
+void dropStartedGnuProbes()
+{
+    earlyIncludeProbe().reset();
+    earlyMacroTableProbe().reset();
 }

@@ -19,6 +19,17 @@ int probeGnuIncludePaths();
 // macro file. 0 on success; -1 after a message on failure (none when both commands are empty).
 int generateGnuMacroTable();
 
+// The two probes above started ahead of their turn, for a GNU compiler under Linux: each takes
+// its reuse decision and, unless its results are reused, writes its script and starts it with its
+// output held. At its turn, probeGnuIncludePaths or generateGnuMacroTable called with the same
+// inputs waits for it and goes on exactly as after its own run (printing the held output first);
+// with other inputs it waits, drops it and probes as without a start. Quiet: a probe that cannot
+// be started here is left to its turn, which reports what fails.
+void startGnuIncludeProbe();
+void startGnuMacroTable();
+// Waits for a probe started above whose turn never came; its output is dropped.
+void dropStartedGnuProbes();
+
 // What the GNU script texts are built from.
 struct GnuScriptValues {
     CompileEnvironment environment = ENVIRONMENT_UNKNOWN;

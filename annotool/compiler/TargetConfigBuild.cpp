@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include <libxml/parser.h>
@@ -170,49 +171,66 @@ std::string buildTargetConfigScript(const TargetConfigScriptValues& values)
     }
 }
 
-int buildTargetConfiguration()
-{
-    const CompileEnvironment environment = getCompileEnvironment();
-    if (const char* refusal = refusalMessage(environment)) {
-        return printError(refusal);
-    }
-    const bool cpp = getSourceLanguage() == LANGUAGE_CPP;
-    const std::string tempFolder = getTempDirectory();
-    const std::string sourceFolder = getTargetConfigSourceFolder();
-    const std::string sourceName = normalizePath(cpp ? "/targetconf.cpp" : "/targetconf.c");
-    const std::string headerName = normalizePath("/targetconf.h");
-    const std::string includeFolderName = normalizePath("/targetconf_h_files/");
+namespace {
 
-    // Where the results may be reused, a copy that would change nothing is left out.
+// What the probe build runs with: equal inputs give the same copies, script and key.
+struct TargetConfigInputs {
+    CompileEnvironment environment = ENVIRONMENT_UNKNOWN;
+    bool cpp = false;
+    std::string sourceFolder;
+    std::string tempFolder;
+    std::string compiler;
+    std::string configFile;
+    std::string text;
+
+    bool operator==(const TargetConfigInputs& other) const
+    {
+        return environment == other.environment && cpp == other.cpp &&
+               sourceFolder == other.sourceFolder && tempFolder == other.tempFolder &&
+               compiler == other.compiler && configFile == other.configFile &&
+               text == other.text;
+    }
+};
+
+struct TargetConfigProbe {
+    TargetConfigInputs inputs;
+    std::string sourceName;
+    std::string headerName;
+    std::string includeFolderName;
+    std::string scriptPath;
+    std::string recordPath;
+    std::string programPath;
+    std::vector<std::string> files;
     std::vector<std::string> installedHeaders;
-    const bool reusable = environment == ENVIRONMENT_LINUX &&
-                          listInstalledTree(sourceFolder + includeFolderName, installedHeaders);
-    for (const std::string& name : {sourceName, headerName}) {
-        if (reusable && filesHaveSameContent(sourceFolder + name, tempFolder + name)) {
-            continue;
-        }
-        if (!copyTextFile(sourceFolder + name, tempFolder + name)) {
-            return printError("Failed to copy file " + sourceFolder + name +
-                              " to working dir, cannot generate target configuration file. ");
-        }
-    }
-    if (!(reusable && folderCopyChangesNothing(sourceFolder + includeFolderName,
-                                               tempFolder + includeFolderName, installedHeaders)) &&
-        !copyFolder(sourceFolder + includeFolderName, tempFolder + includeFolderName)) {
-        return printError("Failed to copy folder " + sourceFolder + includeFolderName +
-                    " to working dir, cannot generate target configuration file. ");
-    }
+    std::string key;
+    bool reusable = false;
+    bool keyed = false;
+    bool reused = false;
+};
+
+// The inputs of a build from sourceFolder whose probe writes configFile.
+TargetConfigInputs targetConfigInputs(const std::string& sourceFolder,
+                                      const std::string& configFile)
+{
+    TargetConfigInputs inputs;
+    inputs.environment = getCompileEnvironment();
+    inputs.cpp = getSourceLanguage() == LANGUAGE_CPP;
+    inputs.sourceFolder = sourceFolder;
+    inputs.tempFolder = getTempDirectory();
+    inputs.compiler = inputs.cpp ? getCppCompiler() : getCCompiler();
+    inputs.configFile = configFile;
 
     TargetConfigScriptValues values;
-    values.environment = environment;
-    values.tempFolder = tempFolder;
-    values.compiler = cpp ? getCppCompiler() : getCCompiler();
+    values.environment = inputs.environment;
+    values.tempFolder = inputs.tempFolder;
+    values.compiler = inputs.compiler;
     values.options = buildTargetConfigOptionString();
-    values.probeSource = tempFolder + sourceName;
-    values.probeProgram = targetConfigProgramName(environment);
-    values.configFile = getTargetConfigFile();
-    values.compileOutput = tempFolder + "/targetconf1.txt";
-    values.probeOutput = tempFolder + "/targetconf2.txt";
+    values.probeSource =
+        inputs.tempFolder + normalizePath(inputs.cpp ? "/targetconf.cpp" : "/targetconf.c");
+    values.probeProgram = targetConfigProgramName(inputs.environment);
+    values.configFile = configFile;
+    values.compileOutput = inputs.tempFolder + "/targetconf1.txt";
+    values.probeOutput = inputs.tempFolder + "/targetconf2.txt";
     values.vcvarsPath = getVcvarsPath();
     values.msvcmakePath = getMsvcmakePath();
     values.msvcTargetCpu = getMsvcTargetCpu();
@@ -220,53 +238,210 @@ int buildTargetConfiguration()
     values.cygwinPathLine = getCygwinPathLine();
     values.mingwPathLine = getMinGWPathLine();
     values.msysPathLine = getMsysPathLine();
+    inputs.text = buildTargetConfigScript(values);
+    return inputs;
+}
 
-    const std::string scriptPath = tempFolder + "/targetconf" + ".sh";
-    const std::string text = buildTargetConfigScript(values);
-    const std::string recordPath = tempFolder + "/targetconf.record";
-    const std::vector<std::string> files = {scriptPath, values.compileOutput, values.probeOutput,
-                                            tempFolder + "/" + values.probeProgram,
-                                            values.configFile};
-    // The compile reads the copies in the temp folder, the compiler and its options.
-    std::string key = "target configuration\n" + text;
-    std::vector<std::string> inputs = {tempFolder + sourceName, tempFolder + headerName};
-    for (const std::string& header : installedHeaders) {
-        if (header.back() != '/') {
-            inputs.push_back(tempFolder + includeFolderName + header);
+// The paths of the build and whether its results may be reused; reads the installed headers.
+TargetConfigProbe targetConfigProbe(const TargetConfigInputs& inputs)
+{
+    TargetConfigProbe probe;
+    probe.inputs = inputs;
+    const std::string& tempFolder = inputs.tempFolder;
+    probe.sourceName = normalizePath(inputs.cpp ? "/targetconf.cpp" : "/targetconf.c");
+    probe.headerName = normalizePath("/targetconf.h");
+    probe.includeFolderName = normalizePath("/targetconf_h_files/");
+    probe.scriptPath = tempFolder + "/targetconf" + ".sh";
+    probe.recordPath = tempFolder + "/targetconf.record";
+    probe.programPath = tempFolder + "/" + targetConfigProgramName(inputs.environment);
+    probe.files = {probe.scriptPath, tempFolder + "/targetconf1.txt",
+                   tempFolder + "/targetconf2.txt", probe.programPath, inputs.configFile};
+    // Where the results may be reused, a copy that would change nothing is left out.
+    probe.reusable = inputs.environment == ENVIRONMENT_LINUX &&
+                     listInstalledTree(inputs.sourceFolder + probe.includeFolderName,
+                                       probe.installedHeaders);
+    return probe;
+}
+
+// Copies the probe sources into the temp folder. False after "Failed to copy ..." (quiet:
+// without it, cp's messages discarded, and a folder this copy made removed again).
+bool copyProbeSources(const TargetConfigProbe& probe, bool quiet)
+{
+    const std::string& sourceFolder = probe.inputs.sourceFolder;
+    const std::string& tempFolder = probe.inputs.tempFolder;
+    for (const std::string& name : {probe.sourceName, probe.headerName}) {
+        if (probe.reusable && filesHaveSameContent(sourceFolder + name, tempFolder + name)) {
+            continue;
+        }
+        if (quiet) {
+            if (!copyTextFileQuietly(sourceFolder + name, tempFolder + name)) {
+                return false;
+            }
+        } else if (!copyTextFile(sourceFolder + name, tempFolder + name)) {
+            printError("Failed to copy file " + sourceFolder + name +
+                       " to working dir, cannot generate target configuration file. ");
+            return false;
         }
     }
-    const bool keyed = reusable && appendCompilerIdentity(values.compiler, key) &&
-                       probeOptionsReusable(getTargetConfigCompileOptions()) &&
-                       probeOptionsReusable(getTargetConfigCompilerOptions()) &&
-                       appendFileStates(inputs, key);
-    appendProbeEnvironment(key);
-    if (keyed && probeRecordMatches(recordPath, key, files)) {
-        return 0;
+    const std::string source = sourceFolder + probe.includeFolderName;
+    const std::string destination = tempFolder + probe.includeFolderName;
+    if (probe.reusable && folderCopyChangesNothing(source, destination, probe.installedHeaders)) {
+        return true;
     }
-    dropProbeRecord(recordPath);
+    if (!quiet) {
+        if (!copyFolder(source, destination)) {
+            printError("Failed to copy folder " + source +
+                       " to working dir, cannot generate target configuration file. ");
+            return false;
+        }
+        return true;
+    }
+    // Into an existing folder cp copies below it, under the source folder's name.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path made = fs::exists(destination, error)
+                              ? fs::path(destination) / fs::path(source).parent_path().filename()
+                              : fs::path(destination);
+    const bool existed = fs::exists(made, error) || error;
+    if (copyFolderQuietly(source, destination)) {
+        return true;
+    }
+    if (!existed) {
+        fs::remove_all(made, error);
+    }
+    return false;
+}
 
+// Keys the build and decides whether the last one serves; reads the copies.
+void decideTargetConfigReuse(TargetConfigProbe& probe)
+{
+    const std::string& tempFolder = probe.inputs.tempFolder;
+    // The compile reads the copies in the temp folder, the compiler and its options.
+    probe.key = "target configuration\n" + probe.inputs.text;
+    std::vector<std::string> inputs = {tempFolder + probe.sourceName,
+                                       tempFolder + probe.headerName};
+    for (const std::string& header : probe.installedHeaders) {
+        if (header.back() != '/') {
+            inputs.push_back(tempFolder + probe.includeFolderName + header);
+        }
+    }
+    probe.keyed = probe.reusable && appendCompilerIdentity(probe.inputs.compiler, probe.key) &&
+                  probeOptionsReusable(getTargetConfigCompileOptions()) &&
+                  probeOptionsReusable(getTargetConfigCompilerOptions()) &&
+                  appendFileStates(inputs, probe.key);
+    appendProbeEnvironment(probe.key);
+    probe.reused = probe.keyed && probeRecordMatches(probe.recordPath, probe.key, probe.files);
+}
+
+// Writes targetconf.sh and removes what an earlier run left. False after "Failed to write file
+// <path>" (quiet: without it).
+bool writeTargetConfigScript(const TargetConfigProbe& probe, bool quiet)
+{
+    dropProbeRecord(probe.recordPath);
     // A script cut short by a full disk must not run.
-    if (!writeWholeFile(scriptPath, text)) {
-        return -1;
+    if (!(quiet ? writeWholeFileQuietly(probe.scriptPath, probe.inputs.text)
+                : writeWholeFile(probe.scriptPath, probe.inputs.text))) {
+        return false;
     }
-    chmod(scriptPath.c_str(), 0755);
-
+    chmod(probe.scriptPath.c_str(), 0755);
     // A file or program left by an earlier run must not pass for this run's result.
-    unlink(values.configFile.c_str());
-    unlink((tempFolder + "/" + values.probeProgram).c_str());
+    unlink(probe.inputs.configFile.c_str());
+    unlink(probe.programPath.c_str());
+    return true;
+}
 
-    if (runScript(scriptPath) != 0) {
-        return printError("Failed to invoke file " + scriptPath);
+struct EarlyTargetConfigProbe {
+    TargetConfigProbe probe;
+    StartedScript script;
+};
+
+std::unique_ptr<EarlyTargetConfigProbe>& earlyTargetConfigProbe()
+{
+    static std::unique_ptr<EarlyTargetConfigProbe> early;
+    return early;
+}
+
+} // namespace
+
+int buildTargetConfiguration()
+{
+    const CompileEnvironment environment = getCompileEnvironment();
+    if (const char* refusal = refusalMessage(environment)) {
+        earlyTargetConfigProbe().reset();
+        return printError(refusal);
     }
-    FILE* result = std::fopen(values.configFile.c_str(), "r");
+    const TargetConfigInputs inputs =
+        targetConfigInputs(getTargetConfigSourceFolder(), getTargetConfigFile());
+    std::unique_ptr<EarlyTargetConfigProbe> early = std::move(earlyTargetConfigProbe());
+    if (early != nullptr && !(early->probe.inputs == inputs)) {
+        // Started with other inputs: waited for and dropped, the build runs as without it.
+        early.reset();
+    }
+    int status = 0;
+    TargetConfigProbe probe;
+    if (early != nullptr) {
+        probe = early->probe;
+        if (probe.reused) {
+            return 0;
+        }
+        status = early->script.wait();
+    } else {
+        probe = targetConfigProbe(inputs);
+        if (!copyProbeSources(probe, false)) {
+            return -1;
+        }
+        decideTargetConfigReuse(probe);
+        if (probe.reused) {
+            return 0;
+        }
+        if (!writeTargetConfigScript(probe, false)) {
+            return -1;
+        }
+        status = runScript(probe.scriptPath);
+    }
+    if (status != 0) {
+        return printError("Failed to invoke file " + probe.scriptPath);
+    }
+    FILE* result = std::fopen(inputs.configFile.c_str(), "r");
     if (result == nullptr) {
         return printError("Failed to read target configuration file");
     }
     std::fclose(result);
-    if (keyed) {
-        writeProbeRecord(recordPath, key, files);
+    if (probe.keyed) {
+        writeProbeRecord(probe.recordPath, probe.key, probe.files);
     }
     return 0;
+}
+
+void startTargetConfiguration(const std::string& sourceFolder, const std::string& configFile)
+{
+    earlyTargetConfigProbe().reset();
+    const TargetConfigInputs inputs = targetConfigInputs(sourceFolder, configFile);
+    if (inputs.environment != ENVIRONMENT_LINUX) {
+        return;
+    }
+    auto early = std::make_unique<EarlyTargetConfigProbe>();
+    early->probe = targetConfigProbe(inputs);
+    // Whatever cannot be done quietly here is left to the build's turn, which reports it.
+    if (!copyProbeSources(early->probe, true)) {
+        return;
+    }
+    decideTargetConfigReuse(early->probe);
+    if (!early->probe.reused) {
+        if (!writeTargetConfigScript(early->probe, true)) {
+            return;
+        }
+        early->script = startScript(early->probe.scriptPath, ScriptOutput::Held);
+        if (!early->script.running()) {
+            return;
+        }
+    }
+    earlyTargetConfigProbe() = std::move(early);
+}
+
+void dropStartedTargetConfiguration()
+{
+    earlyTargetConfigProbe().reset();
 }
 
 int readTargetConfiguration()

@@ -16,6 +16,15 @@
 // script not written or failed, no file).
 int buildTargetConfiguration();
 
+// The build above started ahead of its turn under Linux, from sourceFolder, its probe writing
+// configFile: copies, reuse decision and, unless reused, targetconf.sh started with its output
+// held. At its turn, buildTargetConfiguration with the same inputs waits for it and goes on
+// exactly as after its own run (printing the held output first); with other inputs it waits, drops
+// it and builds as without a start. Quiet: what fails here is left to the turn, which reports it.
+void startTargetConfiguration(const std::string& sourceFolder, const std::string& configFile);
+// Waits for a build started above whose turn never came; its output is dropped.
+void dropStartedTargetConfiguration();
+
 // Reads the target-configuration file and clears the 32-bit target flag when it declares a
 // 64-bit target. 0 when the file cannot be opened or parsed (no message), else 1.
 int readTargetConfiguration();

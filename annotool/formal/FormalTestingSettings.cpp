@@ -11,6 +11,7 @@
 #include "FrontEndOptions.h"
 #include "PipelineXml.h"
 #include "RunSettings.h"
+#include "StartedProbes.h"
 #include "TargetConfigBuild.h"
 
 #include <goalcov/formal_marker.h>
@@ -163,14 +164,18 @@ int readFormalTestingSettings()
     }
     setDefaultCompilerCommands();
     parseCompileCommandOptions();
+    const std::string targetConfigSourceFolder =
+        getProgramDirectory() + "/CodeCoverage/TargetConfiguration/src";
+    const std::string targetConfigFile = formalTestingContext().workFolder + "/targetconfig.xml";
+    const StartedGnuProbes probes(true, targetConfigSourceFolder, targetConfigFile);
     if (collectCompilerDefaults() < 0) {
         return printError("Failed to evaluate default settings of compiler.");
     }
     if (getCompileEnvironment() == ENVIRONMENT_CYGWIN) {
         detectCygwinBitness();
     }
-    setTargetConfigSourceFolder(getProgramDirectory() + "/CodeCoverage/TargetConfiguration/src");
-    setTargetConfigFile(formalTestingContext().workFolder + "/targetconfig.xml");
+    setTargetConfigSourceFolder(targetConfigSourceFolder);
+    setTargetConfigFile(targetConfigFile);
     if (buildTargetConfiguration() < 0) {
         return printError("Failed to generate target configuration file.");
     }

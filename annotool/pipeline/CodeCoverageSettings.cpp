@@ -13,6 +13,7 @@
 #include "ModeEntryPoints.h"
 #include "ReportPaths.h"
 #include "RunSettings.h"
+#include "StartedProbes.h"
 #include "TargetConfigBuild.h"
 
 #include <cctype>
@@ -333,15 +334,20 @@ int readAnnotationSettings()
     }
     setDefaultCompilerCommands();
     parseCompileCommandOptions();
+    const std::string targetConfigSourceFolder =
+        getProgramDirectory() + "/CodeCoverage/TargetConfiguration/src";
+    const std::string targetConfigFile = getTempDirectory() + "/targetconfig.xml";
+    const StartedGnuProbes probes(getAutoTargetConfig() || getTargetConfigFile().empty(),
+                                  targetConfigSourceFolder, targetConfigFile);
     if (collectCompilerDefaults() < 0) {
         return printError("Failed to evaluate default settings of compiler.");
     }
     if (getCompileEnvironment() == ENVIRONMENT_CYGWIN) {
         detectCygwinBitness();
     }
-    setTargetConfigSourceFolder(getProgramDirectory() + "/CodeCoverage/TargetConfiguration/src");
+    setTargetConfigSourceFolder(targetConfigSourceFolder);
     if (getAutoTargetConfig() || getTargetConfigFile().empty()) {
-        setTargetConfigFile(getTempDirectory() + "/targetconfig.xml");
+        setTargetConfigFile(targetConfigFile);
         if (buildTargetConfiguration() < 0) {
             return printError("Failed to generate target configuration file.");
         }

@@ -6,6 +6,7 @@
 # end min and median over the rounds of:
 #   first unit:  the first unit of a fresh base folder alone
 #   build:       the median over all units of one build (what a user's build sees per unit)
+#   whole example: the sum of annotool's times over the units of one build ÷ the sum of gcc's
 #
 # Usage: run_example_ratio.sh [program folder] [rounds]
 #   program folder: annotool with its sibling tools and goalgen (default: build/bin)
@@ -27,8 +28,10 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 
 FIRSTS="$WORK/firsts"
 BUILDS="$WORK/builds"
+WHOLES="$WORK/wholes"
 : > "$FIRSTS"
 : > "$BUILDS"
+: > "$WHOLES"
 # The machine's load decides much of the spread: print it with the results.
 loadavg() { cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo unknown; }
 echo "load average at start: $(loadavg)"
@@ -40,6 +43,8 @@ while [ "$round" -le "$ROUNDS" ]; do
     ratios="$WORK/ratios$round"
     : > "$ratios"
     line="round $round:"
+    anno_sum=0
+    gcc_sum=0
     for unit in $UNITS; do
         source="$base/src/$unit.c"
         # gcc's time: the median of three runs on the unannotated unit.
@@ -58,6 +63,8 @@ while [ "$round" -le "$ROUNDS" ]; do
             exit 1
         fi
         anno_ns=$(( $(now) - start ))
+        anno_sum=$(( anno_sum + anno_ns ))
+        gcc_sum=$(( gcc_sum + gcc_ns ))
         ratio=$(awk -v a="$anno_ns" -v g="$gcc_ns" 'BEGIN { printf "%.2f", a / g }')
         echo "$ratio" >> "$ratios"
         line="$line $unit $(awk -v a="$anno_ns" 'BEGIN { printf "%.0f", a / 1e6 }')ms/$(awk -v g="$gcc_ns" 'BEGIN { printf "%.0f", g / 1e6 }')ms=${ratio}x"
@@ -65,13 +72,16 @@ while [ "$round" -le "$ROUNDS" ]; do
     head -n 1 "$ratios" >> "$FIRSTS"
     build=$(median < "$ratios")
     echo "$build" >> "$BUILDS"
-    echo "$line  build median ${build}x"
+    whole=$(awk -v a="$anno_sum" -v g="$gcc_sum" 'BEGIN { printf "%.2f", a / g }')
+    echo "$whole" >> "$WHOLES"
+    echo "$line  build median ${build}x  whole ${whole}x"
     round=$((round + 1))
 done
 
 summary() {
-    printf '%-12s min %sx  median %sx\n' "$1" "$(sort -g "$2" | head -n 1)" "$(median < "$2")"
+    printf '%-15s min %sx  median %sx\n' "$1" "$(sort -g "$2" | head -n 1)" "$(median < "$2")"
 }
 echo "annotool -codecov / gcc -O1 -c per unit, $ROUNDS rounds (load average at end: $(loadavg)):"
 summary "first unit:" "$FIRSTS"
 summary "build:" "$BUILDS"
+summary "whole example:" "$WHOLES"

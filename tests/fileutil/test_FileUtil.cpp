@@ -280,6 +280,37 @@ TEST(FileUtilProcess, RunScriptResults)
     EXPECT_EQ(runScript(dir / "missing.sh"), -1);
 }
 
+// A started script's held output appears at its wait, after the script's end; a holder dropped
+// before its wait waits for the script all the same and prints nothing.
+TEST(FileUtilProcess, StartedScriptHoldsItsOutputUntilItsWait)
+{
+    TempFolder dir;
+    const std::string script = dir / "talk.sh";
+    const std::string done = dir / "done.txt";
+    writeFile(script, "#!/bin/sh\necho out\necho err >&2\nsleep 0.2\necho done > \"" + done +
+                          "\"\nexit 3\n");
+    for (const bool waited : {true, false}) {
+        std::remove(done.c_str());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        {
+            StartedScript started = startScript(script, ScriptOutput::Held);
+            EXPECT_TRUE(started.running());
+            if (waited) {
+                EXPECT_EQ(started.wait(), -2);
+                EXPECT_EQ(started.wait(), -2);
+                EXPECT_FALSE(started.running());
+            }
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), waited ? "out\n" : "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), waited ? "err\n" : "");
+        EXPECT_EQ(readFile(done), "done\n") << "waited " << waited;
+    }
+    StartedScript missing = startScript(dir / "missing.sh", ScriptOutput::Held);
+    EXPECT_FALSE(missing.running());
+    EXPECT_EQ(missing.wait(), -1);
+}
+
 // A relative name is the file in the working folder, also when it starts with "-"; the caller's
 // signal actions are back in place afterwards.
 TEST(FileUtilProcess, RunScriptTakesARelativeNameAsAFile)

@@ -2,11 +2,16 @@
 // compiler runs of the three GNU probes. Nothing changed: no run, and the files and the results
 // are those of a fresh probe. Any change of an input or of a file the probe left: that probe runs.
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,7 @@
 #include "GnuProbing.h"
 #include "ProbeReuse.h"
 #include "RunSettings.h"
+#include "StartedProbes.h"
 #include "TargetConfigBuild.h"
 #include "support_compiler.h"
 
@@ -126,11 +132,16 @@ public:
         setTarget32Bit(true);
     }
 
-    // Runs the three probes as one unit's settings reader would; counts the compiler runs.
-    Runs round(Results* results = nullptr)
+    // Runs the three probes as one unit's settings reader would, started side by side first when
+    // started is set; counts the compiler runs.
+    Runs round(Results* results = nullptr, bool started = false)
     {
         settingsForUnit();
         const std::string before = readFile(log);
+        std::optional<StartedGnuProbes> probes;
+        if (started) {
+            probes.emplace(true, getTargetConfigSourceFolder(), getTargetConfigFile());
+        }
         EXPECT_EQ(probeGnuIncludePaths(), 0);
         EXPECT_EQ(generateGnuMacroTable(), 0);
         EXPECT_EQ(buildTargetConfiguration(), 0) << readFile(temp() + "/targetconf1.txt");
@@ -334,5 +345,176 @@ TEST_F(ProbeReuseTest, DoubtfulCompilersAndOptionsAreNeverReused)
     EXPECT_FALSE(probeOptionsReusable({"-MD"}));
     EXPECT_FALSE(probeOptionsReusable({"-Wl,-T,x.ld"}));
 }
+
+// A recording compiler steered by files in meet: with "on" there, each probe's compile marks its
+// start and waits (10 s at most) until all three probes have started, marking that it met them;
+// with "fail.<probe>" that probe's compile fails; with "slow" the others take a moment and then
+// mark that they are done.
+std::string standInText(const std::string& log, const std::string& meet)
+{
+    return "#!/bin/sh\n"
+           "echo \"$*\" >> '" + log + "'\n"
+           "case \"$*\" in\n"
+           "*-Wp,-v*) kind=include ;;\n"
+           "*-dM*) kind=macros ;;\n"
+           "*'-o targetconf'*) kind=target ;;\n"
+           "*) exec gcc \"$@\" ;;\n"
+           "esac\n"
+           "m='" + meet + "'\n"
+           "if [ -f \"$m/on\" ]; then\n"
+           "    : > \"$m/started.$kind\"\n"
+           "    n=0\n"
+           "    while [ $n -lt 200 ]; do\n"
+           "        if [ -f \"$m/started.include\" ] && [ -f \"$m/started.macros\" ] &&\n"
+           "           [ -f \"$m/started.target\" ]; then\n"
+           "            : > \"$m/met.$kind\"\n"
+           "            break\n"
+           "        fi\n"
+           "        sleep 0.05\n"
+           "        n=$((n + 1))\n"
+           "    done\n"
+           "fi\n"
+           "if [ -f \"$m/fail.$kind\" ]; then echo \"stand-in: $kind fails\" >&2; exit 1; fi\n"
+           "if [ -f \"$m/slow\" ]; then sleep 0.3; gcc \"$@\"; s=$?; : > \"$m/done.$kind\"; "
+           "exit $s; fi\n"
+           "exec gcc \"$@\"\n";
+}
+
+const char* const probeKinds[] = {"include", "macros", "target"};
+
+// True when no child of this process is left, running or unreaped.
+bool noChildLeft()
+{
+    errno = 0;
+    return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+class StartedProbesTest : public ProbeReuseTest
+{
+public:
+    void SetUp() override
+    {
+        ProbeReuseTest::SetUp();
+        meet = dir + "/meet";
+        fs::create_directories(meet);
+        writeFile(tools + "/cc-standin", standInText(log, meet), true);
+        compiler = "cc-standin";
+    }
+
+    // The base folder's files, its path replaced, so that two bases compare.
+    std::map<std::string, std::string> neutralTree() const
+    {
+        std::map<std::string, std::string> neutral;
+        for (const auto& file : treeContents(temp())) {
+            neutral[file.first] = replaceAll(file.second, base_, "<base>");
+        }
+        return neutral;
+    }
+
+    std::string meet;
+};
+
+TEST_F(StartedProbesTest, ProbesRunSideBySideAndLeaveTheFilesOfProbesRunInTurn)
+{
+    writeFile(meet + "/on", "");
+    Results started;
+    ASSERT_EQ(round(&started, true), all);
+    for (const char* kind : probeKinds) {
+        EXPECT_TRUE(fileExists(meet + "/met." + kind)) << kind << " ran alone";
+    }
+    EXPECT_EQ(round(nullptr, true), none) << "the records are those of probes run in turn";
+    const auto startedFiles = neutralTree();
+
+    fs::remove_all(meet);
+    fs::create_directories(meet);
+    useBase(dir + "/inturn");
+    Results inTurn;
+    ASSERT_EQ(round(&inTurn), all);
+    EXPECT_EQ(round(), none);
+    EXPECT_EQ(neutralTree(), startedFiles);
+    EXPECT_EQ(started.predefinedMacroFile, dir + "/base/tmp");
+    EXPECT_EQ(started.systemIncludePaths, inTurn.systemIncludePaths);
+    EXPECT_EQ(started.target32Bit, inTurn.target32Bit);
+    EXPECT_TRUE(noChildLeft());
+}
+
+struct FailureCase
+{
+    const char* name;
+    std::vector<std::string> failing; // the probes whose compile fails
+};
+
+const FailureCase failureCases[] = {
+    {"Include", {"include"}},
+    // The macro probe's own message, held while it ran early, is never printed.
+    {"IncludeAndMacroTable", {"include", "macros"}},
+    {"MacroTable", {"macros"}},
+    {"TargetConfiguration", {"target"}},
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StartedProbesFailureTest : public StartedProbesTest,
+                                 public ::testing::WithParamInterface<FailureCase>
+{
+public:
+    // The probes in turn, as the settings reader calls them, up to the first failure: which one
+    // failed (3 for none) and what was printed.
+    std::pair<int, std::string> probeUnit(bool started)
+    {
+        fs::remove_all(base_);
+        useBase(base_);
+        settingsForUnit();
+        StderrCapture capture;
+        int failed = 0;
+        {
+            std::optional<StartedGnuProbes> probes;
+            if (started) {
+                probes.emplace(true, getTargetConfigSourceFolder(), getTargetConfigFile());
+            }
+            if (probeGnuIncludePaths() == 0) {
+                ++failed;
+                if (generateGnuMacroTable() == 0) {
+                    ++failed;
+                    failed += buildTargetConfiguration() == 0;
+                }
+            }
+        }
+        return {failed, capture.finish()};
+    }
+};
+
+TEST_P(StartedProbesFailureTest, FailureIsReportedAtItsTurnAndNoProbeOutlivesTheRun)
+{
+    writeFile(meet + "/slow", "");
+    for (const std::string& kind : GetParam().failing) {
+        writeFile(meet + "/fail." + kind, "");
+    }
+    const auto inTurn = probeUnit(false);
+    ASSERT_LT(inTurn.first, 3);
+    ASSERT_NE(inTurn.second.find("Failed to "), std::string::npos) << inTurn.second;
+    for (const char* kind : probeKinds) {
+        std::remove((meet + "/done." + kind).c_str());
+    }
+
+    const auto started = probeUnit(true);
+    EXPECT_EQ(started.first, inTurn.first);
+    EXPECT_EQ(started.second, inTurn.second);
+    // Every probe was started and waited for before the run went on or ended.
+    EXPECT_TRUE(noChildLeft());
+    for (const char* kind : probeKinds) {
+        const bool fails = std::find(GetParam().failing.begin(), GetParam().failing.end(),
+                                     kind) != GetParam().failing.end();
+        EXPECT_EQ(fileExists(meet + "/done." + kind), !fails) << kind;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, StartedProbesFailureTest, ::testing::ValuesIn(failureCases),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
