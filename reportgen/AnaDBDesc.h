@@ -72,6 +72,9 @@ private:
     };
     class StreamPass;
 
+    // Parses the file as the constructor does, through libxml2's text reader, which prints the
+    // parser's messages.
+    void readWithReader(const std::string& path);
     // Applies the dump's records to the goals of status "unknown".
     void applyCoverage();
     void readTestCases();
