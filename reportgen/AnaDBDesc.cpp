@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <libxml/parserInternals.h>
 #include <libxml/xmlreader.h>
 
 #include <goalcov/xml_namespaces.h>
@@ -16,30 +17,75 @@
 
 namespace {
 
+// An element as either reading road delivers it: a node of the reader's tree, or a start tag from
+// the SAX2 parser with its attributes as five pointers each (local name, prefix, URI, value, value
+// end). Attributes are found by local name in any namespace, the first in document order.
+class ElementView
+{
+public:
+    explicit ElementView(xmlNodePtr node)
+        : node(node), local(node->name), uri(node->ns ? node->ns->href : nullptr)
+    {
+    }
+    ElementView(const xmlChar* local, const xmlChar* uri, int count, const xmlChar** attributes)
+        : local(local), uri(uri), count(count), attributes(attributes)
+    {
+    }
+
+    const char* name() const { return reinterpret_cast<const char*>(local); }
+    bool named(const char* localName) const { return std::strcmp(name(), localName) == 0; }
+    bool inNamespace(const char* namespaceUri) const
+    {
+        return uri && std::strcmp(reinterpret_cast<const char*>(uri), namespaceUri) == 0;
+    }
+    // Sets text to the attribute's value; false, text unchanged, when there is none.
+    bool attribute(const char* attributeName, std::string& text) const
+    {
+        if (node)
+            return attributeText(node, attributeName, text);
+        for (int i = 0; i < count; ++i) {
+            const xmlChar* const* entry = attributes + 5 * i;
+            if (std::strcmp(reinterpret_cast<const char*>(entry[0]), attributeName) == 0) {
+                text.assign(reinterpret_cast<const char*>(entry[3]),
+                            static_cast<size_t>(entry[4] - entry[3]));
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    xmlNodePtr node = nullptr;
+    const xmlChar* local;
+    const xmlChar* uri;
+    int count = 0;
+    const xmlChar** attributes = nullptr;
+};
+
 // Copies the kind's own databank attributes, where present.
-void readKindAttributes(xmlNodePtr element, Testcase& testcase, std::string& text)
+void readKindAttributes(const ElementView& element, Testcase& testcase, std::string& text)
 {
     switch (testcase.kind()) {
     case KindRelOp:
-        if (attributeText(element, "relation", text))
+        if (element.attribute("relation", text))
             static_cast<TestcaseRelOp&>(testcase).setRelation(text);
         break;
     case KindDiv:
-        if (attributeText(element, "surround_uid", text))
+        if (element.attribute("surround_uid", text))
             static_cast<TestcaseDbz&>(testcase).setSurroundUid(text);
         break;
     case KindCond:
-        if (attributeText(element, "surround_uid", text))
+        if (element.attribute("surround_uid", text))
             static_cast<TestcaseC&>(testcase).setSurroundUid(text);
         break;
     case KindCast:
-        if (attributeText(element, "srcTypeName", text))
+        if (element.attribute("srcTypeName", text))
             static_cast<TestcaseDc&>(testcase).setSrcTypeName(text);
-        if (attributeText(element, "destTypeName", text))
+        if (element.attribute("destTypeName", text))
             static_cast<TestcaseDc&>(testcase).setDestTypeName(text);
         break;
     case KindStm:
-        if (attributeText(element, "stm_num", text))
+        if (element.attribute("stm_num", text))
             static_cast<TestcaseStm&>(testcase).setStmNum(text);
         break;
     default:
@@ -65,11 +111,6 @@ enum Role : uint32_t {
     RoleParentRef = 1u << 11,
 };
 
-bool named(xmlNodePtr element, const char* localName)
-{
-    return std::strcmp(reinterpret_cast<const char*>(element->name), localName) == 0;
-}
-
 void holdMessage(void* context, const char* format, ...)
 {
     char text[4096];
@@ -85,6 +126,137 @@ struct ReaderFree
     void operator()(xmlTextReaderPtr reader) const { xmlFreeTextReader(reader); }
 };
 
+using ElementFunction = void (*)(void* sink, const ElementView& element, int depth);
+
+// The SAX2 road: the parser's events straight to the sink, without any node.
+class SimpleRead
+{
+public:
+    SimpleRead(ElementFunction deliver, void* sink) : deliver(deliver), sink(sink) {}
+
+    // Reads the whole file, handing each element to the sink in document order, and prints
+    // nothing. False when the file holds anything the reader road treats or reports otherwise (any
+    // parser message, a document type, a processing instruction, an entity reference, a defaulted
+    // attribute, an undeclared prefix): what the sink got is then to be discarded.
+    bool run(const std::string& path)
+    {
+        // Messages raised outside the parser's context (opening the file) end this road too.
+        xmlSetGenericErrorFunc(this, noteMessage);
+        // The input as the reader road opens it: no entity loader, no catalog.
+        xmlParserInputBufferPtr buffer =
+            xmlParserInputBufferCreateFilename(path.c_str(), XML_CHAR_ENCODING_NONE);
+        xmlParserCtxtPtr context = buffer ? xmlNewParserCtxt() : nullptr;
+        bool complete = false;
+        if (context) {
+            xmlSAXHandler handler;
+            std::memset(&handler, 0, sizeof handler);
+            handler.initialized = XML_SAX2_MAGIC;
+            handler.startElementNs = start;
+            handler.endElementNs = end;
+            handler.internalSubset = subset;
+            handler.externalSubset = subset;
+            handler.processingInstruction = instruction;
+            handler.reference = reference;
+            handler.serror = message;
+            *context->sax = handler;
+            context->_private = this;
+            parser = context;
+            // No document type is let through, so this only decodes character references.
+            xmlCtxtUseOptions(context, XML_PARSE_NOENT);
+            xmlParserInputPtr input = xmlNewIOInputStream(context, buffer, XML_CHAR_ENCODING_NONE);
+            if (input)
+                buffer = nullptr;
+            if (input && inputPush(context, input) >= 0) {
+                xmlParseDocument(context);
+                complete = !unusual && rootSeen && context->wellFormed &&
+                           context->errNo == XML_ERR_OK && context->lastError.code == XML_ERR_OK;
+            }
+            parser = nullptr;
+            xmlFreeParserCtxt(context);
+        }
+        if (buffer)
+            xmlFreeParserInputBuffer(buffer);
+        xmlSetGenericErrorFunc(nullptr, nullptr);
+        return complete && !unusual;
+    }
+
+private:
+    static SimpleRead& of(void* context)
+    {
+        return *static_cast<SimpleRead*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    }
+
+    // From the content callbacks only: stopping inside a message callback can free the input
+    // while libxml2 still reads it.
+    void stop()
+    {
+        if (!stopped && parser)
+            xmlStopParser(parser);
+        stopped = true;
+        unusual = true;
+    }
+
+    static void start(void* context, const xmlChar* local, const xmlChar* prefix,
+                      const xmlChar* uri, int, const xmlChar**, int count, int defaulted,
+                      const xmlChar** attributes)
+    {
+        SimpleRead& read = of(context);
+        if (read.unusual) {
+            read.stop();
+            return;
+        }
+        // The reader's tree keeps an undeclared prefix as part of the name.
+        bool unusual = (prefix && !uri) || defaulted > 0;
+        for (int i = 0; i < count; ++i)
+            if (attributes[5 * i + 1] && !attributes[5 * i + 2])
+                unusual = true;
+        if (unusual) {
+            read.stop();
+            return;
+        }
+        read.rootSeen = true;
+        // Nothing may unwind through the parser; the reader road meets the same failure again.
+        try {
+            read.deliver(read.sink, ElementView(local, uri, count, attributes), read.depth++);
+        } catch (...) {
+            read.stop();
+        }
+    }
+
+    static void end(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        --of(context).depth;
+    }
+
+    static void subset(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        of(context).stop();
+    }
+
+    static void instruction(void* context, const xmlChar*, const xmlChar*) { of(context).stop(); }
+
+    static void reference(void* context, const xmlChar*) { of(context).stop(); }
+
+    static void message(void* context, xmlErrorPtr)
+    {
+        if (context)
+            of(context).unusual = true;
+    }
+
+    static void noteMessage(void* read, const char*, ...)
+    {
+        static_cast<SimpleRead*>(read)->unusual = true;
+    }
+
+    ElementFunction deliver;
+    void* sink;
+    xmlParserCtxtPtr parser = nullptr;
+    int depth = 0;
+    bool rootSeen = false;
+    bool unusual = false;
+    bool stopped = false;
+};
+
 } // namespace
 
 // The one pass over the databank: walks the elements as the parser delivers them and keeps, for
@@ -95,50 +267,47 @@ class CAnaDBDesc::StreamPass
 public:
     explicit StreamPass(CAnaDBDesc& databank) : db(databank) {}
 
-    void element(xmlNodePtr element, int depth)
+    // One element at its depth below the root (the root at 0), in document order.
+    void element(const ElementView& element, int depth)
     {
         if (static_cast<size_t>(depth) >= levels.size())
             levels.resize(static_cast<size_t>(depth) + 1);
         Level& level = levels[static_cast<size_t>(depth)];
         level = Level{};
         const Level parent = depth > 0 ? levels[static_cast<size_t>(depth) - 1] : Level{};
-        const bool inDatabankNamespace =
-            element->ns && element->ns->href &&
-            std::strcmp(reinterpret_cast<const char*>(element->ns->href),
-                        AnalysisDatabankNamespaceUri) == 0;
-        if (inDatabankNamespace) {
-            if (named(element, "AnalysisDatabank"))
+        if (element.inNamespace(AnalysisDatabankNamespaceUri)) {
+            if (element.named("AnalysisDatabank"))
                 level.roles |= RoleDatabank;
-            if ((parent.roles & RoleDatabank) && named(element, "Data"))
+            if ((parent.roles & RoleDatabank) && element.named("Data"))
                 level.roles |= RoleData;
-            if ((parent.roles & RoleData) && named(element, "TestCases"))
+            if ((parent.roles & RoleData) && element.named("TestCases"))
                 startPool(level);
-            if ((parent.roles & RoleData) && named(element, "Subsystem"))
+            if ((parent.roles & RoleData) && element.named("Subsystem"))
                 startSubsystem(element, level);
         }
         if (parent.roles & RolePool)
             startItem(element, parent, level);
         if ((parent.roles & RoleItem) && live(parent.pool)) {
-            if (named(element, "Info"))
+            if (element.named("Info"))
                 readInfo(element, parent);
-            else if (named(element, "Goal"))
+            else if (element.named("Goal"))
                 startGoal(element, parent, level);
         }
-        if ((parent.roles & RoleGoal) && live(parent.pool) && named(element, "PLL") &&
-            attributeText(element, "pls", text))
+        if ((parent.roles & RoleGoal) && live(parent.pool) && element.named("PLL") &&
+            element.attribute("pls", text))
             db.goals[parent.goal].addPls(text);
         if (parent.roles & RoleSubsystem) {
-            if (named(element, "TestCaseRefs")) {
+            if (element.named("TestCaseRefs")) {
                 level.roles |= RoleRefs;
                 level.subsystem = parent.subsystem;
-            } else if (named(element, "Parents")) {
+            } else if (element.named("Parents")) {
                 level.roles |= RoleParents;
                 level.subsystem = parent.subsystem;
             }
         }
-        if ((parent.roles & RoleRefs) && named(element, "TestCaseRef"))
+        if ((parent.roles & RoleRefs) && element.named("TestCaseRef"))
             addLink(element, parent, false, "uid");
-        if ((parent.roles & RoleParents) && named(element, "SubsystemRef"))
+        if ((parent.roles & RoleParents) && element.named("SubsystemRef"))
             addLink(element, parent, true, "refID");
     }
 
@@ -167,11 +336,11 @@ private:
         db.pools.emplace_back();
     }
 
-    void startItem(xmlNodePtr element, const Level& parent, Level& level)
+    void startItem(const ElementView& element, const Level& parent, Level& level)
     {
         if (!live(parent.pool))
             return;
-        const int32_t kind = Testcase::testcaseKindOf(reinterpret_cast<const char*>(element->name));
+        const int32_t kind = Testcase::testcaseKindOf(element.name());
         if (kind == KindInvalid) {
             fail(parent.pool, "Unknown testcase kind.");
             return;
@@ -185,31 +354,31 @@ private:
         pool.items.push_back(ItemRecord{std::move(testcase), db.goals.size(), db.goals.size()});
     }
 
-    void readInfo(xmlNodePtr element, const Level& parent)
+    void readInfo(const ElementView& element, const Level& parent)
     {
         Testcase& testcase = *db.pools[parent.pool].items[parent.item].testcase;
-        if (attributeText(element, "uid", text))
+        if (element.attribute("uid", text))
             testcase.setUid(text);
-        if (attributeText(element, "srcFile", text))
+        if (element.attribute("srcFile", text))
             testcase.setSrcFile(text);
-        if (attributeText(element, "lineNr", text))
+        if (element.attribute("lineNr", text))
             testcase.setLineNr(text);
-        if (attributeText(element, "expr", text))
+        if (element.attribute("expr", text))
             testcase.setExpr(text);
     }
 
-    void startGoal(xmlNodePtr element, const Level& parent, Level& level)
+    void startGoal(const ElementView& element, const Level& parent, Level& level)
     {
-        if (!attributeText(element, "varName", text)) {
+        if (!element.attribute("varName", text)) {
             fail(parent.pool, "Goal with no varName attribute.");
             return;
         }
         db.goals.emplace_back(text);
         Goal& goal = db.goals.back();
-        if (attributeText(element, "id", text))
+        if (element.attribute("id", text))
             goal.setId("pr" + text);
         // A goal without a status would have none to show or count; refuse it plainly.
-        if (!attributeText(element, "status", text)) {
+        if (!element.attribute("status", text)) {
             fail(parent.pool, "Goal " + goal.varName() + " with no status attribute.");
             return;
         }
@@ -219,7 +388,7 @@ private:
             fail(parent.pool, e.getMessage());
             return;
         }
-        if (attributeText(element, "cfgRef", text))
+        if (element.attribute("cfgRef", text))
             goal.setCfgRef(text);
         db.pools[parent.pool].items[parent.item].goalEnd = db.goals.size();
         level.roles |= RoleGoal;
@@ -227,23 +396,24 @@ private:
         level.goal = db.goals.size() - 1;
     }
 
-    void startSubsystem(xmlNodePtr element, Level& level)
+    void startSubsystem(const ElementView& element, Level& level)
     {
-        auto subsystem = std::make_unique<SubSystem>(reinterpret_cast<const char*>(element->name));
-        if (attributeText(element, AttrId.c_str(), text))
+        auto subsystem = std::make_unique<SubSystem>(element.name());
+        if (element.attribute(AttrId.c_str(), text))
             subsystem->setId(text);
-        if (attributeText(element, AttrTlPath.c_str(), text))
+        if (element.attribute(AttrTlPath.c_str(), text))
             subsystem->setTlPath(text);
-        if (attributeText(element, AttrCFctName.c_str(), text))
+        if (element.attribute(AttrCFctName.c_str(), text))
             subsystem->setCFctName(text);
         level.roles |= RoleSubsystem;
         level.subsystem = db.subsystemRecords.size();
         db.subsystemRecords.push_back(SubsystemRecord{std::move(subsystem), {}});
     }
 
-    void addLink(xmlNodePtr element, const Level& parent, bool toParent, const char* attribute)
+    void addLink(const ElementView& element, const Level& parent, bool toParent,
+                 const char* attribute)
     {
-        const bool present = attributeText(element, attribute, text);
+        const bool present = element.attribute(attribute, text);
         db.subsystemRecords[parent.subsystem].links.push_back(
             SubsystemLink{toParent, present, present ? text : std::string()});
     }
@@ -260,6 +430,23 @@ CAnaDBDesc::CAnaDBDesc(const std::string& path, const GoalCoverageMap& goalCover
 }
 
 CAnaDBDesc::CAnaDBDesc(const std::string& path)
+{
+    // libxml2 reads "-" from standard input, which cannot be read a second time.
+    if (path != "-") {
+        StreamPass pass(*this);
+        SimpleRead read([](void* sink, const ElementView& element,
+                           int depth) { static_cast<StreamPass*>(sink)->element(element, depth); },
+                        &pass);
+        if (read.run(path))
+            return;
+        pools.clear();
+        goals.clear();
+        subsystemRecords.clear();
+    }
+    readWithReader(path);
+}
+
+void CAnaDBDesc::readWithReader(const std::string& path)
 {
     // Blank text between elements is never read; the parser need not keep it.
     const int options = XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
@@ -285,7 +472,7 @@ CAnaDBDesc::CAnaDBDesc(const std::string& path)
                 xmlSetGenericErrorFunc(nullptr, nullptr);
                 std::fputs(heldMessages.c_str(), stderr);
             }
-            pass.element(element, xmlTextReaderDepth(reader.get()));
+            pass.element(ElementView(element), xmlTextReaderDepth(reader.get()));
         }
     }
     if (!elementSeen) {

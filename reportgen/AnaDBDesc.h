@@ -21,8 +21,10 @@ public:
     CAnaDBDesc(const std::string& path, const GoalCoverageMap& goalCoverages);
     // The same in steps, so that the goals are known before the coverage dump is read: parse,
     // enterGoalVariables, read the dump into the map, read. Parsing reads the file once as a
-    // stream and keeps only what the model needs; a file that does not parse fails here, every
-    // other failure of the databank is kept for read(), in the order reading meets it.
+    // stream and keeps only what the model needs (a file the parser has anything to say about is
+    // read a second time, through the text reader, which prints libxml2's messages); a file that
+    // does not parse fails here, every other failure of the databank is kept for read(), in the
+    // order reading meets it.
     explicit CAnaDBDesc(const std::string& path);
     // Enters a placeholder record (GoalCoverage::placeholder) for the variable of every goal of
     // the test-case pool that has no record yet. Throws as reading does when the pool cannot be
@@ -72,6 +74,9 @@ private:
     };
     class StreamPass;
 
+    // Parses the file as the constructor does, through libxml2's text reader, which prints the
+    // parser's messages.
+    void readWithReader(const std::string& path);
     // Applies the dump's records to the goals of status "unknown".
     void applyCoverage();
     void readTestCases();

@@ -188,6 +188,45 @@ TEST(ReportgenDatabankReader, RootInAnotherNamespaceGivesAnEmptyModel) {
     EXPECT_TRUE(loaded->reader->getTestcases().empty());
 }
 
+// An attribute's value as the databank spells it, and which attribute a name finds: the first of
+// that local name in any namespace, or a default of the document type. The prologue rows (document
+// type, processing instruction) are read by the parser road that reports every message.
+TEST(ReportgenDatabankReader, ReadsAttributeValuesAsSpelled) {
+    struct Row {
+        std::string prologue;
+        std::string info;
+        std::string srcFile;
+    } rows[] = {
+        {"", "<ad:Info uid=\"TC1\" srcFile=\"a&#46;&#x63;\"/>", "a.c"},
+        {"", "<ad:Info uid=\"TC1\" srcFile=\"&lt;&amp;&gt;&quot;&apos;&#38;&#60;\"/>", "<&>\"'&<"},
+        {"", "<ad:Info uid=\"TC1\" srcFile=\"a\tb\r\nc&#10;d&#9;\"/>", "a b c\nd\t"},
+        {"", "<ad:Info uid=\"TC1\" srcFile=\"\"/>", ""},
+        {"", "<ad:Info uid=\"TC1\" srcFile=\"\xc3\xa4.c\"/>", "\xc3\xa4.c"},
+        {"", "<ad:Info xmlns:x=\"urn:example:other\" uid=\"TC1\" x:srcFile=\"1\" srcFile=\"2\"/>", 
+         "1"},
+        {"", "<ad:Info xmlns:x=\"urn:example:other\" uid=\"TC1\" srcFile=\"1\" x:srcFile=\"2\"/>", 
+         "1"},
+        {"", "<ad:Info uid=\"TC1\" xml:srcFile=\"1\"/>", "1"},
+        {"", "<Info uid=\"TC1\" srcFile=\"1\"/>", "1"},
+        {"<!DOCTYPE ad:AnalysisDatabank [<!ATTLIST Info srcFile CDATA \"dflt\">]>",
+         "<Info uid=\"TC1\"/>", "dflt"},
+        {"<!DOCTYPE ad:AnalysisDatabank [<!ENTITY e \"ent\">]>",
+         "<ad:Info uid=\"TC1\" srcFile=\"&e;&#46;c\"/>", "ent.c"},
+        {"<?note text?>", "<ad:Info uid=\"TC1\" srcFile=\"a&#46;c\"/>", "a.c"},
+    };
+    for (const Row& row : rows) {
+        std::string xml = databank("<ad:TestCases><ad:Div>" + row.info + goal(1, "0") +
+                                   "</ad:Div></ad:TestCases>");
+        xml.insert(xml.find('\n') + 1, row.prologue);
+        const auto loaded = load(xml);
+        ASSERT_EQ(loaded->failure, "") << xml;
+        const Testcase* testcase = loaded->reader->findTestcase("TC1");
+        ASSERT_NE(testcase, nullptr) << xml;
+        EXPECT_EQ(testcase->srcFile(), row.srcFile) << xml;
+        EXPECT_EQ(testcase->goalCount(), 1) << xml;
+    }
+}
+
 TEST(ReportgenDatabankReader, Failures) {
     const std::string dec = "<ad:TestCases><ad:Dec><ad:Info uid=\"TC1\"/>" + goal(1, "0") +
                             "</ad:Dec></ad:TestCases>";

@@ -147,6 +147,56 @@ TEST(ReportgenRun, FailuresCarryTheirStepAndEndWith255) {
     }
 }
 
+// A databank the parser has anything to say about is read as ever: libxml2's own messages in their
+// order, and where it parses, the whole report.
+TEST(ReportgenRun, DatabankParserMessagesStayAsTheyAre) {
+    const std::string fixture = readFixture("databank.xml");
+    auto edited = [&](const std::string& from, const std::string& to) {
+        std::string text = fixture;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string failed = "Failed to evaluate test description file.\nFailed to parse databank.xml\n";
+    struct Row {
+        std::string databank;  // empty: a folder stands there
+        int status;
+        std::string err;
+    } rows[] = {
+        {edited("version=\"1.0\"", "version=\"1.1\""), 0,
+         "databank.xml:1: parser warning : Unsupported version '1.1'\n"
+         "<?xml version=\"1.1\"?>\n                   ^\n"},
+        {edited("<ad:Data>", "<ad:Data><y:Foo/>"), 0,
+         "databank.xml:6: namespace error : Namespace prefix y on Foo is not defined\n"
+         "  <ad:Data><y:Foo/>\n                 ^\n"},
+        {edited("</ad:TestCases>", "</ad:TestCase>"), 255,
+         "databank.xml:77: parser error : Opening and ending tag mismatch: TestCases line 37 and "
+         "TestCase\n    </ad:TestCase>\n                  ^\n" + failed},
+        {edited("</ad:AnalysisDatabank>", ""), 255,
+         "databank.xml:80: parser error : Extra content at the end of the document\n\n^\n" + failed},
+        {" ", 255, "databank.xml:1: parser error : Start tag expected, '<' not found\n \n ^\n" + failed},
+        {"", 255,
+         "I/O error : Is a directory\ndatabank.xml:1: parser error : Document is empty\n\n^\n" + failed},
+    };
+    const std::string expected = canonicalXml(readFixture("expected_report.xml"));
+    for (const Row& row : rows) {
+        RunFolder folder;
+        const std::string path = folder.dir.file("databank.xml");
+        if (row.databank.empty()) {
+            ::remove(path.c_str());
+            ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+        } else {
+            writeFile(path, row.databank);
+        }
+        const RunResult result = folder.run(folder.args());
+        EXPECT_EQ(result.status, row.status) << row.databank;
+        EXPECT_EQ(result.err, row.err) << row.databank;
+        if (row.status == 0) {
+            EXPECT_EQ(canonicalXml(readFile(folder.dir.file("CovReport.xml"))), expected);
+        }
+    }
+}
+
 TEST(ReportgenRun, UnwritableReportFailsAndKeepsTheOldOne) {
     RunFolder folder;
     ASSERT_EQ(mkdir(folder.dir.file("CovReport.xml").c_str(), 0755), 0);
