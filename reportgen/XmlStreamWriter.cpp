@@ -1,6 +1,7 @@
 #include "XmlStreamWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 
 namespace {
@@ -128,8 +129,10 @@ void XmlStreamWriter::raw(std::string_view text)
 
 bool XmlStreamWriter::flush()
 {
-    if (output_ && !failed_ && used_ > 0 && std::fwrite(buffer_.get(), 1, used_, output_) != used_)
+    if (output_ && !failed_ && used_ > 0 && std::fwrite(buffer_.get(), 1, used_, output_) != used_) {
         failed_ = true;
+        failedErrno_ = errno;
+    }
     used_ = 0;
     return !failed_;
 }

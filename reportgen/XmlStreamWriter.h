@@ -40,6 +40,8 @@ public:
     // Hands everything written so far to the output. False once any write has failed.
     bool flush();
     bool failed() const { return failed_; }
+    // The errno of the first failed write, 0 while none failed.
+    int failedErrno() const { return failedErrno_; }
     int openElements() const { return static_cast<int>(open_.size()); }
 
 private:
@@ -81,6 +83,7 @@ private:
     std::vector<Open> open_;
     std::string openNames_;
     bool failed_ = false;
+    int failedErrno_ = 0;
 };
 
 #endif
