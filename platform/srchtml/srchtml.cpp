@@ -5,24 +5,25 @@
 // Command line: annotation info, analysis report, not-instrumented info, temp folder,
 // status file, source page folder, report with links, then four display words that this
 // stand-in accepts and ignores.
+#include "FileUtil.h"
 #include "XmlStreamWriter.h"
 #include "frontend_common.h"
+#include "sax_document.h"
 
 #include <libxml/xmlreader.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
-#include <set>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -46,7 +47,7 @@ struct LineMarks {
 };
 
 // "" for a line without goals: nothing was there to reach.
-std::string markClass(int handled, int total) {
+const char* markClass(int handled, int total) {
   if (total == 0) return "";
   return handled == total ? "full" : handled > 0 ? "partial" : "none";
 }
@@ -54,7 +55,7 @@ std::string markClass(int handled, int total) {
 // A line's own goals decide its mark; a line without any takes the innermost statement block
 // around it (the innermost per line is found once for the page), so an unreached statement
 // shows on its own line.
-std::string lineClass(const LineMarks& marks, const std::vector<const BlockMark*>& innermost,
+const char* lineClass(const LineMarks& marks, const std::vector<const BlockMark*>& innermost,
                       int line)
 {
     auto own = marks.goals.find(line);
@@ -90,15 +91,135 @@ bool startsWith(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-// Info uid -> where its report copy shows it, read from the code annotation as a stream: the
-// annotation of a large project is bigger than the report, and only Info and Position matter.
+// Info uid -> where its report copy shows it.
+using PlaceMap = std::unordered_map<std::string, ItemPlace>;
+
+// The places of the code annotation, gathered element by element: only Info and Position matter.
 // The first Position child of an Info gives the place. Where a uid repeats, the winner is the
 // one a walk that takes an element's own Info children in order and then its other children
-// from the last one back meets first: that is the container whose end tag comes last. The
+// from the last one back meets first: that is the container whose end tag comes last.
+class PlaceCollector
+{
+public:
+    // An element opens; attribute(name) gives the text of its first attribute of that local name
+    // in any namespace, "" when absent.
+    template <class Attribute> void startElement(const char* local, Attribute attribute)
+    {
+        sawRoot_ = true;
+        Frame frame{Kind::inside, 0};
+        const Kind parent = open_.empty() ? Kind::container : open_.back().kind;
+        if (open_.empty() || (parent == Kind::container && std::strcmp(local, "Info") != 0)) {
+            frame = {Kind::container, closedAt_.size()};
+            closedAt_.push_back(0);
+        } else if (parent == Kind::container) {
+            Candidate candidate;
+            candidate.uid = attribute("uid");
+            candidate.place.line = std::atoi(attribute("lineNr").c_str());
+            candidate.place.userFile = attribute("srcFile");
+            candidate.container = open_.back().index;
+            frame = {Kind::info, candidates_.size()};
+            candidates_.push_back(std::move(candidate));
+        } else if (parent == Kind::info) {
+            Candidate& candidate = candidates_[open_.back().index];
+            if (!candidate.positioned && std::strcmp(local, "Position") == 0) {
+                candidate.positioned = true;
+                candidate.place.copyName = attribute("srcFile");
+                candidate.place.endLine = std::atoi(attribute("endLineNr").c_str());
+            }
+        }
+        open_.push_back(frame);
+    }
+    void endElement()
+    {
+        if (open_.empty())
+            return;
+        if (open_.back().kind == Kind::container)
+            closedAt_[open_.back().index] = closedCount_++;
+        open_.pop_back();
+    }
+    bool sawRoot() const { return sawRoot_; }
+    // The winners, once every element has ended.
+    void finish(PlaceMap& places)
+    {
+        std::vector<std::size_t> order(candidates_.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return closedAt_[candidates_[a].container] > closedAt_[candidates_[b].container];
+        });
+        places.reserve(candidates_.size());
+        for (std::size_t i : order) {
+            Candidate& candidate = candidates_[i];
+            if (!candidate.positioned || candidate.uid.empty() || candidate.place.copyName.empty())
+                continue;
+            places.emplace(std::move(candidate.uid), std::move(candidate.place));
+        }
+    }
+
+private:
+    struct Candidate
+    {
+        std::string uid;
+        ItemPlace place;
+        std::size_t container = 0;
+        bool positioned = false;
+    };
+    enum class Kind { container, info, inside };
+    struct Frame
+    {
+        Kind kind;
+        std::size_t index; // container number, or candidate number for an Info
+    };
+    std::vector<Candidate> candidates_;
+    std::vector<std::size_t> closedAt_; // per container: its rank among closed containers
+    std::vector<Frame> open_;
+    std::size_t closedCount_ = 0;
+    bool sawRoot_ = false;
+};
+
+// The annotation read from SAX events: a large project's annotation is bigger than its report.
+class PlaceEvents : public SaxContent
+{
+public:
+    bool startElement(const SaxElement& element) override
+    {
+        collector_.startElement(reinterpret_cast<const char*>(element.local),
+                                [&element](const char* name) {
+                                    std::string_view value;
+                                    return element.attribute(name, value) ? std::string(value)
+                                                                          : std::string();
+                                });
+        return true;
+    }
+    bool endElement() override
+    {
+        collector_.endElement();
+        return true;
+    }
+    bool characters(std::string_view, const xmlChar*) override { return true; }
+    bool otherNode() override { return true; }
+    PlaceCollector& collector() { return collector_; }
+
+private:
+    PlaceCollector collector_;
+};
+
+// readPlaces without a reader: false when that road is not sure to give what the reader gives
+// (its messages included), and places is left as it was.
+bool readPlacesFast(const std::string& path, PlaceMap& places)
+{
+    PlaceEvents events;
+    if (!readSaxDocument(path, events) || !events.collector().sawRoot())
+        return false;
+    events.collector().finish(places);
+    return true;
+}
+
+// The places read with a text reader, the road for any annotation readPlacesFast leaves. The
 // parser's messages are left to reportAnnotationMessages: reported tells whether there are any,
 // text keeps the input for them.
-bool readPlaces(const std::string& path, std::map<std::string, ItemPlace>& places,
-                std::string& reason, std::string& text, bool& reported)
+bool readPlaces(const std::string& path, PlaceMap& places, std::string& reason,
+                std::string& text, bool& reported)
 {
     reported = false;
     if (!frontend::readTextFile(path, text)) {
@@ -120,33 +241,12 @@ bool readPlaces(const std::string& path, std::map<std::string, ItemPlace>& place
             *static_cast<bool*>(flag) = true;
         },
         &reported);
-    struct Candidate
-    {
-        std::string uid;
-        ItemPlace place;
-        std::size_t container = 0;
-        bool positioned = false;
-    };
-    enum class Kind { container, info, inside };
-    struct Frame
-    {
-        Kind kind;
-        std::size_t index; // container number, or candidate number for an Info
-    };
-    std::vector<Candidate> candidates;
-    std::vector<std::size_t> closedAt; // per container: its rank among closed containers
-    std::vector<Frame> open;
-    std::size_t closedCount = 0;
-    bool sawRoot = false;
+    PlaceCollector collector;
     int status = 0;
     while ((status = xmlTextReaderRead(reader)) == 1) {
         const int type = xmlTextReaderNodeType(reader);
         if (type == XML_READER_TYPE_END_ELEMENT) {
-            if (open.empty())
-                continue;
-            if (open.back().kind == Kind::container)
-                closedAt[open.back().index] = closedCount++;
-            open.pop_back();
+            collector.endElement();
             continue;
         }
         if (type != XML_READER_TYPE_ELEMENT)
@@ -154,56 +254,21 @@ bool readPlaces(const std::string& path, std::map<std::string, ItemPlace>& place
         xmlNode* node = xmlTextReaderCurrentNode(reader);
         if (!node)
             continue;
-        sawRoot = true;
-        Frame frame{Kind::inside, 0};
-        const Kind parent = open.empty() ? Kind::container : open.back().kind;
-        if (open.empty() || (parent == Kind::container && !isElement(node, "Info"))) {
-            frame = {Kind::container, closedAt.size()};
-            closedAt.push_back(0);
-        } else if (parent == Kind::container) {
-            Candidate candidate;
-            candidate.uid = frontend::attribute(node, "uid");
-            candidate.place.line = std::atoi(frontend::attribute(node, "lineNr").c_str());
-            candidate.place.userFile = frontend::attribute(node, "srcFile");
-            candidate.container = open.back().index;
-            frame = {Kind::info, candidates.size()};
-            candidates.push_back(std::move(candidate));
-        } else if (parent == Kind::info) {
-            Candidate& candidate = candidates[open.back().index];
-            if (!candidate.positioned && isElement(node, "Position")) {
-                candidate.positioned = true;
-                candidate.place.copyName = frontend::attribute(node, "srcFile");
-                candidate.place.endLine = std::atoi(frontend::attribute(node, "endLineNr").c_str());
-            }
-        }
-        if (xmlTextReaderIsEmptyElement(reader)) {
-            if (frame.kind == Kind::container)
-                closedAt[frame.index] = closedCount++;
-        } else {
-            open.push_back(frame);
-        }
+        collector.startElement(reinterpret_cast<const char*>(node->name),
+                               [node](const char* name) { return frontend::attribute(node, name); });
+        if (xmlTextReaderIsEmptyElement(reader))
+            collector.endElement();
     }
     xmlFreeTextReader(reader);
     if (status != 0) {
         reason = "not well-formed XML";
         return false;
     }
-    if (!sawRoot) {
+    if (!collector.sawRoot()) {
         reason = "no root element";
         return false;
     }
-    std::vector<std::size_t> order(candidates.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return closedAt[candidates[a].container] > closedAt[candidates[b].container];
-    });
-    for (std::size_t i : order) {
-        Candidate& candidate = candidates[i];
-        if (!candidate.positioned || candidate.uid.empty() || candidate.place.copyName.empty())
-            continue;
-        places.emplace(std::move(candidate.uid), std::move(candidate.place));
-    }
+    collector.finish(places);
     return true;
 }
 
@@ -222,32 +287,51 @@ std::string pageName(const std::string& copyName) {
   return name + ".html";
 }
 
-std::string escapeHtml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+// Appends text with the HTML markup characters escaped.
+void appendEscapedHtml(std::string& out, std::string_view text)
+{
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char* entity = nullptr;
+        switch (text[i]) {
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '"': entity = "&quot;"; break;
+        default: continue;
+        }
+        out.append(text.data() + plain, i - plain);
+        out.append(entity);
+        plain = i + 1;
     }
-  }
-  return out;
+    out.append(text.data() + plain, text.size() - plain);
 }
 
-bool isHandled(const std::string& status) {
+void appendNumber(std::string& out, int number)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+bool isHandled(std::string_view status) {
   return status == "reached" || status == "unreachable" || status == "unreachable(inf)";
 }
 
 bool writeSourcePage(const std::string& path, const std::string& title, const std::string& source,
                      const LineMarks& marks) {
   std::string html;
-  html += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\"/>\n<title>" + escapeHtml(title) + "</title>\n";
+  // about the source and the markup of its lines
+  html.reserve(source.size() + source.size() / 2 + 1024);
+  html += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\"/>\n<title>";
+  appendEscapedHtml(html, title);
+  html += "</title>\n";
   html += "<style>body{font-family:monospace}table{border-collapse:collapse}td{padding:0 6px;white-space:pre}"
           "td.n{color:#888;text-align:right}tr.full{background:#d8f5d0}tr.partial{background:#fbeec0}"
           "tr.none{background:#f8d0d0}</style>\n</head>\n<body>\n";
-  html += "<h1>" + escapeHtml(title) + "</h1>\n<table>\n";
+  html += "<h1>";
+  appendEscapedHtml(html, title);
+  html += "</h1>\n<table>\n";
   int lines = 0;
   for (std::size_t at = 0; at < source.size(); ++lines) {
     const std::size_t end = source.find('\n', at);
@@ -259,11 +343,22 @@ bool writeSourcePage(const std::string& path, const std::string& title, const st
   while (start < source.size()) {
     std::size_t end = source.find('\n', start);
     if (end == std::string::npos) end = source.size();
-    std::string text = source.substr(start, end - start);
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    const std::string cls = lineClass(marks, innermost, line);
-    html += "<tr id=\"L" + std::to_string(line) + "\"" + (cls.empty() ? "" : " class=\"" + cls + "\"") +
-            "><td class=\"n\">" + std::to_string(line) + "</td><td>" + escapeHtml(text) + "</td></tr>\n";
+    std::string_view text(source.data() + start, end - start);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    const char* cls = lineClass(marks, innermost, line);
+    html += "<tr id=\"L";
+    appendNumber(html, line);
+    html += '"';
+    if (*cls) {
+      html += " class=\"";
+      html += cls;
+      html += '"';
+    }
+    html += "><td class=\"n\">";
+    appendNumber(html, line);
+    html += "</td><td>";
+    appendEscapedHtml(html, text);
+    html += "</td></tr>\n";
     start = end + 1;
     ++line;
   }
@@ -314,9 +409,8 @@ std::string sourceLink(const std::string& folderName, const ItemPlace& where)
 }
 
 // The report read as a tree: every test case linked in place, its marks gathered.
-void linkTree(xmlDoc* report, const std::map<std::string, ItemPlace>& places,
-              const std::string& folderName, std::map<std::string, LineMarks>& marks,
-              std::map<std::string, std::string>& titles)
+void linkTree(xmlDoc* report, const PlaceMap& places, const std::string& folderName,
+              std::map<std::string, LineMarks>& marks, std::map<std::string, std::string>& titles)
 {
     std::vector<xmlNode*> pending = {xmlDocGetRootElement(report)};
     while (!pending.empty()) {
@@ -348,36 +442,52 @@ void linkTree(xmlDoc* report, const std::map<std::string, ItemPlace>& places,
     }
 }
 
-// The report copied as a stream with its links: what the tree road writes, without holding the
-// report as a tree. The elements the tree walk visits are kept as a skeleton with their linked
-// test cases, so that the marks are gathered in the walk's order afterwards.
-class ReportStream
+// Sources with items but none in the report still get their page, titled by the item with the
+// smallest uid.
+void addUnlinkedTitles(const PlaceMap& places, std::map<std::string, std::string>& titles)
+{
+    std::unordered_map<std::string_view, const PlaceMap::value_type*> first;
+    for (const PlaceMap::value_type& entry : places) {
+        auto known = first.emplace(entry.second.copyName, &entry);
+        if (!known.second && entry.first < known.first->second->first)
+            known.first->second = &entry;
+    }
+    for (const auto& entry : first)
+        titles.emplace(entry.second->second.copyName, entry.second->second.userFile);
+}
+
+// The report copied from SAX events with its links: what the tree road writes, without holding
+// the report as a tree, straight into a temporary file beside the output. The elements the tree
+// walk visits are kept as a skeleton with their linked test cases, so that the marks are gathered
+// in the walk's order afterwards.
+class ReportStream : public SaxContent
 {
 public:
-    ReportStream() : encoding_(xmlNewDoc(BAD_CAST "1.0")), writer_(encoding_.get(), 0)
+    ReportStream(const PlaceMap& places, const std::string& folderName)
+        : encoding_(xmlNewDoc(BAD_CAST "1.0")), writer_(encoding_.get(), 0), places_(places),
+          folderName_(folderName)
     {
         encoding_->encoding = xmlStrdup(BAD_CAST "UTF-8");
     }
     ReportStream(const ReportStream&) = delete;
     ReportStream& operator=(const ReportStream&) = delete;
-    ~ReportStream()
-    {
-        if (output_)
-            std::fclose(output_);
-        if (fd_ >= 0)
-            close(fd_);
-    }
 
-    // Copies all but the root's end tag. False, having printed nothing, for a report this copy
-    // does not write exactly as the tree road would (not well-formed, text, comments, a document
-    // type, parser warnings ...): the tree road then takes it.
-    bool copy(const std::string& path, const std::map<std::string, ItemPlace>& places,
-              const std::string& folderName);
+    // Copies all but the root's end tag. False, having printed nothing and left no file, for a
+    // report this copy does not write exactly as the tree road would (not well-formed, text,
+    // comments, a document type, parser warnings ...): the tree road then takes it. A file that
+    // cannot be written is told by finish.
+    bool copy(const std::string& path, const std::string& outputPath);
     void gatherMarks(std::map<std::string, LineMarks>& marks,
                      std::map<std::string, std::string>& titles) const;
-    // Appends the not-instrumented functions as the tree road does, closes the root and writes
-    // the file; false, with errno set, when it cannot be written.
-    bool finish(const std::string& notInstrumentedPath, const std::string& outputPath);
+    // Appends the not-instrumented functions as the tree road does, closes the root and puts the
+    // file in place; false, with the system's reason and the output path left as it was, when it
+    // cannot be written.
+    bool finish(const std::string& notInstrumentedPath, std::string& reason);
+
+    bool startElement(const SaxElement& element) override;
+    bool endElement() override;
+    bool characters(std::string_view text, const xmlChar* next) override;
+    bool otherNode() override { return false; }
 
 private:
     struct Item
@@ -396,38 +506,24 @@ private:
         Kind kind;
         std::size_t index; // container or item number
         bool root;
-    };
-    struct ReaderFree
-    {
-        void operator()(xmlTextReader* reader) const { xmlFreeTextReader(reader); }
+        bool hasChild;
     };
 
-    bool startElement(xmlNode* node);
-    bool writeStartTag(xmlNode* node, const std::string* link);
-    void endElement();
+    bool writeStartTag(const SaxElement& element, const std::string* link);
+    void setName(const xmlChar* prefix, const xmlChar* local);
 
     frontend::DocPtr encoding_; // the encoding the tree is saved in, for attribute escaping
     XmlStreamWriter writer_;
-    std::string bytes_; // the copy, written to its file once the source pages are done
-    FILE* output_ = nullptr;
-    int fd_ = -1; // the report, read by the reader
+    std::unique_ptr<FileReplacement> output_;
     std::vector<std::vector<Entry>> containers_;
     std::vector<Item> items_;
     std::vector<Frame> open_;
+    bool sawRoot_ = false;
     std::string rootPrefix_;
-    const std::map<std::string, ItemPlace>* places_ = nullptr;
+    const PlaceMap& places_;
     std::string folderName_;
+    std::string name_, value_, key_; // reused for every element
 };
-
-std::string qualifiedName(const xmlNs* ns, const xmlChar* name)
-{
-    std::string text;
-    if (ns && ns->prefix) {
-        text = reinterpret_cast<const char*>(ns->prefix);
-        text += ':';
-    }
-    return text + reinterpret_cast<const char*>(name);
-}
 
 // A namespace name that the tree save writes quoted as it is, and so the writer does too.
 bool plainNamespaceName(const xmlChar* href)
@@ -439,146 +535,138 @@ bool plainNamespaceName(const xmlChar* href)
     return true;
 }
 
-bool ReportStream::writeStartTag(xmlNode* node, const std::string* link)
+bool isXml(const xmlChar* prefix) { return prefix && xmlStrEqual(prefix, BAD_CAST "xml"); }
+
+void ReportStream::setName(const xmlChar* prefix, const xmlChar* local)
 {
-    writer_.startElement(qualifiedName(node->ns, node->name));
-    for (xmlNs* ns = node->nsDef; ns; ns = ns->next) {
-        if (!ns->href || !plainNamespaceName(ns->href) || xmlStrEqual(ns->prefix, BAD_CAST "xml"))
+    name_.clear();
+    if (prefix) {
+        name_ += reinterpret_cast<const char*>(prefix);
+        name_ += ':';
+    }
+    name_ += reinterpret_cast<const char*>(local);
+}
+
+bool ReportStream::writeStartTag(const SaxElement& element, const std::string* link)
+{
+    setName(element.prefix, element.local);
+    writer_.startElement(name_);
+    for (int i = 0; i < element.namespaceCount; ++i) {
+        const xmlChar* prefix = element.namespaces[2 * i];
+        const xmlChar* href = element.namespaces[2 * i + 1];
+        if (!href || !*href || !plainNamespaceName(href) || isXml(prefix))
             return false;
-        writer_.attribute(ns->prefix
-                              ? "xmlns:" + std::string(reinterpret_cast<const char*>(ns->prefix))
-                              : std::string("xmlns"),
-                          reinterpret_cast<const char*>(ns->href));
+        setName(prefix ? BAD_CAST "xmlns" : nullptr, prefix ? prefix : BAD_CAST "xmlns");
+        writer_.attribute(name_, reinterpret_cast<const char*>(href));
     }
     bool linked = false;
-    for (xmlAttr* attr = node->properties; attr; attr = attr->next) {
-        const char* value = "";
-        if (attr->children) {
-            if (attr->children->type != XML_TEXT_NODE || attr->children->next ||
-                !attr->children->content)
-                return false;
-            value = reinterpret_cast<const char*>(attr->children->content);
-        }
+    for (int i = 0; i < element.attributeCount; ++i) {
+        const xmlChar* const* attribute = element.attributes + 5 * i;
+        const xmlChar* local = attribute[0];
+        const xmlChar* prefix = attribute[1];
+        // xml:space changes which blanks the tree keeps
+        if (isXml(prefix) && xmlStrEqual(local, BAD_CAST "space"))
+            return false;
+        setName(prefix, local);
         // an existing link is replaced in its place, as xmlSetProp does
-        if (link && !attr->ns && xmlStrEqual(attr->name, BAD_CAST "sourceLink")) {
-            value = link->c_str();
+        if (link && !prefix && xmlStrEqual(local, BAD_CAST "sourceLink")) {
+            writer_.attribute(name_, *link);
             linked = true;
+            continue;
         }
-        writer_.attribute(qualifiedName(attr->ns, attr->name), value);
+        value_.assign(reinterpret_cast<const char*>(attribute[3]),
+                      static_cast<std::size_t>(attribute[4] - attribute[3]));
+        writer_.attribute(name_, value_);
     }
     if (link && !linked)
         writer_.attribute("sourceLink", *link);
     return true;
 }
 
-bool ReportStream::startElement(xmlNode* node)
+bool ReportStream::startElement(const SaxElement& element)
 {
     if (open_.empty()) {
-        const xmlDoc* doc = node->doc;
-        if (!doc || (doc->version && !xmlStrEqual(doc->version, BAD_CAST "1.0")) ||
-            doc->standalone >= 0)
+        if (sawRoot_ || (element.version && !xmlStrEqual(element.version, BAD_CAST "1.0")) ||
+            element.standalone >= 0)
             return false;
+        sawRoot_ = true;
         writer_.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-        rootPrefix_ =
-            node->ns && node->ns->prefix ? reinterpret_cast<const char*>(node->ns->prefix) : "";
+        rootPrefix_ = element.prefix ? reinterpret_cast<const char*>(element.prefix) : "";
         containers_.emplace_back();
-        open_.push_back(Frame{Kind::container, 0, true});
-        return writeStartTag(node, nullptr);
+        open_.push_back(Frame{Kind::container, 0, true, false});
+        return writeStartTag(element, nullptr);
     }
+    open_.back().hasChild = true;
     const Frame parent = open_.back();
     if (parent.kind == Kind::container) {
-        if (!startsWith(reinterpret_cast<const char*>(node->name), "Testcase")) {
+        if (!startsWith(reinterpret_cast<const char*>(element.local), "Testcase")) {
             containers_[parent.index].push_back(Entry{false, containers_.size()});
-            open_.push_back(Frame{Kind::container, containers_.size(), false});
+            open_.push_back(Frame{Kind::container, containers_.size(), false, false});
             containers_.emplace_back();
-            return writeStartTag(node, nullptr);
+            return writeStartTag(element, nullptr);
         }
-        auto place = places_->find(frontend::attribute(node, "uid"));
-        if (place == places_->end()) {
-            open_.push_back(Frame{Kind::inside, 0, false});
-            return writeStartTag(node, nullptr);
+        std::string_view uid;
+        auto place = places_.end();
+        if (element.attribute("uid", uid)) {
+            key_.assign(uid.data(), uid.size());
+            place = places_.find(key_);
+        }
+        if (place == places_.end()) {
+            open_.push_back(Frame{Kind::inside, 0, false, false});
+            return writeStartTag(element, nullptr);
         }
         containers_[parent.index].push_back(Entry{true, items_.size()});
-        open_.push_back(Frame{Kind::testcase, items_.size(), false});
+        open_.push_back(Frame{Kind::testcase, items_.size(), false, false});
         items_.push_back(Item{&place->second});
         const std::string link = sourceLink(folderName_, place->second);
-        return writeStartTag(node, &link);
+        return writeStartTag(element, &link);
     }
-    if (parent.kind == Kind::testcase && isElement(node, "Property")) {
+    if (parent.kind == Kind::testcase && xmlStrEqual(element.local, BAD_CAST "Property")) {
         Item& item = items_[parent.index];
         ++item.total;
-        if (isHandled(frontend::attribute(node, "status")))
+        std::string_view status;
+        if (element.attribute("status", status) && isHandled(status))
             ++item.handled;
     }
-    open_.push_back(Frame{Kind::inside, 0, false});
-    return writeStartTag(node, nullptr);
+    open_.push_back(Frame{Kind::inside, 0, false, false});
+    return writeStartTag(element, nullptr);
 }
 
-void ReportStream::endElement()
+bool ReportStream::endElement()
 {
     if (open_.empty())
-        return;
+        return false;
     if (!open_.back().root) // the root stays open for the not-instrumented functions
         writer_.endElement();
     open_.pop_back();
+    return true;
 }
 
-bool ReportStream::copy(const std::string& path, const std::map<std::string, ItemPlace>& places,
-                        const std::string& folderName)
+// Blanks between elements are no node of the tree road, which drops a piece of blanks that
+// ends at a line end or at a tag, unless it ends at the end tag of an element without children;
+// any other text is a node, which this copy leaves to the tree road.
+bool ReportStream::characters(std::string_view text, const xmlChar* next)
 {
-    places_ = &places;
-    folderName_ = folderName;
-    struct stat info;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (!next || open_.empty())
         return false;
-    // read straight from the file: no copy of the whole report in memory
-    std::unique_ptr<xmlTextReader, ReaderFree> reader(
-        xmlReaderForFd(fd, path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
-    if (!reader || fstat(fd, &info) != 0) {
-        close(fd);
-        return false;
-    }
-    // the copy is about as long as the report and its links
-    bytes_.reserve(static_cast<std::size_t>(info.st_size) +
-                   static_cast<std::size_t>(info.st_size) / 8);
-    cookie_io_functions_t appendText = {};
-    appendText.write = [](void* cookie, const char* data, std::size_t size) -> ssize_t {
-        static_cast<std::string*>(cookie)->append(data, size);
-        return static_cast<ssize_t>(size);
-    };
-    output_ = fopencookie(&bytes_, "w", appendText);
-    if (!output_) {
-        close(fd);
-        return false;
-    }
-    writer_.setOutput(output_);
-    fd_ = fd;
-    bool reported = false;
-    xmlTextReaderSetErrorHandler(
-        reader.get(),
-        [](void* flag, const char*, xmlParserSeverities, xmlTextReaderLocatorPtr) {
-            *static_cast<bool*>(flag) = true;
-        },
-        &reported);
-    bool sawRoot = false;
-    int status = 0;
-    while ((status = xmlTextReaderRead(reader.get())) == 1) {
-        const int type = xmlTextReaderNodeType(reader.get());
-        if (type == XML_READER_TYPE_END_ELEMENT) {
-            endElement();
-            continue;
-        }
-        xmlNode* node = xmlTextReaderCurrentNode(reader.get());
-        if (type != XML_READER_TYPE_ELEMENT || !node || (sawRoot && open_.empty()))
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
             return false;
-        sawRoot = true;
-        if (!startElement(node))
-            return false;
-        if (xmlTextReaderIsEmptyElement(reader.get()))
-            endElement();
     }
-    return status == 0 && !reported && sawRoot && !writer_.failed();
+    if (*next == '\r')
+        return true;
+    return *next == '<' && (next[1] != '/' || open_.back().hasChild);
+}
+
+bool ReportStream::copy(const std::string& path, const std::string& outputPath)
+{
+    output_ = std::make_unique<FileReplacement>(outputPath, ReplaceFallback::WriteInPlace);
+    writer_.setOutput(output_->file()); // none: finish tells why
+    if (!readSaxDocument(path, *this) || !sawRoot_) {
+        output_.reset();
+        return false;
+    }
+    return true;
 }
 
 void ReportStream::gatherMarks(std::map<std::string, LineMarks>& marks,
@@ -599,7 +687,7 @@ void ReportStream::gatherMarks(std::map<std::string, LineMarks>& marks,
     }
 }
 
-bool ReportStream::finish(const std::string& notInstrumentedPath, const std::string& outputPath)
+bool ReportStream::finish(const std::string& notInstrumentedPath, std::string& reason)
 {
     frontend::DocPtr doc = frontend::parseXmlFile(notInstrumentedPath);
     if (doc) {
@@ -625,14 +713,20 @@ bool ReportStream::finish(const std::string& notInstrumentedPath, const std::str
         writer_.endElement();
     }
     writer_.endElement();
-    const bool flushed = writer_.flush();
-    const bool closed = std::fclose(output_) == 0;
-    output_ = nullptr;
-    if (!flushed || !closed) {
-        errno = ENOMEM;
+    if (!output_->file()) {
+        reason = output_->error();
         return false;
     }
-    return frontend::writeTextFile(outputPath, bytes_);
+    if (!writer_.flush()) {
+        reason = std::strerror(writer_.failedErrno() ? writer_.failedErrno() : EIO);
+        output_.reset();
+        return false;
+    }
+    if (!output_->commit()) {
+        reason = output_->error();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -651,11 +745,12 @@ int main(int argc, char** argv) {
   std::string reason = "no root element";
   // The annotation comes first, as the report's links need it, but its messages stay after the
   // report's.
-  std::map<std::string, ItemPlace> places;
+  PlaceMap places;
   std::string annoText;
   bool annoReported = false;
   std::string annoReason;
-  const bool placesRead = readPlaces(annoPath, places, annoReason, annoText, annoReported);
+  const bool placesRead = readPlacesFast(annoPath, places) ||
+                          readPlaces(annoPath, places, annoReason, annoText, annoReported);
   if (!placesRead) places.clear();
 
   std::string folderName = sourceFolder;
@@ -663,8 +758,8 @@ int main(int argc, char** argv) {
   folderName = folderName.substr(folderName.find_last_of('/') + 1);
 
   // A report is copied as a stream; one that the copy does not write exactly goes through a tree.
-  ReportStream stream;
-  const bool streamed = stream.copy(reportPath, places, folderName);
+  ReportStream stream(places, folderName);
+  const bool streamed = stream.copy(reportPath, outputPath);
   frontend::DocPtr report;
   if (!streamed) {
     report = frontend::readXmlFile(reportPath, reason);
@@ -685,8 +780,7 @@ int main(int argc, char** argv) {
     stream.gatherMarks(marks, titles);
   else
     linkTree(report.get(), places, folderName, marks, titles);
-  // Sources with items but none in the report still get their page.
-  for (const auto& place : places) titles.emplace(place.second.copyName, place.second.userFile);
+  addUnlinkedTitles(places, titles);
 
   int pages = 0;
   for (const auto& entry : titles) {
@@ -704,15 +798,14 @@ int main(int argc, char** argv) {
     ++pages;
   }
 
-  bool written = false;
   if (streamed) {
-    written = stream.finish(notInstrumentedPath, outputPath);
+    std::string failure;
+    if (!stream.finish(notInstrumentedPath, failure))
+      return frontend::fail("srchtml", "cannot write " + outputPath + ": " + failure);
   } else {
     appendNotInstrumented(report.get(), notInstrumentedPath);
-    written = frontend::saveDocument(report.get(), outputPath);
-  }
-  if (!written) {
-    return frontend::fail("srchtml", frontend::systemFailure("cannot write", outputPath, errno));
+    if (!frontend::saveDocument(report.get(), outputPath))
+      return frontend::fail("srchtml", frontend::systemFailure("cannot write", outputPath, errno));
   }
   frontend::DocPtr status = frontend::newDocument("SourceHtmlStatus");
   xmlNewProp(xmlDocGetRootElement(status.get()), BAD_CAST "status", BAD_CAST "ok");
