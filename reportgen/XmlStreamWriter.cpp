@@ -75,6 +75,22 @@ void XmlStreamWriter::attribute(std::string_view name, const char* text)
     put('"');
 }
 
+void XmlStreamWriter::attribute(std::string_view name, std::string_view text)
+{
+    for (char c : text) {
+        if (needsEscape(static_cast<unsigned char>(c))) {
+            // a zero byte ends the text as well: the C string road knows both
+            attribute(name, std::string(text).c_str());
+            return;
+        }
+    }
+    put(' ');
+    put(name);
+    put("=\"", 2);
+    put(text);
+    put('"');
+}
+
 void XmlStreamWriter::attribute(std::string_view name, int64_t value)
 {
     char digits[24];

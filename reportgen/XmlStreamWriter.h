@@ -32,6 +32,7 @@ public:
     // byte, as it would in a tree.
     void attribute(std::string_view name, const std::string& text);
     void attribute(std::string_view name, const char* text);
+    void attribute(std::string_view name, std::string_view text);
     void attribute(std::string_view name, int64_t value);
     void endElement();
     // Bytes that go out as they are, between elements (a line of libxml2's own output).
