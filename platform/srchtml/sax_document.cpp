@@ -3,7 +3,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
-#include <climits>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -111,7 +111,7 @@ void onMessage(void* context, xmlErrorPtr) { giveUp(stateOf(context)); }
 void onGlobalMessage(void* state, xmlErrorPtr) { giveUp(static_cast<SaxState*>(state)); }
 void onGenericMessage(void* state, const char*, ...) { giveUp(static_cast<SaxState*>(state)); }
 
-// The file's bytes mapped for reading; empty when it cannot be read or is too big for the parser.
+// The file's bytes mapped for reading; empty when it cannot be read.
 class MappedFile
 {
 public:
@@ -121,10 +121,9 @@ public:
         if (fd < 0)
             return;
         struct stat info;
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-            info.st_size < INT_MAX) {
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
             void* data = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
-                              MAP_PRIVATE, fd, 0);
+                              MAP_PRIVATE | MAP_POPULATE, fd, 0);
             if (data != MAP_FAILED) {
                 data_ = static_cast<const char*>(data);
                 size_ = static_cast<std::size_t>(info.st_size);
@@ -141,7 +140,7 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
 
     const char* data() const { return data_; }
-    int size() const { return static_cast<int>(size_); }
+    std::size_t size() const { return size_; }
 
 private:
     const char* data_ = nullptr;
@@ -152,16 +151,9 @@ private:
 
 bool readSaxDocument(const std::string& path, SaxContent& content)
 {
-    // The tree road parses the whole file from memory as well, so character data comes in the
-    // same pieces, and whitespace decisions can be matched piece by piece.
     MappedFile file(path);
     if (!file.data())
         return false;
-    xmlParserCtxtPtr context = xmlCreateMemoryParserCtxt(file.data(), file.size());
-    if (!context)
-        return false;
-    // No document type is allowed, so replacing entities only decodes references.
-    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOENT);
     xmlSAXHandler handler;
     std::memset(&handler, 0, sizeof handler);
     handler.initialized = XML_SAX2_MAGIC;
@@ -176,7 +168,15 @@ bool readSaxDocument(const std::string& path, SaxContent& content)
     handler.internalSubset = onUnsureSubset;
     handler.externalSubset = onUnsureSubset;
     handler.serror = onMessage;
-    *context->sax = handler;
+    // Pushed in large pieces, so that the parser's buffer stays small; the first few bytes alone
+    // let it find the encoding.
+    const std::size_t first = std::min<std::size_t>(4, file.size());
+    xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, nullptr, file.data(),
+                                                       static_cast<int>(first), nullptr);
+    if (!context)
+        return false;
+    // No document type is allowed, so replacing entities only decodes references.
+    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOENT);
     SaxState state{&content, context};
     context->_private = &state;
 
@@ -186,7 +186,16 @@ bool readSaxDocument(const std::string& path, SaxContent& content)
     void* genericContext = xmlGenericErrorContext;
     xmlSetStructuredErrorFunc(&state, onGlobalMessage);
     xmlSetGenericErrorFunc(&state, onGenericMessage);
-    xmlParseDocument(context);
+    constexpr std::size_t piece = std::size_t{1} << 18;
+    for (std::size_t at = first; !state.gaveUp;) {
+        const std::size_t size = std::min(piece, file.size() - at);
+        const bool last = at + size == file.size();
+        if (xmlParseChunk(context, file.data() + at, static_cast<int>(size), last ? 1 : 0) !=
+                XML_ERR_OK ||
+            last)
+            break;
+        at += size;
+    }
     xmlSetStructuredErrorFunc(structuredContext, structured);
     xmlSetGenericErrorFunc(genericContext, generic);
 

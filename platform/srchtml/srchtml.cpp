@@ -403,9 +403,22 @@ void addItem(const ItemPlace& where, int handled, int total,
         copyMarks.blocks.push_back(BlockMark{where.line, where.endLine, handled, total});
 }
 
+// The link from an item to its line: folder/page#Lline, appended to link.
+void appendSourceLink(std::string& link, const std::string& folderName, const ItemPlace& where)
+{
+    link += folderName;
+    link += '/';
+    for (char c : where.copyName)
+        link += (c == '/' || c == '\\') ? '_' : c;
+    link += ".html#L";
+    appendNumber(link, where.line);
+}
+
 std::string sourceLink(const std::string& folderName, const ItemPlace& where)
 {
-    return folderName + "/" + pageName(where.copyName) + "#L" + std::to_string(where.line);
+    std::string link;
+    appendSourceLink(link, folderName, where);
+    return link;
 }
 
 // The report read as a tree: every test case linked in place, its marks gathered.
@@ -504,13 +517,15 @@ private:
     struct Frame
     {
         Kind kind;
-        std::size_t index; // container or item number
+        std::size_t index; // item number, or container number once it holds an item
         bool root;
         bool hasChild;
     };
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
     bool writeStartTag(const SaxElement& element, const std::string* link);
-    void setName(const xmlChar* prefix, const xmlChar* local);
+    std::string_view qualifiedName(const xmlChar* prefix, const xmlChar* local);
+    std::size_t container(std::size_t depth);
 
     frontend::DocPtr encoding_; // the encoding the tree is saved in, for attribute escaping
     XmlStreamWriter writer_;
@@ -522,7 +537,7 @@ private:
     std::string rootPrefix_;
     const PlaceMap& places_;
     std::string folderName_;
-    std::string name_, value_, key_; // reused for every element
+    std::string name_, key_, link_; // reused for every element
 };
 
 // A namespace name that the tree save writes quoted as it is, and so the writer does too.
@@ -537,27 +552,41 @@ bool plainNamespaceName(const xmlChar* href)
 
 bool isXml(const xmlChar* prefix) { return prefix && xmlStrEqual(prefix, BAD_CAST "xml"); }
 
-void ReportStream::setName(const xmlChar* prefix, const xmlChar* local)
+std::string_view ReportStream::qualifiedName(const xmlChar* prefix, const xmlChar* local)
 {
-    name_.clear();
-    if (prefix) {
-        name_ += reinterpret_cast<const char*>(prefix);
-        name_ += ':';
-    }
+    if (!prefix)
+        return reinterpret_cast<const char*>(local);
+    name_.assign(reinterpret_cast<const char*>(prefix));
+    name_ += ':';
     name_ += reinterpret_cast<const char*>(local);
+    return name_;
+}
+
+// The container open at depth, made known to its parent when it first holds an item: containers
+// without items add nothing to the marks.
+std::size_t ReportStream::container(std::size_t depth)
+{
+    Frame& frame = open_[depth];
+    if (frame.index == none) {
+        const std::size_t parent = container(depth - 1);
+        frame.index = containers_.size();
+        containers_.emplace_back();
+        containers_[parent].push_back(Entry{false, frame.index});
+    }
+    return frame.index;
 }
 
 bool ReportStream::writeStartTag(const SaxElement& element, const std::string* link)
 {
-    setName(element.prefix, element.local);
-    writer_.startElement(name_);
+    writer_.startElement(qualifiedName(element.prefix, element.local));
     for (int i = 0; i < element.namespaceCount; ++i) {
         const xmlChar* prefix = element.namespaces[2 * i];
         const xmlChar* href = element.namespaces[2 * i + 1];
         if (!href || !*href || !plainNamespaceName(href) || isXml(prefix))
             return false;
-        setName(prefix ? BAD_CAST "xmlns" : nullptr, prefix ? prefix : BAD_CAST "xmlns");
-        writer_.attribute(name_, reinterpret_cast<const char*>(href));
+        writer_.attribute(qualifiedName(prefix ? BAD_CAST "xmlns" : nullptr,
+                                        prefix ? prefix : BAD_CAST "xmlns"),
+                          reinterpret_cast<const char*>(href));
     }
     bool linked = false;
     for (int i = 0; i < element.attributeCount; ++i) {
@@ -567,16 +596,16 @@ bool ReportStream::writeStartTag(const SaxElement& element, const std::string* l
         // xml:space changes which blanks the tree keeps
         if (isXml(prefix) && xmlStrEqual(local, BAD_CAST "space"))
             return false;
-        setName(prefix, local);
+        const std::string_view name = qualifiedName(prefix, local);
         // an existing link is replaced in its place, as xmlSetProp does
         if (link && !prefix && xmlStrEqual(local, BAD_CAST "sourceLink")) {
-            writer_.attribute(name_, *link);
+            writer_.attribute(name, *link);
             linked = true;
             continue;
         }
-        value_.assign(reinterpret_cast<const char*>(attribute[3]),
-                      static_cast<std::size_t>(attribute[4] - attribute[3]));
-        writer_.attribute(name_, value_);
+        writer_.attribute(name,
+                          std::string_view(reinterpret_cast<const char*>(attribute[3]),
+                                           static_cast<std::size_t>(attribute[4] - attribute[3])));
     }
     if (link && !linked)
         writer_.attribute("sourceLink", *link);
@@ -600,9 +629,7 @@ bool ReportStream::startElement(const SaxElement& element)
     const Frame parent = open_.back();
     if (parent.kind == Kind::container) {
         if (!startsWith(reinterpret_cast<const char*>(element.local), "Testcase")) {
-            containers_[parent.index].push_back(Entry{false, containers_.size()});
-            open_.push_back(Frame{Kind::container, containers_.size(), false, false});
-            containers_.emplace_back();
+            open_.push_back(Frame{Kind::container, none, false, false});
             return writeStartTag(element, nullptr);
         }
         std::string_view uid;
@@ -615,11 +642,12 @@ bool ReportStream::startElement(const SaxElement& element)
             open_.push_back(Frame{Kind::inside, 0, false, false});
             return writeStartTag(element, nullptr);
         }
-        containers_[parent.index].push_back(Entry{true, items_.size()});
+        containers_[container(open_.size() - 1)].push_back(Entry{true, items_.size()});
         open_.push_back(Frame{Kind::testcase, items_.size(), false, false});
         items_.push_back(Item{&place->second});
-        const std::string link = sourceLink(folderName_, place->second);
-        return writeStartTag(element, &link);
+        link_.clear();
+        appendSourceLink(link_, folderName_, place->second);
+        return writeStartTag(element, &link_);
     }
     if (parent.kind == Kind::testcase && xmlStrEqual(element.local, BAD_CAST "Property")) {
         Item& item = items_[parent.index];
