@@ -149,6 +149,7 @@ bool XmlStreamWriter::flush()
         failed_ = true;
         failedErrno_ = errno;
     }
+    handed_ += used_;
     used_ = 0;
     return !failed_;
 }

@@ -41,6 +41,8 @@ public:
     // Hands everything written so far to the output. False once any write has failed.
     bool flush();
     bool failed() const { return failed_; }
+    // How many bytes were written so far, handed to the output or not.
+    size_t written() const { return handed_ + used_; }
     // The errno of the first failed write, 0 while none failed.
     int failedErrno() const { return failedErrno_; }
     int openElements() const { return static_cast<int>(open_.size()); }
@@ -74,6 +76,7 @@ private:
     std::unique_ptr<char[]> buffer_;
     size_t capacity_ = size_t{1} << 20;
     size_t used_ = 0;
+    size_t handed_ = 0; // bytes the buffer gave to the output (or discarded)
     // The names of the open elements stand one after the other in openNames_, so that opening
     // an element costs no allocation.
     struct Open
