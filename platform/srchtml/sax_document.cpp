@@ -86,6 +86,13 @@ void onCharacters(void* context, const xmlChar* text, int length)
         giveUp(state);
 }
 
+// Kept apart from onCharacters: the parser then hands over every piece that starts with a blank
+// only after moving past it, as it does for the tree road, which drops blanks.
+void onBlanks(void* context, const xmlChar* text, int length)
+{
+    onCharacters(context, text, length);
+}
+
 void onOtherNode(void* context, const xmlChar*)
 {
     SaxState* state = stateOf(context);
@@ -160,7 +167,7 @@ bool readSaxDocument(const std::string& path, SaxContent& content)
     handler.startElementNs = onStart;
     handler.endElementNs = onEnd;
     handler.characters = onCharacters;
-    handler.ignorableWhitespace = onCharacters;
+    handler.ignorableWhitespace = onBlanks;
     handler.comment = onOtherNode;
     handler.cdataBlock = onCdata;
     handler.processingInstruction = onUnsureInstruction;

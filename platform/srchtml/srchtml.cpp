@@ -22,8 +22,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -470,32 +473,40 @@ void addUnlinkedTitles(const PlaceMap& places, std::map<std::string, std::string
 }
 
 // The report copied from SAX events with its links: what the tree road writes, without holding
-// the report as a tree, straight into a temporary file beside the output. The elements the tree
-// walk visits are kept as a skeleton with their linked test cases, so that the marks are gathered
-// in the walk's order afterwards.
+// the report as a tree. The copy needs no places while it is made: it keeps a hole where each test
+// case's link goes, so that the annotation can be read at the same time, and the holes are
+// filled when the file is written. The elements the tree walk visits are kept as a skeleton with
+// their test cases, so that the marks are gathered in the walk's order afterwards.
 class ReportStream : public SaxContent
 {
 public:
-    ReportStream(const PlaceMap& places, const std::string& folderName)
-        : encoding_(xmlNewDoc(BAD_CAST "1.0")), writer_(encoding_.get(), 0), places_(places),
+    explicit ReportStream(const std::string& folderName)
+        : encoding_(xmlNewDoc(BAD_CAST "1.0")), writer_(encoding_.get(), 0),
           folderName_(folderName)
     {
         encoding_->encoding = xmlStrdup(BAD_CAST "UTF-8");
     }
     ReportStream(const ReportStream&) = delete;
     ReportStream& operator=(const ReportStream&) = delete;
+    ~ReportStream()
+    {
+        if (output_)
+            std::fclose(output_);
+    }
 
-    // Copies all but the root's end tag. False, having printed nothing and left no file, for a
-    // report this copy does not write exactly as the tree road would (not well-formed, text,
-    // comments, a document type, parser warnings ...): the tree road then takes it. A file that
-    // cannot be written is told by finish.
-    bool copy(const std::string& path, const std::string& outputPath);
+    // Copies all but the root's end tag. False, having printed nothing, for a report this copy
+    // does not write exactly as the tree road would (not well-formed, text, comments, a document
+    // type, parser warnings ...): the tree road then takes it.
+    bool copy(const std::string& path);
+    // Gives each copied test case its place, where it has one.
+    void link(const PlaceMap& places);
     void gatherMarks(std::map<std::string, LineMarks>& marks,
                      std::map<std::string, std::string>& titles) const;
-    // Appends the not-instrumented functions as the tree road does, closes the root and puts the
-    // file in place; false, with the system's reason and the output path left as it was, when it
-    // cannot be written.
-    bool finish(const std::string& notInstrumentedPath, std::string& reason);
+    // Appends the not-instrumented functions as the tree road does, closes the root and writes
+    // the file with its links through a temporary file beside it; false, with the system's
+    // reason and outputPath left as it was, when it cannot be written.
+    bool finish(const std::string& notInstrumentedPath, const std::string& outputPath,
+                std::string& reason);
 
     bool startElement(const SaxElement& element) override;
     bool endElement() override;
@@ -505,8 +516,17 @@ public:
 private:
     struct Item
     {
-        const ItemPlace* place;
+        std::string uid;
+        const ItemPlace* place = nullptr;
         int handled = 0, total = 0;
+    };
+    // Where a test case's link goes in the copy: the bytes from offset to end are its own link
+    // attribute (or none), kept when it has no place.
+    struct Hole
+    {
+        std::size_t offset;
+        std::size_t item;
+        std::size_t unlinked, end;
     };
     struct Entry
     {
@@ -523,21 +543,24 @@ private:
     };
     static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
-    bool writeStartTag(const SaxElement& element, const std::string* link);
+    bool writeStartTag(const SaxElement& element, std::size_t item);
     std::string_view qualifiedName(const xmlChar* prefix, const xmlChar* local);
     std::size_t container(std::size_t depth);
+    // The length of the copy so far.
+    std::size_t mark();
 
     frontend::DocPtr encoding_; // the encoding the tree is saved in, for attribute escaping
     XmlStreamWriter writer_;
-    std::unique_ptr<FileReplacement> output_;
+    std::string bytes_; // the copy without its links
+    FILE* output_ = nullptr;
+    std::vector<Hole> holes_;
     std::vector<std::vector<Entry>> containers_;
     std::vector<Item> items_;
     std::vector<Frame> open_;
     bool sawRoot_ = false;
     std::string rootPrefix_;
-    const PlaceMap& places_;
     std::string folderName_;
-    std::string name_, key_, link_; // reused for every element
+    std::string name_, link_; // reused for every element
 };
 
 // A namespace name that the tree save writes quoted as it is, and so the writer does too.
@@ -576,7 +599,13 @@ std::size_t ReportStream::container(std::size_t depth)
     return frame.index;
 }
 
-bool ReportStream::writeStartTag(const SaxElement& element, const std::string* link)
+std::size_t ReportStream::mark()
+{
+    return writer_.written();
+}
+
+// item: the test case whose link goes into this tag, or none.
+bool ReportStream::writeStartTag(const SaxElement& element, std::size_t item)
 {
     writer_.startElement(qualifiedName(element.prefix, element.local));
     for (int i = 0; i < element.namespaceCount; ++i) {
@@ -597,18 +626,20 @@ bool ReportStream::writeStartTag(const SaxElement& element, const std::string* l
         if (isXml(prefix) && xmlStrEqual(local, BAD_CAST "space"))
             return false;
         const std::string_view name = qualifiedName(prefix, local);
+        const std::string_view value(reinterpret_cast<const char*>(attribute[3]),
+                                     static_cast<std::size_t>(attribute[4] - attribute[3]));
         // an existing link is replaced in its place, as xmlSetProp does
-        if (link && !prefix && xmlStrEqual(local, BAD_CAST "sourceLink")) {
-            writer_.attribute(name, *link);
+        if (item != none && !prefix && xmlStrEqual(local, BAD_CAST "sourceLink")) {
+            const std::size_t offset = mark();
+            writer_.attribute(name, value);
+            holes_.push_back(Hole{offset, item, offset, mark()});
             linked = true;
             continue;
         }
-        writer_.attribute(name,
-                          std::string_view(reinterpret_cast<const char*>(attribute[3]),
-                                           static_cast<std::size_t>(attribute[4] - attribute[3])));
+        writer_.attribute(name, value);
     }
-    if (link && !linked)
-        writer_.attribute("sourceLink", *link);
+    if (item != none && !linked)
+        holes_.push_back(Hole{mark(), item, mark(), mark()});
     return true;
 }
 
@@ -623,31 +654,24 @@ bool ReportStream::startElement(const SaxElement& element)
         rootPrefix_ = element.prefix ? reinterpret_cast<const char*>(element.prefix) : "";
         containers_.emplace_back();
         open_.push_back(Frame{Kind::container, 0, true, false});
-        return writeStartTag(element, nullptr);
+        return writeStartTag(element, none);
     }
     open_.back().hasChild = true;
     const Frame parent = open_.back();
     if (parent.kind == Kind::container) {
         if (!startsWith(reinterpret_cast<const char*>(element.local), "Testcase")) {
             open_.push_back(Frame{Kind::container, none, false, false});
-            return writeStartTag(element, nullptr);
+            return writeStartTag(element, none);
         }
+        Item item;
         std::string_view uid;
-        auto place = places_.end();
-        if (element.attribute("uid", uid)) {
-            key_.assign(uid.data(), uid.size());
-            place = places_.find(key_);
-        }
-        if (place == places_.end()) {
-            open_.push_back(Frame{Kind::inside, 0, false, false});
-            return writeStartTag(element, nullptr);
-        }
-        containers_[container(open_.size() - 1)].push_back(Entry{true, items_.size()});
-        open_.push_back(Frame{Kind::testcase, items_.size(), false, false});
-        items_.push_back(Item{&place->second});
-        link_.clear();
-        appendSourceLink(link_, folderName_, place->second);
-        return writeStartTag(element, &link_);
+        if (element.attribute("uid", uid))
+            item.uid.assign(uid.data(), uid.size());
+        const std::size_t index = items_.size();
+        items_.push_back(std::move(item));
+        containers_[container(open_.size() - 1)].push_back(Entry{true, index});
+        open_.push_back(Frame{Kind::testcase, index, false, false});
+        return writeStartTag(element, index);
     }
     if (parent.kind == Kind::testcase && xmlStrEqual(element.local, BAD_CAST "Property")) {
         Item& item = items_[parent.index];
@@ -657,7 +681,7 @@ bool ReportStream::startElement(const SaxElement& element)
             ++item.handled;
     }
     open_.push_back(Frame{Kind::inside, 0, false, false});
-    return writeStartTag(element, nullptr);
+    return writeStartTag(element, none);
 }
 
 bool ReportStream::endElement()
@@ -686,15 +710,47 @@ bool ReportStream::characters(std::string_view text, const xmlChar* next)
     return *next == '<' && (next[1] != '/' || open_.back().hasChild);
 }
 
-bool ReportStream::copy(const std::string& path, const std::string& outputPath)
+// A stream that appends to text, for the writer (which buffers itself); null when none can be made.
+FILE* openAppending(std::string& text)
 {
-    output_ = std::make_unique<FileReplacement>(outputPath, ReplaceFallback::WriteInPlace);
-    writer_.setOutput(output_->file()); // none: finish tells why
-    if (!readSaxDocument(path, *this) || !sawRoot_) {
-        output_.reset();
+    cookie_io_functions_t appendText = {};
+    appendText.write = [](void* cookie, const char* data, std::size_t size) -> ssize_t {
+        static_cast<std::string*>(cookie)->append(data, size);
+        return static_cast<ssize_t>(size);
+    };
+    FILE* stream = fopencookie(&text, "w", appendText);
+    if (stream)
+        setvbuf(stream, nullptr, _IONBF, 0);
+    return stream;
+}
+
+bool ReportStream::copy(const std::string& path)
+{
+    struct stat info;
+    // the copy is about as long as the report
+    if (stat(path.c_str(), &info) == 0 && info.st_size > 0)
+        bytes_.reserve(static_cast<std::size_t>(info.st_size) +
+                       static_cast<std::size_t>(info.st_size) / 16);
+    output_ = openAppending(bytes_);
+    if (!output_)
         return false;
+    writer_.setOutput(output_);
+    if (readSaxDocument(path, *this) && sawRoot_)
+        return true;
+    // the tree road needs the room
+    std::string().swap(bytes_);
+    std::vector<Item>().swap(items_);
+    std::vector<Hole>().swap(holes_);
+    std::vector<std::vector<Entry>>().swap(containers_);
+    return false;
+}
+
+void ReportStream::link(const PlaceMap& places)
+{
+    for (Item& item : items_) {
+        auto place = item.uid.empty() ? places.end() : places.find(item.uid);
+        item.place = place == places.end() ? nullptr : &place->second;
     }
-    return true;
 }
 
 void ReportStream::gatherMarks(std::map<std::string, LineMarks>& marks,
@@ -710,12 +766,14 @@ void ReportStream::gatherMarks(std::map<std::string, LineMarks>& marks,
                 continue;
             }
             const Item& item = items_[entry.index];
-            addItem(*item.place, item.handled, item.total, marks, titles);
+            if (item.place)
+                addItem(*item.place, item.handled, item.total, marks, titles);
         }
     }
 }
 
-bool ReportStream::finish(const std::string& notInstrumentedPath, std::string& reason)
+bool ReportStream::finish(const std::string& notInstrumentedPath, const std::string& outputPath,
+                          std::string& reason)
 {
     frontend::DocPtr doc = frontend::parseXmlFile(notInstrumentedPath);
     if (doc) {
@@ -741,17 +799,61 @@ bool ReportStream::finish(const std::string& notInstrumentedPath, std::string& r
         writer_.endElement();
     }
     writer_.endElement();
-    if (!output_->file()) {
-        reason = output_->error();
+    const bool copied = writer_.flush() && bytes_.size() == mark();
+    // The links, escaped by the same writer, go to a text of their own.
+    std::string linkBytes;
+    FILE* linkOutput = openAppending(linkBytes);
+    writer_.setOutput(linkOutput);
+    const std::size_t start = mark();
+    std::vector<std::pair<std::size_t, std::size_t>> links(holes_.size());
+    for (std::size_t i = 0; i < holes_.size(); ++i) {
+        const Item& item = items_[holes_[i].item];
+        if (!item.place)
+            continue;
+        link_.clear();
+        appendSourceLink(link_, folderName_, *item.place);
+        links[i].first = mark() - start;
+        writer_.attribute("sourceLink", link_);
+        links[i].second = mark() - start;
+    }
+    const bool linksWritten = linkOutput && writer_.flush() && linkBytes.size() == mark() - start;
+    if (linkOutput)
+        std::fclose(linkOutput);
+    if (!copied || !linksWritten) {
+        reason = std::strerror(ENOMEM);
         return false;
     }
-    if (!writer_.flush()) {
-        reason = std::strerror(writer_.failedErrno() ? writer_.failedErrno() : EIO);
-        output_.reset();
+
+    // Large pieces: a test case's piece is short.
+    constexpr std::size_t bufferSize = std::size_t{1} << 20;
+    std::unique_ptr<char[]> buffer(new char[bufferSize]);
+    FileReplacement output(outputPath, ReplaceFallback::WriteInPlace);
+    FILE* file = output.file();
+    if (!file) {
+        reason = output.error();
         return false;
     }
-    if (!output_->commit()) {
-        reason = output_->error();
+    setvbuf(file, buffer.get(), _IOFBF, bufferSize);
+    int failure = 0;
+    auto put = [&](const char* data, std::size_t size) {
+        if (failure == 0 && size > 0 && std::fwrite(data, 1, size, file) != size)
+            failure = errno != 0 ? errno : EIO;
+    };
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < holes_.size(); ++i) {
+        const Hole& hole = holes_[i];
+        put(bytes_.data() + written, hole.offset - written);
+        if (items_[hole.item].place)
+            put(linkBytes.data() + links[i].first, links[i].second - links[i].first);
+        written = items_[hole.item].place ? hole.end : hole.offset;
+    }
+    put(bytes_.data() + written, bytes_.size() - written);
+    if (failure != 0) {
+        reason = std::strerror(failure);
+        return false;
+    }
+    if (!output.commit()) {
+        reason = output.error();
         return false;
     }
     return true;
@@ -771,23 +873,27 @@ int main(int argc, char** argv) {
   const std::string outputPath = argv[7];
 
   std::string reason = "no root element";
-  // The annotation comes first, as the report's links need it, but its messages stay after the
-  // report's.
-  PlaceMap places;
-  std::string annoText;
-  bool annoReported = false;
-  std::string annoReason;
-  const bool placesRead = readPlacesFast(annoPath, places) ||
-                          readPlaces(annoPath, places, annoReason, annoText, annoReported);
-  if (!placesRead) places.clear();
-
   std::string folderName = sourceFolder;
   while (!folderName.empty() && folderName.back() == '/') folderName.pop_back();
   folderName = folderName.substr(folderName.find_last_of('/') + 1);
 
+  // The annotation is read while the report is copied; its messages stay after the report's.
+  xmlInitParser();
+  PlaceMap places;
+  std::string annoText;
+  bool annoReported = false;
+  std::string annoReason;
+  bool placesRead = false;
+  std::thread annotation([&] {
+    placesRead = readPlacesFast(annoPath, places) ||
+                 readPlaces(annoPath, places, annoReason, annoText, annoReported);
+    if (!placesRead) places.clear();
+  });
+
   // A report is copied as a stream; one that the copy does not write exactly goes through a tree.
-  ReportStream stream(places, folderName);
-  const bool streamed = stream.copy(reportPath, outputPath);
+  ReportStream stream(folderName);
+  const bool streamed = stream.copy(reportPath);
+  annotation.join();
   frontend::DocPtr report;
   if (!streamed) {
     report = frontend::readXmlFile(reportPath, reason);
@@ -804,8 +910,10 @@ int main(int argc, char** argv) {
   // Link every test case to its line and gather the line marks of each report copy.
   std::map<std::string, LineMarks> marks;
   std::map<std::string, std::string> titles;
-  if (streamed)
+  if (streamed) {
+    stream.link(places);
     stream.gatherMarks(marks, titles);
+  }
   else
     linkTree(report.get(), places, folderName, marks, titles);
   addUnlinkedTitles(places, titles);
@@ -828,7 +936,7 @@ int main(int argc, char** argv) {
 
   if (streamed) {
     std::string failure;
-    if (!stream.finish(notInstrumentedPath, failure))
+    if (!stream.finish(notInstrumentedPath, outputPath, failure))
       return frontend::fail("srchtml", "cannot write " + outputPath + ": " + failure);
   } else {
     appendNotInstrumented(report.get(), notInstrumentedPath);
