@@ -145,7 +145,8 @@ void XmlStreamWriter::raw(std::string_view text)
 
 bool XmlStreamWriter::flush()
 {
-    if (output_ && !failed_ && used_ > 0 && std::fwrite(buffer_.get(), 1, used_, output_) != used_) {
+    if (output_ && !failed_ && used_ > 0 &&
+        std::fwrite(buffer_.get(), 1, used_, output_) != used_) {
         failed_ = true;
         failedErrno_ = errno;
     }

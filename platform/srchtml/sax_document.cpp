@@ -46,8 +46,8 @@ void giveUp(SaxState* state)
 }
 
 void onStart(void* context, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri,
-             int namespaceCount, const xmlChar** namespaces, int attributeCount,
-             int defaultedCount, const xmlChar** attributes)
+             int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+             const xmlChar** attributes)
 {
     SaxState* state = stateOf(context);
     if (state->gaveUp)
@@ -56,10 +56,14 @@ void onStart(void* context, const xmlChar* local, const xmlChar* prefix, const x
     bool unusual = (prefix && !uri) || defaultedCount > 0;
     for (int i = 0; i < attributeCount && !unusual; ++i)
         unusual = attributes[5 * i + 1] && !attributes[5 * i + 2];
-    const SaxElement element{local,          prefix,
-                             uri,            namespaceCount,
-                             namespaces,     attributeCount,
-                             attributes,     state->context->version,
+    const SaxElement element{local,
+                             prefix,
+                             uri,
+                             namespaceCount,
+                             namespaces,
+                             attributeCount,
+                             attributes,
+                             state->context->version,
                              state->context->standalone};
     if (unusual || !state->content->startElement(element))
         giveUp(state);
@@ -100,9 +104,15 @@ void onOtherNode(void* context, const xmlChar*)
         giveUp(state);
 }
 
-void onCdata(void* context, const xmlChar* text, int) { onOtherNode(context, text); }
+void onCdata(void* context, const xmlChar* text, int)
+{
+    onOtherNode(context, text);
+}
 
-void onUnsure(void* context, const xmlChar*) { giveUp(stateOf(context)); }
+void onUnsure(void* context, const xmlChar*)
+{
+    giveUp(stateOf(context));
+}
 void onUnsureSubset(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
 {
     giveUp(stateOf(context));
@@ -111,12 +121,21 @@ void onUnsureInstruction(void* context, const xmlChar*, const xmlChar*)
 {
     giveUp(stateOf(context));
 }
-void onMessage(void* context, xmlErrorPtr) { giveUp(stateOf(context)); }
+void onMessage(void* context, xmlErrorPtr)
+{
+    giveUp(stateOf(context));
+}
 
 // Messages raised outside the parser's own channel (encoding conversion, ...) while the reading
 // runs: kept quiet, and the reading is given up.
-void onGlobalMessage(void* state, xmlErrorPtr) { giveUp(static_cast<SaxState*>(state)); }
-void onGenericMessage(void* state, const char*, ...) { giveUp(static_cast<SaxState*>(state)); }
+void onGlobalMessage(void* state, xmlErrorPtr)
+{
+    giveUp(static_cast<SaxState*>(state));
+}
+void onGenericMessage(void* state, const char*, ...)
+{
+    giveUp(static_cast<SaxState*>(state));
+}
 
 // The file's bytes mapped for reading; empty when it cannot be read.
 class MappedFile
@@ -178,8 +197,8 @@ bool readSaxDocument(const std::string& path, SaxContent& content)
     // Pushed in large pieces, so that the parser's buffer stays small; the first few bytes alone
     // let it find the encoding.
     const std::size_t first = std::min<std::size_t>(4, file.size());
-    xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, nullptr, file.data(),
-                                                       static_cast<int>(first), nullptr);
+    xmlParserCtxtPtr context =
+        xmlCreatePushParserCtxt(&handler, nullptr, file.data(), static_cast<int>(first), nullptr);
     if (!context)
         return false;
     // No document type is allowed, so replacing entities only decodes references.

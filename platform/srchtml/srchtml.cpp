@@ -50,9 +50,11 @@ struct LineMarks {
 };
 
 // "" for a line without goals: nothing was there to reach.
-const char* markClass(int handled, int total) {
-  if (total == 0) return "";
-  return handled == total ? "full" : handled > 0 ? "partial" : "none";
+const char* markClass(int handled, int total)
+{
+    if (total == 0)
+        return "";
+    return handled == total ? "full" : handled > 0 ? "partial" : "none";
 }
 
 // A line's own goals decide its mark; a line without any takes the innermost statement block
@@ -186,12 +188,11 @@ class PlaceEvents : public SaxContent
 public:
     bool startElement(const SaxElement& element) override
     {
-        collector_.startElement(reinterpret_cast<const char*>(element.local),
-                                [&element](const char* name) {
-                                    std::string_view value;
-                                    return element.attribute(name, value) ? std::string(value)
-                                                                          : std::string();
-                                });
+        collector_.startElement(
+            reinterpret_cast<const char*>(element.local), [&element](const char* name) {
+                std::string_view value;
+                return element.attribute(name, value) ? std::string(value) : std::string();
+            });
         return true;
     }
     bool endElement() override
@@ -221,8 +222,8 @@ bool readPlacesFast(const std::string& path, PlaceMap& places)
 // The places read with a text reader, the road for any annotation readPlacesFast leaves. The
 // parser's messages are left to reportAnnotationMessages: reported tells whether there are any,
 // text keeps the input for them.
-bool readPlaces(const std::string& path, PlaceMap& places, std::string& reason,
-                std::string& text, bool& reported)
+bool readPlaces(const std::string& path, PlaceMap& places, std::string& reason, std::string& text,
+                bool& reported)
 {
     reported = false;
     if (!frontend::readTextFile(path, text)) {
@@ -257,8 +258,9 @@ bool readPlaces(const std::string& path, PlaceMap& places, std::string& reason,
         xmlNode* node = xmlTextReaderCurrentNode(reader);
         if (!node)
             continue;
-        collector.startElement(reinterpret_cast<const char*>(node->name),
-                               [node](const char* name) { return frontend::attribute(node, name); });
+        collector.startElement(reinterpret_cast<const char*>(node->name), [node](const char* name) {
+            return frontend::attribute(node, name);
+        });
         if (xmlTextReaderIsEmptyElement(reader))
             collector.endElement();
     }
@@ -297,11 +299,20 @@ void appendEscapedHtml(std::string& out, std::string_view text)
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char* entity = nullptr;
         switch (text[i]) {
-        case '&': entity = "&amp;"; break;
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
-        case '"': entity = "&quot;"; break;
-        default: continue;
+        case '&':
+            entity = "&amp;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '"':
+            entity = "&quot;";
+            break;
+        default:
+            continue;
         }
         out.append(text.data() + plain, i - plain);
         out.append(entity);
@@ -317,8 +328,9 @@ void appendNumber(std::string& out, int number)
     out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
-bool isHandled(std::string_view status) {
-  return status == "reached" || status == "unreachable" || status == "unreachable(inf)";
+bool isHandled(std::string_view status)
+{
+    return status == "reached" || status == "unreachable" || status == "unreachable(inf)";
 }
 
 bool writeSourcePage(const std::string& path, const std::string& title, const std::string& source,
@@ -347,15 +359,16 @@ bool writeSourcePage(const std::string& path, const std::string& title, const st
     std::size_t end = source.find('\n', start);
     if (end == std::string::npos) end = source.size();
     std::string_view text(source.data() + start, end - start);
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
     const char* cls = lineClass(marks, innermost, line);
     html += "<tr id=\"L";
     appendNumber(html, line);
     html += '"';
     if (*cls) {
-      html += " class=\"";
-      html += cls;
-      html += '"';
+        html += " class=\"";
+        html += cls;
+        html += '"';
     }
     html += "><td class=\"n\">";
     appendNumber(html, line);
@@ -481,8 +494,7 @@ class ReportStream : public SaxContent
 {
 public:
     explicit ReportStream(const std::string& folderName)
-        : encoding_(xmlNewDoc(BAD_CAST "1.0")), writer_(encoding_.get(), 0),
-          folderName_(folderName)
+        : encoding_(xmlNewDoc(BAD_CAST "1.0")), writer_(encoding_.get(), 0), folderName_(folderName)
     {
         encoding_->encoding = xmlStrdup(BAD_CAST "UTF-8");
     }
@@ -573,7 +585,10 @@ bool plainNamespaceName(const xmlChar* href)
     return true;
 }
 
-bool isXml(const xmlChar* prefix) { return prefix && xmlStrEqual(prefix, BAD_CAST "xml"); }
+bool isXml(const xmlChar* prefix)
+{
+    return prefix && xmlStrEqual(prefix, BAD_CAST "xml");
+}
 
 std::string_view ReportStream::qualifiedName(const xmlChar* prefix, const xmlChar* local)
 {
@@ -613,9 +628,9 @@ bool ReportStream::writeStartTag(const SaxElement& element, std::size_t item)
         const xmlChar* href = element.namespaces[2 * i + 1];
         if (!href || !*href || !plainNamespaceName(href) || isXml(prefix))
             return false;
-        writer_.attribute(qualifiedName(prefix ? BAD_CAST "xmlns" : nullptr,
-                                        prefix ? prefix : BAD_CAST "xmlns"),
-                          reinterpret_cast<const char*>(href));
+        writer_.attribute(
+            qualifiedName(prefix ? BAD_CAST "xmlns" : nullptr, prefix ? prefix : BAD_CAST "xmlns"),
+            reinterpret_cast<const char*>(href));
     }
     bool linked = false;
     for (int i = 0; i < element.attributeCount; ++i) {
@@ -885,9 +900,10 @@ int main(int argc, char** argv) {
   std::string annoReason;
   bool placesRead = false;
   std::thread annotation([&] {
-    placesRead = readPlacesFast(annoPath, places) ||
-                 readPlaces(annoPath, places, annoReason, annoText, annoReported);
-    if (!placesRead) places.clear();
+      placesRead = readPlacesFast(annoPath, places) ||
+                   readPlaces(annoPath, places, annoReason, annoText, annoReported);
+      if (!placesRead)
+          places.clear();
   });
 
   // A report is copied as a stream; one that the copy does not write exactly goes through a tree.
@@ -911,11 +927,10 @@ int main(int argc, char** argv) {
   std::map<std::string, LineMarks> marks;
   std::map<std::string, std::string> titles;
   if (streamed) {
-    stream.link(places);
-    stream.gatherMarks(marks, titles);
-  }
-  else
-    linkTree(report.get(), places, folderName, marks, titles);
+      stream.link(places);
+      stream.gatherMarks(marks, titles);
+  } else
+      linkTree(report.get(), places, folderName, marks, titles);
   addUnlinkedTitles(places, titles);
 
   int pages = 0;
@@ -935,13 +950,14 @@ int main(int argc, char** argv) {
   }
 
   if (streamed) {
-    std::string failure;
-    if (!stream.finish(notInstrumentedPath, outputPath, failure))
-      return frontend::fail("srchtml", "cannot write " + outputPath + ": " + failure);
+      std::string failure;
+      if (!stream.finish(notInstrumentedPath, outputPath, failure))
+          return frontend::fail("srchtml", "cannot write " + outputPath + ": " + failure);
   } else {
     appendNotInstrumented(report.get(), notInstrumentedPath);
     if (!frontend::saveDocument(report.get(), outputPath))
-      return frontend::fail("srchtml", frontend::systemFailure("cannot write", outputPath, errno));
+        return frontend::fail("srchtml",
+                              frontend::systemFailure("cannot write", outputPath, errno));
   }
   frontend::DocPtr status = frontend::newDocument("SourceHtmlStatus");
   xmlNewProp(xmlDocGetRootElement(status.get()), BAD_CAST "status", BAD_CAST "ok");
