@@ -502,6 +502,8 @@ public:
     ReportStream& operator=(const ReportStream&) = delete;
     ~ReportStream()
     {
+        if (writing_.joinable())
+            writing_.join();
         if (output_)
             std::fclose(output_);
     }
@@ -514,11 +516,13 @@ public:
     void link(const PlaceMap& places);
     void gatherMarks(std::map<std::string, LineMarks>& marks,
                      std::map<std::string, std::string>& titles) const;
-    // Appends the not-instrumented functions as the tree road does, closes the root and writes
-    // the file with its links through a temporary file beside it; false, with the system's
-    // reason and outputPath left as it was, when it cannot be written.
-    bool finish(const std::string& notInstrumentedPath, const std::string& outputPath,
-                std::string& reason);
+    // Starts writing the copy with its links into a temporary file beside outputPath; the
+    // caller goes on meanwhile (no message comes from it), and finish completes the file.
+    void startWriting(const std::string& outputPath);
+    // Appends the not-instrumented functions as the tree road does, closes the root and puts the
+    // file in place; false, with the system's reason and outputPath left as it was, when it
+    // cannot be written.
+    bool finish(const std::string& notInstrumentedPath, std::string& reason);
 
     bool startElement(const SaxElement& element) override;
     bool endElement() override;
@@ -573,7 +577,24 @@ private:
     std::string rootPrefix_;
     std::string folderName_;
     std::string name_, link_; // reused for every element
+
+    // The file being written: the links with where each one stands in linkBytes_.
+    std::string linkBytes_;
+    std::vector<std::pair<std::size_t, std::size_t>> links_;
+    static constexpr std::size_t fileBufferSize = std::size_t{1} << 20;
+    std::unique_ptr<char[]> fileBuffer_{new char[fileBufferSize]}; // outlives replacement_
+    std::unique_ptr<FileReplacement> replacement_;
+    std::thread writing_;
+    int writeFailure_ = 0; // errno of the first failure
 };
+
+// Writes all of data to file: 0, or the errno of the failure.
+int writeAll(FILE* file, const char* data, std::size_t size)
+{
+    if (size > 0 && std::fwrite(data, 1, size, file) != size)
+        return errno != 0 ? errno : EIO;
+    return 0;
+}
 
 // A namespace name that the tree save writes quoted as it is, and so the writer does too.
 bool plainNamespaceName(const xmlChar* href)
@@ -787,9 +808,64 @@ void ReportStream::gatherMarks(std::map<std::string, LineMarks>& marks,
     }
 }
 
-bool ReportStream::finish(const std::string& notInstrumentedPath, const std::string& outputPath,
-                          std::string& reason)
+void ReportStream::startWriting(const std::string& outputPath)
 {
+    const bool copied = writer_.flush() && bytes_.size() == mark();
+    // The links, escaped by the same writer, go to a text of their own.
+    FILE* linkOutput = openAppending(linkBytes_);
+    writer_.setOutput(linkOutput);
+    const std::size_t start = mark();
+    links_.resize(holes_.size());
+    for (std::size_t i = 0; i < holes_.size(); ++i) {
+        const Item& item = items_[holes_[i].item];
+        if (!item.place)
+            continue;
+        link_.clear();
+        appendSourceLink(link_, folderName_, *item.place);
+        links_[i].first = mark() - start;
+        writer_.attribute("sourceLink", link_);
+        links_[i].second = mark() - start;
+    }
+    const bool linksWritten = linkOutput && writer_.flush() && linkBytes_.size() == mark() - start;
+    writer_.setOutput(nullptr);
+    if (linkOutput)
+        std::fclose(linkOutput);
+    if (!copied || !linksWritten) {
+        writeFailure_ = ENOMEM;
+        return;
+    }
+    replacement_ = std::make_unique<FileReplacement>(outputPath, ReplaceFallback::WriteInPlace);
+    FILE* file = replacement_->file();
+    if (!file)
+        return;
+    // Large pieces: a test case's piece is short.
+    setvbuf(file, fileBuffer_.get(), _IOFBF, fileBufferSize);
+    writing_ = std::thread([this, file] {
+        std::size_t written = 0;
+        for (std::size_t i = 0; i < holes_.size() && writeFailure_ == 0; ++i) {
+            const Hole& hole = holes_[i];
+            const bool linked = items_[hole.item].place != nullptr;
+            writeFailure_ = writeAll(file, bytes_.data() + written, hole.offset - written);
+            if (linked && writeFailure_ == 0)
+                writeFailure_ = writeAll(file, linkBytes_.data() + links_[i].first,
+                                         links_[i].second - links_[i].first);
+            written = linked ? hole.end : hole.offset;
+        }
+        if (writeFailure_ == 0)
+            writeFailure_ = writeAll(file, bytes_.data() + written, bytes_.size() - written);
+    });
+}
+
+bool ReportStream::finish(const std::string& notInstrumentedPath, std::string& reason)
+{
+    if (writing_.joinable())
+        writing_.join();
+    // The end of the report, made only now: the not-instrumented info's messages come after
+    // those of the source pages, as on the tree road.
+    std::string tail;
+    FILE* tailOutput = openAppending(tail);
+    writer_.setOutput(tailOutput);
+    const std::size_t start = mark();
     frontend::DocPtr doc = frontend::parseXmlFile(notInstrumentedPath);
     if (doc) {
         const std::string prefix = rootPrefix_.empty() ? "" : rootPrefix_ + ":";
@@ -814,61 +890,27 @@ bool ReportStream::finish(const std::string& notInstrumentedPath, const std::str
         writer_.endElement();
     }
     writer_.endElement();
-    const bool copied = writer_.flush() && bytes_.size() == mark();
-    // The links, escaped by the same writer, go to a text of their own.
-    std::string linkBytes;
-    FILE* linkOutput = openAppending(linkBytes);
-    writer_.setOutput(linkOutput);
-    const std::size_t start = mark();
-    std::vector<std::pair<std::size_t, std::size_t>> links(holes_.size());
-    for (std::size_t i = 0; i < holes_.size(); ++i) {
-        const Item& item = items_[holes_[i].item];
-        if (!item.place)
-            continue;
-        link_.clear();
-        appendSourceLink(link_, folderName_, *item.place);
-        links[i].first = mark() - start;
-        writer_.attribute("sourceLink", link_);
-        links[i].second = mark() - start;
-    }
-    const bool linksWritten = linkOutput && writer_.flush() && linkBytes.size() == mark() - start;
-    if (linkOutput)
-        std::fclose(linkOutput);
-    if (!copied || !linksWritten) {
-        reason = std::strerror(ENOMEM);
+    const bool tailWritten = tailOutput && writer_.flush() && tail.size() == mark() - start;
+    writer_.setOutput(nullptr);
+    if (tailOutput)
+        std::fclose(tailOutput);
+    if (writeFailure_ == 0 && !tailWritten)
+        writeFailure_ = ENOMEM;
+    if (writeFailure_ != 0) {
+        reason = std::strerror(writeFailure_);
         return false;
     }
-
-    // Large pieces: a test case's piece is short.
-    constexpr std::size_t bufferSize = std::size_t{1} << 20;
-    std::unique_ptr<char[]> buffer(new char[bufferSize]);
-    FileReplacement output(outputPath, ReplaceFallback::WriteInPlace);
-    FILE* file = output.file();
-    if (!file) {
-        reason = output.error();
+    if (!replacement_->file()) {
+        reason = replacement_->error();
         return false;
     }
-    setvbuf(file, buffer.get(), _IOFBF, bufferSize);
-    int failure = 0;
-    auto put = [&](const char* data, std::size_t size) {
-        if (failure == 0 && size > 0 && std::fwrite(data, 1, size, file) != size)
-            failure = errno != 0 ? errno : EIO;
-    };
-    std::size_t written = 0;
-    for (std::size_t i = 0; i < holes_.size(); ++i) {
-        const Hole& hole = holes_[i];
-        put(bytes_.data() + written, hole.offset - written);
-        if (items_[hole.item].place)
-            put(linkBytes.data() + links[i].first, links[i].second - links[i].first);
-        written = items_[hole.item].place ? hole.end : hole.offset;
-    }
-    put(bytes_.data() + written, bytes_.size() - written);
+    const int failure = writeAll(replacement_->file(), tail.data(), tail.size());
     if (failure != 0) {
         reason = std::strerror(failure);
         return false;
     }
-    if (!output.commit()) {
-        reason = output.error();
+    if (!replacement_->commit()) {
+        reason = replacement_->error();
         return false;
     }
     return true;
@@ -900,10 +942,9 @@ int main(int argc, char** argv) {
   std::string annoReason;
   bool placesRead = false;
   std::thread annotation([&] {
-      placesRead = readPlacesFast(annoPath, places) ||
-                   readPlaces(annoPath, places, annoReason, annoText, annoReported);
-      if (!placesRead)
-          places.clear();
+    placesRead = readPlacesFast(annoPath, places) ||
+                 readPlaces(annoPath, places, annoReason, annoText, annoReported);
+    if (!placesRead) places.clear();
   });
 
   // A report is copied as a stream; one that the copy does not write exactly goes through a tree.
@@ -927,10 +968,12 @@ int main(int argc, char** argv) {
   std::map<std::string, LineMarks> marks;
   std::map<std::string, std::string> titles;
   if (streamed) {
-      stream.link(places);
-      stream.gatherMarks(marks, titles);
-  } else
-      linkTree(report.get(), places, folderName, marks, titles);
+    stream.link(places);
+    stream.gatherMarks(marks, titles);
+    stream.startWriting(outputPath);
+  } else {
+    linkTree(report.get(), places, folderName, marks, titles);
+  }
   addUnlinkedTitles(places, titles);
 
   int pages = 0;
@@ -950,9 +993,9 @@ int main(int argc, char** argv) {
   }
 
   if (streamed) {
-      std::string failure;
-      if (!stream.finish(notInstrumentedPath, outputPath, failure))
-          return frontend::fail("srchtml", "cannot write " + outputPath + ": " + failure);
+    std::string failure;
+    if (!stream.finish(notInstrumentedPath, failure))
+      return frontend::fail("srchtml", "cannot write " + outputPath + ": " + failure);
   } else {
     appendNotInstrumented(report.get(), notInstrumentedPath);
     if (!frontend::saveDocument(report.get(), outputPath))

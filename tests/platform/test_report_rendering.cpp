@@ -344,32 +344,49 @@ TEST(Srchtml, ParserMessagesComeOnceReportFirst)
     EXPECT_EQ(messages, 9u) << output; // one in the report, eight in the annotation
 }
 
-// A report with links that cannot be written fails the run and leaves the file as it was, with no
-// temporary file beside it.
+// A run that cannot write the report with links, or a source page while that report is being
+// written, fails and leaves the report with links as it was, with no temporary file beside it.
 TEST(Srchtml, FailedWriteLeavesTheOldReportWithLinks)
 {
     const std::string cases = std::string(GOALCOV_TEST_DATA_DIR) + "/cases/report_copy/";
-    TempFolder folder;
-    const std::string d = folder.path();
     std::string report = "<?xml version=\"1.0\"?>\n<ar:AnalysisReport xmlns:ar=\"urn:r\">";
     for (int i = 0; i < 400; ++i)
         report += "<ar:Subsystem><ar:TestcaseStm uid=\"TC1\"><ar:Property status=\"reached\"/>"
                   "</ar:TestcaseStm></ar:Subsystem>";
     report += "</ar:AnalysisReport>\n";
-    writeCaseFolder(d, report, readFile(cases + "GlobalAnnoInfo.xml"));
-    writeFile(d + "/CovReportWithLinks.xml", "old");
-    std::string errors;
-    EXPECT_NE(testsupport::runWithFileSizeLimit([&d] { return runSrchtml(d); }, 16 * 1024, errors),
-              0)
-        << errors;
-    EXPECT_EQ(readFile(d + "/out10_sht.txt"),
-              "srchtml: cannot write " + d + "/CovReportWithLinks.xml: " + std::strerror(EFBIG) +
-                  "\n");
-    EXPECT_EQ(readFile(d + "/CovReportWithLinks.xml"), "old");
-    for (const auto& entry : std::filesystem::directory_iterator(d))
-        EXPECT_EQ(entry.path().filename().string().find("CovReportWithLinks.xml."),
-                  std::string::npos)
-            << entry.path();
+    const struct
+    {
+        const char* name;
+        long sizeLimit; // 0: none
+        const char* failedFile;
+        int error;
+    } failures[] = {
+        {"full disk", 16 * 1024, "/CovReportWithLinks.xml", EFBIG},
+        {"no page folder", 0, "/covreport/source/copy1.c.html", ENOENT},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        TempFolder folder;
+        const std::string d = folder.path();
+        writeCaseFolder(d, report, readFile(cases + "GlobalAnnoInfo.xml"));
+        if (failure.sizeLimit == 0)
+            std::filesystem::remove(d + "/covreport/source");
+        writeFile(d + "/CovReportWithLinks.xml", "old");
+        std::string errors;
+        EXPECT_NE(failure.sizeLimit > 0
+                      ? testsupport::runWithFileSizeLimit([&d] { return runSrchtml(d); },
+                                                          failure.sizeLimit, errors)
+                      : runSrchtml(d),
+                  0)
+            << errors;
+        EXPECT_EQ(readFile(d + "/out10_sht.txt"), "srchtml: cannot write " + d + failure.failedFile +
+                                                      ": " + std::strerror(failure.error) + "\n");
+        EXPECT_EQ(readFile(d + "/CovReportWithLinks.xml"), "old");
+        for (const auto& entry : std::filesystem::directory_iterator(d))
+            EXPECT_EQ(entry.path().filename().string().find("CovReportWithLinks.xml."),
+                      std::string::npos)
+                << entry.path();
+    }
 }
 
 }  // namespace
