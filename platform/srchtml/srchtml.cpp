@@ -20,6 +20,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -747,11 +748,16 @@ bool ReportStream::characters(std::string_view text, const xmlChar* next)
 }
 
 // A stream that appends to text, for the writer (which buffers itself); null when none can be made.
+// No exception leaves it: the stdio functions around it are C.
 FILE* openAppending(std::string& text)
 {
     cookie_io_functions_t appendText = {};
     appendText.write = [](void* cookie, const char* data, std::size_t size) -> ssize_t {
-        static_cast<std::string*>(cookie)->append(data, size);
+        try {
+            static_cast<std::string*>(cookie)->append(data, size);
+        } catch (const std::bad_alloc&) {
+            return -1; // a failed write, seen by the writer
+        }
         return static_cast<ssize_t>(size);
     };
     FILE* stream = fopencookie(&text, "w", appendText);
