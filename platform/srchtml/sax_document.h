@@ -43,8 +43,9 @@ public:
     virtual bool otherNode() = 0;
 };
 
-// Parses the file at path from memory; true when the whole document was read, well-formed,
-// without any parser message and without content giving up. False leaves nothing printed.
+// Parses the file at path (mapped, and pushed to the parser in large pieces); true when the whole
+// document was read, well-formed, without any parser message and without content giving up.
+// False leaves nothing printed.
 bool readSaxDocument(const std::string& path, SaxContent& content);
 
 #endif
