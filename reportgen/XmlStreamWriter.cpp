@@ -1,6 +1,7 @@
 #include "XmlStreamWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 
 namespace {
@@ -74,6 +75,22 @@ void XmlStreamWriter::attribute(std::string_view name, const char* text)
     put('"');
 }
 
+void XmlStreamWriter::attribute(std::string_view name, std::string_view text)
+{
+    for (char c : text) {
+        if (needsEscape(static_cast<unsigned char>(c))) {
+            // a zero byte ends the text as well: the C string road knows both
+            attribute(name, std::string(text).c_str());
+            return;
+        }
+    }
+    put(' ');
+    put(name);
+    put("=\"", 2);
+    put(text);
+    put('"');
+}
+
 void XmlStreamWriter::attribute(std::string_view name, int64_t value)
 {
     char digits[24];
@@ -128,8 +145,12 @@ void XmlStreamWriter::raw(std::string_view text)
 
 bool XmlStreamWriter::flush()
 {
-    if (output_ && !failed_ && used_ > 0 && std::fwrite(buffer_.get(), 1, used_, output_) != used_)
+    if (output_ && !failed_ && used_ > 0 &&
+        std::fwrite(buffer_.get(), 1, used_, output_) != used_) {
         failed_ = true;
+        failedErrno_ = errno;
+    }
+    handed_ += used_;
     used_ = 0;
     return !failed_;
 }

@@ -32,6 +32,7 @@ public:
     // byte, as it would in a tree.
     void attribute(std::string_view name, const std::string& text);
     void attribute(std::string_view name, const char* text);
+    void attribute(std::string_view name, std::string_view text);
     void attribute(std::string_view name, int64_t value);
     void endElement();
     // Bytes that go out as they are, between elements (a line of libxml2's own output).
@@ -40,6 +41,10 @@ public:
     // Hands everything written so far to the output. False once any write has failed.
     bool flush();
     bool failed() const { return failed_; }
+    // How many bytes were written so far, handed to the output or not.
+    size_t written() const { return handed_ + used_; }
+    // The errno of the first failed write, 0 while none failed.
+    int failedErrno() const { return failedErrno_; }
     int openElements() const { return static_cast<int>(open_.size()); }
 
 private:
@@ -71,6 +76,7 @@ private:
     std::unique_ptr<char[]> buffer_;
     size_t capacity_ = size_t{1} << 20;
     size_t used_ = 0;
+    size_t handed_ = 0; // bytes the buffer gave to the output (or discarded)
     // The names of the open elements stand one after the other in openNames_, so that opening
     // an element costs no allocation.
     struct Open
@@ -81,6 +87,7 @@ private:
     std::vector<Open> open_;
     std::string openNames_;
     bool failed_ = false;
+    int failedErrno_ = 0;
 };
 
 #endif

@@ -5,24 +5,29 @@
 // Command line: annotation info, analysis report, not-instrumented info, temp folder,
 // status file, source page folder, report with links, then four display words that this
 // stand-in accepts and ignores.
+#include "FileUtil.h"
 #include "XmlStreamWriter.h"
 #include "frontend_common.h"
+#include "sax_document.h"
 
 #include <libxml/xmlreader.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
-#include <set>
+#include <memory>
+#include <new>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -46,15 +51,17 @@ struct LineMarks {
 };
 
 // "" for a line without goals: nothing was there to reach.
-std::string markClass(int handled, int total) {
-  if (total == 0) return "";
-  return handled == total ? "full" : handled > 0 ? "partial" : "none";
+const char* markClass(int handled, int total)
+{
+    if (total == 0)
+        return "";
+    return handled == total ? "full" : handled > 0 ? "partial" : "none";
 }
 
 // A line's own goals decide its mark; a line without any takes the innermost statement block
 // around it (the innermost per line is found once for the page), so an unreached statement
 // shows on its own line.
-std::string lineClass(const LineMarks& marks, const std::vector<const BlockMark*>& innermost,
+const char* lineClass(const LineMarks& marks, const std::vector<const BlockMark*>& innermost,
                       int line)
 {
     auto own = marks.goals.find(line);
@@ -90,15 +97,134 @@ bool startsWith(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-// Info uid -> where its report copy shows it, read from the code annotation as a stream: the
-// annotation of a large project is bigger than the report, and only Info and Position matter.
+// Info uid -> where its report copy shows it.
+using PlaceMap = std::unordered_map<std::string, ItemPlace>;
+
+// The places of the code annotation, gathered element by element: only Info and Position matter.
 // The first Position child of an Info gives the place. Where a uid repeats, the winner is the
 // one a walk that takes an element's own Info children in order and then its other children
-// from the last one back meets first: that is the container whose end tag comes last. The
+// from the last one back meets first: that is the container whose end tag comes last.
+class PlaceCollector
+{
+public:
+    // An element opens; attribute(name) gives the text of its first attribute of that local name
+    // in any namespace, "" when absent.
+    template <class Attribute> void startElement(const char* local, Attribute attribute)
+    {
+        sawRoot_ = true;
+        Frame frame{Kind::inside, 0};
+        const Kind parent = open_.empty() ? Kind::container : open_.back().kind;
+        if (open_.empty() || (parent == Kind::container && std::strcmp(local, "Info") != 0)) {
+            frame = {Kind::container, closedAt_.size()};
+            closedAt_.push_back(0);
+        } else if (parent == Kind::container) {
+            Candidate candidate;
+            candidate.uid = attribute("uid");
+            candidate.place.line = std::atoi(attribute("lineNr").c_str());
+            candidate.place.userFile = attribute("srcFile");
+            candidate.container = open_.back().index;
+            frame = {Kind::info, candidates_.size()};
+            candidates_.push_back(std::move(candidate));
+        } else if (parent == Kind::info) {
+            Candidate& candidate = candidates_[open_.back().index];
+            if (!candidate.positioned && std::strcmp(local, "Position") == 0) {
+                candidate.positioned = true;
+                candidate.place.copyName = attribute("srcFile");
+                candidate.place.endLine = std::atoi(attribute("endLineNr").c_str());
+            }
+        }
+        open_.push_back(frame);
+    }
+    void endElement()
+    {
+        if (open_.empty())
+            return;
+        if (open_.back().kind == Kind::container)
+            closedAt_[open_.back().index] = closedCount_++;
+        open_.pop_back();
+    }
+    bool sawRoot() const { return sawRoot_; }
+    // The winners, once every element has ended.
+    void finish(PlaceMap& places)
+    {
+        std::vector<std::size_t> order(candidates_.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return closedAt_[candidates_[a].container] > closedAt_[candidates_[b].container];
+        });
+        places.reserve(candidates_.size());
+        for (std::size_t i : order) {
+            Candidate& candidate = candidates_[i];
+            if (!candidate.positioned || candidate.uid.empty() || candidate.place.copyName.empty())
+                continue;
+            places.emplace(std::move(candidate.uid), std::move(candidate.place));
+        }
+    }
+
+private:
+    struct Candidate
+    {
+        std::string uid;
+        ItemPlace place;
+        std::size_t container = 0;
+        bool positioned = false;
+    };
+    enum class Kind { container, info, inside };
+    struct Frame
+    {
+        Kind kind;
+        std::size_t index; // container number, or candidate number for an Info
+    };
+    std::vector<Candidate> candidates_;
+    std::vector<std::size_t> closedAt_; // per container: its rank among closed containers
+    std::vector<Frame> open_;
+    std::size_t closedCount_ = 0;
+    bool sawRoot_ = false;
+};
+
+// The annotation read from SAX events: a large project's annotation is bigger than its report.
+class PlaceEvents : public SaxContent
+{
+public:
+    bool startElement(const SaxElement& element) override
+    {
+        collector_.startElement(
+            reinterpret_cast<const char*>(element.local), [&element](const char* name) {
+                std::string_view value;
+                return element.attribute(name, value) ? std::string(value) : std::string();
+            });
+        return true;
+    }
+    bool endElement() override
+    {
+        collector_.endElement();
+        return true;
+    }
+    bool characters(std::string_view, const xmlChar*) override { return true; }
+    bool otherNode() override { return true; }
+    PlaceCollector& collector() { return collector_; }
+
+private:
+    PlaceCollector collector_;
+};
+
+// readPlaces without a reader: false when that road is not sure to give what the reader gives
+// (its messages included), and places is left as it was.
+bool readPlacesFast(const std::string& path, PlaceMap& places)
+{
+    PlaceEvents events;
+    if (!readSaxDocument(path, events) || !events.collector().sawRoot())
+        return false;
+    events.collector().finish(places);
+    return true;
+}
+
+// The places read with a text reader, the road for any annotation readPlacesFast leaves. The
 // parser's messages are left to reportAnnotationMessages: reported tells whether there are any,
 // text keeps the input for them.
-bool readPlaces(const std::string& path, std::map<std::string, ItemPlace>& places,
-                std::string& reason, std::string& text, bool& reported)
+bool readPlaces(const std::string& path, PlaceMap& places, std::string& reason, std::string& text,
+                bool& reported)
 {
     reported = false;
     if (!frontend::readTextFile(path, text)) {
@@ -120,33 +246,12 @@ bool readPlaces(const std::string& path, std::map<std::string, ItemPlace>& place
             *static_cast<bool*>(flag) = true;
         },
         &reported);
-    struct Candidate
-    {
-        std::string uid;
-        ItemPlace place;
-        std::size_t container = 0;
-        bool positioned = false;
-    };
-    enum class Kind { container, info, inside };
-    struct Frame
-    {
-        Kind kind;
-        std::size_t index; // container number, or candidate number for an Info
-    };
-    std::vector<Candidate> candidates;
-    std::vector<std::size_t> closedAt; // per container: its rank among closed containers
-    std::vector<Frame> open;
-    std::size_t closedCount = 0;
-    bool sawRoot = false;
+    PlaceCollector collector;
     int status = 0;
     while ((status = xmlTextReaderRead(reader)) == 1) {
         const int type = xmlTextReaderNodeType(reader);
         if (type == XML_READER_TYPE_END_ELEMENT) {
-            if (open.empty())
-                continue;
-            if (open.back().kind == Kind::container)
-                closedAt[open.back().index] = closedCount++;
-            open.pop_back();
+            collector.endElement();
             continue;
         }
         if (type != XML_READER_TYPE_ELEMENT)
@@ -154,56 +259,22 @@ bool readPlaces(const std::string& path, std::map<std::string, ItemPlace>& place
         xmlNode* node = xmlTextReaderCurrentNode(reader);
         if (!node)
             continue;
-        sawRoot = true;
-        Frame frame{Kind::inside, 0};
-        const Kind parent = open.empty() ? Kind::container : open.back().kind;
-        if (open.empty() || (parent == Kind::container && !isElement(node, "Info"))) {
-            frame = {Kind::container, closedAt.size()};
-            closedAt.push_back(0);
-        } else if (parent == Kind::container) {
-            Candidate candidate;
-            candidate.uid = frontend::attribute(node, "uid");
-            candidate.place.line = std::atoi(frontend::attribute(node, "lineNr").c_str());
-            candidate.place.userFile = frontend::attribute(node, "srcFile");
-            candidate.container = open.back().index;
-            frame = {Kind::info, candidates.size()};
-            candidates.push_back(std::move(candidate));
-        } else if (parent == Kind::info) {
-            Candidate& candidate = candidates[open.back().index];
-            if (!candidate.positioned && isElement(node, "Position")) {
-                candidate.positioned = true;
-                candidate.place.copyName = frontend::attribute(node, "srcFile");
-                candidate.place.endLine = std::atoi(frontend::attribute(node, "endLineNr").c_str());
-            }
-        }
-        if (xmlTextReaderIsEmptyElement(reader)) {
-            if (frame.kind == Kind::container)
-                closedAt[frame.index] = closedCount++;
-        } else {
-            open.push_back(frame);
-        }
+        collector.startElement(reinterpret_cast<const char*>(node->name), [node](const char* name) {
+            return frontend::attribute(node, name);
+        });
+        if (xmlTextReaderIsEmptyElement(reader))
+            collector.endElement();
     }
     xmlFreeTextReader(reader);
     if (status != 0) {
         reason = "not well-formed XML";
         return false;
     }
-    if (!sawRoot) {
+    if (!collector.sawRoot()) {
         reason = "no root element";
         return false;
     }
-    std::vector<std::size_t> order(candidates.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return closedAt[candidates[a].container] > closedAt[candidates[b].container];
-    });
-    for (std::size_t i : order) {
-        Candidate& candidate = candidates[i];
-        if (!candidate.positioned || candidate.uid.empty() || candidate.place.copyName.empty())
-            continue;
-        places.emplace(std::move(candidate.uid), std::move(candidate.place));
-    }
+    collector.finish(places);
     return true;
 }
 
@@ -222,32 +293,61 @@ std::string pageName(const std::string& copyName) {
   return name + ".html";
 }
 
-std::string escapeHtml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+// Appends text with the HTML markup characters escaped.
+void appendEscapedHtml(std::string& out, std::string_view text)
+{
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char* entity = nullptr;
+        switch (text[i]) {
+        case '&':
+            entity = "&amp;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '"':
+            entity = "&quot;";
+            break;
+        default:
+            continue;
+        }
+        out.append(text.data() + plain, i - plain);
+        out.append(entity);
+        plain = i + 1;
     }
-  }
-  return out;
+    out.append(text.data() + plain, text.size() - plain);
 }
 
-bool isHandled(const std::string& status) {
-  return status == "reached" || status == "unreachable" || status == "unreachable(inf)";
+void appendNumber(std::string& out, int number)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+bool isHandled(std::string_view status)
+{
+    return status == "reached" || status == "unreachable" || status == "unreachable(inf)";
 }
 
 bool writeSourcePage(const std::string& path, const std::string& title, const std::string& source,
                      const LineMarks& marks) {
   std::string html;
-  html += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\"/>\n<title>" + escapeHtml(title) + "</title>\n";
+  // about the source and the markup of its lines
+  html.reserve(source.size() + source.size() / 2 + 1024);
+  html += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\"/>\n<title>";
+  appendEscapedHtml(html, title);
+  html += "</title>\n";
   html += "<style>body{font-family:monospace}table{border-collapse:collapse}td{padding:0 6px;white-space:pre}"
           "td.n{color:#888;text-align:right}tr.full{background:#d8f5d0}tr.partial{background:#fbeec0}"
           "tr.none{background:#f8d0d0}</style>\n</head>\n<body>\n";
-  html += "<h1>" + escapeHtml(title) + "</h1>\n<table>\n";
+  html += "<h1>";
+  appendEscapedHtml(html, title);
+  html += "</h1>\n<table>\n";
   int lines = 0;
   for (std::size_t at = 0; at < source.size(); ++lines) {
     const std::size_t end = source.find('\n', at);
@@ -259,11 +359,23 @@ bool writeSourcePage(const std::string& path, const std::string& title, const st
   while (start < source.size()) {
     std::size_t end = source.find('\n', start);
     if (end == std::string::npos) end = source.size();
-    std::string text = source.substr(start, end - start);
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    const std::string cls = lineClass(marks, innermost, line);
-    html += "<tr id=\"L" + std::to_string(line) + "\"" + (cls.empty() ? "" : " class=\"" + cls + "\"") +
-            "><td class=\"n\">" + std::to_string(line) + "</td><td>" + escapeHtml(text) + "</td></tr>\n";
+    std::string_view text(source.data() + start, end - start);
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
+    const char* cls = lineClass(marks, innermost, line);
+    html += "<tr id=\"L";
+    appendNumber(html, line);
+    html += '"';
+    if (*cls) {
+        html += " class=\"";
+        html += cls;
+        html += '"';
+    }
+    html += "><td class=\"n\">";
+    appendNumber(html, line);
+    html += "</td><td>";
+    appendEscapedHtml(html, text);
+    html += "</td></tr>\n";
     start = end + 1;
     ++line;
   }
@@ -308,15 +420,27 @@ void addItem(const ItemPlace& where, int handled, int total,
         copyMarks.blocks.push_back(BlockMark{where.line, where.endLine, handled, total});
 }
 
+// The link from an item to its line: folder/page#Lline, appended to link.
+void appendSourceLink(std::string& link, const std::string& folderName, const ItemPlace& where)
+{
+    link += folderName;
+    link += '/';
+    for (char c : where.copyName)
+        link += (c == '/' || c == '\\') ? '_' : c;
+    link += ".html#L";
+    appendNumber(link, where.line);
+}
+
 std::string sourceLink(const std::string& folderName, const ItemPlace& where)
 {
-    return folderName + "/" + pageName(where.copyName) + "#L" + std::to_string(where.line);
+    std::string link;
+    appendSourceLink(link, folderName, where);
+    return link;
 }
 
 // The report read as a tree: every test case linked in place, its marks gathered.
-void linkTree(xmlDoc* report, const std::map<std::string, ItemPlace>& places,
-              const std::string& folderName, std::map<std::string, LineMarks>& marks,
-              std::map<std::string, std::string>& titles)
+void linkTree(xmlDoc* report, const PlaceMap& places, const std::string& folderName,
+              std::map<std::string, LineMarks>& marks, std::map<std::string, std::string>& titles)
 {
     std::vector<xmlNode*> pending = {xmlDocGetRootElement(report)};
     while (!pending.empty()) {
@@ -348,13 +472,30 @@ void linkTree(xmlDoc* report, const std::map<std::string, ItemPlace>& places,
     }
 }
 
-// The report copied as a stream with its links: what the tree road writes, without holding the
-// report as a tree. The elements the tree walk visits are kept as a skeleton with their linked
-// test cases, so that the marks are gathered in the walk's order afterwards.
-class ReportStream
+// Sources with items but none in the report still get their page, titled by the item with the
+// smallest uid.
+void addUnlinkedTitles(const PlaceMap& places, std::map<std::string, std::string>& titles)
+{
+    std::unordered_map<std::string_view, const PlaceMap::value_type*> first;
+    for (const PlaceMap::value_type& entry : places) {
+        auto known = first.emplace(entry.second.copyName, &entry);
+        if (!known.second && entry.first < known.first->second->first)
+            known.first->second = &entry;
+    }
+    for (const auto& entry : first)
+        titles.emplace(entry.second->second.copyName, entry.second->second.userFile);
+}
+
+// The report copied from SAX events with its links: what the tree road writes, without holding
+// the report as a tree. The copy needs no places while it is made: it keeps a hole where each test
+// case's link goes, so that the annotation can be read at the same time, and the holes are
+// filled when the file is written. The elements the tree walk visits are kept as a skeleton with
+// their test cases, so that the marks are gathered in the walk's order afterwards.
+class ReportStream : public SaxContent
 {
 public:
-    ReportStream() : encoding_(xmlNewDoc(BAD_CAST "1.0")), writer_(encoding_.get(), 0)
+    explicit ReportStream(const std::string& folderName)
+        : encoding_(xmlNewDoc(BAD_CAST "1.0")), writer_(encoding_.get(), 0), folderName_(folderName)
     {
         encoding_->encoding = xmlStrdup(BAD_CAST "UTF-8");
     }
@@ -362,28 +503,47 @@ public:
     ReportStream& operator=(const ReportStream&) = delete;
     ~ReportStream()
     {
+        if (writing_.joinable())
+            writing_.join();
         if (output_)
             std::fclose(output_);
-        if (fd_ >= 0)
-            close(fd_);
     }
 
     // Copies all but the root's end tag. False, having printed nothing, for a report this copy
     // does not write exactly as the tree road would (not well-formed, text, comments, a document
     // type, parser warnings ...): the tree road then takes it.
-    bool copy(const std::string& path, const std::map<std::string, ItemPlace>& places,
-              const std::string& folderName);
+    bool copy(const std::string& path);
+    // Gives each copied test case its place, where it has one.
+    void link(const PlaceMap& places);
     void gatherMarks(std::map<std::string, LineMarks>& marks,
                      std::map<std::string, std::string>& titles) const;
-    // Appends the not-instrumented functions as the tree road does, closes the root and writes
-    // the file; false, with errno set, when it cannot be written.
-    bool finish(const std::string& notInstrumentedPath, const std::string& outputPath);
+    // Starts writing the copy with its links into a temporary file beside outputPath; the
+    // caller goes on meanwhile (no message comes from it), and finish completes the file.
+    void startWriting(const std::string& outputPath);
+    // Appends the not-instrumented functions as the tree road does, closes the root and puts the
+    // file in place; false, with the system's reason and outputPath left as it was, when it
+    // cannot be written.
+    bool finish(const std::string& notInstrumentedPath, std::string& reason);
+
+    bool startElement(const SaxElement& element) override;
+    bool endElement() override;
+    bool characters(std::string_view text, const xmlChar* next) override;
+    bool otherNode() override { return false; }
 
 private:
     struct Item
     {
-        const ItemPlace* place;
+        std::string uid;
+        const ItemPlace* place = nullptr;
         int handled = 0, total = 0;
+    };
+    // Where a test case's link goes in the copy: the bytes from offset to end are its own link
+    // attribute (or none), kept when it has no place.
+    struct Hole
+    {
+        std::size_t offset;
+        std::size_t item;
+        std::size_t unlinked, end;
     };
     struct Entry
     {
@@ -394,39 +554,47 @@ private:
     struct Frame
     {
         Kind kind;
-        std::size_t index; // container or item number
+        std::size_t index; // item number, or container number once it holds an item
         bool root;
+        bool hasChild;
     };
-    struct ReaderFree
-    {
-        void operator()(xmlTextReader* reader) const { xmlFreeTextReader(reader); }
-    };
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
-    bool startElement(xmlNode* node);
-    bool writeStartTag(xmlNode* node, const std::string* link);
-    void endElement();
+    bool writeStartTag(const SaxElement& element, std::size_t item);
+    std::string_view qualifiedName(const xmlChar* prefix, const xmlChar* local);
+    std::size_t container(std::size_t depth);
+    // The length of the copy so far.
+    std::size_t mark();
 
     frontend::DocPtr encoding_; // the encoding the tree is saved in, for attribute escaping
     XmlStreamWriter writer_;
-    std::string bytes_; // the copy, written to its file once the source pages are done
+    std::string bytes_; // the copy without its links
     FILE* output_ = nullptr;
-    int fd_ = -1; // the report, read by the reader
+    std::vector<Hole> holes_;
     std::vector<std::vector<Entry>> containers_;
     std::vector<Item> items_;
     std::vector<Frame> open_;
+    bool sawRoot_ = false;
     std::string rootPrefix_;
-    const std::map<std::string, ItemPlace>* places_ = nullptr;
     std::string folderName_;
+    std::string name_, link_; // reused for every element
+
+    // The file being written: the links with where each one stands in linkBytes_.
+    std::string linkBytes_;
+    std::vector<std::pair<std::size_t, std::size_t>> links_;
+    static constexpr std::size_t fileBufferSize = std::size_t{1} << 20;
+    std::unique_ptr<char[]> fileBuffer_{new char[fileBufferSize]}; // outlives replacement_
+    std::unique_ptr<FileReplacement> replacement_;
+    std::thread writing_;
+    int writeFailure_ = 0; // errno of the first failure
 };
 
-std::string qualifiedName(const xmlNs* ns, const xmlChar* name)
+// Writes all of data to file: 0, or the errno of the failure.
+int writeAll(FILE* file, const char* data, std::size_t size)
 {
-    std::string text;
-    if (ns && ns->prefix) {
-        text = reinterpret_cast<const char*>(ns->prefix);
-        text += ':';
-    }
-    return text + reinterpret_cast<const char*>(name);
+    if (size > 0 && std::fwrite(data, 1, size, file) != size)
+        return errno != 0 ? errno : EIO;
+    return 0;
 }
 
 // A namespace name that the tree save writes quoted as it is, and so the writer does too.
@@ -439,146 +607,192 @@ bool plainNamespaceName(const xmlChar* href)
     return true;
 }
 
-bool ReportStream::writeStartTag(xmlNode* node, const std::string* link)
+bool isXml(const xmlChar* prefix)
 {
-    writer_.startElement(qualifiedName(node->ns, node->name));
-    for (xmlNs* ns = node->nsDef; ns; ns = ns->next) {
-        if (!ns->href || !plainNamespaceName(ns->href) || xmlStrEqual(ns->prefix, BAD_CAST "xml"))
+    return prefix && xmlStrEqual(prefix, BAD_CAST "xml");
+}
+
+std::string_view ReportStream::qualifiedName(const xmlChar* prefix, const xmlChar* local)
+{
+    if (!prefix)
+        return reinterpret_cast<const char*>(local);
+    name_.assign(reinterpret_cast<const char*>(prefix));
+    name_ += ':';
+    name_ += reinterpret_cast<const char*>(local);
+    return name_;
+}
+
+// The container open at depth, made known to its parent when it first holds an item: containers
+// without items add nothing to the marks.
+std::size_t ReportStream::container(std::size_t depth)
+{
+    Frame& frame = open_[depth];
+    if (frame.index == none) {
+        const std::size_t parent = container(depth - 1);
+        frame.index = containers_.size();
+        containers_.emplace_back();
+        containers_[parent].push_back(Entry{false, frame.index});
+    }
+    return frame.index;
+}
+
+std::size_t ReportStream::mark()
+{
+    return writer_.written();
+}
+
+// item: the test case whose link goes into this tag, or none.
+bool ReportStream::writeStartTag(const SaxElement& element, std::size_t item)
+{
+    writer_.startElement(qualifiedName(element.prefix, element.local));
+    for (int i = 0; i < element.namespaceCount; ++i) {
+        const xmlChar* prefix = element.namespaces[2 * i];
+        const xmlChar* href = element.namespaces[2 * i + 1];
+        if (!href || !*href || !plainNamespaceName(href) || isXml(prefix))
             return false;
-        writer_.attribute(ns->prefix
-                              ? "xmlns:" + std::string(reinterpret_cast<const char*>(ns->prefix))
-                              : std::string("xmlns"),
-                          reinterpret_cast<const char*>(ns->href));
+        writer_.attribute(
+            qualifiedName(prefix ? BAD_CAST "xmlns" : nullptr, prefix ? prefix : BAD_CAST "xmlns"),
+            reinterpret_cast<const char*>(href));
     }
     bool linked = false;
-    for (xmlAttr* attr = node->properties; attr; attr = attr->next) {
-        const char* value = "";
-        if (attr->children) {
-            if (attr->children->type != XML_TEXT_NODE || attr->children->next ||
-                !attr->children->content)
-                return false;
-            value = reinterpret_cast<const char*>(attr->children->content);
-        }
+    for (int i = 0; i < element.attributeCount; ++i) {
+        const xmlChar* const* attribute = element.attributes + 5 * i;
+        const xmlChar* local = attribute[0];
+        const xmlChar* prefix = attribute[1];
+        // xml:space changes which blanks the tree keeps
+        if (isXml(prefix) && xmlStrEqual(local, BAD_CAST "space"))
+            return false;
+        const std::string_view name = qualifiedName(prefix, local);
+        const std::string_view value(reinterpret_cast<const char*>(attribute[3]),
+                                     static_cast<std::size_t>(attribute[4] - attribute[3]));
         // an existing link is replaced in its place, as xmlSetProp does
-        if (link && !attr->ns && xmlStrEqual(attr->name, BAD_CAST "sourceLink")) {
-            value = link->c_str();
+        if (item != none && !prefix && xmlStrEqual(local, BAD_CAST "sourceLink")) {
+            const std::size_t offset = mark();
+            writer_.attribute(name, value);
+            holes_.push_back(Hole{offset, item, offset, mark()});
             linked = true;
+            continue;
         }
-        writer_.attribute(qualifiedName(attr->ns, attr->name), value);
+        writer_.attribute(name, value);
     }
-    if (link && !linked)
-        writer_.attribute("sourceLink", *link);
+    if (item != none && !linked)
+        holes_.push_back(Hole{mark(), item, mark(), mark()});
     return true;
 }
 
-bool ReportStream::startElement(xmlNode* node)
+bool ReportStream::startElement(const SaxElement& element)
 {
     if (open_.empty()) {
-        const xmlDoc* doc = node->doc;
-        if (!doc || (doc->version && !xmlStrEqual(doc->version, BAD_CAST "1.0")) ||
-            doc->standalone >= 0)
+        if (sawRoot_ || (element.version && !xmlStrEqual(element.version, BAD_CAST "1.0")) ||
+            element.standalone >= 0)
             return false;
+        sawRoot_ = true;
         writer_.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-        rootPrefix_ =
-            node->ns && node->ns->prefix ? reinterpret_cast<const char*>(node->ns->prefix) : "";
+        rootPrefix_ = element.prefix ? reinterpret_cast<const char*>(element.prefix) : "";
         containers_.emplace_back();
-        open_.push_back(Frame{Kind::container, 0, true});
-        return writeStartTag(node, nullptr);
+        open_.push_back(Frame{Kind::container, 0, true, false});
+        return writeStartTag(element, none);
     }
+    open_.back().hasChild = true;
     const Frame parent = open_.back();
     if (parent.kind == Kind::container) {
-        if (!startsWith(reinterpret_cast<const char*>(node->name), "Testcase")) {
-            containers_[parent.index].push_back(Entry{false, containers_.size()});
-            open_.push_back(Frame{Kind::container, containers_.size(), false});
-            containers_.emplace_back();
-            return writeStartTag(node, nullptr);
+        if (!startsWith(reinterpret_cast<const char*>(element.local), "Testcase")) {
+            open_.push_back(Frame{Kind::container, none, false, false});
+            return writeStartTag(element, none);
         }
-        auto place = places_->find(frontend::attribute(node, "uid"));
-        if (place == places_->end()) {
-            open_.push_back(Frame{Kind::inside, 0, false});
-            return writeStartTag(node, nullptr);
-        }
-        containers_[parent.index].push_back(Entry{true, items_.size()});
-        open_.push_back(Frame{Kind::testcase, items_.size(), false});
-        items_.push_back(Item{&place->second});
-        const std::string link = sourceLink(folderName_, place->second);
-        return writeStartTag(node, &link);
+        Item item;
+        std::string_view uid;
+        if (element.attribute("uid", uid))
+            item.uid.assign(uid.data(), uid.size());
+        const std::size_t index = items_.size();
+        items_.push_back(std::move(item));
+        containers_[container(open_.size() - 1)].push_back(Entry{true, index});
+        open_.push_back(Frame{Kind::testcase, index, false, false});
+        return writeStartTag(element, index);
     }
-    if (parent.kind == Kind::testcase && isElement(node, "Property")) {
+    if (parent.kind == Kind::testcase && xmlStrEqual(element.local, BAD_CAST "Property")) {
         Item& item = items_[parent.index];
         ++item.total;
-        if (isHandled(frontend::attribute(node, "status")))
+        std::string_view status;
+        if (element.attribute("status", status) && isHandled(status))
             ++item.handled;
     }
-    open_.push_back(Frame{Kind::inside, 0, false});
-    return writeStartTag(node, nullptr);
+    open_.push_back(Frame{Kind::inside, 0, false, false});
+    return writeStartTag(element, none);
 }
 
-void ReportStream::endElement()
+bool ReportStream::endElement()
 {
     if (open_.empty())
-        return;
+        return false;
     if (!open_.back().root) // the root stays open for the not-instrumented functions
         writer_.endElement();
     open_.pop_back();
+    return true;
 }
 
-bool ReportStream::copy(const std::string& path, const std::map<std::string, ItemPlace>& places,
-                        const std::string& folderName)
+// Blanks between elements are no node of the tree road, which drops a piece of blanks that
+// ends at a line end or at a tag, unless it ends at the end tag of an element without children;
+// any other text is a node, which this copy leaves to the tree road.
+bool ReportStream::characters(std::string_view text, const xmlChar* next)
 {
-    places_ = &places;
-    folderName_ = folderName;
-    struct stat info;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (!next || open_.empty())
         return false;
-    // read straight from the file: no copy of the whole report in memory
-    std::unique_ptr<xmlTextReader, ReaderFree> reader(
-        xmlReaderForFd(fd, path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
-    if (!reader || fstat(fd, &info) != 0) {
-        close(fd);
-        return false;
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return false;
     }
-    // the copy is about as long as the report and its links
-    bytes_.reserve(static_cast<std::size_t>(info.st_size) +
-                   static_cast<std::size_t>(info.st_size) / 8);
+    if (*next == '\r')
+        return true;
+    return *next == '<' && (next[1] != '/' || open_.back().hasChild);
+}
+
+// A stream that appends to text, for the writer (which buffers itself); null when none can be made.
+// No exception leaves it: the stdio functions around it are C.
+FILE* openAppending(std::string& text)
+{
     cookie_io_functions_t appendText = {};
     appendText.write = [](void* cookie, const char* data, std::size_t size) -> ssize_t {
-        static_cast<std::string*>(cookie)->append(data, size);
+        try {
+            static_cast<std::string*>(cookie)->append(data, size);
+        } catch (const std::bad_alloc&) {
+            return -1; // a failed write, seen by the writer
+        }
         return static_cast<ssize_t>(size);
     };
-    output_ = fopencookie(&bytes_, "w", appendText);
-    if (!output_) {
-        close(fd);
+    FILE* stream = fopencookie(&text, "w", appendText);
+    if (stream)
+        setvbuf(stream, nullptr, _IONBF, 0);
+    return stream;
+}
+
+bool ReportStream::copy(const std::string& path)
+{
+    struct stat info;
+    // the copy is about as long as the report
+    if (stat(path.c_str(), &info) == 0 && info.st_size > 0)
+        bytes_.reserve(static_cast<std::size_t>(info.st_size) +
+                       static_cast<std::size_t>(info.st_size) / 16);
+    output_ = openAppending(bytes_);
+    if (!output_)
         return false;
-    }
     writer_.setOutput(output_);
-    fd_ = fd;
-    bool reported = false;
-    xmlTextReaderSetErrorHandler(
-        reader.get(),
-        [](void* flag, const char*, xmlParserSeverities, xmlTextReaderLocatorPtr) {
-            *static_cast<bool*>(flag) = true;
-        },
-        &reported);
-    bool sawRoot = false;
-    int status = 0;
-    while ((status = xmlTextReaderRead(reader.get())) == 1) {
-        const int type = xmlTextReaderNodeType(reader.get());
-        if (type == XML_READER_TYPE_END_ELEMENT) {
-            endElement();
-            continue;
-        }
-        xmlNode* node = xmlTextReaderCurrentNode(reader.get());
-        if (type != XML_READER_TYPE_ELEMENT || !node || (sawRoot && open_.empty()))
-            return false;
-        sawRoot = true;
-        if (!startElement(node))
-            return false;
-        if (xmlTextReaderIsEmptyElement(reader.get()))
-            endElement();
+    if (readSaxDocument(path, *this) && sawRoot_)
+        return true;
+    // the tree road needs the room
+    std::string().swap(bytes_);
+    std::vector<Item>().swap(items_);
+    std::vector<Hole>().swap(holes_);
+    std::vector<std::vector<Entry>>().swap(containers_);
+    return false;
+}
+
+void ReportStream::link(const PlaceMap& places)
+{
+    for (Item& item : items_) {
+        auto place = item.uid.empty() ? places.end() : places.find(item.uid);
+        item.place = place == places.end() ? nullptr : &place->second;
     }
-    return status == 0 && !reported && sawRoot && !writer_.failed();
 }
 
 void ReportStream::gatherMarks(std::map<std::string, LineMarks>& marks,
@@ -594,13 +808,70 @@ void ReportStream::gatherMarks(std::map<std::string, LineMarks>& marks,
                 continue;
             }
             const Item& item = items_[entry.index];
-            addItem(*item.place, item.handled, item.total, marks, titles);
+            if (item.place)
+                addItem(*item.place, item.handled, item.total, marks, titles);
         }
     }
 }
 
-bool ReportStream::finish(const std::string& notInstrumentedPath, const std::string& outputPath)
+void ReportStream::startWriting(const std::string& outputPath)
 {
+    const bool copied = writer_.flush() && bytes_.size() == mark();
+    // The links, escaped by the same writer, go to a text of their own.
+    FILE* linkOutput = openAppending(linkBytes_);
+    writer_.setOutput(linkOutput);
+    const std::size_t start = mark();
+    links_.resize(holes_.size());
+    for (std::size_t i = 0; i < holes_.size(); ++i) {
+        const Item& item = items_[holes_[i].item];
+        if (!item.place)
+            continue;
+        link_.clear();
+        appendSourceLink(link_, folderName_, *item.place);
+        links_[i].first = mark() - start;
+        writer_.attribute("sourceLink", link_);
+        links_[i].second = mark() - start;
+    }
+    const bool linksWritten = linkOutput && writer_.flush() && linkBytes_.size() == mark() - start;
+    writer_.setOutput(nullptr);
+    if (linkOutput)
+        std::fclose(linkOutput);
+    if (!copied || !linksWritten) {
+        writeFailure_ = ENOMEM;
+        return;
+    }
+    replacement_ = std::make_unique<FileReplacement>(outputPath, ReplaceFallback::WriteInPlace);
+    FILE* file = replacement_->file();
+    if (!file)
+        return;
+    // Large pieces: a test case's piece is short.
+    setvbuf(file, fileBuffer_.get(), _IOFBF, fileBufferSize);
+    writing_ = std::thread([this, file] {
+        std::size_t written = 0;
+        for (std::size_t i = 0; i < holes_.size() && writeFailure_ == 0; ++i) {
+            const Hole& hole = holes_[i];
+            const bool linked = items_[hole.item].place != nullptr;
+            writeFailure_ = writeAll(file, bytes_.data() + written, hole.offset - written);
+            if (linked && writeFailure_ == 0)
+                writeFailure_ = writeAll(file, linkBytes_.data() + links_[i].first,
+                                         links_[i].second - links_[i].first);
+            written = linked ? hole.end : hole.offset;
+        }
+        if (writeFailure_ == 0)
+            writeFailure_ = writeAll(file, bytes_.data() + written, bytes_.size() - written);
+    });
+}
+
+bool ReportStream::finish(const std::string& notInstrumentedPath, std::string& reason)
+{
+    if (writing_.joinable())
+        writing_.join();
+    // The end of the report, made only now: the not-instrumented info's messages come after
+    // those of the source pages, as on the tree road.
+    std::string tail;
+    FILE* tailOutput = openAppending(tail);
+    writer_.setOutput(tailOutput);
+    const std::size_t start = mark();
     frontend::DocPtr doc = frontend::parseXmlFile(notInstrumentedPath);
     if (doc) {
         const std::string prefix = rootPrefix_.empty() ? "" : rootPrefix_ + ":";
@@ -625,14 +896,30 @@ bool ReportStream::finish(const std::string& notInstrumentedPath, const std::str
         writer_.endElement();
     }
     writer_.endElement();
-    const bool flushed = writer_.flush();
-    const bool closed = std::fclose(output_) == 0;
-    output_ = nullptr;
-    if (!flushed || !closed) {
-        errno = ENOMEM;
+    const bool tailWritten = tailOutput && writer_.flush() && tail.size() == mark() - start;
+    writer_.setOutput(nullptr);
+    if (tailOutput)
+        std::fclose(tailOutput);
+    if (writeFailure_ == 0 && !tailWritten)
+        writeFailure_ = ENOMEM;
+    if (writeFailure_ != 0) {
+        reason = std::strerror(writeFailure_);
         return false;
     }
-    return frontend::writeTextFile(outputPath, bytes_);
+    if (!replacement_->file()) {
+        reason = replacement_->error();
+        return false;
+    }
+    const int failure = writeAll(replacement_->file(), tail.data(), tail.size());
+    if (failure != 0) {
+        reason = std::strerror(failure);
+        return false;
+    }
+    if (!replacement_->commit()) {
+        reason = replacement_->error();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -649,22 +936,27 @@ int main(int argc, char** argv) {
   const std::string outputPath = argv[7];
 
   std::string reason = "no root element";
-  // The annotation comes first, as the report's links need it, but its messages stay after the
-  // report's.
-  std::map<std::string, ItemPlace> places;
-  std::string annoText;
-  bool annoReported = false;
-  std::string annoReason;
-  const bool placesRead = readPlaces(annoPath, places, annoReason, annoText, annoReported);
-  if (!placesRead) places.clear();
-
   std::string folderName = sourceFolder;
   while (!folderName.empty() && folderName.back() == '/') folderName.pop_back();
   folderName = folderName.substr(folderName.find_last_of('/') + 1);
 
+  // The annotation is read while the report is copied; its messages stay after the report's.
+  xmlInitParser();
+  PlaceMap places;
+  std::string annoText;
+  bool annoReported = false;
+  std::string annoReason;
+  bool placesRead = false;
+  std::thread annotation([&] {
+    placesRead = readPlacesFast(annoPath, places) ||
+                 readPlaces(annoPath, places, annoReason, annoText, annoReported);
+    if (!placesRead) places.clear();
+  });
+
   // A report is copied as a stream; one that the copy does not write exactly goes through a tree.
-  ReportStream stream;
-  const bool streamed = stream.copy(reportPath, places, folderName);
+  ReportStream stream(folderName);
+  const bool streamed = stream.copy(reportPath);
+  annotation.join();
   frontend::DocPtr report;
   if (!streamed) {
     report = frontend::readXmlFile(reportPath, reason);
@@ -681,12 +973,14 @@ int main(int argc, char** argv) {
   // Link every test case to its line and gather the line marks of each report copy.
   std::map<std::string, LineMarks> marks;
   std::map<std::string, std::string> titles;
-  if (streamed)
+  if (streamed) {
+    stream.link(places);
     stream.gatherMarks(marks, titles);
-  else
+    stream.startWriting(outputPath);
+  } else {
     linkTree(report.get(), places, folderName, marks, titles);
-  // Sources with items but none in the report still get their page.
-  for (const auto& place : places) titles.emplace(place.second.copyName, place.second.userFile);
+  }
+  addUnlinkedTitles(places, titles);
 
   int pages = 0;
   for (const auto& entry : titles) {
@@ -704,15 +998,15 @@ int main(int argc, char** argv) {
     ++pages;
   }
 
-  bool written = false;
   if (streamed) {
-    written = stream.finish(notInstrumentedPath, outputPath);
+    std::string failure;
+    if (!stream.finish(notInstrumentedPath, failure))
+      return frontend::fail("srchtml", "cannot write " + outputPath + ": " + failure);
   } else {
     appendNotInstrumented(report.get(), notInstrumentedPath);
-    written = frontend::saveDocument(report.get(), outputPath);
-  }
-  if (!written) {
-    return frontend::fail("srchtml", frontend::systemFailure("cannot write", outputPath, errno));
+    if (!frontend::saveDocument(report.get(), outputPath))
+        return frontend::fail("srchtml",
+                              frontend::systemFailure("cannot write", outputPath, errno));
   }
   frontend::DocPtr status = frontend::newDocument("SourceHtmlStatus");
   xmlNewProp(xmlDocGetRootElement(status.get()), BAD_CAST "status", BAD_CAST "ok");

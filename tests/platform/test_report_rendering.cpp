@@ -2,11 +2,14 @@
 // annotool writes them (call10_srchtml.sh, call11_xml2html.sh).
 #include "support_platform.h"
 
+#include "test_process.h"
+
 #include <goalcov/xml_namespaces.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 using namespace platformtest;
 
@@ -266,6 +269,126 @@ TEST(Srchtml, UnwritableStatusFileFails) {
       << readFile(d + "/o.txt");
 }
 
+// The cases' temp folder with the given report and annotation, ready for runSrchtml.
+void writeCaseFolder(const std::string& d, const std::string& report, const std::string& annotation)
+{
+    const std::string cases = std::string(GOALCOV_TEST_DATA_DIR) + "/cases/report_copy/";
+    for (const char* file : {"GlobalNotInstrumentedInfo.xml", "copy1.c"})
+        writeFile(d + "/" + file, readFile(cases + file));
+    writeFile(d + "/GlobalAnnoInfo.xml", annotation);
+    writeFile(d + "/CovReport.xml", report);
+    makeFolder(d + "/covreport/source");
+}
+
+// An annotation the fast reading gives up on (a document type, an entity, a processing
+// instruction) is read by the other road, with the same places.
+TEST(Srchtml, AnnotationGivesTheSamePlacesOnEitherRoad)
+{
+    const std::string cases = std::string(GOALCOV_TEST_DATA_DIR) + "/cases/report_copy/";
+    const std::string doctype = "<!DOCTYPE ca:Anno [<!ENTITY c \"copy1.c\">]><ca:Anno";
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> edits; // first occurrence replaced
+    } variants[] = {
+        {"character references", {{"uid=\"TC2\"", "uid=\"T&#x43;&#50;\""}}},
+        {"document type", {{"<ca:Anno", doctype}}},
+        {"entity in a place",
+         {{"<ca:Anno", doctype}, {"Position srcFile=\"copy1.c\"", "Position srcFile=\"&c;\""}}},
+        {"processing instruction and comment", {{"<ca:Unit>", "<ca:Unit><?pi x?><!-- c -->"}}},
+    };
+    for (const auto& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        std::string annotation = readFile(cases + "GlobalAnnoInfo.xml");
+        for (const auto& edit : variant.edits) {
+            const std::size_t at = annotation.find(edit.first);
+            ASSERT_NE(at, std::string::npos);
+            annotation.replace(at, edit.first.size(), edit.second);
+        }
+        TempFolder folder;
+        const std::string d = folder.path();
+        writeCaseFolder(d, readFile(cases + "plain.xml"), annotation);
+        ASSERT_EQ(runSrchtml(d), 0) << readFile(d + "/out10_sht.txt");
+        EXPECT_EQ(readFile(d + "/out10_sht.txt"),
+                  "srchtml: 1 source pages written to " + d + "/covreport/source\n");
+        EXPECT_EQ(readFile(d + "/CovReportWithLinks.xml"), readFile(cases + "plain.expected.xml"));
+        EXPECT_EQ(readFile(d + "/covreport/source/copy1.c.html"),
+                  readFile(cases + "plain.expected.html"));
+    }
+}
+
+// The parser's messages come once each, the report's before the annotation's, however the files
+// are read.
+TEST(Srchtml, ParserMessagesComeOnceReportFirst)
+{
+    const std::string cases = std::string(GOALCOV_TEST_DATA_DIR) + "/cases/report_copy/";
+    TempFolder folder;
+    const std::string d = folder.path();
+    std::string report = readFile(cases + "plain.xml");
+    report.insert(report.find("<ar:DetailedResults>") + 20, "<zz:x/>");
+    std::string annotation = readFile(cases + "GlobalAnnoInfo.xml");
+    const std::string declaration = " xmlns:ca=\"urn:x\"";
+    annotation.erase(annotation.find(declaration), declaration.size());
+    writeCaseFolder(d, report, annotation);
+    ASSERT_EQ(runSrchtml(d), 0) << readFile(d + "/out10_sht.txt");
+    const std::string output = readFile(d + "/out10_sht.txt");
+    const std::size_t reportMessage = output.find("Namespace prefix zz on x is not defined");
+    const std::size_t annotationMessage = output.find("Namespace prefix ca on Anno is not defined");
+    ASSERT_NE(reportMessage, std::string::npos) << output;
+    ASSERT_NE(annotationMessage, std::string::npos) << output;
+    EXPECT_LT(reportMessage, annotationMessage);
+    std::size_t messages = 0;
+    for (std::size_t at = output.find("namespace error"); at != std::string::npos;
+         at = output.find("namespace error", at + 1))
+        ++messages;
+    EXPECT_EQ(messages, 9u) << output; // one in the report, eight in the annotation
+}
+
+// A run that cannot write the report with links, or a source page while that report is being
+// written, fails and leaves the report with links as it was, with no temporary file beside it.
+TEST(Srchtml, FailedWriteLeavesTheOldReportWithLinks)
+{
+    const std::string cases = std::string(GOALCOV_TEST_DATA_DIR) + "/cases/report_copy/";
+    std::string report = "<?xml version=\"1.0\"?>\n<ar:AnalysisReport xmlns:ar=\"urn:r\">";
+    for (int i = 0; i < 400; ++i)
+        report += "<ar:Subsystem><ar:TestcaseStm uid=\"TC1\"><ar:Property status=\"reached\"/>"
+                  "</ar:TestcaseStm></ar:Subsystem>";
+    report += "</ar:AnalysisReport>\n";
+    const struct
+    {
+        const char* name;
+        long sizeLimit; // 0: none
+        const char* failedFile;
+        int error;
+    } failures[] = {
+        {"full disk", 16 * 1024, "/CovReportWithLinks.xml", EFBIG},
+        {"no page folder", 0, "/covreport/source/copy1.c.html", ENOENT},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        TempFolder folder;
+        const std::string d = folder.path();
+        writeCaseFolder(d, report, readFile(cases + "GlobalAnnoInfo.xml"));
+        if (failure.sizeLimit == 0)
+            std::filesystem::remove(d + "/covreport/source");
+        writeFile(d + "/CovReportWithLinks.xml", "old");
+        std::string errors;
+        EXPECT_NE(failure.sizeLimit > 0
+                      ? testsupport::runWithFileSizeLimit([&d] { return runSrchtml(d); },
+                                                          failure.sizeLimit, errors)
+                      : runSrchtml(d),
+                  0)
+            << errors;
+        EXPECT_EQ(readFile(d + "/out10_sht.txt"), "srchtml: cannot write " + d + failure.failedFile +
+                                                      ": " + std::strerror(failure.error) + "\n");
+        EXPECT_EQ(readFile(d + "/CovReportWithLinks.xml"), "old");
+        for (const auto& entry : std::filesystem::directory_iterator(d))
+            EXPECT_EQ(entry.path().filename().string().find("CovReportWithLinks.xml."),
+                      std::string::npos)
+                << entry.path();
+    }
+}
+
 }  // namespace
 
 // srchtml writes the report with links byte for byte as libxml2's indented save of the linked
@@ -288,6 +411,7 @@ TEST_P(SrchtmlReportCopy, WritesTheBytesOfTheTreeSave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, SrchtmlReportCopy,
-                         ::testing::Values("plain", "nodecl", "noenc", "escape", "latin1", "comment", "text",
-                                           "blanks", "default", "nons_nested", "rootcase", "emptyroot2",
-                                           "innerns", "deep", "crlf"));
+                         ::testing::Values("plain", "nodecl", "noenc", "escape", "latin1",
+                                           "comment", "text", "blanks", "default", "nons_nested",
+                                           "rootcase", "emptyroot2", "innerns", "deep", "crlf",
+                                           "links"));

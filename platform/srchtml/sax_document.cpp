@@ -1,0 +1,234 @@
+#include "sax_document.h"
+
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool SaxElement::attribute(const char* name, std::string_view& value) const
+{
+    for (int i = 0; i < attributeCount; ++i) {
+        const xmlChar* const* entry = attributes + 5 * i;
+        if (std::strcmp(reinterpret_cast<const char*>(entry[0]), name) == 0) {
+            value = std::string_view(reinterpret_cast<const char*>(entry[3]),
+                                     static_cast<std::size_t>(entry[4] - entry[3]));
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+struct SaxState
+{
+    SaxContent* content;
+    xmlParserCtxtPtr context;
+    bool gaveUp = false;
+};
+
+SaxState* stateOf(void* context)
+{
+    return static_cast<SaxState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+}
+
+void giveUp(SaxState* state)
+{
+    if (!state->gaveUp) {
+        state->gaveUp = true;
+        xmlStopParser(state->context);
+    }
+}
+
+void onStart(void* context, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri,
+             int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+             const xmlChar** attributes)
+{
+    SaxState* state = stateOf(context);
+    if (state->gaveUp)
+        return;
+    // an undeclared prefix stays part of the tree's name; defaulted attributes need a DTD
+    bool unusual = (prefix && !uri) || defaultedCount > 0;
+    for (int i = 0; i < attributeCount && !unusual; ++i)
+        unusual = attributes[5 * i + 1] && !attributes[5 * i + 2];
+    const SaxElement element{local,
+                             prefix,
+                             uri,
+                             namespaceCount,
+                             namespaces,
+                             attributeCount,
+                             attributes,
+                             state->context->version,
+                             state->context->standalone};
+    if (unusual || !state->content->startElement(element))
+        giveUp(state);
+}
+
+void onEnd(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    SaxState* state = stateOf(context);
+    if (!state->gaveUp && !state->content->endElement())
+        giveUp(state);
+}
+
+void onCharacters(void* context, const xmlChar* text, int length)
+{
+    SaxState* state = stateOf(context);
+    if (state->gaveUp)
+        return;
+    const xmlChar* next = state->context->input ? state->context->input->cur : nullptr;
+    if (next != text + length)
+        next = nullptr;
+    if (!state->content->characters(
+            std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)),
+            next))
+        giveUp(state);
+}
+
+// Kept apart from onCharacters: the parser then hands over every piece that starts with a blank
+// only after moving past it, as it does for the tree road, which drops blanks.
+void onBlanks(void* context, const xmlChar* text, int length)
+{
+    onCharacters(context, text, length);
+}
+
+void onOtherNode(void* context, const xmlChar*)
+{
+    SaxState* state = stateOf(context);
+    if (!state->gaveUp && !state->content->otherNode())
+        giveUp(state);
+}
+
+void onCdata(void* context, const xmlChar* text, int)
+{
+    onOtherNode(context, text);
+}
+
+void onUnsure(void* context, const xmlChar*)
+{
+    giveUp(stateOf(context));
+}
+void onUnsureSubset(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    giveUp(stateOf(context));
+}
+void onUnsureInstruction(void* context, const xmlChar*, const xmlChar*)
+{
+    giveUp(stateOf(context));
+}
+void onMessage(void* context, xmlErrorPtr)
+{
+    giveUp(stateOf(context));
+}
+
+// Messages raised outside the parser's own channel (encoding conversion, ...) while the reading
+// runs: kept quiet, and the reading is given up.
+void onGlobalMessage(void* state, xmlErrorPtr)
+{
+    giveUp(static_cast<SaxState*>(state));
+}
+void onGenericMessage(void* state, const char*, ...)
+{
+    giveUp(static_cast<SaxState*>(state));
+}
+
+// The file's bytes mapped for reading; empty when it cannot be read.
+class MappedFile
+{
+public:
+    explicit MappedFile(const std::string& path)
+    {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat info;
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+            void* data = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
+                              MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (data != MAP_FAILED) {
+                data_ = static_cast<const char*>(data);
+                size_ = static_cast<std::size_t>(info.st_size);
+            }
+        }
+        close(fd);
+    }
+    ~MappedFile()
+    {
+        if (data_)
+            munmap(const_cast<char*>(data_), size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+} // namespace
+
+bool readSaxDocument(const std::string& path, SaxContent& content)
+{
+    MappedFile file(path);
+    if (!file.data())
+        return false;
+    xmlSAXHandler handler;
+    std::memset(&handler, 0, sizeof handler);
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = onStart;
+    handler.endElementNs = onEnd;
+    handler.characters = onCharacters;
+    handler.ignorableWhitespace = onBlanks;
+    handler.comment = onOtherNode;
+    handler.cdataBlock = onCdata;
+    handler.processingInstruction = onUnsureInstruction;
+    handler.reference = onUnsure;
+    handler.internalSubset = onUnsureSubset;
+    handler.externalSubset = onUnsureSubset;
+    handler.serror = onMessage;
+    // Pushed in large pieces, so that the parser's buffer stays small; the first few bytes alone
+    // let it find the encoding.
+    const std::size_t first = std::min<std::size_t>(4, file.size());
+    xmlParserCtxtPtr context =
+        xmlCreatePushParserCtxt(&handler, nullptr, file.data(), static_cast<int>(first), nullptr);
+    if (!context)
+        return false;
+    // No document type is allowed, so replacing entities only decodes references.
+    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOENT);
+    SaxState state{&content, context};
+    context->_private = &state;
+
+    const xmlStructuredErrorFunc structured = xmlStructuredError;
+    void* structuredContext = xmlStructuredErrorContext;
+    const xmlGenericErrorFunc generic = xmlGenericError;
+    void* genericContext = xmlGenericErrorContext;
+    xmlSetStructuredErrorFunc(&state, onGlobalMessage);
+    xmlSetGenericErrorFunc(&state, onGenericMessage);
+    constexpr std::size_t piece = std::size_t{1} << 18;
+    for (std::size_t at = first; !state.gaveUp;) {
+        const std::size_t size = std::min(piece, file.size() - at);
+        const bool last = at + size == file.size();
+        if (xmlParseChunk(context, file.data() + at, static_cast<int>(size), last ? 1 : 0) !=
+                XML_ERR_OK ||
+            last)
+            break;
+        at += size;
+    }
+    xmlSetStructuredErrorFunc(structuredContext, structured);
+    xmlSetGenericErrorFunc(genericContext, generic);
+
+    const bool complete = !state.gaveUp && context->wellFormed && context->errNo == XML_ERR_OK;
+    if (context->myDoc)
+        xmlFreeDoc(context->myDoc);
+    context->myDoc = nullptr;
+    xmlFreeParserCtxt(context);
+    return complete;
+}

@@ -1,0 +1,51 @@
+// Reads a whole XML file as SAX2 events without building nodes, and silently: a reader that is
+// not sure to see what the tree road sees (a document type, an entity or a processing
+// instruction, an undeclared prefix, any parser message) gives up, and its caller takes the
+// tree road, which prints the messages as ever.
+#ifndef SRCHTML_SAX_DOCUMENT_H
+#define SRCHTML_SAX_DOCUMENT_H
+
+#include <libxml/parser.h>
+
+#include <string>
+#include <string_view>
+
+// One start tag as the parser reports it. Names are libxml2's interned strings; attribute
+// values arrive decoded (character references and the predefined entities replaced).
+struct SaxElement
+{
+    const xmlChar* local;
+    const xmlChar* prefix; // null without one
+    const xmlChar* uri;    // null outside any namespace
+    int namespaceCount;
+    const xmlChar** namespaces; // prefix, URI pairs in declaration order
+    int attributeCount;
+    const xmlChar** attributes; // local, prefix, URI, value, value end per attribute
+    const xmlChar* version;     // the document's version (the parser's "1.0" without a declaration)
+    int standalone;             // -1 without a standalone declaration
+
+    // The value of the first attribute named local in any namespace, as xmlGetProp finds it on
+    // the tree; false when there is none.
+    bool attribute(const char* local, std::string_view& value) const;
+};
+
+class SaxContent
+{
+public:
+    virtual ~SaxContent() = default;
+    // Each returns false to give up the reading.
+    virtual bool startElement(const SaxElement& element) = 0;
+    virtual bool endElement() = 0;
+    // Character data. next is where the input goes on right after text, when text stands in the
+    // input as it is (no reference decoded, no line end rewritten); else null.
+    virtual bool characters(std::string_view text, const xmlChar* next) = 0;
+    // A comment or a CDATA section.
+    virtual bool otherNode() = 0;
+};
+
+// Parses the file at path (mapped, and pushed to the parser in large pieces); true when the whole
+// document was read, well-formed, without any parser message and without content giving up.
+// False leaves nothing printed.
+bool readSaxDocument(const std::string& path, SaxContent& content);
+
+#endif
