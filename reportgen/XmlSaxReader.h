@@ -1,9 +1,9 @@
 // Reads a whole XML file as SAX2 events without building nodes, and silently: a reader that is
-// not sure to see what the tree road sees (a document type, an entity or a processing
-// instruction, an undeclared prefix, any parser message) gives up, and its caller takes the
-// tree road, which prints the messages as ever.
-#ifndef SRCHTML_SAX_DOCUMENT_H
-#define SRCHTML_SAX_DOCUMENT_H
+// not sure to see what the tree or reader road sees (a document type, an entity or a processing
+// instruction, a defaulted attribute, an undeclared prefix, any libxml2 message) gives up, and
+// its caller takes its old road, which prints the messages as ever.
+#ifndef REPORTGEN_XML_SAX_READER_H
+#define REPORTGEN_XML_SAX_READER_H
 
 #include <libxml/parser.h>
 
@@ -25,7 +25,7 @@ struct SaxElement
     int standalone;             // -1 without a standalone declaration
 
     // The value of the first attribute named local in any namespace, as xmlGetProp finds it on
-    // the tree; false when there is none.
+    // the tree; false, value unchanged, when there is none.
     bool attribute(const char* local, std::string_view& value) const;
 };
 
@@ -33,7 +33,8 @@ class SaxContent
 {
 public:
     virtual ~SaxContent() = default;
-    // Each returns false to give up the reading.
+    // Each returns false to give up the reading; an exception gives it up too, never passing
+    // through libxml2.
     virtual bool startElement(const SaxElement& element) = 0;
     virtual bool endElement() = 0;
     // Character data. next is where the input goes on right after text, when text stands in the
@@ -43,9 +44,10 @@ public:
     virtual bool otherNode() = 0;
 };
 
-// Parses the file at path (mapped, and pushed to the parser in large pieces); true when the whole
-// document was read, well-formed, without any parser message and without content giving up.
-// False leaves nothing printed.
+// Parses the regular file at path (mapped, and pushed to the parser in large pieces); true when
+// the whole document was read, with its root, well-formed, without any libxml2 message and
+// without content giving up. False (also for a folder, an empty or unreadable file, or a
+// compressed one) leaves nothing printed; what content got is then to be discarded.
 bool readSaxDocument(const std::string& path, SaxContent& content);
 
 #endif

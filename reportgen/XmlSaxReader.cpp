@@ -1,4 +1,4 @@
-#include "sax_document.h"
+#include "XmlSaxReader.h"
 
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
@@ -29,7 +29,9 @@ struct SaxState
 {
     SaxContent* content;
     xmlParserCtxtPtr context;
-    bool gaveUp = false;
+    bool unusual = false; // the reading is given up
+    bool stopped = false;
+    bool rootSeen = false;
 };
 
 SaxState* stateOf(void* context)
@@ -37,12 +39,33 @@ SaxState* stateOf(void* context)
     return static_cast<SaxState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
 }
 
+// From the content callbacks only: stopping inside a message callback can free the input while
+// libxml2 still reads it.
 void giveUp(SaxState* state)
 {
-    if (!state->gaveUp) {
-        state->gaveUp = true;
+    state->unusual = true;
+    if (!state->stopped) {
+        state->stopped = true;
         xmlStopParser(state->context);
     }
+}
+
+// Hands one event to the content unless the reading is given up; gives it up when the content
+// refuses the event or throws.
+template <typename Event> void deliver(SaxState* state, Event event)
+{
+    if (state->unusual) {
+        giveUp(state);
+        return;
+    }
+    bool accepted = false;
+    try {
+        accepted = event(*state->content);
+    } catch (...) {
+        accepted = false;
+    }
+    if (!accepted)
+        giveUp(state);
 }
 
 void onStart(void* context, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri,
@@ -50,12 +73,16 @@ void onStart(void* context, const xmlChar* local, const xmlChar* prefix, const x
              const xmlChar** attributes)
 {
     SaxState* state = stateOf(context);
-    if (state->gaveUp)
-        return;
     // an undeclared prefix stays part of the tree's name; defaulted attributes need a DTD
     bool unusual = (prefix && !uri) || defaultedCount > 0;
     for (int i = 0; i < attributeCount && !unusual; ++i)
         unusual = attributes[5 * i + 1] && !attributes[5 * i + 2];
+    if (unusual) {
+        giveUp(state);
+        return;
+    }
+    if (!state->unusual)
+        state->rootSeen = true;
     const SaxElement element{local,
                              prefix,
                              uri,
@@ -65,29 +92,23 @@ void onStart(void* context, const xmlChar* local, const xmlChar* prefix, const x
                              attributes,
                              state->context->version,
                              state->context->standalone};
-    if (unusual || !state->content->startElement(element))
-        giveUp(state);
+    deliver(state, [&](SaxContent& content) { return content.startElement(element); });
 }
 
 void onEnd(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
 {
-    SaxState* state = stateOf(context);
-    if (!state->gaveUp && !state->content->endElement())
-        giveUp(state);
+    deliver(stateOf(context), [](SaxContent& content) { return content.endElement(); });
 }
 
 void onCharacters(void* context, const xmlChar* text, int length)
 {
     SaxState* state = stateOf(context);
-    if (state->gaveUp)
-        return;
     const xmlChar* next = state->context->input ? state->context->input->cur : nullptr;
     if (next != text + length)
         next = nullptr;
-    if (!state->content->characters(
-            std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)),
-            next))
-        giveUp(state);
+    const std::string_view view(reinterpret_cast<const char*>(text),
+                                static_cast<std::size_t>(length));
+    deliver(state, [&](SaxContent& content) { return content.characters(view, next); });
 }
 
 // Kept apart from onCharacters: the parser then hands over every piece that starts with a blank
@@ -99,9 +120,7 @@ void onBlanks(void* context, const xmlChar* text, int length)
 
 void onOtherNode(void* context, const xmlChar*)
 {
-    SaxState* state = stateOf(context);
-    if (!state->gaveUp && !state->content->otherNode())
-        giveUp(state);
+    deliver(stateOf(context), [](SaxContent& content) { return content.otherNode(); });
 }
 
 void onCdata(void* context, const xmlChar* text, int)
@@ -121,20 +140,23 @@ void onUnsureInstruction(void* context, const xmlChar*, const xmlChar*)
 {
     giveUp(stateOf(context));
 }
+// A message while the context is made comes before the state is known; the context's error
+// fields then tell it.
 void onMessage(void* context, xmlErrorPtr)
 {
-    giveUp(stateOf(context));
+    if (context && static_cast<xmlParserCtxtPtr>(context)->_private)
+        stateOf(context)->unusual = true;
 }
 
-// Messages raised outside the parser's own channel (encoding conversion, ...) while the reading
-// runs: kept quiet, and the reading is given up.
+// Messages raised outside the parser's own channel (opening, encoding conversion, ...) while the
+// reading runs: kept quiet, and the reading is given up.
 void onGlobalMessage(void* state, xmlErrorPtr)
 {
-    giveUp(static_cast<SaxState*>(state));
+    static_cast<SaxState*>(state)->unusual = true;
 }
 void onGenericMessage(void* state, const char*, ...)
 {
-    giveUp(static_cast<SaxState*>(state));
+    static_cast<SaxState*>(state)->unusual = true;
 }
 
 // The file's bytes mapped for reading; empty when it cannot be read.
@@ -194,26 +216,31 @@ bool readSaxDocument(const std::string& path, SaxContent& content)
     handler.internalSubset = onUnsureSubset;
     handler.externalSubset = onUnsureSubset;
     handler.serror = onMessage;
-    // Pushed in large pieces, so that the parser's buffer stays small; the first few bytes alone
-    // let it find the encoding.
-    const std::size_t first = std::min<std::size_t>(4, file.size());
-    xmlParserCtxtPtr context =
-        xmlCreatePushParserCtxt(&handler, nullptr, file.data(), static_cast<int>(first), nullptr);
-    if (!context)
-        return false;
-    // No document type is allowed, so replacing entities only decodes references.
-    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOENT);
-    SaxState state{&content, context};
-    context->_private = &state;
-
+    // Quiet from here on: a message outside the parser's own channel gives the reading up.
+    SaxState state{&content, nullptr};
     const xmlStructuredErrorFunc structured = xmlStructuredError;
     void* structuredContext = xmlStructuredErrorContext;
     const xmlGenericErrorFunc generic = xmlGenericError;
     void* genericContext = xmlGenericErrorContext;
     xmlSetStructuredErrorFunc(&state, onGlobalMessage);
     xmlSetGenericErrorFunc(&state, onGenericMessage);
+    // Pushed in large pieces, so that the parser's buffer stays small; the first few bytes alone
+    // let it find the encoding.
+    const std::size_t first = std::min<std::size_t>(4, file.size());
+    xmlParserCtxtPtr context =
+        xmlCreatePushParserCtxt(&handler, nullptr, file.data(), static_cast<int>(first), nullptr);
+    if (!context) {
+        xmlSetStructuredErrorFunc(structuredContext, structured);
+        xmlSetGenericErrorFunc(genericContext, generic);
+        return false;
+    }
+    // No document type is allowed, so replacing entities only decodes references.
+    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOENT);
+    state.context = context;
+    context->_private = &state;
+
     constexpr std::size_t piece = std::size_t{1} << 18;
-    for (std::size_t at = first; !state.gaveUp;) {
+    for (std::size_t at = first; !state.unusual;) {
         const std::size_t size = std::min(piece, file.size() - at);
         const bool last = at + size == file.size();
         if (xmlParseChunk(context, file.data() + at, static_cast<int>(size), last ? 1 : 0) !=
@@ -225,7 +252,8 @@ bool readSaxDocument(const std::string& path, SaxContent& content)
     xmlSetStructuredErrorFunc(structuredContext, structured);
     xmlSetGenericErrorFunc(genericContext, generic);
 
-    const bool complete = !state.gaveUp && context->wellFormed && context->errNo == XML_ERR_OK;
+    const bool complete = !state.unusual && state.rootSeen && context->wellFormed &&
+                          context->errNo == XML_ERR_OK && context->lastError.code == XML_ERR_OK;
     if (context->myDoc)
         xmlFreeDoc(context->myDoc);
     context->myDoc = nullptr;
