@@ -10,19 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool SaxElement::attribute(const char* name, std::string_view& value) const
-{
-    for (int i = 0; i < attributeCount; ++i) {
-        const xmlChar* const* entry = attributes + 5 * i;
-        if (std::strcmp(reinterpret_cast<const char*>(entry[0]), name) == 0) {
-            value = std::string_view(reinterpret_cast<const char*>(entry[3]),
-                                     static_cast<std::size_t>(entry[4] - entry[3]));
-            return true;
-        }
-    }
-    return false;
-}
-
 namespace {
 
 struct SaxState
@@ -195,6 +182,24 @@ private:
     std::size_t size_ = 0;
 };
 
+// The mapped bytes handed to the parser as a file read would.
+struct MappedInput
+{
+    const char* data;
+    std::size_t size;
+    std::size_t at = 0;
+};
+
+int readMapped(void* context, char* buffer, int length)
+{
+    MappedInput& input = *static_cast<MappedInput*>(context);
+    const std::size_t size =
+        std::min(input.size - input.at, static_cast<std::size_t>(length < 0 ? 0 : length));
+    std::memcpy(buffer, input.data + input.at, size);
+    input.at += size;
+    return static_cast<int>(size);
+}
+
 } // namespace
 
 bool readSaxDocument(const std::string& path, SaxContent& content)
@@ -224,31 +229,31 @@ bool readSaxDocument(const std::string& path, SaxContent& content)
     void* genericContext = xmlGenericErrorContext;
     xmlSetStructuredErrorFunc(&state, onGlobalMessage);
     xmlSetGenericErrorFunc(&state, onGenericMessage);
-    // Pushed in large pieces, so that the parser's buffer stays small; the first few bytes alone
-    // let it find the encoding.
-    const std::size_t first = std::min<std::size_t>(4, file.size());
-    xmlParserCtxtPtr context =
-        xmlCreatePushParserCtxt(&handler, nullptr, file.data(), static_cast<int>(first), nullptr);
+    // Read in small pieces from the mapping, as from the file, so that the parser's buffer stays
+    // small; the parser finds the encoding itself.
+    MappedInput input{file.data(), file.size()};
+    xmlParserInputBufferPtr buffer =
+        xmlParserInputBufferCreateIO(readMapped, nullptr, &input, XML_CHAR_ENCODING_NONE);
+    xmlParserCtxtPtr context = buffer ? xmlNewParserCtxt() : nullptr;
     if (!context) {
+        if (buffer)
+            xmlFreeParserInputBuffer(buffer);
         xmlSetStructuredErrorFunc(structuredContext, structured);
         xmlSetGenericErrorFunc(genericContext, generic);
         return false;
     }
+    *context->sax = handler;
     // No document type is allowed, so replacing entities only decodes references.
     xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOENT);
     state.context = context;
     context->_private = &state;
-
-    constexpr std::size_t piece = std::size_t{1} << 18;
-    for (std::size_t at = first; !state.unusual;) {
-        const std::size_t size = std::min(piece, file.size() - at);
-        const bool last = at + size == file.size();
-        if (xmlParseChunk(context, file.data() + at, static_cast<int>(size), last ? 1 : 0) !=
-                XML_ERR_OK ||
-            last)
-            break;
-        at += size;
-    }
+    xmlParserInputPtr stream = xmlNewIOInputStream(context, buffer, XML_CHAR_ENCODING_NONE);
+    if (!stream)
+        xmlFreeParserInputBuffer(buffer);
+    if (stream && inputPush(context, stream) >= 0)
+        xmlParseDocument(context);
+    else
+        state.unusual = true;
     xmlSetStructuredErrorFunc(structuredContext, structured);
     xmlSetGenericErrorFunc(genericContext, generic);
 

@@ -7,6 +7,7 @@
 
 #include <libxml/parser.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,18 @@ struct SaxElement
 
     // The value of the first attribute named local in any namespace, as xmlGetProp finds it on
     // the tree; false, value unchanged, when there is none.
-    bool attribute(const char* local, std::string_view& value) const;
+    bool attribute(const char* local, std::string_view& value) const
+    {
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar* const* entry = attributes + 5 * i;
+            if (std::strcmp(reinterpret_cast<const char*>(entry[0]), local) == 0) {
+                value = std::string_view(reinterpret_cast<const char*>(entry[3]),
+                                         static_cast<std::size_t>(entry[4] - entry[3]));
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 class SaxContent
@@ -44,7 +56,7 @@ public:
     virtual bool otherNode() = 0;
 };
 
-// Parses the regular file at path (mapped, and pushed to the parser in large pieces); true when
+// Parses the regular file at path (mapped, and read by the parser in small pieces); true when
 // the whole document was read, with its root, well-formed, without any libxml2 message and
 // without content giving up. False (also for a folder, an empty or unreadable file, or a
 // compressed one) leaves nothing printed; what content got is then to be discarded.

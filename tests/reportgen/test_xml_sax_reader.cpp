@@ -180,3 +180,21 @@ TEST(XmlSaxReader, ContentEndsTheReading)
         EXPECT_EQ(outcome.printed, "") << row.stopAt;
     }
 }
+
+// A document larger than the parser's lookup limit (10 MB without the huge option) is read to its
+// end, as the tree road reads it.
+TEST(XmlSaxReader, ReadsDocumentsBeyondTheLookupLimit)
+{
+    std::string large = "<a>";
+    const int count = 600000;
+    for (int i = 0; i < count; ++i)
+        large += "<b x=\"" + std::to_string(i) + "\">t</b>\n";
+    large += "</a>";
+    ASSERT_GT(large.size(), 11u * 1000 * 1000);
+    const Outcome outcome = readText(large);
+    EXPECT_TRUE(outcome.complete);
+    EXPECT_EQ(outcome.printed, "");
+    const std::string last = "<b x=599999>'t'/'\n'/";
+    ASSERT_GT(outcome.events.size(), last.size());
+    EXPECT_EQ(outcome.events.substr(outcome.events.size() - last.size()), last);
+}
