@@ -3,10 +3,9 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,66 +145,50 @@ void onGenericMessage(void* state, const char*, ...)
     static_cast<SaxState*>(state)->unusual = true;
 }
 
-// The file's bytes mapped for reading; empty when it cannot be read.
-class MappedFile
+// A regular, non-empty file open for reading, handed to the parser piece by piece as it asks.
+class InputFile
 {
 public:
-    explicit MappedFile(const std::string& path)
+    // Not open for a folder, an empty or an unreadable file.
+    explicit InputFile(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC))
     {
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return;
         struct stat info;
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-            void* data = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
-                              MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (data != MAP_FAILED) {
-                data_ = static_cast<const char*>(data);
-                size_ = static_cast<std::size_t>(info.st_size);
-            }
+        if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)) {
+            close(fd);
+            fd = -1;
         }
-        close(fd);
     }
-    ~MappedFile()
+    ~InputFile()
     {
-        if (data_)
-            munmap(const_cast<char*>(data_), size_);
+        if (fd >= 0)
+            close(fd);
     }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
 
-    const char* data() const { return data_; }
-    std::size_t size() const { return size_; }
+    bool isOpen() const { return fd >= 0; }
+
+    // The parser's read callback: the bytes read, 0 at the end, -1 when reading fails.
+    static int read(void* context, char* buffer, int length)
+    {
+        const int fd = static_cast<InputFile*>(context)->fd;
+        for (;;) {
+            const ssize_t count = ::read(fd, buffer, static_cast<std::size_t>(length));
+            if (count >= 0 || errno != EINTR)
+                return count < 0 ? -1 : static_cast<int>(count);
+        }
+    }
 
 private:
-    const char* data_ = nullptr;
-    std::size_t size_ = 0;
+    int fd;
 };
-
-// The mapped bytes handed to the parser as a file read would.
-struct MappedInput
-{
-    const char* data;
-    std::size_t size;
-    std::size_t at = 0;
-};
-
-int readMapped(void* context, char* buffer, int length)
-{
-    MappedInput& input = *static_cast<MappedInput*>(context);
-    const std::size_t size =
-        std::min(input.size - input.at, static_cast<std::size_t>(length < 0 ? 0 : length));
-    std::memcpy(buffer, input.data + input.at, size);
-    input.at += size;
-    return static_cast<int>(size);
-}
 
 } // namespace
 
 bool readSaxDocument(const std::string& path, SaxContent& content)
 {
-    MappedFile file(path);
-    if (!file.data())
+    InputFile file(path);
+    if (!file.isOpen())
         return false;
     xmlSAXHandler handler;
     std::memset(&handler, 0, sizeof handler);
@@ -229,11 +212,10 @@ bool readSaxDocument(const std::string& path, SaxContent& content)
     void* genericContext = xmlGenericErrorContext;
     xmlSetStructuredErrorFunc(&state, onGlobalMessage);
     xmlSetGenericErrorFunc(&state, onGenericMessage);
-    // Read in small pieces from the mapping, as from the file, so that the parser's buffer stays
-    // small; the parser finds the encoding itself.
-    MappedInput input{file.data(), file.size()};
+    // Read in small pieces, so that the parser's buffer stays small; the parser finds the encoding
+    // itself.
     xmlParserInputBufferPtr buffer =
-        xmlParserInputBufferCreateIO(readMapped, nullptr, &input, XML_CHAR_ENCODING_NONE);
+        xmlParserInputBufferCreateIO(InputFile::read, nullptr, &file, XML_CHAR_ENCODING_NONE);
     xmlParserCtxtPtr context = buffer ? xmlNewParserCtxt() : nullptr;
     if (!context) {
         if (buffer)

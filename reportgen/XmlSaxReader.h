@@ -56,10 +56,10 @@ public:
     virtual bool otherNode() = 0;
 };
 
-// Parses the regular file at path (mapped, and read by the parser in small pieces); true when
-// the whole document was read, with its root, well-formed, without any libxml2 message and
-// without content giving up. False (also for a folder, an empty or unreadable file, or a
-// compressed one) leaves nothing printed; what content got is then to be discarded.
+// Parses the regular file at path (read by the parser in small pieces); true when the whole
+// document was read, with its root, well-formed, without any libxml2 message and without content
+// giving up. False (also for a folder, an empty or unreadable file, or a compressed one) leaves
+// nothing printed; what content got is then to be discarded.
 bool readSaxDocument(const std::string& path, SaxContent& content);
 
 #endif
