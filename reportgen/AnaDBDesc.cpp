@@ -144,6 +144,7 @@ public:
     }
     bool characters(std::string_view, const xmlChar*) override { return true; }
     bool otherNode() override { return true; }
+    bool readsText() const override { return false; }
 
     // One element at its depth below the root (the root at 0), in document order.
     void element(const ElementView& element, int depth)

@@ -195,8 +195,10 @@ bool readSaxDocument(const std::string& path, SaxContent& content)
     handler.initialized = XML_SAX2_MAGIC;
     handler.startElementNs = onStart;
     handler.endElementNs = onEnd;
-    handler.characters = onCharacters;
-    handler.ignorableWhitespace = onBlanks;
+    if (content.readsText()) {
+        handler.characters = onCharacters;
+        handler.ignorableWhitespace = onBlanks;
+    }
     handler.comment = onOtherNode;
     handler.cdataBlock = onCdata;
     handler.processingInstruction = onUnsureInstruction;

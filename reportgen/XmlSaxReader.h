@@ -54,6 +54,9 @@ public:
     virtual bool characters(std::string_view text, const xmlChar* next) = 0;
     // A comment or a CDATA section.
     virtual bool otherNode() = 0;
+    // False when characters is never to be called: the parser then hands over no text at all,
+    // which spares a call for every blank between two tags.
+    virtual bool readsText() const { return true; }
 };
 
 // Parses the regular file at path (read by the parser in small pieces); true when the whole

@@ -48,8 +48,10 @@ public:
         events += "#";
         return true;
     }
+    bool readsText() const override { return text; }
 
     std::string events;
+    bool text = true;
 
 private:
     Stop stop;
@@ -197,4 +199,15 @@ TEST(XmlSaxReader, ReadsDocumentsBeyondTheLookupLimit)
     const std::string last = "<b x=599999>'t'/'\n'/";
     ASSERT_GT(outcome.events.size(), last.size());
     EXPECT_EQ(outcome.events.substr(outcome.events.size() - last.size()), last);
+}
+
+// Content that reads no text gets none, blanks or not, and the document still reads through.
+TEST(XmlSaxReader, ContentWithoutTextGetsNone)
+{
+    Recorder recorder;
+    recorder.text = false;
+    const Outcome outcome = readText("<a>t&#46;<b/>\n <!--c--></a>", std::move(recorder));
+    EXPECT_TRUE(outcome.complete);
+    EXPECT_EQ(outcome.events, "<a><b>/#/");
+    EXPECT_EQ(outcome.printed, "");
 }
