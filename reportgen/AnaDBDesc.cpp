@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <libxml/parserInternals.h>
 #include <libxml/xmlreader.h>
 
 #include <goalcov/xml_namespaces.h>
@@ -14,12 +13,13 @@
 #include "CoverageReportException.h"
 #include "TestcaseKinds.h"
 #include "XmlLookup.h"
+#include "XmlSaxReader.h"
 
 namespace {
 
 // An element as either reading road delivers it: a node of the reader's tree, or a start tag from
-// the SAX2 parser with its attributes as five pointers each (local name, prefix, URI, value, value
-// end). Attributes are found by local name in any namespace, the first in document order.
+// the SAX2 reading. Attributes are found by local name in any namespace, the first in document
+// order.
 class ElementView
 {
 public:
@@ -27,8 +27,8 @@ public:
         : node(node), local(node->name), uri(node->ns ? node->ns->href : nullptr)
     {
     }
-    ElementView(const xmlChar* local, const xmlChar* uri, int count, const xmlChar** attributes)
-        : local(local), uri(uri), count(count), attributes(attributes)
+    explicit ElementView(const SaxElement& element)
+        : local(element.local), uri(element.uri), element(&element)
     {
     }
 
@@ -43,23 +43,18 @@ public:
     {
         if (node)
             return attributeText(node, attributeName, text);
-        for (int i = 0; i < count; ++i) {
-            const xmlChar* const* entry = attributes + 5 * i;
-            if (std::strcmp(reinterpret_cast<const char*>(entry[0]), attributeName) == 0) {
-                text.assign(reinterpret_cast<const char*>(entry[3]),
-                            static_cast<size_t>(entry[4] - entry[3]));
-                return true;
-            }
-        }
-        return false;
+        std::string_view value;
+        if (!element->attribute(attributeName, value))
+            return false;
+        text.assign(value);
+        return true;
     }
 
 private:
     xmlNodePtr node = nullptr;
     const xmlChar* local;
     const xmlChar* uri;
-    int count = 0;
-    const xmlChar** attributes = nullptr;
+    const SaxElement* element = nullptr;
 };
 
 // Copies the kind's own databank attributes, where present.
@@ -126,146 +121,30 @@ struct ReaderFree
     void operator()(xmlTextReaderPtr reader) const { xmlFreeTextReader(reader); }
 };
 
-using ElementFunction = void (*)(void* sink, const ElementView& element, int depth);
-
-// The SAX2 road: the parser's events straight to the sink, without any node.
-class SimpleRead
-{
-public:
-    SimpleRead(ElementFunction deliver, void* sink) : deliver(deliver), sink(sink) {}
-
-    // Reads the whole file, handing each element to the sink in document order, and prints
-    // nothing. False when the file holds anything the reader road treats or reports otherwise (any
-    // parser message, a document type, a processing instruction, an entity reference, a defaulted
-    // attribute, an undeclared prefix): what the sink got is then to be discarded.
-    bool run(const std::string& path)
-    {
-        // Messages raised outside the parser's context (opening the file) end this road too.
-        xmlSetGenericErrorFunc(this, noteMessage);
-        // The input as the reader road opens it: no entity loader, no catalog.
-        xmlParserInputBufferPtr buffer =
-            xmlParserInputBufferCreateFilename(path.c_str(), XML_CHAR_ENCODING_NONE);
-        xmlParserCtxtPtr context = buffer ? xmlNewParserCtxt() : nullptr;
-        bool complete = false;
-        if (context) {
-            xmlSAXHandler handler;
-            std::memset(&handler, 0, sizeof handler);
-            handler.initialized = XML_SAX2_MAGIC;
-            handler.startElementNs = start;
-            handler.endElementNs = end;
-            handler.internalSubset = subset;
-            handler.externalSubset = subset;
-            handler.processingInstruction = instruction;
-            handler.reference = reference;
-            handler.serror = message;
-            *context->sax = handler;
-            context->_private = this;
-            parser = context;
-            // No document type is let through, so this only decodes character references.
-            xmlCtxtUseOptions(context, XML_PARSE_NOENT);
-            xmlParserInputPtr input = xmlNewIOInputStream(context, buffer, XML_CHAR_ENCODING_NONE);
-            if (input)
-                buffer = nullptr;
-            if (input && inputPush(context, input) >= 0) {
-                xmlParseDocument(context);
-                complete = !unusual && rootSeen && context->wellFormed &&
-                           context->errNo == XML_ERR_OK && context->lastError.code == XML_ERR_OK;
-            }
-            parser = nullptr;
-            xmlFreeParserCtxt(context);
-        }
-        if (buffer)
-            xmlFreeParserInputBuffer(buffer);
-        xmlSetGenericErrorFunc(nullptr, nullptr);
-        return complete && !unusual;
-    }
-
-private:
-    static SimpleRead& of(void* context)
-    {
-        return *static_cast<SimpleRead*>(static_cast<xmlParserCtxtPtr>(context)->_private);
-    }
-
-    // From the content callbacks only: stopping inside a message callback can free the input
-    // while libxml2 still reads it.
-    void stop()
-    {
-        if (!stopped && parser)
-            xmlStopParser(parser);
-        stopped = true;
-        unusual = true;
-    }
-
-    static void start(void* context, const xmlChar* local, const xmlChar* prefix,
-                      const xmlChar* uri, int, const xmlChar**, int count, int defaulted,
-                      const xmlChar** attributes)
-    {
-        SimpleRead& read = of(context);
-        if (read.unusual) {
-            read.stop();
-            return;
-        }
-        // The reader's tree keeps an undeclared prefix as part of the name.
-        bool unusual = (prefix && !uri) || defaulted > 0;
-        for (int i = 0; i < count; ++i)
-            if (attributes[5 * i + 1] && !attributes[5 * i + 2])
-                unusual = true;
-        if (unusual) {
-            read.stop();
-            return;
-        }
-        read.rootSeen = true;
-        // Nothing may unwind through the parser; the reader road meets the same failure again.
-        try {
-            read.deliver(read.sink, ElementView(local, uri, count, attributes), read.depth++);
-        } catch (...) {
-            read.stop();
-        }
-    }
-
-    static void end(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
-    {
-        --of(context).depth;
-    }
-
-    static void subset(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
-    {
-        of(context).stop();
-    }
-
-    static void instruction(void* context, const xmlChar*, const xmlChar*) { of(context).stop(); }
-
-    static void reference(void* context, const xmlChar*) { of(context).stop(); }
-
-    static void message(void* context, xmlErrorPtr)
-    {
-        if (context)
-            of(context).unusual = true;
-    }
-
-    static void noteMessage(void* read, const char*, ...)
-    {
-        static_cast<SimpleRead*>(read)->unusual = true;
-    }
-
-    ElementFunction deliver;
-    void* sink;
-    xmlParserCtxtPtr parser = nullptr;
-    int depth = 0;
-    bool rootSeen = false;
-    bool unusual = false;
-    bool stopped = false;
-};
-
 } // namespace
 
 // The one pass over the databank: walks the elements as the parser delivers them and keeps, for
 // each element of a role, what the reading steps need of it. Failures of the content are noted
 // in their pool, never thrown, so that a file that does not parse is reported first.
-class CAnaDBDesc::StreamPass
+class CAnaDBDesc::StreamPass : public SaxContent
 {
 public:
     explicit StreamPass(CAnaDBDesc& databank) : db(databank) {}
+
+    // The SAX2 reading's events; text, comments and CDATA are not read.
+    bool startElement(const SaxElement& element) override
+    {
+        this->element(ElementView(element), depth++);
+        return true;
+    }
+    bool endElement() override
+    {
+        --depth;
+        return true;
+    }
+    bool characters(std::string_view, const xmlChar*) override { return true; }
+    bool otherNode() override { return true; }
+    bool readsText() const override { return false; }
 
     // One element at its depth below the root (the root at 0), in document order.
     void element(const ElementView& element, int depth)
@@ -421,6 +300,7 @@ private:
     CAnaDBDesc& db;
     std::vector<Level> levels;
     std::string text;
+    int depth = 0; // of the next start tag on the SAX2 road
 };
 
 CAnaDBDesc::CAnaDBDesc(const std::string& path, const GoalCoverageMap& goalCoverages)
@@ -434,10 +314,7 @@ CAnaDBDesc::CAnaDBDesc(const std::string& path)
     // libxml2 reads "-" from standard input, which cannot be read a second time.
     if (path != "-") {
         StreamPass pass(*this);
-        SimpleRead read([](void* sink, const ElementView& element,
-                           int depth) { static_cast<StreamPass*>(sink)->element(element, depth); },
-                        &pass);
-        if (read.run(path))
+        if (readSaxDocument(path, pass))
             return;
         pools.clear();
         goals.clear();

@@ -6,9 +6,9 @@
 // status file, source page folder, report with links, then four display words that this
 // stand-in accepts and ignores.
 #include "FileUtil.h"
+#include "XmlSaxReader.h"
 #include "XmlStreamWriter.h"
 #include "frontend_common.h"
-#include "sax_document.h"
 
 #include <libxml/xmlreader.h>
 
