@@ -550,19 +550,26 @@ int copyFileAtomically(const std::string& source, const std::string& destination
     return copied;
 }
 
+namespace {
+
+// The shell command both folder copies run, source and destination each one literal word.
+std::string copyFolderCommand(const std::string& source, const std::string& destination)
+{
+    return "cp -rf " + shellWord(source) + " " + shellWord(destination);
+}
+
+}  // namespace
+
 int copyFolder(const std::string& source, const std::string& destination)
 {
-    const std::string command = "cp -rf " + shellWord(source) + " " + shellWord(destination);
     std::fflush(nullptr);
-    return std::system(command.c_str()) == -1 ? 0 : 1;
+    return std::system(copyFolderCommand(source, destination).c_str()) == -1 ? 0 : 1;
 }
 
 int copyFolderQuietly(const std::string& source, const std::string& destination)
 {
-    const std::string command =
-        "cp -rf " + shellWord(source) + " " + shellWord(destination) + " 2>/dev/null";
     std::fflush(nullptr);
-    const int status = std::system(command.c_str());
+    const int status = std::system((copyFolderCommand(source, destination) + " 2>/dev/null").c_str());
     return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
 }
 

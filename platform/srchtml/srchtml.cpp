@@ -383,27 +383,35 @@ bool writeSourcePage(const std::string& path, const std::string& title, const st
   return frontend::writeTextFile(path, html);
 }
 
+// The attributes a not-instrumented function keeps in the report, in their order.
+constexpr const char* functionAttributes[] = {"kind", "functionname", "filename", "line"};
+
+// The NotAnnotatedEntity elements of the not-instrumented info, in document order.
+std::vector<xmlNode*> notAnnotatedEntities(xmlDoc* doc) {
+  std::vector<xmlNode*> entities;
+  std::vector<xmlNode*> pending = {xmlDocGetRootElement(doc)};
+  while (!pending.empty()) {
+    xmlNode* current = pending.back();
+    pending.pop_back();
+    if (!current) continue;
+    for (xmlNode* child = current->last; child; child = child->prev) {
+      if (child->type == XML_ELEMENT_NODE) pending.push_back(child);
+    }
+    if (isElement(current, "NotAnnotatedEntity")) entities.push_back(current);
+  }
+  return entities;
+}
+
 // The not-instrumented functions, appended to the report for the style sheet.
 void appendNotInstrumented(xmlDoc* report, const std::string& path) {
   frontend::DocPtr doc = frontend::parseXmlFile(path);
   xmlNode* root = xmlDocGetRootElement(report);
   if (!doc || !root) return;
   xmlNode* list = xmlNewChild(root, root->ns, BAD_CAST "NotInstrumentedFunctions", nullptr);
-  std::vector<xmlNode*> pending = {xmlDocGetRootElement(doc.get())};
-  while (!pending.empty()) {
-    xmlNode* current = pending.back();
-    pending.pop_back();
-    if (!current) continue;
-    for (xmlNode* child = current->last; child; child = child->prev) {
-      if (child->type != XML_ELEMENT_NODE) continue;
-      pending.push_back(child);
-    }
-    if (isElement(current, "NotAnnotatedEntity")) {
-      xmlNode* entry = xmlNewChild(list, root->ns, BAD_CAST "Function", nullptr);
-      for (const char* name : {"kind", "functionname", "filename", "line"}) {
-        xmlNewProp(entry, BAD_CAST name, BAD_CAST frontend::attribute(current, name).c_str());
-      }
-    }
+  for (xmlNode* entity : notAnnotatedEntities(doc.get())) {
+    xmlNode* entry = xmlNewChild(list, root->ns, BAD_CAST "Function", nullptr);
+    for (const char* name : functionAttributes)
+      xmlNewProp(entry, BAD_CAST name, BAD_CAST frontend::attribute(entity, name).c_str());
   }
 }
 
@@ -876,21 +884,10 @@ bool ReportStream::finish(const std::string& notInstrumentedPath, std::string& r
     if (doc) {
         const std::string prefix = rootPrefix_.empty() ? "" : rootPrefix_ + ":";
         writer_.startElement(prefix + "NotInstrumentedFunctions");
-        std::vector<xmlNode*> pending = {xmlDocGetRootElement(doc.get())};
-        while (!pending.empty()) {
-            xmlNode* current = pending.back();
-            pending.pop_back();
-            if (!current)
-                continue;
-            for (xmlNode* child = current->last; child; child = child->prev) {
-                if (child->type == XML_ELEMENT_NODE)
-                    pending.push_back(child);
-            }
-            if (!isElement(current, "NotAnnotatedEntity"))
-                continue;
+        for (xmlNode* entity : notAnnotatedEntities(doc.get())) {
             writer_.startElement(prefix + "Function");
-            for (const char* name : {"kind", "functionname", "filename", "line"})
-                writer_.attribute(name, frontend::attribute(current, name));
+            for (const char* name : functionAttributes)
+                writer_.attribute(name, frontend::attribute(entity, name));
             writer_.endElement();
         }
         writer_.endElement();
