@@ -104,7 +104,7 @@ Item item(const std::string& uid, const std::string& line, std::vector<int> goal
     return made;
 }
 
-// The first databank of the Part's example size: ss1..ss5, TC1..TC40, goals 1..90.
+// A first databank of a typical small component: ss1..ss5, TC1..TC40, goals 1..90.
 std::vector<Item> fortyItems()
 {
     std::vector<Item> items;
