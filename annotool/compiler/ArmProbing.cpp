@@ -87,6 +87,9 @@ bool probeArmMacros()
             return; // not a macro line
         }
         line.erase(0, marker + 8);
+        if (line.empty()) {
+            return; // a marker without a name: an empty define breaks the front end's options
+        }
         if (keil && (values.clang ? isFrontEndOwnMacroClang(line) : isFrontEndOwnMacro(line))) {
             return;
         }

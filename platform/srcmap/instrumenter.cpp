@@ -195,28 +195,85 @@ class Parser {
     return false;
   }
 
+  // `extern "C" {`: the C++ linkage block of a header guard, whose contents are file scope.
+  bool opensLinkageBlock(std::size_t segment, std::size_t brace) const {
+    return brace == segment + 2 && tok(segment).is("extern") && tok(segment + 1).kind == TokenKind::String &&
+           tok(segment + 1).text == "\"C\"";
+  }
+
+  // The name of the function whose body the "{" at `brace` would open, when the tokens before it
+  // read as a declarator: a name, its parameter list and attributes; npos otherwise. A compound
+  // literal such as "(int[]){ 1 }" has no name before its parenthesis.
+  std::size_t definedFunctionName(std::size_t first, std::size_t brace) const {
+    std::size_t k = brace;
+    while (k > first + 1 && tok(k - 1).is(")")) {
+      std::size_t open = k - 1;
+      for (int depth = 0;; --open) {
+        if (tok(open).is(")")) ++depth;
+        if (tok(open).is("(") && --depth == 0) break;
+        if (open == first) return std::string::npos;
+      }
+      if (open == first) return std::string::npos;
+      const Token& before = tok(open - 1);
+      if (before.is("__attribute__")) {
+        k = open - 1;
+        continue;
+      }
+      const bool name = before.kind == TokenKind::Identifier && !kStatementWords.count(before.text) &&
+                        !kDeclarationWords.count(before.text);
+      return name ? open - 1 : std::string::npos;
+    }
+    return std::string::npos;
+  }
+
+  // A block passed over at file scope is no place for a function: its goals would be lost
+  // without a word, so the unit is refused instead.
+  void skipBlockWithoutFunctions() {
+    const std::size_t open = i_;
+    const std::size_t close = matching(open);
+    for (std::size_t i = open + 1; i < close; ++i) {
+      if (!tok(i).is("{")) continue;
+      const std::size_t name = definedFunctionName(open, i);
+      if (name != std::string::npos) {
+        const char* what = tok(open).is("{") ? "block" : tok(open).is("(") ? "parentheses" : "brackets";
+        fail(tok(name).line, "function " + tok(name).text + " defined inside the " + what +
+                                 " at file scope opened on line " + std::to_string(tok(open).line) +
+                                 " is not supported");
+      }
+    }
+    i_ = close + 1;
+  }
+
   void fileScope() {
     std::size_t segment = i_;
+    std::vector<std::size_t> linkageBlocks;  // the open `extern "C" {` braces
     while (cur().kind != TokenKind::End) {
       const Token& t = cur();
       if (t.is("(") || t.is("[")) {
-        skipBalanced();
+        skipBlockWithoutFunctions();
       } else if (t.is(";")) {
+        segment = ++i_;
+      } else if (t.is("}") && !linkageBlocks.empty()) {
+        linkageBlocks.pop_back();
         segment = ++i_;
       } else if (t.is(")") || t.is("]") || t.is("}")) {
         fail(t.line, "unbalanced '" + t.text + "' at file scope");
       } else if (t.is("{")) {
         if (i_ == segment) fail(t.line, "a block at file scope; old-style (K&R) function definitions are not supported");
-        if (endsWithParameterList(segment, i_) && !segmentHasAssignment(segment, i_)) {
+        if (opensLinkageBlock(segment, i_)) {
+          linkageBlocks.push_back(i_);
+          segment = ++i_;
+        } else if (endsWithParameterList(segment, i_) && !segmentHasAssignment(segment, i_)) {
           functionDefinition(segment);
           segment = i_;
         } else {
-          skipBalanced();  // struct, union or enum body, or an initializer
+          skipBlockWithoutFunctions();  // struct, union or enum body, or an initializer
         }
       } else {
         ++i_;
       }
     }
+    if (!linkageBlocks.empty()) fail(tok(linkageBlocks.back()).line, "unbalanced '{'");
   }
 
   // The declarator name: the identifier before the first parameter list.

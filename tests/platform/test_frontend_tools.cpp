@@ -422,6 +422,91 @@ INSTANTIATE_TEST_SUITE_P(
                   "}\n"}),
     [](const ::testing::TestParamInfo<CleanCase>& info) { return std::string(info.param.name); });
 
+struct LinkageCase {
+  const char* name;
+  const char* source;
+  bool wovenOnly;  // a plain block, which no C compiler takes: handed to srcmap alone
+  const char* functions;
+  std::vector<std::string> functionLines, decisionLines;
+};
+
+class SrcmapLinkageBlocks : public ::testing::TestWithParam<LinkageCase> {};
+
+// The functions inside `extern "C" { }` are instrumented as if they stood at file scope.
+TEST_P(SrcmapLinkageBlocks, FunctionsInsideAreInstrumented) {
+  const LinkageCase& c = GetParam();
+  TempFolder folder;
+  FrontEndUnit unit(folder.path(), "u.c", "u_c");
+  unit.writeInputs(c.wovenOnly ? "int placeholder;\n" : c.source, 0);
+  ASSERT_EQ(unit.runSrcscan(), 0) << readFile(unit.temp + "/out1_ssc.txt");
+  ASSERT_EQ(unit.runSrcweave(), 0);
+  if (c.wovenOnly) writeFile(unit.work + "/__srcweave_1", c.source);
+  ASSERT_EQ(unit.runSrcmap(), 0) << readFile(unit.temp + "/out4_smp.txt");
+  EXPECT_EQ(readFile(unit.temp + "/tl_functions.txt"), c.functions);
+  XmlFile anno(unit.annoInfoPath());
+  anno.bind("ca", BaseNamespaceUri);
+  EXPECT_EQ(anno.texts("//ca:FC/ca:Info/@lineNr"), c.functionLines);
+  EXPECT_EQ(anno.texts("//ca:DC/ca:Info/@lineNr"), c.decisionLines);
+  if (c.wovenOnly) return;
+  std::map<std::string, std::string> goalNames;
+  const std::string file = folder.path() + "/u_goals.c";
+  writeFile(file, readFile(unit.annotatedCodePath()) + goalBlock(anno, goalNames));
+  const std::string log = folder.path() + "/log.txt";
+  EXPECT_EQ(runShell("gcc -std=gnu11 -Wall -Wextra -c -o /dev/null " + shellQuote(file) + " > " + shellQuote(log) +
+                     " 2>&1"),
+            0);
+  EXPECT_EQ(readFile(log), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, SrcmapLinkageBlocks,
+    ::testing::Values(
+        LinkageCase{"header_guard",
+                    "#include <stddef.h>\n"                   // 1
+                    "#ifdef __cplusplus\n"                    // 2
+                    "extern \"C\" {\n"                        // 3
+                    "#endif\n"                                // 4
+                    "\n"                                      // 5
+                    "int first(int a)\n"                      // 6
+                    "{\n"                                     // 7
+                    "  if (a) return 1;\n"                    // 8
+                    "  return 0;\n"                           // 9
+                    "}\n"                                     // 10
+                    "\n"                                      // 11
+                    "static int second(void) { return 2; }\n" // 12
+                    "int use(void) { return second(); }\n"    // 13
+                    "#ifdef __cplusplus\n"                    // 14
+                    "}\n"                                     // 15
+                    "#endif\n",                               // 16
+                    false, "first\nsecond\nuse\n", {"6", "12", "13"}, {"8"}},
+        LinkageCase{"guard_with_nested_initializers",
+                    "#if defined(__cplusplus)\n"                                                 // 1
+                    "extern \"C\"\n"                                                             // 2
+                    "{\n"                                                                        // 3
+                    "#endif\n"                                                                   // 4
+                    "struct pair { int a, b; };\n"                                               // 5
+                    "static const struct pair pairs[] = { {1, 2}, { .a = 3, .b = (int)(4.0) } };\n"  // 6
+                    "static const int* extra = (const int[]){5, 6};\n"                           // 7
+                    "int sum(void)\n"                                                            // 8
+                    "{\n"                                                                        // 9
+                    "  int s = extra[0];\n"                                                      // 10
+                    "  for (unsigned i = 0; i < sizeof pairs / sizeof pairs[0]; i++) s += pairs[i].a;\n"  // 11
+                    "  return s;\n"                                                              // 12
+                    "}\n"                                                                        // 13
+                    "#if defined(__cplusplus)\n"                                                 // 14
+                    "} /* extern \"C\" */\n"                                                     // 15
+                    "#endif\n"                                                                   // 16
+                    "int after(int x) { while (x > 0) x--; return x; }\n",                       // 17
+                    false, "sum\nafter\n", {"8", "17"}, {"11", "17"}},
+        LinkageCase{"plain_and_nested_blocks",
+                    "extern \"C\" {\n"                                         // 1
+                    "int one(void) { return 1; }\n"                            // 2
+                    "extern \"C\" { int two(int a) { if (a) a++; return a; } }\n"  // 3
+                    "}\n"                                                      // 4
+                    "int three(void) { return 3; }\n",                         // 5
+                    true, "one\ntwo\nthree\n", {"2", "3", "5"}, {"3"}}),
+    [](const ::testing::TestParamInfo<LinkageCase>& info) { return std::string(info.param.name); });
+
 struct ScanCase {
   const char* name;
   const char* source;
@@ -511,7 +596,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "preprocessor conditional inside the body of function f", 3},
         RefusedCase{"statement_without_semicolon", "u.c",
                     "#define STEP(x) x++;\nint f(int a)\n{\n  STEP(a)\n}\n", "statement without ';'", 4},
-        RefusedCase{"cpp_unit", "u.cpp", "int f(int a)\n{\n  return a;\n}\n", "C++ units are not supported", 0}),
+        RefusedCase{"cpp_unit", "u.cpp", "int f(int a)\n{\n  return a;\n}\n", "C++ units are not supported", 0},
+        // Blocks passed over at file scope: a function inside would go uninstrumented unseen.
+        RefusedCase{"function_in_guarded_struct_body", "u.c",
+                    "#ifdef __cplusplus\nstruct api {\n#endif\nint f(int a)\n{\n  return a;\n}\n"
+                    "#ifdef __cplusplus\n};\n#endif\n",
+                    "function f defined inside the block at file scope opened on line 2 is not supported", 4},
+        RefusedCase{"function_in_initializer", "u.c",
+                    "#if 0\nstatic int unused[] = {\n#endif\nint g(int a)\n{\n  return a;\n}\n#if 0\n};\n#endif\n",
+                    "function g defined inside the block at file scope opened on line 2", 4},
+        RefusedCase{"function_in_cpp_linkage_block", "u.c",
+                    "#ifdef __cplusplus\nextern \"C++\" {\n#endif\nint h(void) { return 0; }\n"
+                    "#ifdef __cplusplus\n}\n#endif\n",
+                    "function h defined inside the block at file scope opened on line 2", 4},
+        RefusedCase{"function_with_attributes_nested_deeper", "u.c",
+                    "#if 0\nstruct s x = { { 1 },\n#endif\n__attribute__((unused)) static int k(int a)\n"
+                    "{\n  return a;\n}\n#if 0\n} };\n#endif\n",
+                    "function k defined inside the block at file scope opened on line 2", 4},
+        RefusedCase{"linkage_block_left_open", "u.c",
+                    "#ifdef __cplusplus\nextern \"C\" {\n#endif\nint f(void) { return 0; }\n", "unbalanced '{'", 2},
+        RefusedCase{"function_in_macro_argument", "u.c", "#define KEEP(x) x\nKEEP(int m(int a) { return a; })\n",
+                    "function m defined inside the parentheses at file scope opened on line 2", 2}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -534,14 +534,25 @@ TEST_F(EmbeddedProbeRunTest, ArmMacrosPerCompiler)
 
 TEST_F(EmbeddedProbeRunTest, ArmListingEdgeCases)
 {
-    useArm(COMPILER_ARM_KEIL, false, LANGUAGE_C);
-    fakePrints("#define X 1\n"
-               "armcc: note: a banner line\n"
-               "  #define __STDC__ 1\n"
-               "#define __VERSION__ \"5.06\"\n"
-               "#define A\\ B 2\n");
-    ASSERT_TRUE(probeArmMacros());
-    EXPECT_EQ(getDefines(), (Words{"X 1", "__VERSION__=\"5.06\"", "A\\ B 2"}));
+    // IAR keeps every listed line, Keil drops the front end's own: neither adds a nameless one.
+    for (const CompilerKind kind : {COMPILER_ARM_KEIL, COMPILER_ARM_IAR}) {
+        compileSettings() = CompileSettings();
+        useArm(kind, false, LANGUAGE_C);
+        fakePrints("#define X 1\n"
+                   "armcc: note: a banner line\n"
+                   "  #define __STDC__ 1\n"
+                   "#define \n" // the marker alone
+                   "#define __VERSION__ \"5.06\"\n"
+                   "  #define \r\n"
+                   "#define A\\ B 2\n");
+        ASSERT_TRUE(probeArmMacros());
+        if (kind == COMPILER_ARM_KEIL) {
+            EXPECT_EQ(getDefines(), (Words{"X 1", "__VERSION__=\"5.06\"", "A\\ B 2"}));
+        } else {
+            EXPECT_EQ(getDefines(),
+                      (Words{"X 1", "__STDC__=1", "__VERSION__=\"5.06\"", "A\\ B 2"}));
+        }
+    }
 }
 
 TEST_F(EmbeddedProbeRunTest, ArmCompilerMissingOrFailing)

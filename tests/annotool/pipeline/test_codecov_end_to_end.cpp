@@ -1,6 +1,7 @@
 // annotool -codecov end to end in a temp base folder, with the real front-end stand-ins and
 // goalgen: two units after one another share the global files; a unit that a tool refuses, or a
-// goalgen that fails, leaves the user's source as it was.
+// goalgen that fails, leaves the user's source as it was; a unit in a C++ linkage guard is measured
+// down to the report.
 #include "support_pipeline.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,83 @@ TEST_F(CodeCoverageRun, RefusedUnitLeavesSourceUnchanged)
     EXPECT_EQ(std::string::npos, run.out.find("finished successfully"));
     EXPECT_EQ(broken, readFile(base_ + "/src/broken.c"));
     EXPECT_FALSE(fileExists(temp() + "/GlobalAnnoInfo.xml"));
+}
+
+// The usual guard that lets C++ include a C file: the functions inside are measured, down to
+// the report of a test run.
+TEST_F(CodeCoverageRun, UnitWithCppLinkageGuardIsMeasured)
+{
+    const std::string settings = readFile(base_ + "/ODCodeAnnotation.xml");
+    const std::size_t listEnd = settings.find("</FileList>");
+    ASSERT_NE(std::string::npos, listEnd);
+    writeFile(
+        base_ + "/ODCodeAnnotation.xml",
+        settings.substr(0, listEnd) +
+            "<File relative_path=\"src\" tu_name=\"separators.c\" translation_unit=\"yes\" "
+            "annotate=\"yes\" id=\"3\" tu_eval_function=\"separators_eval\" language=\"C\"/>\n" +
+            settings.substr(listEnd));
+    writeFile(base_ + "/src/separators.c", "#include \"config.h\"\n"
+                                           "\n"
+                                           "#ifdef __cplusplus\n"
+                                           "extern \"C\" {\n"
+                                           "#endif\n"
+                                           "\n"
+                                           "int count_separators(const char* text)\n"
+                                           "{\n"
+                                           "    int count = 0;\n"
+                                           "    while (*text) {\n"
+                                           "        if (*text == ',') {\n"
+                                           "            count++;\n"
+                                           "        }\n"
+                                           "        text++;\n"
+                                           "    }\n"
+                                           "    return count < LIMIT ? count : LIMIT;\n"
+                                           "}\n"
+                                           "\n"
+                                           "#ifdef __cplusplus\n"
+                                           "}\n"
+                                           "#endif\n");
+    const ProcessResult run = annotate("separators.c");
+    ASSERT_EQ(0, run.status) << run.out << run.err << readFile(temp() + "/out4_smp.txt");
+    EXPECT_NE(std::string::npos,
+              run.out.find("\nAnnotation for code coverage finished successfully.\n"));
+    const std::string annotation = temp() + "/separators_c3/AnnoInfo.xml";
+    EXPECT_EQ(Texts({"7"}), xpathValues(annotation, "//ca:FC/ca:Info/@lineNr"));
+    EXPECT_EQ(6, xpathCount(annotation,
+                            "//ca:TestCases/*/ca:Info[ca:tlFunction/@name='count_separators']"));
+
+    writeFile(
+        base_ + "/driver.c",
+        "#include <stdio.h>\n"
+        "int count_separators(const char* text);\n"
+        "void separators_eval(int tcase_number);\n"
+        "void zoc_goal_dumptofile(const char* file, const char* goal, unsigned int count, int tc)\n"
+        "{\n"
+        "    FILE* dump = fopen(file, \"a\");\n"
+        "    fprintf(dump, \"%s %u %d\\n\", goal, count, tc);\n"
+        "    fclose(dump);\n"
+        "}\n"
+        "int main(void)\n"
+        "{\n"
+        "    FILE* mapping = fopen(\"zocinfo.txt\", \"w\");\n"
+        "    fprintf(mapping, \"TESTCASE commas 1\\n\");\n"
+        "    fclose(mapping);\n"
+        "    separators_eval(count_separators(\"a,b\"));\n"
+        "    return 0;\n"
+        "}\n");
+    const ProcessResult build =
+        testsupport::runProcess({"/usr/bin/env", "gcc", "-DLIMIT=3", "-I", base_ + "/include", "-o",
+                                 "separators_test", "src/separators.c", "driver.c"},
+                                {"", base_});
+    ASSERT_EQ(0, build.status) << build.out << build.err;
+    ASSERT_EQ(0, testsupport::runProcess({"./separators_test"}, {"", base_}).status);
+    const ProcessResult report =
+        testsupport::runProcess({"/bin/sh", temp() + "/call8_covreportxml.sh"}, {"", base_});
+    ASSERT_EQ(0, report.status) << readFile(temp() + "/out8_covreportxml.txt");
+    // "a,b" takes every branch: all eight goals of the function are reached.
+    const std::string goals = "//rep:Subsystem[@path='count_separators']/*/rep:Property";
+    EXPECT_EQ(8, xpathCount(temp() + "/CovReport.xml", goals));
+    EXPECT_EQ(8, xpathCount(temp() + "/CovReport.xml", goals + "[@status='reached']"));
 }
 
 TEST_F(CodeCoverageRun, FailingGoalDefinitionRestoresSource)
