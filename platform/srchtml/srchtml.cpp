@@ -1023,8 +1023,12 @@ int main(int argc, char** argv) {
       return failRun(statusPath, "cannot write " + outputPath + ": " + failure);
   } else {
     appendNotInstrumented(report.get(), notInstrumented.get());
-    if (!frontend::saveDocument(report.get(), outputPath))
-      return failRun(statusPath, frontend::systemFailure("cannot write", outputPath, errno));
+    // Replaced only once whole, as the streamed copy is.
+    std::string failure;
+    if (!replaceFile(
+            outputPath, [&report](FILE* file) { return frontend::saveDocument(report.get(), file); },
+            ReplaceFallback::WriteInPlace, failure))
+      return failRun(statusPath, "cannot write " + outputPath + ": " + failure);
   }
   frontend::DocPtr status = frontend::newDocument("SourceHtmlStatus");
   xmlNewProp(xmlDocGetRootElement(status.get()), BAD_CAST "status", BAD_CAST "ok");

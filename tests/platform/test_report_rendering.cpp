@@ -474,9 +474,9 @@ TEST(Srchtml, ParserMessagesComeOnceReportFirst)
     EXPECT_EQ(messages, 9u) << output; // one in the report, eight in the annotation
 }
 
-// A run that cannot write the report with links, or a source page while that report is being
-// written, fails and leaves the report with links and the page as they were, with no temporary
-// file beside them.
+// A run that cannot write the report with links (copied or read as a tree), or a source page
+// while that report is being written, fails and leaves the report with links and the page as
+// they were, with no temporary file beside them.
 TEST(Srchtml, FailedWriteLeavesTheOldReportWithLinks)
 {
     const std::string cases = std::string(GOALCOV_TEST_DATA_DIR) + "/cases/report_copy/";
@@ -485,6 +485,9 @@ TEST(Srchtml, FailedWriteLeavesTheOldReportWithLinks)
         report += "<ar:Subsystem><ar:TestcaseStm uid=\"TC1\"><ar:Property status=\"reached\"/>"
                   "</ar:TestcaseStm></ar:Subsystem>";
     report += "</ar:AnalysisReport>\n";
+    // The same report with a comment, which is read as a tree.
+    std::string treeReport = report;
+    treeReport.insert(treeReport.find("<ar:Subsystem>"), "<!-- c -->");
     // A source whose page is far longer than the report with links.
     std::string longSource;
     for (int i = 0; i < 8000; ++i)
@@ -497,20 +500,24 @@ TEST(Srchtml, FailedWriteLeavesTheOldReportWithLinks)
         std::function<void(const std::string&)> prepare;
         std::string failedFile;
         int error;
+        const char* parserMessage; // printed before the reason
     } failures[] = {
-        {"full disk", 16 * 1024, [](const std::string&) {}, "/CovReportWithLinks.xml", EFBIG},
+        {"full disk", 16 * 1024, [](const std::string&) {}, "/CovReportWithLinks.xml", EFBIG, ""},
+        {"full disk, report read as a tree", 16 * 1024,
+         [&treeReport](const std::string& d) { writeFile(d + "/CovReport.xml", treeReport); },
+         "/CovReportWithLinks.xml", EFBIG, "I/O error : write error\n"},
         {"no page folder", 0,
          [](const std::string& d) { std::filesystem::remove_all(d + "/covreport/source"); }, page,
-         ENOENT},
+         ENOENT, ""},
         {"folder in place of the page", 0,
          [&page](const std::string& d) {
              std::filesystem::remove(d + page);
              makeFolder(d + page);
          },
-         page, EISDIR},
+         page, EISDIR, ""},
         {"page beyond the size limit", 256 * 1024,
          [&longSource](const std::string& d) { writeFile(d + "/copy1.c", longSource); }, page,
-         EFBIG},
+         EFBIG, ""},
     };
     for (const auto& failure : failures) {
         SCOPED_TRACE(failure.name);
@@ -529,7 +536,8 @@ TEST(Srchtml, FailedWriteLeavesTheOldReportWithLinks)
             << errors;
         const std::string reason =
             "cannot write " + d + failure.failedFile + ": " + std::strerror(failure.error);
-        EXPECT_EQ(readFile(d + "/out10_sht.txt"), "srchtml: " + reason + "\n");
+        EXPECT_EQ(readFile(d + "/out10_sht.txt"),
+                  failure.parserMessage + ("srchtml: " + reason + "\n"));
         expectFailure(d, reason);
         EXPECT_EQ(readFile(d + "/CovReportWithLinks.xml"), "old");
         if (failure.failedFile == page && std::filesystem::is_regular_file(d + page)) {
