@@ -5,6 +5,10 @@
 // Command line: annotation info, analysis report, not-instrumented info, temp folder,
 // status file, source page folder, report with links, then four display words that this
 // stand-in accepts and ignores.
+//
+// Ends with 0 and status="ok" with the number of pages in the status file; with 1 and
+// status="failed" with the reason when an input cannot be read or an output cannot be written.
+// A report copy that is gone only costs its page, with a warning.
 #include "FileUtil.h"
 #include "XmlSaxReader.h"
 #include "XmlStreamWriter.h"
