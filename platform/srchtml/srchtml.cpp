@@ -5,6 +5,10 @@
 // Command line: annotation info, analysis report, not-instrumented info, temp folder,
 // status file, source page folder, report with links, then four display words that this
 // stand-in accepts and ignores.
+//
+// Ends with 0 and status="ok" with the number of pages in the status file; with 1 and
+// status="failed" with the reason when an input cannot be read or an output cannot be written.
+// A report copy that is gone only costs its page, with a warning.
 #include "FileUtil.h"
 #include "XmlSaxReader.h"
 #include "XmlStreamWriter.h"
@@ -334,8 +338,9 @@ bool isHandled(std::string_view status)
     return status == "reached" || status == "unreachable" || status == "unreachable(inf)";
 }
 
+// The page replaces the old one only once it is whole; false with the reason otherwise.
 bool writeSourcePage(const std::string& path, const std::string& title, const std::string& source,
-                     const LineMarks& marks) {
+                     const LineMarks& marks, std::string& reason) {
   std::string html;
   // about the source and the markup of its lines
   html.reserve(source.size() + source.size() / 2 + 1024);
@@ -380,7 +385,10 @@ bool writeSourcePage(const std::string& path, const std::string& title, const st
     ++line;
   }
   html += "</table>\n</body>\n</html>\n";
-  return frontend::writeTextFile(path, html);
+  return replaceFile(
+      path,
+      [&html](FILE* file) { return std::fwrite(html.data(), 1, html.size(), file) == html.size(); },
+      ReplaceFallback::WriteInPlace, reason);
 }
 
 // The attributes a not-instrumented function keeps in the report, in their order.
@@ -403,12 +411,11 @@ std::vector<xmlNode*> notAnnotatedEntities(xmlDoc* doc) {
 }
 
 // The not-instrumented functions, appended to the report for the style sheet.
-void appendNotInstrumented(xmlDoc* report, const std::string& path) {
-  frontend::DocPtr doc = frontend::parseXmlFile(path);
+void appendNotInstrumented(xmlDoc* report, xmlDoc* notInstrumented) {
   xmlNode* root = xmlDocGetRootElement(report);
-  if (!doc || !root) return;
+  if (!root) return;
   xmlNode* list = xmlNewChild(root, root->ns, BAD_CAST "NotInstrumentedFunctions", nullptr);
-  for (xmlNode* entity : notAnnotatedEntities(doc.get())) {
+  for (xmlNode* entity : notAnnotatedEntities(notInstrumented)) {
     xmlNode* entry = xmlNewChild(list, root->ns, BAD_CAST "Function", nullptr);
     for (const char* name : functionAttributes)
       xmlNewProp(entry, BAD_CAST name, BAD_CAST frontend::attribute(entity, name).c_str());
@@ -531,7 +538,7 @@ public:
     // Appends the not-instrumented functions as the tree road does, closes the root and puts the
     // file in place; false, with the system's reason and outputPath left as it was, when it
     // cannot be written.
-    bool finish(const std::string& notInstrumentedPath, std::string& reason);
+    bool finish(xmlDoc* notInstrumented, std::string& reason);
 
     bool startElement(const SaxElement& element) override;
     bool endElement() override;
@@ -870,28 +877,24 @@ void ReportStream::startWriting(const std::string& outputPath)
     });
 }
 
-bool ReportStream::finish(const std::string& notInstrumentedPath, std::string& reason)
+bool ReportStream::finish(xmlDoc* notInstrumented, std::string& reason)
 {
     if (writing_.joinable())
         writing_.join();
-    // The end of the report, made only now: the not-instrumented info's messages come after
-    // those of the source pages, as on the tree road.
+    // The end of the report: the not-instrumented functions and the root's end tag.
     std::string tail;
     FILE* tailOutput = openAppending(tail);
     writer_.setOutput(tailOutput);
     const std::size_t start = mark();
-    frontend::DocPtr doc = frontend::parseXmlFile(notInstrumentedPath);
-    if (doc) {
-        const std::string prefix = rootPrefix_.empty() ? "" : rootPrefix_ + ":";
-        writer_.startElement(prefix + "NotInstrumentedFunctions");
-        for (xmlNode* entity : notAnnotatedEntities(doc.get())) {
-            writer_.startElement(prefix + "Function");
-            for (const char* name : functionAttributes)
-                writer_.attribute(name, frontend::attribute(entity, name));
-            writer_.endElement();
-        }
+    const std::string prefix = rootPrefix_.empty() ? "" : rootPrefix_ + ":";
+    writer_.startElement(prefix + "NotInstrumentedFunctions");
+    for (xmlNode* entity : notAnnotatedEntities(notInstrumented)) {
+        writer_.startElement(prefix + "Function");
+        for (const char* name : functionAttributes)
+            writer_.attribute(name, frontend::attribute(entity, name));
         writer_.endElement();
     }
+    writer_.endElement();
     writer_.endElement();
     const bool tailWritten = tailOutput && writer_.flush() && tail.size() == mark() - start;
     writer_.setOutput(nullptr);
@@ -917,6 +920,20 @@ bool ReportStream::finish(const std::string& notInstrumentedPath, std::string& r
         return false;
     }
     return true;
+}
+
+// Ends a failed run: the reason on standard error and in the status file, so that whoever
+// looks at the report finds out why it is not complete.
+int failRun(const std::string& statusPath, const std::string& reason)
+{
+    frontend::fail("srchtml", reason);
+    frontend::DocPtr status = frontend::newDocument("SourceHtmlStatus");
+    xmlNode* root = xmlDocGetRootElement(status.get());
+    xmlNewProp(root, BAD_CAST "status", BAD_CAST "failed");
+    xmlNewProp(root, BAD_CAST "reason", BAD_CAST reason.c_str());
+    if (!frontend::saveDocument(status.get(), statusPath))
+        frontend::fail("srchtml", frontend::systemFailure("cannot write", statusPath, errno));
+    return 1;
 }
 
 } // namespace
@@ -957,15 +974,13 @@ int main(int argc, char** argv) {
   frontend::DocPtr report;
   if (!streamed) {
     report = frontend::readXmlFile(reportPath, reason);
-    if (!report || !xmlDocGetRootElement(report.get())) {
-      return frontend::fail("srchtml", "cannot read the analysis report " + reportPath + ": " + reason);
-    }
+    if (!report || !xmlDocGetRootElement(report.get()))
+      return failRun(statusPath, "cannot read the analysis report " + reportPath + ": " + reason);
   }
   reportAnnotationMessages(annoPath, annoText, annoReported);
-  if (!placesRead) {
-    std::fprintf(stderr, "srchtml: warning: cannot read %s (%s), the report gets no source links\n",
-                 annoPath.c_str(), annoReason.c_str());
-  }
+  // Without its places the report would lose every source link and page.
+  if (!placesRead)
+    return failRun(statusPath, "cannot read the annotation info " + annoPath + ": " + annoReason);
 
   // Link every test case to its line and gather the line marks of each report copy.
   std::map<std::string, LineMarks> marks;
@@ -984,26 +999,40 @@ int main(int argc, char** argv) {
     std::string source;
     const std::string copyPath = tempFolder + "/" + entry.first;
     if (!frontend::readTextFile(copyPath, source)) {
-      const std::string reason = frontend::systemFailure("cannot read report copy", copyPath, errno);
-      std::fprintf(stderr, "srchtml: warning: %s\n", reason.c_str());
+      const int error = errno;
+      const std::string failure = frontend::systemFailure("cannot read report copy", copyPath, error);
+      // A unit whose copy is gone still has its links; a copy that is there must be read.
+      if (error != ENOENT && error != ENOTDIR)
+        return failRun(statusPath, failure);
+      std::fprintf(stderr, "srchtml: warning: %s\n", failure.c_str());
       continue;
     }
     const std::string page = sourceFolder + "/" + pageName(entry.first);
-    if (!writeSourcePage(page, entry.second.empty() ? entry.first : entry.second, source, marks[entry.first])) {
-      return frontend::fail("srchtml", frontend::systemFailure("cannot write", page, errno));
-    }
+    std::string failure;
+    if (!writeSourcePage(page, entry.second.empty() ? entry.first : entry.second, source,
+                         marks[entry.first], failure))
+      return failRun(statusPath, "cannot write " + page + ": " + failure);
     ++pages;
   }
 
+  // Read only now: its messages come after those of the source pages.
+  std::string unread = "no root element";
+  frontend::DocPtr notInstrumented = frontend::readXmlFile(notInstrumentedPath, unread);
+  if (!notInstrumented || !xmlDocGetRootElement(notInstrumented.get()))
+    return failRun(statusPath, "cannot read the not-instrumented info " + notInstrumentedPath +
+                                   ": " + unread);
   if (streamed) {
     std::string failure;
-    if (!stream.finish(notInstrumentedPath, failure))
-      return frontend::fail("srchtml", "cannot write " + outputPath + ": " + failure);
+    if (!stream.finish(notInstrumented.get(), failure))
+      return failRun(statusPath, "cannot write " + outputPath + ": " + failure);
   } else {
-    appendNotInstrumented(report.get(), notInstrumentedPath);
-    if (!frontend::saveDocument(report.get(), outputPath))
-        return frontend::fail("srchtml",
-                              frontend::systemFailure("cannot write", outputPath, errno));
+    appendNotInstrumented(report.get(), notInstrumented.get());
+    // Replaced only once whole, as the streamed copy is.
+    std::string failure;
+    if (!replaceFile(
+            outputPath, [&report](FILE* file) { return frontend::saveDocument(report.get(), file); },
+            ReplaceFallback::WriteInPlace, failure))
+      return failRun(statusPath, "cannot write " + outputPath + ": " + failure);
   }
   frontend::DocPtr status = frontend::newDocument("SourceHtmlStatus");
   xmlNewProp(xmlDocGetRootElement(status.get()), BAD_CAST "status", BAD_CAST "ok");

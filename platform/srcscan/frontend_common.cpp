@@ -285,6 +285,34 @@ bool saveDocument(xmlDoc* doc, const std::string& path) {
   return true;
 }
 
+namespace {
+
+int writeToStream(void* context, const char* data, int size) {
+  auto* target = static_cast<std::pair<FILE*, int>*>(context);
+  errno = 0;
+  if (std::fwrite(data, 1, static_cast<std::size_t>(size), target->first) != static_cast<std::size_t>(size)) {
+    target->second = errno != 0 ? errno : EIO;
+    return -1;
+  }
+  return size;
+}
+
+}  // namespace
+
+bool saveDocument(xmlDoc* doc, FILE* file) {
+  std::pair<FILE*, int> target(file, 0);
+  xmlSaveCtxtPtr save = xmlSaveToIO(writeToStream, nullptr, &target, "UTF-8", XML_SAVE_FORMAT);
+  if (!save) {
+    errno = ENOMEM;
+    return false;
+  }
+  const long saved = xmlSaveDoc(save, doc);
+  const int closed = xmlSaveClose(save);
+  if (target.second == 0 && (saved < 0 || closed < 0)) target.second = ENOMEM;
+  errno = target.second;
+  return target.second == 0;
+}
+
 DocPtr newDocument(const char* rootName) {
   DocPtr doc(xmlNewDoc(BAD_CAST "1.0"));
   xmlDocSetRootElement(doc.get(), xmlNewNode(nullptr, BAD_CAST rootName));

@@ -5,6 +5,8 @@
 
 #include <libxml/tree.h>
 
+#include <cstdio>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -71,6 +73,9 @@ DocPtr readXmlFile(const std::string& path, std::string& reason);
 std::string attribute(xmlNode* node, const char* name);
 // Saves indented with version "1.0"; false, with errno set, when the file cannot be written.
 bool saveDocument(xmlDoc* doc, const std::string& path);
+// The same save onto an open stream (a file being replaced whole); false, with errno set, when a
+// write fails.
+bool saveDocument(xmlDoc* doc, FILE* file);
 // A new document whose root carries `name` (no namespace).
 DocPtr newDocument(const char* rootName);
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 using namespace platformtest;
 
@@ -238,6 +239,39 @@ TEST(Srchtml, RepeatedUidTakesTheLastPlace)
     EXPECT_EQ(again.text("//ar:TestcaseFEntry/@sourceLink"), "source/rc_3.html#L3");
 }
 
+// The cases' temp folder with the given report and annotation, ready for runSrchtml.
+void writeCaseFolder(const std::string& d, const std::string& report, const std::string& annotation)
+{
+    const std::string cases = std::string(GOALCOV_TEST_DATA_DIR) + "/cases/report_copy/";
+    for (const char* file : {"GlobalNotInstrumentedInfo.xml", "copy1.c"})
+        writeFile(d + "/" + file, readFile(cases + file));
+    writeFile(d + "/GlobalAnnoInfo.xml", annotation);
+    writeFile(d + "/CovReport.xml", report);
+    makeFolder(d + "/covreport/source");
+}
+
+// A failed run: its last line and its status file give the reason.
+void expectFailure(const std::string& d, const std::string& reason)
+{
+    const std::string output = readFile(d + "/out10_sht.txt");
+    const std::string line = "srchtml: " + reason + "\n";
+    EXPECT_TRUE(output.size() >= line.size() &&
+                output.compare(output.size() - line.size(), line.size(), line) == 0)
+        << output;
+    XmlFile status(d + "/shtstatus.xml");
+    ASSERT_TRUE(status.ok());
+    EXPECT_EQ(status.text("/SourceHtmlStatus/@status"), "failed");
+    EXPECT_EQ(status.text("/SourceHtmlStatus/@reason"), reason);
+}
+
+// No temporary file of a replacement is left in folder.
+void expectNoTemporaryFiles(const std::string& folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
+            << entry.path();
+}
+
 TEST(Srchtml, MissingReportFails) {
   TempFolder folder;
   const std::string d = folder.path();
@@ -255,29 +289,125 @@ TEST(Srchtml, MissingReportFails) {
 
 // A status file that cannot be written is a failed run, not a quiet success.
 TEST(Srchtml, UnwritableStatusFileFails) {
+  const std::string cases = std::string(GOALCOV_TEST_DATA_DIR) + "/cases/report_copy/";
   TempFolder folder;
   const std::string d = folder.path();
-  writeFile(d + "/CovReport.xml", analysisReport(kItems));
+  writeCaseFolder(d, readFile(cases + "plain.xml"), readFile(cases + "GlobalAnnoInfo.xml"));
   const std::string statusPath = d + "/missing/s.xml";
-  const int status = runShell(shellQuote(binDir() + "/srchtml") + " " + shellQuote(d + "/none.xml") + " " +
-                              shellQuote(d + "/CovReport.xml") + " " + shellQuote(d + "/none2.xml") + " " +
-                              shellQuote(d) + " " + shellQuote(statusPath) + " " + shellQuote(d) + " " +
+  const int status = runShell(shellQuote(binDir() + "/srchtml") + " " + shellQuote(d + "/GlobalAnnoInfo.xml") + " " +
+                              shellQuote(d + "/CovReport.xml") + " " + shellQuote(d + "/GlobalNotInstrumentedInfo.xml") + " " +
+                              shellQuote(d) + " " + shellQuote(statusPath) + " " + shellQuote(d + "/covreport/source") + " " +
                               shellQuote(d + "/out.xml") + " 5 on on off > " + shellQuote(d + "/o.txt") + " 2>&1");
   EXPECT_NE(status, 0);
-  EXPECT_NE(readFile(d + "/o.txt").find("srchtml: cannot write " + statusPath + ": " + std::strerror(ENOENT) + "\n"),
-            std::string::npos)
-      << readFile(d + "/o.txt");
+  EXPECT_EQ(readFile(d + "/o.txt"), "srchtml: cannot write " + statusPath + ": " + std::strerror(ENOENT) + "\n");
 }
 
-// The cases' temp folder with the given report and annotation, ready for runSrchtml.
-void writeCaseFolder(const std::string& d, const std::string& report, const std::string& annotation)
+// An input that cannot be read fails the run with its reason, on standard error and in the
+// status file, and leaves the report with links and the pages as they were (or whole).
+TEST(Srchtml, UnreadableInputFailsWithItsReason)
 {
     const std::string cases = std::string(GOALCOV_TEST_DATA_DIR) + "/cases/report_copy/";
-    for (const char* file : {"GlobalNotInstrumentedInfo.xml", "copy1.c"})
-        writeFile(d + "/" + file, readFile(cases + file));
-    writeFile(d + "/GlobalAnnoInfo.xml", annotation);
-    writeFile(d + "/CovReport.xml", report);
-    makeFolder(d + "/covreport/source");
+    const std::string wellFormed = "not well-formed XML";
+    std::string deep = "<?xml version=\"1.0\"?>\n<r>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "</a>";
+    deep += "</r>\n";
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::string&)> damage;
+        std::string reason;
+    } damages[] = {
+        {"cut in half",
+         [](const std::string& path) {
+             const std::string text = readFile(path);
+             writeFile(path, text.substr(0, text.size() / 2));
+         },
+         wellFormed},
+        {"empty", [](const std::string& path) { writeFile(path, ""); }, wellFormed},
+        {"entity loop",
+         [](const std::string& path) {
+             writeFile(path, "<!DOCTYPE r [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]>\n<r>&a;</r>\n");
+         },
+         wellFormed},
+        {"deep nesting", [&deep](const std::string& path) { writeFile(path, deep); }, wellFormed},
+        {"missing", [](const std::string& path) { std::filesystem::remove(path); },
+         std::strerror(ENOENT)},
+        {"folder in its place",
+         [](const std::string& path) {
+             std::filesystem::remove(path);
+             makeFolder(path);
+         },
+         std::strerror(EISDIR)},
+    };
+    const struct
+    {
+        const char* file;
+        const char* what;
+    } inputs[] = {
+        {"/GlobalAnnoInfo.xml", "the annotation info"},
+        {"/CovReport.xml", "the analysis report"},
+        {"/GlobalNotInstrumentedInfo.xml", "the not-instrumented info"},
+    };
+    const std::string wholePage = readFile(cases + "plain.expected.html");
+    for (const auto& input : inputs) {
+        for (const auto& damage : damages) {
+            SCOPED_TRACE(std::string(input.file) + ": " + damage.name);
+            TempFolder folder;
+            const std::string d = folder.path();
+            writeCaseFolder(d, readFile(cases + "plain.xml"), readFile(cases + "GlobalAnnoInfo.xml"));
+            writeFile(d + "/CovReportWithLinks.xml", "old");
+            writeFile(d + "/covreport/source/copy1.c.html", "old page");
+            damage.damage(d + input.file);
+            EXPECT_EQ(runSrchtml(d), 1);
+            expectFailure(d, std::string("cannot read ") + input.what + " " + d + input.file + ": " +
+                                 damage.reason);
+            EXPECT_EQ(readFile(d + "/CovReportWithLinks.xml"), "old");
+            const std::string page = readFile(d + "/covreport/source/copy1.c.html");
+            EXPECT_TRUE(page == "old page" || page == wholePage) << page;
+            expectNoTemporaryFiles(d);
+            expectNoTemporaryFiles(d + "/covreport/source");
+        }
+    }
+}
+
+// A report copy that is gone leaves its page out with a warning; one that is there but cannot be
+// read fails the run.
+TEST(Srchtml, MissingReportCopyWarnsUnreadableOneFails)
+{
+    const std::string cases = std::string(GOALCOV_TEST_DATA_DIR) + "/cases/report_copy/";
+    {
+        SCOPED_TRACE("missing");
+        TempFolder folder;
+        const std::string d = folder.path();
+        writeCaseFolder(d, readFile(cases + "plain.xml"), readFile(cases + "GlobalAnnoInfo.xml"));
+        std::filesystem::remove(d + "/copy1.c");
+        ASSERT_EQ(runSrchtml(d), 0) << readFile(d + "/out10_sht.txt");
+        EXPECT_EQ(readFile(d + "/out10_sht.txt"),
+                  "srchtml: warning: cannot read report copy " + d + "/copy1.c: " +
+                      std::strerror(ENOENT) + "\nsrchtml: 0 source pages written to " + d +
+                      "/covreport/source\n");
+        EXPECT_EQ(readFile(d + "/shtstatus.xml"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<SourceHtmlStatus status=\"ok\" sourcePages=\"0\"/>\n");
+        EXPECT_EQ(readFile(d + "/CovReportWithLinks.xml"), readFile(cases + "plain.expected.xml"));
+        EXPECT_FALSE(exists(d + "/covreport/source/copy1.c.html"));
+    }
+    {
+        SCOPED_TRACE("folder in its place");
+        TempFolder folder;
+        const std::string d = folder.path();
+        writeCaseFolder(d, readFile(cases + "plain.xml"), readFile(cases + "GlobalAnnoInfo.xml"));
+        writeFile(d + "/CovReportWithLinks.xml", "old");
+        std::filesystem::remove(d + "/copy1.c");
+        makeFolder(d + "/copy1.c");
+        EXPECT_EQ(runSrchtml(d), 1);
+        expectFailure(d, "cannot read report copy " + d + "/copy1.c: " + std::strerror(EISDIR));
+        EXPECT_EQ(readFile(d + "/CovReportWithLinks.xml"), "old");
+        expectNoTemporaryFiles(d);
+    }
 }
 
 // An annotation the fast reading gives up on (a document type, an entity, a processing
@@ -344,8 +474,9 @@ TEST(Srchtml, ParserMessagesComeOnceReportFirst)
     EXPECT_EQ(messages, 9u) << output; // one in the report, eight in the annotation
 }
 
-// A run that cannot write the report with links, or a source page while that report is being
-// written, fails and leaves the report with links as it was, with no temporary file beside it.
+// A run that cannot write the report with links (copied or read as a tree), or a source page
+// while that report is being written, fails and leaves the report with links and the page as
+// they were, with no temporary file beside them.
 TEST(Srchtml, FailedWriteLeavesTheOldReportWithLinks)
 {
     const std::string cases = std::string(GOALCOV_TEST_DATA_DIR) + "/cases/report_copy/";
@@ -354,23 +485,47 @@ TEST(Srchtml, FailedWriteLeavesTheOldReportWithLinks)
         report += "<ar:Subsystem><ar:TestcaseStm uid=\"TC1\"><ar:Property status=\"reached\"/>"
                   "</ar:TestcaseStm></ar:Subsystem>";
     report += "</ar:AnalysisReport>\n";
+    // The same report with a comment, which is read as a tree.
+    std::string treeReport = report;
+    treeReport.insert(treeReport.find("<ar:Subsystem>"), "<!-- c -->");
+    // A source whose page is far longer than the report with links.
+    std::string longSource;
+    for (int i = 0; i < 8000; ++i)
+        longSource += "x\n";
+    const std::string page = "/covreport/source/copy1.c.html";
     const struct
     {
         const char* name;
         long sizeLimit; // 0: none
-        const char* failedFile;
+        std::function<void(const std::string&)> prepare;
+        std::string failedFile;
         int error;
+        const char* parserMessage; // printed before the reason
     } failures[] = {
-        {"full disk", 16 * 1024, "/CovReportWithLinks.xml", EFBIG},
-        {"no page folder", 0, "/covreport/source/copy1.c.html", ENOENT},
+        {"full disk", 16 * 1024, [](const std::string&) {}, "/CovReportWithLinks.xml", EFBIG, ""},
+        {"full disk, report read as a tree", 16 * 1024,
+         [&treeReport](const std::string& d) { writeFile(d + "/CovReport.xml", treeReport); },
+         "/CovReportWithLinks.xml", EFBIG, "I/O error : write error\n"},
+        {"no page folder", 0,
+         [](const std::string& d) { std::filesystem::remove_all(d + "/covreport/source"); }, page,
+         ENOENT, ""},
+        {"folder in place of the page", 0,
+         [&page](const std::string& d) {
+             std::filesystem::remove(d + page);
+             makeFolder(d + page);
+         },
+         page, EISDIR, ""},
+        {"page beyond the size limit", 256 * 1024,
+         [&longSource](const std::string& d) { writeFile(d + "/copy1.c", longSource); }, page,
+         EFBIG, ""},
     };
     for (const auto& failure : failures) {
         SCOPED_TRACE(failure.name);
         TempFolder folder;
         const std::string d = folder.path();
         writeCaseFolder(d, report, readFile(cases + "GlobalAnnoInfo.xml"));
-        if (failure.sizeLimit == 0)
-            std::filesystem::remove(d + "/covreport/source");
+        writeFile(d + page, "old page");
+        failure.prepare(d);
         writeFile(d + "/CovReportWithLinks.xml", "old");
         std::string errors;
         EXPECT_NE(failure.sizeLimit > 0
@@ -379,13 +534,19 @@ TEST(Srchtml, FailedWriteLeavesTheOldReportWithLinks)
                       : runSrchtml(d),
                   0)
             << errors;
-        EXPECT_EQ(readFile(d + "/out10_sht.txt"), "srchtml: cannot write " + d + failure.failedFile +
-                                                      ": " + std::strerror(failure.error) + "\n");
+        const std::string reason =
+            "cannot write " + d + failure.failedFile + ": " + std::strerror(failure.error);
+        EXPECT_EQ(readFile(d + "/out10_sht.txt"),
+                  failure.parserMessage + ("srchtml: " + reason + "\n"));
+        expectFailure(d, reason);
         EXPECT_EQ(readFile(d + "/CovReportWithLinks.xml"), "old");
-        for (const auto& entry : std::filesystem::directory_iterator(d))
-            EXPECT_EQ(entry.path().filename().string().find("CovReportWithLinks.xml."),
-                      std::string::npos)
-                << entry.path();
+        if (failure.failedFile == page && std::filesystem::is_regular_file(d + page)) {
+            EXPECT_EQ(readFile(d + page), "old page");
+        }
+        expectNoTemporaryFiles(d);
+        if (std::filesystem::is_directory(d + "/covreport/source")) {
+            expectNoTemporaryFiles(d + "/covreport/source");
+        }
     }
 }
 

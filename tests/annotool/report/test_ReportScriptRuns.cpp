@@ -115,22 +115,30 @@ TEST_F(StandInRunTest, FailingChildGivesMinusTwo)
     EXPECT_EQ(writeHtmlReportScript(true), -2);
 }
 
-using RealToolsRunTest = ReportTest;
+class RealToolsRunTest : public ReportTest {
+protected:
+    // The small project's run data in base, with the real tools in T; its temp folder.
+    std::string writeProject(const std::string& base)
+    {
+        const std::string d = base + "/tmp";
+        useFolders(base, GOALCOV_BIN_DIR);
+        EXPECT_EQ(createReportFolders(), 1);
+        for (const char* name : {"GlobalAnaDBDesc.xml", "MetaInfos.xml", "GlobalAnnoInfo.xml",
+                                 "GlobalNotInstrumentedInfo.xml"}) {
+            writeFile(d + "/" + name, readFixture(name));
+        }
+        EXPECT_EQ(::mkdir((d + "/report_copies").c_str(), 0777), 0);
+        writeFile(d + "/report_copies/demo.c", readFixture("demo.c"));
+        writeFile(base + "/coverage.txt", readFixture("coverage.txt"));
+        writeFile(base + "/zocinfo.txt", readFixture("zocinfo.txt"));
+        return d;
+    }
+};
 
 TEST_F(RealToolsRunTest, ScriptsTurnTheProjectIntoReportAndHtmlPage)
 {
     const std::string base = root + "/real base";
-    const std::string d = base + "/tmp";
-    useFolders(base, GOALCOV_BIN_DIR);
-    ASSERT_EQ(createReportFolders(), 1);
-    for (const char* name : {"GlobalAnaDBDesc.xml", "MetaInfos.xml", "GlobalAnnoInfo.xml",
-                             "GlobalNotInstrumentedInfo.xml"}) {
-        writeFile(d + "/" + name, readFixture(name));
-    }
-    ASSERT_EQ(::mkdir((d + "/report_copies").c_str(), 0777), 0);
-    writeFile(d + "/report_copies/demo.c", readFixture("demo.c"));
-    writeFile(base + "/coverage.txt", readFixture("coverage.txt"));
-    writeFile(base + "/zocinfo.txt", readFixture("zocinfo.txt"));
+    const std::string d = writeProject(base);
 
     ASSERT_EQ(writeCoverageReportScript(true), 0) << readFile(d + "/out8_covreportxml.txt");
     ASSERT_EQ(writeSourceHtmlScript(true), 0) << readFile(d + "/out10_sht.txt");
@@ -150,6 +158,18 @@ TEST_F(RealToolsRunTest, ScriptsTurnTheProjectIntoReportAndHtmlPage)
     const std::string html = readFile(d + "/covreport/CovReportWithLinks.html");
     EXPECT_NE(html.find("<html"), std::string::npos);
     EXPECT_NE(html.find("smoke"), std::string::npos);
+}
+
+// srchtml that cannot read the annotation fails its script, with the reason in the status file.
+TEST_F(RealToolsRunTest, SourceScriptFailsWhenSrchtmlCannotReadItsInputs)
+{
+    const std::string d = writeProject(root + "/real base");
+    const std::string annotation = readFixture("GlobalAnnoInfo.xml");
+    writeFile(d + "/GlobalAnnoInfo.xml", annotation.substr(0, annotation.size() / 2));
+    ASSERT_EQ(writeCoverageReportScript(true), 0) << readFile(d + "/out8_covreportxml.txt");
+    EXPECT_EQ(writeSourceHtmlScript(true), -2) << readFile(d + "/out10_sht.txt");
+    EXPECT_NE(readFile(d + "/shtstatus.xml").find("status=\"failed\""), std::string::npos);
+    EXPECT_FALSE(fileExists(d + "/CovReportWithLinks.xml"));
 }
 
 }  // namespace
