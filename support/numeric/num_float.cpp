@@ -38,10 +38,11 @@ void shift_left_magnitude(NumInteger &value, uint64_t count)
   if (value.is_zero() || count == 0) {
     return;
   }
+  // Sizes in 64 bits: a count too large for any value ends in reserve's bad_alloc.
+  value.reserve(uint64_t(value.length) + count / 32 + 1);
   uint32_t whole = uint32_t(count / 32);
   uint32_t bits = uint32_t(count % 32);
   uint32_t n = value.length + whole + 1;
-  value.reserve(n);
   for (uint32_t i = n; i-- > 0;) {
     uint64_t high = i >= whole && i - whole < value.length ? value.limbs[i - whole] : 0;
     uint64_t low = i >= whole + 1 && i - whole - 1 < value.length ? value.limbs[i - whole - 1] : 0;
@@ -53,9 +54,9 @@ void shift_left_magnitude(NumInteger &value, uint64_t count)
 
 void set_power_of_two(NumInteger &value, uint64_t count)
 {
-  uint32_t n = uint32_t(count / 32) + 1;
+  value.reserve(count / 32 + 1);
   value.length = 0;
-  value.reserve(n);
+  uint32_t n = uint32_t(count / 32) + 1;
   memset(value.limbs, 0, n * sizeof(uint32_t));
   value.limbs[n - 1] = 1u << (count % 32);
   value.length = n;
