@@ -678,16 +678,11 @@ void NumFloat::add(const NumFloat &operand)
     return;
   }
   NumInteger other(operand.significand);
-  int order = exponent.compare(operand.exponent);
-  if (order > 0) {
-    NumInteger difference(exponent);
-    difference.subtract(operand.exponent);
-    shift_left_magnitude(significand, difference.low_uint64());
+  if (significand.is_zero()) {
+    // The sum is the operand: nothing to align, however far apart the exponents are.
     exponent.assign(operand.exponent);
-  } else if (order < 0) {
-    NumInteger difference(operand.exponent);
-    difference.subtract(exponent);
-    shift_left_magnitude(other, difference.low_uint64());
+  } else if (!other.is_zero()) {
+    align(other, operand.exponent);
   }
   if (negative) {
     significand.negate();
@@ -701,6 +696,39 @@ void NumFloat::add(const NumFloat &operand)
     negative = rounding == NUM_ROUND_DOWN ? 1 : 0;
   }
   normalize();
+}
+
+/* Let A be the term of the larger exponent, its significand shifted left by room to at least
+ * f + 3 bits, and u its unit then. Every point where the rounding of a value near A changes (a
+ * value of the format or a midpoint) is a multiple of u, so none lies strictly between A and
+ * A + u or A - u. A + B with 0 < |B| < u therefore rounds as A + u/2 with B's sign does: B is
+ * folded into that sticky half unit instead of A being shifted by the whole distance. */
+void NumFloat::align(NumInteger &other, const NumInteger &other_exponent)
+{
+  int order = exponent.compare(other_exponent);
+  if (order == 0) {
+    return;
+  }
+  NumInteger &high = order > 0 ? significand : other;
+  NumInteger &low = order > 0 ? other : significand;
+  NumInteger distance(order > 0 ? exponent : other_exponent);
+  distance.subtract(order > 0 ? other_exponent : exponent);
+  uint64_t wanted = uint64_t(format.fraction_bits) + 3;
+  uint64_t room = high.bit_length() < wanted ? wanted - high.bit_length() : 0;
+  if (distance.compare_uint64(low.bit_length() + room) >= 0) {
+    shift_left_magnitude(high, room + 1);
+    low.assign_uint64(1);
+    if (order < 0) {
+      exponent.assign(other_exponent);
+    }
+    exponent.subtract(room + 1);
+  } else {
+    // A distance below the lower term's length plus room: a short exact shift.
+    shift_left_magnitude(high, distance.low_uint64());
+    if (order > 0) {
+      exponent.assign(other_exponent);
+    }
+  }
 }
 
 void NumFloat::subtract(const NumFloat &operand)

@@ -111,6 +111,11 @@ public:
 private:
   bool round_off(uint64_t count);
   void overflow();
+  /* Brings the significand and other (a significand at other_exponent), both not zero, to one
+   * exponent, which the value takes: exactly, or with the lower one folded into a sticky bit
+   * when it lies wholly below the higher one's rounding position. Their sum rounds as the exact
+   * sum does. */
+  void align(NumInteger &other, const NumInteger &other_exponent);
 };
 
 #endif

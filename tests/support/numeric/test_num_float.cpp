@@ -434,4 +434,218 @@ TEST(NumFloat, ZerosNaNsAndEquality)
     EXPECT_FALSE(m.negative);
 }
 
+// ---- exponents far apart and decimal exponents beyond the range ----
+
+// A format whose exponents reach 2^38 and beyond.
+const NumFormat kWideFormat = {10, 40};
+const int64_t kWideEmax = (int64_t(1) << 39) - 1;
+const int64_t kWideEmin = 2 - (int64_t(1) << 39);
+const int64_t kHuge = int64_t(1) << 37;
+
+// n * 2^x, an infinity of n's sign ('i'), or minus zero ('z').
+struct Term
+{
+    int64_t n, x;
+    char kind;
+};
+
+NumFloat termValue(NumFormat format, int mode, const Term& t)
+{
+    NumFloat v(format, uint32_t(mode));
+    v.from_parts(NumInteger(t.kind == 'z' ? 0 : t.n), NumInteger(t.x));
+    if (t.kind == 'i') {
+        v.make_plus_infinity();
+        v.negative = t.n < 0;
+    }
+    if (t.kind == 'z')
+        v.negative = 1;
+    return v;
+}
+
+std::string describe(const NumFloat& v)
+{
+    if (v.is_nan)
+        return "NaN";
+    std::string sign = v.negative ? "-" : "+";
+    if (v.is_infinite)
+        return sign + "inf";
+    return sign + num_integer_to_text(v.significand, 10) + " E " +
+           num_integer_to_text(v.exponent, 10);
+}
+
+TEST(NumFloatWideExponents, FarTermsRoundAsTheExactSum)
+{
+    const Term largest = {2047, kWideEmax - 10, 'f'};
+    const Term smallest = {1, kWideEmin - 10, 'f'};
+    const struct
+    {
+        Term a;
+        int op;
+        Term b;
+        Term want[4]; // by mode: nearest, down, up, toward zero
+    } cases[] = {
+        // 2^(2^37) + 1 once gave 2, and minus 1 gave +0.
+        {{1, kHuge, 'f'},
+         NUM_OP_ADD,
+         {1, 0, 'f'},
+         {{1, kHuge, 'f'}, {1, kHuge, 'f'}, {1025, kHuge - 10, 'f'}, {1, kHuge, 'f'}}},
+        {{1, kHuge, 'f'},
+         NUM_OP_SUBTRACT,
+         {1, 0, 'f'},
+         {{1, kHuge, 'f'}, {2047, kHuge - 11, 'f'}, {1, kHuge, 'f'}, {2047, kHuge - 11, 'f'}}},
+        {{-1, kHuge, 'f'},
+         NUM_OP_ADD,
+         {1, 0, 'f'},
+         {{-1, kHuge, 'f'}, {-1, kHuge, 'f'}, {-2047, kHuge - 11, 'f'}, {-2047, kHuge - 11, 'f'}}},
+        {{-1, kHuge, 'f'},
+         NUM_OP_SUBTRACT,
+         {1, 0, 'f'},
+         {{-1, kHuge, 'f'}, {-1025, kHuge - 10, 'f'}, {-1, kHuge, 'f'}, {-1, kHuge, 'f'}}},
+        // The far term first.
+        {{1, 0, 'f'},
+         NUM_OP_ADD,
+         {1, kHuge, 'f'},
+         {{1, kHuge, 'f'}, {1, kHuge, 'f'}, {1025, kHuge - 10, 'f'}, {1, kHuge, 'f'}}},
+        {{1, 0, 'f'},
+         NUM_OP_SUBTRACT,
+         {1, kHuge, 'f'},
+         {{-1, kHuge, 'f'}, {-1, kHuge, 'f'}, {-2047, kHuge - 11, 'f'}, {-2047, kHuge - 11, 'f'}}},
+        // A significand that is not a power of two, and a tiny term that is not one either.
+        {{-1537, kHuge - 10, 'f'},
+         NUM_OP_ADD,
+         {-3, -kHuge, 'f'},
+         {{-1537, kHuge - 10, 'f'},
+          {-1538, kHuge - 10, 'f'},
+          {-1537, kHuge - 10, 'f'},
+          {-1537, kHuge - 10, 'f'}}},
+        // The smallest subnormal beside 1, across the whole range.
+        {smallest,
+         NUM_OP_ADD,
+         {1, 0, 'f'},
+         {{1, 0, 'f'}, {1, 0, 'f'}, {1025, -10, 'f'}, {1, 0, 'f'}}},
+        {{1, 0, 'f'},
+         NUM_OP_SUBTRACT,
+         smallest,
+         {{1, 0, 'f'}, {2047, -11, 'f'}, {1, 0, 'f'}, {2047, -11, 'f'}}},
+        // The largest value and 1: a carry out of the top binade by the mode.
+        {largest, NUM_OP_ADD, {1, 0, 'f'}, {largest, largest, {1, 0, 'i'}, largest}},
+        {{-2047, kWideEmax - 10, 'f'},
+         NUM_OP_SUBTRACT,
+         {1, 0, 'f'},
+         {{-2047, kWideEmax - 10, 'f'},
+          {-1, 0, 'i'},
+          {-2047, kWideEmax - 10, 'f'},
+          {-2047, kWideEmax - 10, 'f'}}},
+        // Zeros far from the other term: the term itself, with no alignment.
+        {{1, kHuge, 'f'},
+         NUM_OP_ADD,
+         {0, 0, 'z'},
+         {{1, kHuge, 'f'}, {1, kHuge, 'f'}, {1, kHuge, 'f'}, {1, kHuge, 'f'}}},
+        {{0, 0, 'z'},
+         NUM_OP_SUBTRACT,
+         smallest,
+         {{-1, smallest.x, 'f'},
+          {-1, smallest.x, 'f'},
+          {-1, smallest.x, 'f'},
+          {-1, smallest.x, 'f'}}},
+        // Terms near each other keep the exact road and its zero signs.
+        {{1, kHuge, 'f'},
+         NUM_OP_ADD,
+         {1, kHuge - 11, 'f'},
+         {{1, kHuge, 'f'}, {1, kHuge, 'f'}, {1025, kHuge - 10, 'f'}, {1, kHuge, 'f'}}},
+        {{1, kHuge, 'f'},
+         NUM_OP_SUBTRACT,
+         {1, kHuge, 'f'},
+         {{0, 0, 'f'}, {0, 0, 'z'}, {0, 0, 'f'}, {0, 0, 'f'}}},
+    };
+    for (const auto& c : cases) {
+        for (int mode = 0; mode < 4; mode++) {
+            NumFloat value = termValue(kWideFormat, mode, c.a);
+            value.apply(termValue(kWideFormat, mode, c.b), c.op);
+            NumFloat want = termValue(kWideFormat, mode, c.want[mode]);
+            EXPECT_TRUE(NumFloat::identical(value, want))
+                << c.a.n << "*2^" << c.a.x << (c.op == NUM_OP_ADD ? " + " : " - ") << c.b.n << "*2^"
+                << c.b.x << " mode " << mode << ": got " << describe(value) << ", want "
+                << describe(want);
+        }
+    }
+}
+
+// A random significand of exactly bits bits (1 to 2^bits - 1 when subnormal is set), with
+// the two ends of a binade among them.
+NumInteger randomSignificand(std::mt19937_64& rng, uint32_t bits, bool subnormal)
+{
+    if (subnormal)
+        bits = 1 + uint32_t(rng() % bits);
+    std::string text(bits, '0');
+    text[0] = '1';
+    int shape = int(rng() % 4);
+    for (uint32_t i = 1; i < bits; i++)
+        text[i] = shape == 0 ? '0' : shape == 1 ? '1' : char('0' + rng() % 2);
+    return NumInteger(text.c_str(), 2);
+}
+
+TEST(NumFloatWideExponents, FoldedSumsMatchTheExactRoad)
+{
+    // Distances from 0 to a little beyond twice the significand: the far term is folded into a
+    // sticky bit above some distance and shifted into place below it; both must round alike.
+    const NumFormat formats[] = {{4, 4}, {10, 40}, {23, 8}, {52, 11}, {112, 15}};
+    std::mt19937_64 rng(1911);
+    long cases = numtest::caseCount(20000);
+    for (long i = 0; i < cases; i++) {
+        const NumFormat format = formats[i % 5];
+        const uint32_t f = format.fraction_bits;
+        const int64_t bias = (int64_t(1) << (format.exponent_bits - 1)) - 1;
+        const int64_t emin = 1 - bias, emax = bias;
+        int mode = int(rng() % 4);
+        int op = rng() % 2 ? NUM_OP_ADD : NUM_OP_SUBTRACT;
+        int64_t distance = int64_t(rng() % (2 * f + 12));
+        // The higher term near the top, the bottom or anywhere; the lower one distance below.
+        int64_t span = emax - emin - distance;
+        if (span < 0)
+            continue;
+        int64_t where = rng() % 3;
+        int64_t highE = where == 0   ? emax - int64_t(rng() % 4)
+                        : where == 1 ? emin + distance + int64_t(rng() % 4)
+                                     : emin + distance + int64_t(rng() % uint64_t(span + 1));
+        highE = std::min(highE, emax);
+        int64_t lowE = highE - distance;
+        if (lowE < emin)
+            continue;
+        bool highSub = highE == emin && rng() % 2;
+        bool lowSub = lowE == emin && rng() % 2;
+        NumFloat high(format, uint32_t(mode)), low(format, uint32_t(mode));
+        high.significand = randomSignificand(rng, highSub ? f : f + 1, highSub);
+        high.exponent = NumInteger(highE);
+        high.negative = rng() % 2;
+        low.significand = randomSignificand(rng, lowSub ? f : f + 1, lowSub);
+        low.exponent = NumInteger(lowE);
+        low.negative = rng() % 2;
+        bool lowFirst = rng() % 2;
+        NumFloat value(lowFirst ? low : high);
+        value.apply(lowFirst ? high : low, op);
+
+        // The exact road: the whole sum in units of the lower term, rounded once.
+        NumInteger h = num_shift_left(high.significand, uint64_t(distance));
+        NumInteger l(low.significand);
+        // The second term is the one subtracted.
+        bool highMinus = (high.negative != 0) != (lowFirst && op == NUM_OP_SUBTRACT);
+        bool lowMinus = (low.negative != 0) != (!lowFirst && op == NUM_OP_SUBTRACT);
+        if (highMinus)
+            h.negate();
+        if (lowMinus)
+            l.negate();
+        h.add(l);
+        if (h.is_zero())
+            continue;
+        NumFloat want(format, uint32_t(mode));
+        want.from_parts(h, NumInteger(lowE - int64_t(f)));
+        ASSERT_TRUE(NumFloat::identical(value, want))
+            << "format " << f << "/" << format.exponent_bits << ": "
+            << describe(lowFirst ? low : high) << (op == NUM_OP_ADD ? " + " : " - ")
+            << describe(lowFirst ? high : low) << " mode " << mode << ": got " << describe(value)
+            << ", want " << describe(want);
+    }
+}
+
 } // namespace
