@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <new>
+
 const NumFormat kNumSingleFormat = {23, 8};
 const NumFormat kNumDoubleFormat = {52, 11};
 
@@ -352,11 +354,26 @@ void NumFloat::from_decimal(const NumInteger &n, const NumInteger &k)
   }
   exponent.assign_uint64(format.fraction_bits);
   exponent.add(k);
-  int64_t power = k.to_int64();
-  if (power < 0) {
+  if (significand.is_zero()) {
+    exponent.assign_uint64(0);
+    return;
+  }
+  if (decided_by_scale(k)) {
+    return;
+  }
+  NumInteger magnitude(k);
+  if (magnitude.is_negative()) {
+    magnitude.negate();
+  }
+  if (magnitude.compare_uint64(uint64_t(INT64_MAX)) > 0) {
+    // 5^|K| would need more bits than any value holds: fail as the allocator does.
+    throw std::bad_alloc();
+  }
+  int64_t power = magnitude.to_int64();
+  if (k.is_negative()) {
     // Divide by 5^-K with enough quotient bits and a sticky bit, so the one rounding in
     // normalize sees the exact value's side of every rounding boundary.
-    NumInteger divisor = num_power(NumInteger(5), -power);
+    NumInteger divisor = num_power(NumInteger(5), power);
     uint64_t shift = quotient_shift(significand, divisor, format.fraction_bits);
     NumInteger scaled = num_shift_left(significand, shift);
     NumInteger rest;
@@ -367,6 +384,39 @@ void NumFloat::from_decimal(const NumInteger &n, const NumInteger &k)
     significand.multiply(num_power(NumInteger(5), power));
   }
   normalize();
+}
+
+/* 10^|K| >= 2^(3|K|): with a significand N of L bits, 3K >= bias + 1 puts N * 10^K at or beyond
+ * 2^(emax + 1), and 3|K| >= L + f + bias puts it below 2^(L - 3|K|) <= 2^(emin - f - 1), half
+ * the smallest subnormal. Either way K's size alone decides, without 5^|K|. */
+bool NumFloat::decided_by_scale(const NumInteger &k)
+{
+  NumInteger scale(k);
+  scale.multiply(int64_t(3));
+  NumInteger bound = format.exponent_bias();
+  if (!k.is_negative()) {
+    bound.add(uint64_t(1));
+    if (scale.compare(bound) < 0) {
+      return false;
+    }
+    overflow();
+    return true;
+  }
+  scale.negate();
+  bound.add(significand.bit_length()).add(uint64_t(format.fraction_bits));
+  if (scale.compare(bound) < 0) {
+    return false;
+  }
+  // Zero or the smallest subnormal of the value's sign, by the mode.
+  bool away = (rounding == NUM_ROUND_UP && !negative) || (rounding == NUM_ROUND_DOWN && negative);
+  significand.assign_uint64(away ? 1 : 0);
+  if (away) {
+    exponent.assign_int64(1);
+    exponent.subtract(format.exponent_bias());
+  } else {
+    exponent.assign_uint64(0);
+  }
+  return true;
 }
 
 void NumFloat::change_format(NumFormat new_format)

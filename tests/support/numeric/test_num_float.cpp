@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <random>
 #include <string>
 
@@ -646,6 +647,81 @@ TEST(NumFloatWideExponents, FoldedSumsMatchTheExactRoad)
             << describe(lowFirst ? high : low) << " mode " << mode << ": got " << describe(value)
             << ", want " << describe(want);
     }
+}
+
+TEST(NumFloat, DecimalExponentsDecidedBySizeAlone)
+{
+    const std::string k2p63 = "9223372036854775808";
+    const std::string k10p29 = "100000000000000000000000000000";
+    // Results by mode (nearest, down, up, toward zero): 'i' infinity, 'l' largest finite, 'z'
+    // zero, 't' smallest subnormal, each with the sign of N; 'v' the double value; 'x'
+    // std::bad_alloc; '?' not checked.
+    const struct
+    {
+        NumFormat format;
+        std::string n, k;
+        const char* want;
+        double value;
+    } cases[] = {
+        {kNumDoubleFormat, "1", k2p63, "ilil", 0},
+        {kNumDoubleFormat, "-1", k2p63, "iill", 0},
+        {kNumDoubleFormat, "1", "-" + k2p63, "zztz", 0},
+        {kNumDoubleFormat, "-7", "-" + k2p63, "ztzz", 0},
+        {kNumDoubleFormat, "1", "2000000", "ilil", 0},
+        {kNumDoubleFormat, "1", "-2000000", "zztz", 0},
+        {kNumDoubleFormat, "3", k10p29, "ilil", 0},
+        {kNumDoubleFormat, "-3", "-" + k10p29, "ztzz", 0},
+        // Taken whole: modulo 2^64 these would be 10^5 and 10^1.
+        {kNumDoubleFormat, "1", "18446744073709551621", "ilil", 0},
+        {kNumDoubleFormat, "1", "-18446744073709551615", "zztz", 0},
+        {kNumDoubleFormat, "0", k10p29, "zzzz", 0},
+        {kNumDoubleFormat, "0", "-" + k2p63, "zzzz", 0},
+        // Either side of the bounds, computed or decided.
+        {kNumDoubleFormat, "1", "342", "ilil", 0},
+        {kNumDoubleFormat, "1", "341", "ilil", 0},
+        {kNumDoubleFormat, "1", "308", "v???", 1e308},
+        {kNumDoubleFormat, "25", "-325", "tztz", 0},
+        {kNumDoubleFormat, "1", "-324", "zztz", 0},
+        {kNumDoubleFormat, "1", "-359", "zztz", 0},
+        // A long N moves the lower bound: 10^400 * 10^-700.
+        {kNumDoubleFormat, "1" + std::string(400, '0'), "-700", "v???", 1e-300},
+        {kNumSingleFormat, "1", k2p63, "ilil", 0},
+        {kNumSingleFormat, "-1", "-" + k2p63, "ztzz", 0},
+        {kWideFormat, "1", k2p63, "ilil", 0},
+        {kWideFormat, "1", "-" + k2p63, "zztz", 0},
+        {kWideFormat, "1", "1000000000000", "ilil", 0},
+        // Not decided by K alone, and 5^K is beyond any value.
+        {kWideFormat, "1", "100000000000", "xxxx", 0},
+    };
+    testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        for (int mode = 0; mode < 4; mode++) {
+            char kind = c.want[mode];
+            NumFloat value(c.format, uint32_t(mode));
+            NumInteger n(c.n.c_str(), 10), k(c.k.c_str(), 10);
+            std::string what = c.n.substr(0, 20) + "e" + c.k + " mode " + std::to_string(mode);
+            if (kind == 'x') {
+                EXPECT_THROW(value.from_decimal(n, k), std::bad_alloc) << what;
+                continue;
+            }
+            value.from_decimal(n, k);
+            NumFloat want(c.format, uint32_t(mode));
+            if (kind == 'i')
+                want.make_plus_infinity();
+            else if (kind == 'l')
+                want.make_largest();
+            else if (kind == 't')
+                want.decode_bits(NumInteger(1));
+            else if (kind == 'v')
+                want.from_double(c.value);
+            else if (kind == '?')
+                continue;
+            want.negative = n.is_negative();
+            EXPECT_TRUE(NumFloat::identical(value, want))
+                << what << ": got " << describe(value) << ", want " << describe(want);
+        }
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 } // namespace
