@@ -4,8 +4,6 @@
 
 #include <string.h>
 
-#include <new>
-
 const NumFormat kNumSingleFormat = {23, 8};
 const NumFormat kNumDoubleFormat = {52, 11};
 
@@ -365,11 +363,7 @@ void NumFloat::from_decimal(const NumInteger &n, const NumInteger &k)
   if (magnitude.is_negative()) {
     magnitude.negate();
   }
-  if (magnitude.compare_uint64(uint64_t(INT64_MAX)) > 0) {
-    // 5^|K| would need more bits than any value holds: fail as the allocator does.
-    throw std::bad_alloc();
-  }
-  int64_t power = magnitude.to_int64();
+  int64_t power = int64_t(num_size_count(magnitude));
   if (k.is_negative()) {
     // Divide by 5^-K with enough quotient bits and a sticky bit, so the one rounding in
     // normalize sees the exact value's side of every rounding boundary.
@@ -446,9 +440,11 @@ void NumFloat::to_integer(NumInteger &result) const
   if (scale.is_negative()) {
     NumInteger count(scale);
     count.negate();
-    result.assign(num_shift_right(significand, count.low_uint64()));
+    // Beyond 64 bits every bit is shifted out.
+    result.assign(
+        num_shift_right(significand, count.bit_length() > 64 ? UINT64_MAX : count.low_uint64()));
   } else {
-    result.assign(num_shift_left(significand, scale.low_uint64()));
+    result.assign(num_shift_left(significand, num_size_count(scale)));
   }
   if (negative) {
     result.negate();

@@ -807,6 +807,14 @@ NumInteger num_power(const NumInteger &base, int64_t exponent)
   return result;
 }
 
+uint64_t num_size_count(const NumInteger &count)
+{
+  if (count.compare_uint64(uint64_t(INT64_MAX)) > 0) {
+    throw std::bad_alloc();
+  }
+  return count.low_uint64();
+}
+
 NumInteger num_shift_left(const NumInteger &value, uint64_t count)
 {
   NumInteger result;

@@ -138,6 +138,9 @@ uint32_t num_capacity_for(uint32_t needed);
 /* base^exponent; 1 for exponent 0. A negative exponent gives the truncated reciprocal: 0 unless
  * the base is 1 or -1. A power too large for any value throws std::bad_alloc at once. */
 NumInteger num_power(const NumInteger &base, int64_t exponent);
+/* A non-negative count of bits or of factors held in a value, as 64 bits. A count beyond
+ * INT64_MAX throws std::bad_alloc: the shift or power it sizes is beyond any value. */
+uint64_t num_size_count(const NumInteger &count);
 /* value * 2^count; a result too large for any value throws std::bad_alloc. */
 NumInteger num_shift_left(const NumInteger &value, uint64_t count);
 /* value / 2^count rounded toward minus infinity. */

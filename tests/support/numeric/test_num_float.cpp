@@ -649,6 +649,24 @@ TEST(NumFloatWideExponents, FoldedSumsMatchTheExactRoad)
     }
 }
 
+TEST(NumFloatWideExponents, ScalesBeyond64BitsAreTakenWhole)
+{
+    // In 70 exponent bits: 2^-(2^64) truncates to 0, not to the 1 of its scale modulo 2^64;
+    // 1536 * 2^(2^64 + 5) has no integer a value can hold.
+    const NumFormat wider = {10, 70};
+    NumInteger twoTo64 = num_shift_left(NumInteger(1), 64);
+    NumInteger scale(twoTo64);
+    scale.negate();
+    NumFloat tiny(wider, 0);
+    tiny.from_parts(NumInteger(1), scale);
+    NumInteger truncated(7);
+    tiny.to_integer(truncated);
+    EXPECT_TRUE(truncated.is_zero()) << num_integer_to_text(truncated, 10);
+    NumFloat huge(wider, 0);
+    huge.from_parts(NumInteger(1536), NumInteger(twoTo64).add(uint64_t(5)));
+    EXPECT_THROW(huge.to_integer(truncated), std::bad_alloc);
+}
+
 TEST(NumFloat, DecimalExponentsDecidedBySizeAlone)
 {
     const std::string k2p63 = "9223372036854775808";
