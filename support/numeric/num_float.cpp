@@ -38,10 +38,11 @@ void shift_left_magnitude(NumInteger &value, uint64_t count)
   if (value.is_zero() || count == 0) {
     return;
   }
+  // Sizes in 64 bits: a count too large for any value ends in reserve's bad_alloc.
+  value.reserve(uint64_t(value.length) + count / 32 + 1);
   uint32_t whole = uint32_t(count / 32);
   uint32_t bits = uint32_t(count % 32);
   uint32_t n = value.length + whole + 1;
-  value.reserve(n);
   for (uint32_t i = n; i-- > 0;) {
     uint64_t high = i >= whole && i - whole < value.length ? value.limbs[i - whole] : 0;
     uint64_t low = i >= whole + 1 && i - whole - 1 < value.length ? value.limbs[i - whole - 1] : 0;
@@ -53,9 +54,9 @@ void shift_left_magnitude(NumInteger &value, uint64_t count)
 
 void set_power_of_two(NumInteger &value, uint64_t count)
 {
-  uint32_t n = uint32_t(count / 32) + 1;
+  value.reserve(count / 32 + 1);
   value.length = 0;
-  value.reserve(n);
+  uint32_t n = uint32_t(count / 32) + 1;
   memset(value.limbs, 0, n * sizeof(uint32_t));
   value.limbs[n - 1] = 1u << (count % 32);
   value.length = n;
@@ -351,11 +352,22 @@ void NumFloat::from_decimal(const NumInteger &n, const NumInteger &k)
   }
   exponent.assign_uint64(format.fraction_bits);
   exponent.add(k);
-  int64_t power = k.to_int64();
-  if (power < 0) {
+  if (significand.is_zero()) {
+    exponent.assign_uint64(0);
+    return;
+  }
+  if (decided_by_scale(k)) {
+    return;
+  }
+  NumInteger magnitude(k);
+  if (magnitude.is_negative()) {
+    magnitude.negate();
+  }
+  int64_t power = int64_t(num_size_count(magnitude));
+  if (k.is_negative()) {
     // Divide by 5^-K with enough quotient bits and a sticky bit, so the one rounding in
     // normalize sees the exact value's side of every rounding boundary.
-    NumInteger divisor = num_power(NumInteger(5), -power);
+    NumInteger divisor = num_power(NumInteger(5), power);
     uint64_t shift = quotient_shift(significand, divisor, format.fraction_bits);
     NumInteger scaled = num_shift_left(significand, shift);
     NumInteger rest;
@@ -366,6 +378,39 @@ void NumFloat::from_decimal(const NumInteger &n, const NumInteger &k)
     significand.multiply(num_power(NumInteger(5), power));
   }
   normalize();
+}
+
+/* 10^|K| >= 2^(3|K|): with a significand N of L bits, 3K >= bias + 1 puts N * 10^K at or beyond
+ * 2^(emax + 1), and 3|K| >= L + f + bias puts it below 2^(L - 3|K|) <= 2^(emin - f - 1), half
+ * the smallest subnormal. Either way K's size alone decides, without 5^|K|. */
+bool NumFloat::decided_by_scale(const NumInteger &k)
+{
+  NumInteger scale(k);
+  scale.multiply(int64_t(3));
+  NumInteger bound = format.exponent_bias();
+  if (!k.is_negative()) {
+    bound.add(uint64_t(1));
+    if (scale.compare(bound) < 0) {
+      return false;
+    }
+    overflow();
+    return true;
+  }
+  scale.negate();
+  bound.add(significand.bit_length()).add(uint64_t(format.fraction_bits));
+  if (scale.compare(bound) < 0) {
+    return false;
+  }
+  // Zero or the smallest subnormal of the value's sign, by the mode.
+  bool away = (rounding == NUM_ROUND_UP && !negative) || (rounding == NUM_ROUND_DOWN && negative);
+  significand.assign_uint64(away ? 1 : 0);
+  if (away) {
+    exponent.assign_int64(1);
+    exponent.subtract(format.exponent_bias());
+  } else {
+    exponent.assign_uint64(0);
+  }
+  return true;
 }
 
 void NumFloat::change_format(NumFormat new_format)
@@ -395,9 +440,11 @@ void NumFloat::to_integer(NumInteger &result) const
   if (scale.is_negative()) {
     NumInteger count(scale);
     count.negate();
-    result.assign(num_shift_right(significand, count.low_uint64()));
+    // Beyond 64 bits every bit is shifted out.
+    result.assign(
+        num_shift_right(significand, count.bit_length() > 64 ? UINT64_MAX : count.low_uint64()));
   } else {
-    result.assign(num_shift_left(significand, scale.low_uint64()));
+    result.assign(num_shift_left(significand, num_size_count(scale)));
   }
   if (negative) {
     result.negate();
@@ -677,16 +724,11 @@ void NumFloat::add(const NumFloat &operand)
     return;
   }
   NumInteger other(operand.significand);
-  int order = exponent.compare(operand.exponent);
-  if (order > 0) {
-    NumInteger difference(exponent);
-    difference.subtract(operand.exponent);
-    shift_left_magnitude(significand, difference.low_uint64());
+  if (significand.is_zero()) {
+    // The sum is the operand: nothing to align, however far apart the exponents are.
     exponent.assign(operand.exponent);
-  } else if (order < 0) {
-    NumInteger difference(operand.exponent);
-    difference.subtract(exponent);
-    shift_left_magnitude(other, difference.low_uint64());
+  } else if (!other.is_zero()) {
+    align(other, operand.exponent);
   }
   if (negative) {
     significand.negate();
@@ -700,6 +742,39 @@ void NumFloat::add(const NumFloat &operand)
     negative = rounding == NUM_ROUND_DOWN ? 1 : 0;
   }
   normalize();
+}
+
+/* Let A be the term of the larger exponent, its significand shifted left by room to at least
+ * f + 3 bits, and u its unit then. Every point where the rounding of a value near A changes (a
+ * value of the format or a midpoint) is a multiple of u, so none lies strictly between A and
+ * A + u or A - u. A + B with 0 < |B| < u therefore rounds as A + u/2 with B's sign does: B is
+ * folded into that sticky half unit instead of A being shifted by the whole distance. */
+void NumFloat::align(NumInteger &other, const NumInteger &other_exponent)
+{
+  int order = exponent.compare(other_exponent);
+  if (order == 0) {
+    return;
+  }
+  NumInteger &high = order > 0 ? significand : other;
+  NumInteger &low = order > 0 ? other : significand;
+  NumInteger distance(order > 0 ? exponent : other_exponent);
+  distance.subtract(order > 0 ? other_exponent : exponent);
+  uint64_t wanted = uint64_t(format.fraction_bits) + 3;
+  uint64_t room = high.bit_length() < wanted ? wanted - high.bit_length() : 0;
+  if (distance.compare_uint64(low.bit_length() + room) >= 0) {
+    shift_left_magnitude(high, room + 1);
+    low.assign_uint64(1);
+    if (order < 0) {
+      exponent.assign(other_exponent);
+    }
+    exponent.subtract(room + 1);
+  } else {
+    // A distance below the lower term's length plus room: a short exact shift.
+    shift_left_magnitude(high, distance.low_uint64());
+    if (order > 0) {
+      exponent.assign(other_exponent);
+    }
+  }
 }
 
 void NumFloat::subtract(const NumFloat &operand)

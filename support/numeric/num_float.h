@@ -62,7 +62,8 @@ public:
   void from_integer(const NumInteger &n);
   /* N * 2^X rounded into the format; the flags are left alone. */
   void from_parts(const NumInteger &n, const NumInteger &x);
-  /* N * 10^K rounded once into the format. */
+  /* N * 10^K rounded once into the format. A K whose size alone decides the result is not
+   * raised to a power; one that would need 5^|K| beyond any value throws std::bad_alloc. */
   void from_decimal(const NumInteger &n, const NumInteger &k);
   /* Rounds the value once into a new format (in the value's mode). */
   void change_format(NumFormat new_format);
@@ -111,6 +112,15 @@ public:
 private:
   bool round_off(uint64_t count);
   void overflow();
+  /* Brings the significand and other (a significand at other_exponent), both not zero, to one
+   * exponent, which the value takes: exactly, or with the lower one folded into a sticky bit
+   * when it lies wholly below the higher one's rounding position. Their sum rounds as the exact
+   * sum does. */
+  void align(NumInteger &other, const NumInteger &other_exponent);
+  /* For from_decimal with a significand that is not zero: when the decimal exponent k alone
+   * decides the result (an overflow, or zero or the smallest subnormal by the mode), sets it and
+   * returns true. */
+  bool decided_by_scale(const NumInteger &k);
 };
 
 #endif

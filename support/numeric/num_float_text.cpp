@@ -76,11 +76,11 @@ void decimal_parts(const NumFloat &value, NumInteger &d, NumInteger &k)
   if (x.is_negative()) {
     NumInteger count(x);
     count.negate();
-    d = m.multiply(power_of(5, count.low_uint64()));
+    d = m.multiply(power_of(5, num_size_count(count)));
     k = x;
     return;
   }
-  d = num_shift_left(m, x.low_uint64());
+  d = num_shift_left(m, num_size_count(x));
   k.assign_uint64(0);
   NumInteger quotient, rest;
   for (;;) {
@@ -102,7 +102,7 @@ std::string to_fixed_text(const NumFloat &value, uint32_t q)
   NumInteger m, x;
   binary_parts(value, m, x);
   if (m.is_zero() || !x.is_negative()) {
-    text += m.is_zero() ? "0" : num_integer_to_text(num_shift_left(m, x.low_uint64()), 10);
+    text += m.is_zero() ? "0" : num_integer_to_text(num_shift_left(m, num_size_count(x)), 10);
     if (q > 0) {
       text += '.';
       text.append(q, '0');
@@ -111,7 +111,7 @@ std::string to_fixed_text(const NumFloat &value, uint32_t q)
   }
   NumInteger count(x);
   count.negate();
-  uint64_t d = count.low_uint64();
+  uint64_t d = num_size_count(count);
   NumInteger t = m.multiply(power_of(5, d));
   if (d > q) {
     t = divide_half_away(t, power_of(10, d - q));

@@ -1,6 +1,7 @@
 /* Exact decimal text of NumFloat values: the decimal expansion of the binary value rounded once,
  * half away from zero, whatever the value's rounding mode. Results are strings owned by the
- * caller; nothing here fails. */
+ * caller; nothing here fails but the allocator (std::bad_alloc), also for a value whose digits
+ * no value can hold. */
 #ifndef NUM_FLOAT_TEXT_H
 #define NUM_FLOAT_TEXT_H
 

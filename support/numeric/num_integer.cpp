@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace {
@@ -174,7 +175,7 @@ uint32_t num_capacity_for(uint32_t needed)
   if (needed <= 6) {
     return 6;
   }
-  return ((needed + 2 + 7) / 8) * 8 - 2;
+  return uint32_t(((uint64_t(needed) + 2 + 7) / 8) * 8 - 2);
 }
 
 /* ---- construction and storage ---- */
@@ -248,12 +249,16 @@ NumInteger NumInteger::view(uint32_t storage[2], uint64_t magnitude, bool nonneg
   return NumInteger(storage, magnitude, nonnegative);
 }
 
-void NumInteger::reserve(uint32_t needed)
+void NumInteger::reserve(uint64_t needed)
 {
   if (capacity != 0 && capacity >= needed) {
     return;
   }
-  uint32_t grown = num_capacity_for(needed);
+  if (needed > kNumMaxLimbs) {
+    // The limb count would not fit the 32-bit fields: fail as the allocator does.
+    throw std::bad_alloc();
+  }
+  uint32_t grown = num_capacity_for(uint32_t(needed));
   uint32_t *fresh = new uint32_t[grown]();
   if (length != 0) {
     memcpy(fresh, limbs, length * sizeof(uint32_t));
@@ -430,14 +435,14 @@ void NumInteger::from_bytes(const uint8_t *bytes, size_t n)
     bytes++;
     n--;
   }
-  uint32_t needed = uint32_t((n + 3) / 4);
+  uint64_t needed = (uint64_t(n) + 3) / 4;
   length = 0;
   reserve(needed);
   memset(limbs, 0, needed * sizeof(uint32_t));
   for (size_t k = 0; k < n; k++) {
     limbs[k / 4] |= uint32_t(bytes[n - 1 - k]) << (8 * (k % 4));
   }
-  length = needed;
+  length = uint32_t(needed);
   trim();
 }
 
@@ -509,7 +514,7 @@ void NumInteger::add_signed(const NumInteger &operand, bool operand_nonnegative)
   }
   uint32_t n = std::max(length, operand.length);
   if ((nonnegative != 0) == operand_nonnegative) {
-    reserve(n + 1);
+    reserve(uint64_t(n) + 1);
     uint64_t carry = 0;
     for (uint32_t i = 0; i < n; i++) {
       uint64_t sum =
@@ -606,7 +611,7 @@ NumInteger &NumInteger::multiply(const NumInteger &operand)
     }
   } else if (length == 1) {
     uint32_t limb = limbs[0];
-    reserve(operand.length + 1);
+    reserve(uint64_t(operand.length) + 1);
     uint32_t carry = multiply_by_limb(limbs, operand.limbs, operand.length, limb);
     length = operand.length;
     if (carry != 0) {
@@ -615,6 +620,7 @@ NumInteger &NumInteger::multiply(const NumInteger &operand)
   } else {
     const NumInteger &shorter = length <= operand.length ? *this : operand;
     const NumInteger &longer = length <= operand.length ? operand : *this;
+    reserve(uint64_t(length) + operand.length);
     uint32_t n = length + operand.length;
     Scratch scratch(n);
     uint32_t *product = scratch.data();
@@ -628,7 +634,6 @@ NumInteger &NumInteger::multiply(const NumInteger &operand)
       }
       product[i + longer.length] = uint32_t(carry);
     }
-    reserve(n);
     memcpy(limbs, product, n * sizeof(uint32_t));
     length = n;
   }
@@ -767,6 +772,12 @@ NumInteger num_power(const NumInteger &base, int64_t exponent)
     }
     return NumInteger();
   }
+  uint64_t base_bits = base.bit_length();
+  if (base_bits > 1 && uint64_t(exponent) > kNumMaxLimbs * 32 / (base_bits - 1)) {
+    // The power has at least (base_bits - 1) * exponent bits: more than a value holds. Fail as
+    // the allocator would, without first multiplying for hours.
+    throw std::bad_alloc();
+  }
   NumInteger result(1);
   if (exponent > 0 && base.length == 1 && base.limbs[0] > 1) {
     // A one-limb base: multiply by the largest power of it that still fits a limb, so that
@@ -796,16 +807,25 @@ NumInteger num_power(const NumInteger &base, int64_t exponent)
   return result;
 }
 
+uint64_t num_size_count(const NumInteger &count)
+{
+  if (count.compare_uint64(uint64_t(INT64_MAX)) > 0) {
+    throw std::bad_alloc();
+  }
+  return count.low_uint64();
+}
+
 NumInteger num_shift_left(const NumInteger &value, uint64_t count)
 {
   NumInteger result;
   if (value.length == 0) {
     return result;
   }
+  // Sizes in 64 bits: a count too large for any value ends in reserve's bad_alloc.
+  result.reserve(uint64_t(value.length) + count / 32 + 1);
   uint32_t whole = uint32_t(count / 32);
   int bits = int(count % 32);
   uint32_t n = value.length + whole + 1;
-  result.reserve(n);
   memset(result.limbs, 0, n * sizeof(uint32_t));
   for (uint32_t i = 0; i < value.length; i++) {
     uint64_t part = uint64_t(value.limbs[i]) << bits;

@@ -116,8 +116,9 @@ public:
   static NumInteger view(uint32_t storage[2], uint64_t magnitude, bool nonnegative);
 
   /* Grows the owned limbs (by the capacity rule) to hold needed limbs, keeping the value; never
-   * shrinks. Borrowed limbs are replaced by owned ones. */
-  void reserve(uint32_t needed);
+   * shrinks. Borrowed limbs are replaced by owned ones. More than kNumMaxLimbs throws
+   * std::bad_alloc, as a failed allocation does, and leaves the value unchanged. */
+  void reserve(uint64_t needed);
   /* Drops leading zero limbs; zero becomes non-negative. */
   void trim();
 
@@ -127,13 +128,20 @@ private:
   void divide_general(const NumInteger &divisor, NumInteger *quotient, NumInteger *remainder) const;
 };
 
-/* The capacity rule: 6 limbs for up to 6, else the smallest 8k - 2 that is at least needed. */
+/* The most limbs a value can hold: the largest capacity of the rule within 32 bits. */
+const uint64_t kNumMaxLimbs = 0xFFFFFFFEu;
+
+/* The capacity rule: 6 limbs for up to 6, else the smallest 8k - 2 that is at least needed
+ * (needed at most kNumMaxLimbs). */
 uint32_t num_capacity_for(uint32_t needed);
 
 /* base^exponent; 1 for exponent 0. A negative exponent gives the truncated reciprocal: 0 unless
- * the base is 1 or -1. */
+ * the base is 1 or -1. A power too large for any value throws std::bad_alloc at once. */
 NumInteger num_power(const NumInteger &base, int64_t exponent);
-/* value * 2^count. */
+/* A non-negative count of bits or of factors held in a value, as 64 bits. A count beyond
+ * INT64_MAX throws std::bad_alloc: the shift or power it sizes is beyond any value. */
+uint64_t num_size_count(const NumInteger &count);
+/* value * 2^count; a result too large for any value throws std::bad_alloc. */
 NumInteger num_shift_left(const NumInteger &value, uint64_t count);
 /* value / 2^count rounded toward minus infinity. */
 NumInteger num_shift_right(const NumInteger &value, uint64_t count);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <random>
 #include <string>
 
@@ -432,6 +433,313 @@ TEST(NumFloat, ZerosNaNsAndEquality)
     EXPECT_TRUE(m.is_nan && m.negative);
     m.normalize();
     EXPECT_FALSE(m.negative);
+}
+
+// ---- exponents far apart and decimal exponents beyond the range ----
+
+// A format whose exponents reach 2^38 and beyond.
+const NumFormat kWideFormat = {10, 40};
+const int64_t kWideEmax = (int64_t(1) << 39) - 1;
+const int64_t kWideEmin = 2 - (int64_t(1) << 39);
+const int64_t kHuge = int64_t(1) << 37;
+
+// n * 2^x, an infinity of n's sign ('i'), or minus zero ('z').
+struct Term
+{
+    int64_t n, x;
+    char kind;
+};
+
+NumFloat termValue(NumFormat format, int mode, const Term& t)
+{
+    NumFloat v(format, uint32_t(mode));
+    v.from_parts(NumInteger(t.kind == 'z' ? 0 : t.n), NumInteger(t.x));
+    if (t.kind == 'i') {
+        v.make_plus_infinity();
+        v.negative = t.n < 0;
+    }
+    if (t.kind == 'z')
+        v.negative = 1;
+    return v;
+}
+
+std::string describe(const NumFloat& v)
+{
+    if (v.is_nan)
+        return "NaN";
+    std::string sign = v.negative ? "-" : "+";
+    if (v.is_infinite)
+        return sign + "inf";
+    return sign + num_integer_to_text(v.significand, 10) + " E " +
+           num_integer_to_text(v.exponent, 10);
+}
+
+TEST(NumFloatWideExponents, FarTermsRoundAsTheExactSum)
+{
+    const Term largest = {2047, kWideEmax - 10, 'f'};
+    const Term smallest = {1, kWideEmin - 10, 'f'};
+    const struct
+    {
+        Term a;
+        int op;
+        Term b;
+        Term want[4]; // by mode: nearest, down, up, toward zero
+    } cases[] = {
+        // 2^(2^37) + 1 once gave 2, and minus 1 gave +0.
+        {{1, kHuge, 'f'},
+         NUM_OP_ADD,
+         {1, 0, 'f'},
+         {{1, kHuge, 'f'}, {1, kHuge, 'f'}, {1025, kHuge - 10, 'f'}, {1, kHuge, 'f'}}},
+        {{1, kHuge, 'f'},
+         NUM_OP_SUBTRACT,
+         {1, 0, 'f'},
+         {{1, kHuge, 'f'}, {2047, kHuge - 11, 'f'}, {1, kHuge, 'f'}, {2047, kHuge - 11, 'f'}}},
+        {{-1, kHuge, 'f'},
+         NUM_OP_ADD,
+         {1, 0, 'f'},
+         {{-1, kHuge, 'f'}, {-1, kHuge, 'f'}, {-2047, kHuge - 11, 'f'}, {-2047, kHuge - 11, 'f'}}},
+        {{-1, kHuge, 'f'},
+         NUM_OP_SUBTRACT,
+         {1, 0, 'f'},
+         {{-1, kHuge, 'f'}, {-1025, kHuge - 10, 'f'}, {-1, kHuge, 'f'}, {-1, kHuge, 'f'}}},
+        // The far term first.
+        {{1, 0, 'f'},
+         NUM_OP_ADD,
+         {1, kHuge, 'f'},
+         {{1, kHuge, 'f'}, {1, kHuge, 'f'}, {1025, kHuge - 10, 'f'}, {1, kHuge, 'f'}}},
+        {{1, 0, 'f'},
+         NUM_OP_SUBTRACT,
+         {1, kHuge, 'f'},
+         {{-1, kHuge, 'f'}, {-1, kHuge, 'f'}, {-2047, kHuge - 11, 'f'}, {-2047, kHuge - 11, 'f'}}},
+        // A significand that is not a power of two, and a tiny term that is not one either.
+        {{-1537, kHuge - 10, 'f'},
+         NUM_OP_ADD,
+         {-3, -kHuge, 'f'},
+         {{-1537, kHuge - 10, 'f'},
+          {-1538, kHuge - 10, 'f'},
+          {-1537, kHuge - 10, 'f'},
+          {-1537, kHuge - 10, 'f'}}},
+        // The smallest subnormal beside 1, across the whole range.
+        {smallest,
+         NUM_OP_ADD,
+         {1, 0, 'f'},
+         {{1, 0, 'f'}, {1, 0, 'f'}, {1025, -10, 'f'}, {1, 0, 'f'}}},
+        {{1, 0, 'f'},
+         NUM_OP_SUBTRACT,
+         smallest,
+         {{1, 0, 'f'}, {2047, -11, 'f'}, {1, 0, 'f'}, {2047, -11, 'f'}}},
+        // The largest value and 1: a carry out of the top binade by the mode.
+        {largest, NUM_OP_ADD, {1, 0, 'f'}, {largest, largest, {1, 0, 'i'}, largest}},
+        {{-2047, kWideEmax - 10, 'f'},
+         NUM_OP_SUBTRACT,
+         {1, 0, 'f'},
+         {{-2047, kWideEmax - 10, 'f'},
+          {-1, 0, 'i'},
+          {-2047, kWideEmax - 10, 'f'},
+          {-2047, kWideEmax - 10, 'f'}}},
+        // Zeros far from the other term: the term itself, with no alignment.
+        {{1, kHuge, 'f'},
+         NUM_OP_ADD,
+         {0, 0, 'z'},
+         {{1, kHuge, 'f'}, {1, kHuge, 'f'}, {1, kHuge, 'f'}, {1, kHuge, 'f'}}},
+        {{0, 0, 'z'},
+         NUM_OP_SUBTRACT,
+         smallest,
+         {{-1, smallest.x, 'f'},
+          {-1, smallest.x, 'f'},
+          {-1, smallest.x, 'f'},
+          {-1, smallest.x, 'f'}}},
+        // Terms near each other keep the exact road and its zero signs.
+        {{1, kHuge, 'f'},
+         NUM_OP_ADD,
+         {1, kHuge - 11, 'f'},
+         {{1, kHuge, 'f'}, {1, kHuge, 'f'}, {1025, kHuge - 10, 'f'}, {1, kHuge, 'f'}}},
+        {{1, kHuge, 'f'},
+         NUM_OP_SUBTRACT,
+         {1, kHuge, 'f'},
+         {{0, 0, 'f'}, {0, 0, 'z'}, {0, 0, 'f'}, {0, 0, 'f'}}},
+    };
+    for (const auto& c : cases) {
+        for (int mode = 0; mode < 4; mode++) {
+            NumFloat value = termValue(kWideFormat, mode, c.a);
+            value.apply(termValue(kWideFormat, mode, c.b), c.op);
+            NumFloat want = termValue(kWideFormat, mode, c.want[mode]);
+            EXPECT_TRUE(NumFloat::identical(value, want))
+                << c.a.n << "*2^" << c.a.x << (c.op == NUM_OP_ADD ? " + " : " - ") << c.b.n << "*2^"
+                << c.b.x << " mode " << mode << ": got " << describe(value) << ", want "
+                << describe(want);
+        }
+    }
+}
+
+// A random significand of exactly bits bits (1 to 2^bits - 1 when subnormal is set), with
+// the two ends of a binade among them.
+NumInteger randomSignificand(std::mt19937_64& rng, uint32_t bits, bool subnormal)
+{
+    if (subnormal)
+        bits = 1 + uint32_t(rng() % bits);
+    std::string text(bits, '0');
+    text[0] = '1';
+    int shape = int(rng() % 4);
+    for (uint32_t i = 1; i < bits; i++)
+        text[i] = shape == 0 ? '0' : shape == 1 ? '1' : char('0' + rng() % 2);
+    return NumInteger(text.c_str(), 2);
+}
+
+TEST(NumFloatWideExponents, FoldedSumsMatchTheExactRoad)
+{
+    // Distances from 0 to a little beyond twice the significand: the far term is folded into a
+    // sticky bit above some distance and shifted into place below it; both must round alike.
+    const NumFormat formats[] = {{4, 4}, {10, 40}, {23, 8}, {52, 11}, {112, 15}};
+    std::mt19937_64 rng(1911);
+    long cases = numtest::caseCount(20000);
+    for (long i = 0; i < cases; i++) {
+        const NumFormat format = formats[i % 5];
+        const uint32_t f = format.fraction_bits;
+        const int64_t bias = (int64_t(1) << (format.exponent_bits - 1)) - 1;
+        const int64_t emin = 1 - bias, emax = bias;
+        int mode = int(rng() % 4);
+        int op = rng() % 2 ? NUM_OP_ADD : NUM_OP_SUBTRACT;
+        int64_t distance = int64_t(rng() % (2 * f + 12));
+        // The higher term near the top, the bottom or anywhere; the lower one distance below.
+        int64_t span = emax - emin - distance;
+        if (span < 0)
+            continue;
+        int64_t where = rng() % 3;
+        int64_t highE = where == 0   ? emax - int64_t(rng() % 4)
+                        : where == 1 ? emin + distance + int64_t(rng() % 4)
+                                     : emin + distance + int64_t(rng() % uint64_t(span + 1));
+        highE = std::min(highE, emax);
+        int64_t lowE = highE - distance;
+        if (lowE < emin)
+            continue;
+        bool highSub = highE == emin && rng() % 2;
+        bool lowSub = lowE == emin && rng() % 2;
+        NumFloat high(format, uint32_t(mode)), low(format, uint32_t(mode));
+        high.significand = randomSignificand(rng, highSub ? f : f + 1, highSub);
+        high.exponent = NumInteger(highE);
+        high.negative = rng() % 2;
+        low.significand = randomSignificand(rng, lowSub ? f : f + 1, lowSub);
+        low.exponent = NumInteger(lowE);
+        low.negative = rng() % 2;
+        bool lowFirst = rng() % 2;
+        NumFloat value(lowFirst ? low : high);
+        value.apply(lowFirst ? high : low, op);
+
+        // The exact road: the whole sum in units of the lower term, rounded once.
+        NumInteger h = num_shift_left(high.significand, uint64_t(distance));
+        NumInteger l(low.significand);
+        // The second term is the one subtracted.
+        bool highMinus = (high.negative != 0) != (lowFirst && op == NUM_OP_SUBTRACT);
+        bool lowMinus = (low.negative != 0) != (!lowFirst && op == NUM_OP_SUBTRACT);
+        if (highMinus)
+            h.negate();
+        if (lowMinus)
+            l.negate();
+        h.add(l);
+        if (h.is_zero())
+            continue;
+        NumFloat want(format, uint32_t(mode));
+        want.from_parts(h, NumInteger(lowE - int64_t(f)));
+        ASSERT_TRUE(NumFloat::identical(value, want))
+            << "format " << f << "/" << format.exponent_bits << ": "
+            << describe(lowFirst ? low : high) << (op == NUM_OP_ADD ? " + " : " - ")
+            << describe(lowFirst ? high : low) << " mode " << mode << ": got " << describe(value)
+            << ", want " << describe(want);
+    }
+}
+
+TEST(NumFloatWideExponents, ScalesBeyond64BitsAreTakenWhole)
+{
+    // In 70 exponent bits: 2^-(2^64) truncates to 0, not to the 1 of its scale modulo 2^64;
+    // 1536 * 2^(2^64 + 5) has no integer a value can hold.
+    const NumFormat wider = {10, 70};
+    NumInteger twoTo64 = num_shift_left(NumInteger(1), 64);
+    NumInteger scale(twoTo64);
+    scale.negate();
+    NumFloat tiny(wider, 0);
+    tiny.from_parts(NumInteger(1), scale);
+    NumInteger truncated(7);
+    tiny.to_integer(truncated);
+    EXPECT_TRUE(truncated.is_zero()) << num_integer_to_text(truncated, 10);
+    NumFloat huge(wider, 0);
+    huge.from_parts(NumInteger(1536), NumInteger(twoTo64).add(uint64_t(5)));
+    EXPECT_THROW(huge.to_integer(truncated), std::bad_alloc);
+}
+
+TEST(NumFloat, DecimalExponentsDecidedBySizeAlone)
+{
+    const std::string k2p63 = "9223372036854775808";
+    const std::string k10p29 = "100000000000000000000000000000";
+    // Results by mode (nearest, down, up, toward zero): 'i' infinity, 'l' largest finite, 'z'
+    // zero, 't' smallest subnormal, each with the sign of N; 'v' the double value; 'x'
+    // std::bad_alloc; '?' not checked.
+    const struct
+    {
+        NumFormat format;
+        std::string n, k;
+        const char* want;
+        double value;
+    } cases[] = {
+        {kNumDoubleFormat, "1", k2p63, "ilil", 0},
+        {kNumDoubleFormat, "-1", k2p63, "iill", 0},
+        {kNumDoubleFormat, "1", "-" + k2p63, "zztz", 0},
+        {kNumDoubleFormat, "-7", "-" + k2p63, "ztzz", 0},
+        {kNumDoubleFormat, "1", "2000000", "ilil", 0},
+        {kNumDoubleFormat, "1", "-2000000", "zztz", 0},
+        {kNumDoubleFormat, "3", k10p29, "ilil", 0},
+        {kNumDoubleFormat, "-3", "-" + k10p29, "ztzz", 0},
+        // Taken whole: modulo 2^64 these would be 10^5 and 10^1.
+        {kNumDoubleFormat, "1", "18446744073709551621", "ilil", 0},
+        {kNumDoubleFormat, "1", "-18446744073709551615", "zztz", 0},
+        {kNumDoubleFormat, "0", k10p29, "zzzz", 0},
+        {kNumDoubleFormat, "0", "-" + k2p63, "zzzz", 0},
+        // Either side of the bounds, computed or decided.
+        {kNumDoubleFormat, "1", "342", "ilil", 0},
+        {kNumDoubleFormat, "1", "341", "ilil", 0},
+        {kNumDoubleFormat, "1", "308", "v???", 1e308},
+        {kNumDoubleFormat, "25", "-325", "tztz", 0},
+        {kNumDoubleFormat, "1", "-324", "zztz", 0},
+        {kNumDoubleFormat, "1", "-359", "zztz", 0},
+        // A long N moves the lower bound: 10^400 * 10^-700.
+        {kNumDoubleFormat, "1" + std::string(400, '0'), "-700", "v???", 1e-300},
+        {kNumSingleFormat, "1", k2p63, "ilil", 0},
+        {kNumSingleFormat, "-1", "-" + k2p63, "ztzz", 0},
+        {kWideFormat, "1", k2p63, "ilil", 0},
+        {kWideFormat, "1", "-" + k2p63, "zztz", 0},
+        {kWideFormat, "1", "1000000000000", "ilil", 0},
+        // Not decided by K alone, and 5^K is beyond any value.
+        {kWideFormat, "1", "100000000000", "xxxx", 0},
+    };
+    testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        for (int mode = 0; mode < 4; mode++) {
+            char kind = c.want[mode];
+            NumFloat value(c.format, uint32_t(mode));
+            NumInteger n(c.n.c_str(), 10), k(c.k.c_str(), 10);
+            std::string what = c.n.substr(0, 20) + "e" + c.k + " mode " + std::to_string(mode);
+            if (kind == 'x') {
+                EXPECT_THROW(value.from_decimal(n, k), std::bad_alloc) << what;
+                continue;
+            }
+            value.from_decimal(n, k);
+            NumFloat want(c.format, uint32_t(mode));
+            if (kind == 'i')
+                want.make_plus_infinity();
+            else if (kind == 'l')
+                want.make_largest();
+            else if (kind == 't')
+                want.decode_bits(NumInteger(1));
+            else if (kind == 'v')
+                want.from_double(c.value);
+            else if (kind == '?')
+                continue;
+            want.negative = n.is_negative();
+            EXPECT_TRUE(NumFloat::identical(value, want))
+                << what << ": got " << describe(value) << ", want " << describe(want);
+        }
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <random>
 #include <string>
 
@@ -222,6 +223,23 @@ TEST(NumFloatText, Cases)
     NumFloat tenth;
     tenth.from_float(0.1f);
     EXPECT_EQ(to_fixed_text(tenth, 12), "0.100000001490");
+}
+
+TEST(NumFloatText, ScalesBeyond64BitsFailAsTheAllocatorDoes)
+{
+    // In 70 exponent bits 2^(2^64) and 2^-(2^64) exist; taken modulo 2^64 their scales were 0
+    // and gave the digits of 1. Their digits need 2^64 bits or 5^(2^64).
+    NumInteger twoTo64 = num_shift_left(NumInteger(1), 64);
+    NumInteger minusTwoTo64(twoTo64);
+    minusTwoTo64.negate();
+    for (const NumInteger* scale : {&twoTo64, &minusTwoTo64}) {
+        NumFloat value(NumFormat{10, 70}, 0);
+        value.from_parts(NumInteger(1), *scale);
+        NumInteger d, k;
+        EXPECT_THROW(decimal_parts(value, d, k), std::bad_alloc);
+        EXPECT_THROW(to_fixed_text(value, 2), std::bad_alloc);
+        EXPECT_THROW(to_scientific_text(value, 3), std::bad_alloc);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,42 @@ TEST(NumInteger, CapacityRuleAndStorage)
     big.assign(NumInteger(-7));
     EXPECT_EQ(big.capacity, grown);
     EXPECT_EQ(big.to_int64(), -7);
+}
+
+TEST(NumInteger, SizesBeyondAnyValueFailAsTheAllocatorDoes)
+{
+    // Limb counts past 32 bits once wrapped: 2^37 gave 1, 32 * (2^32 - 1) crashed.
+    const struct
+    {
+        const char* value;
+        uint64_t count;
+    } tooLarge[] = {
+        {"1", uint64_t(1) << 37},
+        {"1", 32 * uint64_t(0xFFFFFFFFu)},
+        {"1", 32 * (kNumMaxLimbs - 1)},                     // one limb more than a value holds
+        {"-18446744073709551617", 32 * (kNumMaxLimbs - 3)}, // three limbs, one too many
+        {"5", UINT64_MAX},
+    };
+    for (const auto& c : tooLarge)
+        EXPECT_THROW(num_shift_left(NumInteger(c.value, 10), c.count), std::bad_alloc)
+            << c.value << " << " << c.count;
+
+    NumInteger kept(7);
+    EXPECT_THROW(kept.reserve(kNumMaxLimbs + 1), std::bad_alloc);
+    EXPECT_EQ(kept.to_int64(), 7);
+
+    // Powers that no value can hold fail at once instead of multiplying for hours.
+    EXPECT_THROW(num_power(NumInteger(5), int64_t(1) << 40), std::bad_alloc);
+    EXPECT_THROW(num_power(NumInteger("-12345678901234567890123", 10), INT64_MAX), std::bad_alloc);
+
+    // Counts of more than 2^20 limbs are exact.
+    Mpz want;
+    for (uint64_t count : {uint64_t(32) << 20, (uint64_t(32) << 21) + 31}) {
+        NumInteger x("-340282366920938463463374607431768211457", 10);
+        toMpz(want.v, x);
+        mpz_mul_2exp(want.v, want.v, count);
+        EXPECT_TRUE(same(num_shift_left(x, count), want.v)) << count;
+    }
 }
 
 TEST(NumInteger, DivisionByZeroChangesNothing)
