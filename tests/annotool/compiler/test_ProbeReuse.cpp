@@ -76,9 +76,16 @@ std::map<std::string, std::string> treeContents(const std::string& folder)
     return contents;
 }
 
-std::string recorderText(const std::string& log, const std::string& comment = "a")
+// A copy of the native recording compiler; another variant letter gives another program of the
+// same size.
+void installRecorder(const std::string& path, char variant = 'a')
 {
-    return "#!/bin/sh\n# " + comment + "\necho \"$*\" >> '" + log + "'\nexec gcc \"$@\"\n";
+    std::string program = readFile(PROBE_RECORDER);
+    const std::string mark = "probe recorder variant ";
+    const std::size_t at = program.find(mark);
+    ASSERT_NE(at, std::string::npos);
+    program[at + mark.size()] = variant;
+    writeFile(path, program, true);
 }
 
 using testsupport::isFolder;
@@ -91,18 +98,28 @@ public:
     void SetUp() override
     {
         CompilerTest::SetUp();
-        oldPath_ = getenv("PATH");
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            oldEnvironment_.emplace_back(*entry);
+        }
         tools = dir + "/tools";
         fs::create_directories(tools);
         log = dir + "/runs.txt";
-        writeFile(tools + "/cc-recorder", recorderText(log), true);
-        setenv("PATH", (tools + ":" + oldPath_).c_str(), 1);
+        installRecorder(tools + "/cc-recorder");
+        setenv("PROBE_RECORDER_LOG", log.c_str(), 1);
+        setenv("PATH", (tools + ":" + getenv("PATH")).c_str(), 1);
         useBase(dir + "/base");
     }
 
+    // Every test changes the environment the probes see; the next one starts from the old one.
     void TearDown() override
     {
-        setenv("PATH", oldPath_.c_str(), 1);
+        clearenv();
+        for (const std::string& entry : oldEnvironment_) {
+            const std::size_t equals = entry.find('=');
+            if (equals != std::string::npos) {
+                setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+            }
+        }
         CompilerTest::TearDown();
     }
 
@@ -171,7 +188,7 @@ public:
     StringList targetOptions;
     bool strict = false;
     std::string base_;
-    std::string oldPath_;
+    std::vector<std::string> oldEnvironment_;
 };
 
 const Runs none{0, 0, 0};
@@ -225,12 +242,11 @@ struct ChangeCase
 
 const ChangeCase changeCases[] = {
     {"CompilerFileSameSize",
-     [](ProbeReuseTest& t) { writeFile(t.tools + "/cc-recorder", recorderText(t.log, "b"), true); },
-     all},
+     [](ProbeReuseTest& t) { installRecorder(t.tools + "/cc-recorder", 'b'); }, all},
     {"CompilerFoundElsewhereOnPath",
      [](ProbeReuseTest& t) {
          fs::create_directories(t.tools + "2");
-         writeFile(t.tools + "2/cc-recorder", recorderText(t.log), true);
+         installRecorder(t.tools + "2/cc-recorder");
          setenv("PATH", (t.tools + "2:" + getenv("PATH")).c_str(), 1);
      },
      all},
@@ -292,7 +308,6 @@ class ProbeReuseChangeTest : public ProbeReuseTest, public ::testing::WithParamI
 
 TEST_P(ProbeReuseChangeTest, ChangeMakesThatProbeRunAgain)
 {
-    const std::string cpath = getenv("CPATH") == nullptr ? "" : getenv("CPATH");
     Results fresh;
     ASSERT_EQ(round(&fresh), all);
     ASSERT_EQ(round(), none);
@@ -300,11 +315,6 @@ TEST_P(ProbeReuseChangeTest, ChangeMakesThatProbeRunAgain)
     Results again;
     EXPECT_EQ(round(&again), GetParam().expected);
     EXPECT_EQ(round(), none) << "the new probe's record is taken next time";
-    if (cpath.empty()) {
-        unsetenv("CPATH");
-    } else {
-        setenv("CPATH", cpath.c_str(), 1);
-    }
     EXPECT_EQ(again.systemIncludePaths, fresh.systemIncludePaths);
 }
 
@@ -346,14 +356,13 @@ TEST_F(ProbeReuseTest, DoubtfulCompilersAndOptionsAreNeverReused)
     EXPECT_FALSE(probeOptionsReusable({"-Wl,-T,x.ld"}));
 }
 
-// A recording compiler steered by files in meet: with "on" there, each probe's compile marks its
-// start and waits (10 s at most) until all three probes have started, marking that it met them;
-// with "fail.<probe>" that probe's compile fails; with "slow" the others take a moment and then
-// mark that they are done.
-std::string standInText(const std::string& log, const std::string& meet)
+// What the recording compiler runs, steered by files in meet: with "on" there, each probe's
+// compile marks its start and waits (10 s at most) until all three probes have started, marking
+// that it met them; with "fail.<probe>" that probe's compile fails; with "slow" the others take a
+// moment and then mark that they are done.
+std::string standInText(const std::string& meet)
 {
     return "#!/bin/sh\n"
-           "echo \"$*\" >> '" + log + "'\n"
            "case \"$*\" in\n"
            "*-Wp,-v*) kind=include ;;\n"
            "*-dM*) kind=macros ;;\n"
@@ -397,8 +406,8 @@ public:
         ProbeReuseTest::SetUp();
         meet = dir + "/meet";
         fs::create_directories(meet);
-        writeFile(tools + "/cc-standin", standInText(log, meet), true);
-        compiler = "cc-standin";
+        writeFile(dir + "/standin.sh", standInText(meet));
+        setenv("PROBE_RECORDER_HOOK", (dir + "/standin.sh").c_str(), 1);
     }
 
     // The base folder's files, its path replaced, so that two bases compare.
