@@ -211,8 +211,30 @@ bool findOnPath(const std::string& name, std::string& found)
     return false;
 }
 
-// A program's content digest, taken once per process while its path, inode, size and times stay
-// the same: the three probes of a unit usually start the same compiler.
+// A native program: its file begins with the ELF magic. Anything else runs through an
+// interpreter (a "#!" script, or a file the shell runs as a script when it finds no magic), and
+// what it starts and with which options can depend on files and variables the key does not
+// hold.
+bool isNativeProgram(const char* path)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    static const char elfMagic[4] = {0x7f, 'E', 'L', 'F'};
+    char magic[sizeof elfMagic];
+    ssize_t count;
+    do {
+        count = read(fd, magic, sizeof magic);
+    } while (count < 0 && errno == EINTR);
+    close(fd);
+    return count == static_cast<ssize_t>(sizeof magic) &&
+           std::memcmp(magic, elfMagic, sizeof magic) == 0;
+}
+
+// A native program's content digest, taken once per process while its path, inode, size and
+// times stay the same: the three probes of a unit usually start the same compiler. False for a
+// program that is not native (see isNativeProgram) or cannot be read.
 bool programDigest(const char* path, const struct stat& info, std::string& hex)
 {
     static std::map<std::string, std::string> known;
@@ -226,7 +248,7 @@ bool programDigest(const char* path, const struct stat& info, std::string& hex)
         hex = found->second;
         return true;
     }
-    if (!fileDigest(path, hex)) {
+    if (!isNativeProgram(path) || !fileDigest(path, hex)) {
         return false;
     }
     known[stamp] = hex;

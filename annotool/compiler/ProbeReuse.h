@@ -14,7 +14,8 @@
 // PATH: the command, the program's path found, its real path, size, modification time and a
 // digest of its content. False when in doubt: a word the shell would expand or that names further
 // input (see probeOptionsReusable), a later word that is not an option (a wrapper's compiler), a
-// relative path or PATH entry, a program not found.
+// relative path or PATH entry, a program not found, a program that is not a native binary (a
+// script, also behind a link: what it runs is not in the key).
 bool appendCompilerIdentity(const std::string& command, std::string& key);
 
 // False when one word of the options is something the shell would expand, or an option that

@@ -1,6 +1,7 @@
 // Reuse of probe results in one temp folder: a recording stand-in compiler on PATH counts the
 // compiler runs of the three GNU probes. Nothing changed: no run, and the files and the results
 // are those of a fresh probe. Any change of an input or of a file the probe left: that probe runs.
+// A compiler that is a script runs every time.
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "CompileSettings.h"
+#include "CompilerInfo.h"
 #include "GnuProbing.h"
 #include "ProbeReuse.h"
 #include "RunSettings.h"
@@ -323,8 +325,44 @@ INSTANTIATE_TEST_SUITE_P(Changes, ProbeReuseChangeTest, ::testing::ValuesIn(chan
                              return std::string(info.param.name);
                          });
 
+// A board wrapper script whose flags come from the environment: the second unit's include folders,
+// macro table and compiler information are its own, not those of the first.
+TEST_F(ProbeReuseTest, ScriptCompilerIsProbedForEveryUnit)
+{
+    writeFile(tools + "/cc-board", "#!/bin/sh\nexec cc-recorder $MYCC_FLAGS \"$@\"\n", true);
+    fs::create_symlink("cc-board", tools + "/cc-board-link");
+    for (const char* board : {"A", "B"}) {
+        fs::create_directories(dir + "/inc" + board);
+    }
+    compiler = "cc-board";
+    setenv("MYCC_FLAGS", ("-DBOARD_A=1 -idirafter " + dir + "/incA").c_str(), 1);
+    ASSERT_EQ(round(), all);
+    setenv("MYCC_FLAGS", ("-DBOARD_B=2 -idirafter " + dir + "/incB").c_str(), 1);
+    Results second;
+    EXPECT_EQ(round(&second), all);
+    const StringList& folders = second.systemIncludePaths;
+    EXPECT_NE(std::find(folders.begin(), folders.end(), dir + "/incB"), folders.end());
+    EXPECT_EQ(std::find(folders.begin(), folders.end(), dir + "/incA"), folders.end());
+    const std::string table = "\n" + readFile(temp() + "/lib/predef_macros_c.txt");
+    EXPECT_NE(table.find("\nBOARD_B 2\n"), std::string::npos);
+    EXPECT_EQ(table.find("BOARD_A"), std::string::npos);
+    const std::string info = buildCompilerInfoText();
+    EXPECT_NE(info.find(dir + "/incB\n"), std::string::npos) << info;
+    EXPECT_EQ(info.find(dir + "/incA"), std::string::npos) << info;
+
+    EXPECT_EQ(round(), all) << "nothing changed, but the script may read what the key lacks";
+    compiler = "cc-board-link";
+    EXPECT_EQ(round(), all);
+    EXPECT_EQ(round(), all);
+}
+
 TEST_F(ProbeReuseTest, DoubtfulCompilersAndOptionsAreNeverReused)
 {
+    writeFile(tools + "/cc-script", "#!/bin/sh\nexec cc-recorder \"$@\"\n", true);
+    // Without "#!" the shell runs it as a script all the same.
+    writeFile(tools + "/cc-plain", "exec cc-recorder \"$@\"\n", true);
+    fs::create_symlink("cc-script", tools + "/cc-script-link");
+    fs::create_symlink(tools + "/cc-recorder", tools + "/cc-recorder-link");
     const struct
     {
         const char* command;
@@ -332,6 +370,10 @@ TEST_F(ProbeReuseTest, DoubtfulCompilersAndOptionsAreNeverReused)
     } commands[] = {
         {"cc-recorder", true},
         {"cc-recorder -m64", true},
+        {"cc-recorder-link", true},
+        {"cc-script", false},
+        {"cc-script-link", false},
+        {"cc-plain", false},
         {"cc-recorder -include x.h", false},
         {"cc-recorder @args", false},
         {"./cc-recorder", false},
