@@ -24,7 +24,8 @@ bool appendCompilerIdentity(const std::string& command, std::string& key);
 // or linker) or leave files the record does not cover (dependency files, dumps, temporaries).
 bool probeOptionsReusable(const StringList& options);
 
-// Appends the environment variables that change what a GNU compiler or the probe shell does.
+// Appends a digest of the whole environment but for a few variables, named in the code, that
+// differ between the units of one build and change nothing a probe finds.
 void appendProbeEnvironment(std::string& key);
 
 // Appends the state of each file: mode, size and a content digest, or that it is absent. False

@@ -1,7 +1,7 @@
 // Reuse of probe results in one temp folder: a recording stand-in compiler on PATH counts the
 // compiler runs of the three GNU probes. Nothing changed: no run, and the files and the results
-// are those of a fresh probe. Any change of an input or of a file the probe left: that probe runs.
-// A compiler that is a script runs every time.
+// are those of a fresh probe. Any change of an input, of the environment or of a file the probe
+// left: that probe runs. A compiler that is a script runs every time.
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -257,6 +257,27 @@ const ChangeCase changeCases[] = {
     {"TargetConfigOptions", [](ProbeReuseTest& t) { t.targetOptions = {"-O2"}; }, {0, 0, 1}},
     {"MacroScriptStrictStandard", [](ProbeReuseTest& t) { t.strict = true; }, {0, 1, 0}},
     {"IncludeSearchEnvironment", [](ProbeReuseTest&) { setenv("CPATH", "/nonexistent", 1); }, all},
+    // Whatever a compiler or its wrappers read from the environment, not only what gcc documents.
+    {"VariableAdded", [](ProbeReuseTest&) { setenv("PROBE_TEST_FLAGS", "-DX=1", 1); }, all},
+    {"VariableRemoved", [](ProbeReuseTest&) { unsetenv("PROBE_TEST_SETTING"); }, all},
+    {"VariableChanged", [](ProbeReuseTest&) { setenv("PROBE_TEST_SETTING", "2", 1); }, all},
+    {"VariablesInOtherOrder",
+     [](ProbeReuseTest&) {
+         const std::string setting = getenv("PROBE_TEST_SETTING");
+         unsetenv("PROBE_TEST_SETTING");
+         setenv("PROBE_TEST_SETTING", setting.c_str(), 1);
+     },
+     none},
+    // What make and the shells between it and annotool set differently per build or per recipe.
+    {"MakeAndShellVariables",
+     [](ProbeReuseTest&) {
+         for (const char* name : {"MAKEFLAGS", "MFLAGS", "MAKELEVEL", "MAKE_TERMOUT",
+                                  "MAKE_TERMERR", "SHLVL", "_", "OLDPWD"}) {
+             setenv(name, (std::string(name) + " of another build").c_str(), 1);
+         }
+         setenv("PWD", "/", 1);
+     },
+     none},
     {"IncludeOutputRemoved",
      [](ProbeReuseTest& t) { std::remove((t.temp() + "/get_gnu_preincl2.txt").c_str()); },
      {1, 0, 0}},
@@ -310,6 +331,7 @@ class ProbeReuseChangeTest : public ProbeReuseTest, public ::testing::WithParamI
 
 TEST_P(ProbeReuseChangeTest, ChangeMakesThatProbeRunAgain)
 {
+    setenv("PROBE_TEST_SETTING", "1", 1);
     Results fresh;
     ASSERT_EQ(round(&fresh), all);
     ASSERT_EQ(round(), none);
