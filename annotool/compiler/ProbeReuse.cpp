@@ -211,8 +211,30 @@ bool findOnPath(const std::string& name, std::string& found)
     return false;
 }
 
-// A program's content digest, taken once per process while its path, inode, size and times stay
-// the same: the three probes of a unit usually start the same compiler.
+// A native program: its file begins with the ELF magic. Anything else runs through an
+// interpreter (a "#!" script, or a file the shell runs as a script when it finds no magic), and
+// what it starts and with which options can depend on files and variables the key does not
+// hold.
+bool isNativeProgram(const char* path)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    static const char elfMagic[4] = {0x7f, 'E', 'L', 'F'};
+    char magic[sizeof elfMagic];
+    ssize_t count;
+    do {
+        count = read(fd, magic, sizeof magic);
+    } while (count < 0 && errno == EINTR);
+    close(fd);
+    return count == static_cast<ssize_t>(sizeof magic) &&
+           std::memcmp(magic, elfMagic, sizeof magic) == 0;
+}
+
+// A native program's content digest, taken once per process while its path, inode, size and
+// times stay the same: the three probes of a unit usually start the same compiler. False for a
+// program that is not native (see isNativeProgram) or cannot be read.
 bool programDigest(const char* path, const struct stat& info, std::string& hex)
 {
     static std::map<std::string, std::string> known;
@@ -226,7 +248,7 @@ bool programDigest(const char* path, const struct stat& info, std::string& hex)
         hex = found->second;
         return true;
     }
-    if (!fileDigest(path, hex)) {
+    if (!isNativeProgram(path) || !fileDigest(path, hex)) {
         return false;
     }
     known[stamp] = hex;
@@ -299,39 +321,46 @@ bool probeOptionsReusable(const StringList& options)
 
 void appendProbeEnvironment(std::string& key)
 {
-    static const char* const names[] = {"PATH",
-                                        "GCC_EXEC_PREFIX",
-                                        "COMPILER_PATH",
-                                        "LIBRARY_PATH",
-                                        "CPATH",
-                                        "C_INCLUDE_PATH",
-                                        "CPLUS_INCLUDE_PATH",
-                                        "OBJC_INCLUDE_PATH",
-                                        "DEPENDENCIES_OUTPUT",
-                                        "SUNPRO_DEPENDENCIES",
-                                        "GCC_COMPARE_DEBUG",
-                                        "SOURCE_DATE_EPOCH",
-                                        "LANG",
-                                        "LANGUAGE",
-                                        "LC_ALL",
-                                        "LC_CTYPE",
-                                        "LC_MESSAGES",
-                                        "ENV",
-                                        "BASH_ENV",
-                                        "LD_LIBRARY_PATH",
-                                        "LD_PRELOAD",
-                                        "TMPDIR"};
-    key += "environment\n";
-    for (const char* name : names) {
-        const char* value = std::getenv(name);
-        appendField(key, value == nullptr ? std::string(name) : std::string(name) + "=" + value);
-    }
-    // Functions a bash started as /bin/sh would take over from the environment.
+    // The compiler, the shell and the tools of the probes read what they like from the
+    // environment (gcc alone reads some twenty variables), so all of it counts but for these,
+    // which differ between the units of one build or between two builds and change neither what
+    // a compiler predefines nor where it searches:
+    //  - MAKEFLAGS, MFLAGS, MAKELEVEL, MAKE_TERMOUT, MAKE_TERMERR: make sets them for every recipe
+    //    (its flags and jobserver, its recursion depth, whether it writes to a terminal); a
+    //    compiler reads MAKEFLAGS only for the jobserver of a link-time optimisation.
+    //  - SHLVL and _: a bash's nesting depth and the last program it started.
+    //  - PWD and OLDPWD: every probe starts the compiler behind a cd into the temp folder, whose
+    //    shell sets both anew, and the working folder names nothing else in a kept probe: a
+    //    relative compiler path or PATH entry and options that read files already mean probing.
+    static const char* const ignored[] = {"MAKEFLAGS",    "MFLAGS", "MAKELEVEL", "MAKE_TERMOUT",
+                                          "MAKE_TERMERR", "SHLVL",  "_",         "PWD",
+                                          "OLDPWD"};
+    std::vector<std::string> entries;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "BASH_FUNC_", 10) == 0) {
-            appendField(key, *entry);
+        const char* equals = std::strchr(*entry, '=');
+        const std::size_t nameSize =
+            equals == nullptr ? std::strlen(*entry) : static_cast<std::size_t>(equals - *entry);
+        const bool skip =
+            std::any_of(std::begin(ignored), std::end(ignored), [&](const char* name) {
+                return std::strlen(name) == nameSize && std::strncmp(name, *entry, nameSize) == 0;
+            });
+        if (!skip) {
+            entries.emplace_back(*entry);
         }
     }
+    // Sorted by name: a parent may hand the same variables on in another order. Of two entries
+    // of one name the first counts, so their order stays.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const std::string& a, const std::string& b) {
+                         return a.compare(0, a.find('='), b, 0, b.find('=')) < 0;
+                     });
+    std::string text;
+    for (const std::string& entry : entries) {
+        appendField(text, entry);
+    }
+    // Only a digest goes into the record: the environment may hold credentials.
+    key += "environment\n";
+    appendField(key, textDigest(text));
 }
 
 bool appendFileStates(const std::vector<std::string>& paths, std::string& key)

@@ -14,7 +14,8 @@
 // PATH: the command, the program's path found, its real path, size, modification time and a
 // digest of its content. False when in doubt: a word the shell would expand or that names further
 // input (see probeOptionsReusable), a later word that is not an option (a wrapper's compiler), a
-// relative path or PATH entry, a program not found.
+// relative path or PATH entry, a program not found, a program that is not a native binary (a
+// script, also behind a link: what it runs is not in the key).
 bool appendCompilerIdentity(const std::string& command, std::string& key);
 
 // False when one word of the options is something the shell would expand, or an option that
@@ -23,7 +24,8 @@ bool appendCompilerIdentity(const std::string& command, std::string& key);
 // or linker) or leave files the record does not cover (dependency files, dumps, temporaries).
 bool probeOptionsReusable(const StringList& options);
 
-// Appends the environment variables that change what a GNU compiler or the probe shell does.
+// Appends a digest of the whole environment but for a few variables, named in the code, that
+// differ between the units of one build and change nothing a probe finds.
 void appendProbeEnvironment(std::string& key);
 
 // Appends the state of each file: mode, size and a content digest, or that it is absent. False

@@ -1,6 +1,7 @@
 // Reuse of probe results in one temp folder: a recording stand-in compiler on PATH counts the
 // compiler runs of the three GNU probes. Nothing changed: no run, and the files and the results
-// are those of a fresh probe. Any change of an input or of a file the probe left: that probe runs.
+// are those of a fresh probe. Any change of an input, of the environment or of a file the probe
+// left: that probe runs. A compiler that is a script runs every time.
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "CompileSettings.h"
+#include "CompilerInfo.h"
 #include "GnuProbing.h"
 #include "ProbeReuse.h"
 #include "RunSettings.h"
@@ -76,9 +78,16 @@ std::map<std::string, std::string> treeContents(const std::string& folder)
     return contents;
 }
 
-std::string recorderText(const std::string& log, const std::string& comment = "a")
+// A copy of the native recording compiler; another variant letter gives another program of the
+// same size.
+void installRecorder(const std::string& path, char variant = 'a')
 {
-    return "#!/bin/sh\n# " + comment + "\necho \"$*\" >> '" + log + "'\nexec gcc \"$@\"\n";
+    std::string program = readFile(PROBE_RECORDER);
+    const std::string mark = "probe recorder variant ";
+    const std::size_t at = program.find(mark);
+    ASSERT_NE(at, std::string::npos);
+    program[at + mark.size()] = variant;
+    writeFile(path, program, true);
 }
 
 using testsupport::isFolder;
@@ -91,18 +100,28 @@ public:
     void SetUp() override
     {
         CompilerTest::SetUp();
-        oldPath_ = getenv("PATH");
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            oldEnvironment_.emplace_back(*entry);
+        }
         tools = dir + "/tools";
         fs::create_directories(tools);
         log = dir + "/runs.txt";
-        writeFile(tools + "/cc-recorder", recorderText(log), true);
-        setenv("PATH", (tools + ":" + oldPath_).c_str(), 1);
+        installRecorder(tools + "/cc-recorder");
+        setenv("PROBE_RECORDER_LOG", log.c_str(), 1);
+        setenv("PATH", (tools + ":" + getenv("PATH")).c_str(), 1);
         useBase(dir + "/base");
     }
 
+    // Every test changes the environment the probes see; the next one starts from the old one.
     void TearDown() override
     {
-        setenv("PATH", oldPath_.c_str(), 1);
+        clearenv();
+        for (const std::string& entry : oldEnvironment_) {
+            const std::size_t equals = entry.find('=');
+            if (equals != std::string::npos) {
+                setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+            }
+        }
         CompilerTest::TearDown();
     }
 
@@ -171,7 +190,7 @@ public:
     StringList targetOptions;
     bool strict = false;
     std::string base_;
-    std::string oldPath_;
+    std::vector<std::string> oldEnvironment_;
 };
 
 const Runs none{0, 0, 0};
@@ -225,12 +244,11 @@ struct ChangeCase
 
 const ChangeCase changeCases[] = {
     {"CompilerFileSameSize",
-     [](ProbeReuseTest& t) { writeFile(t.tools + "/cc-recorder", recorderText(t.log, "b"), true); },
-     all},
+     [](ProbeReuseTest& t) { installRecorder(t.tools + "/cc-recorder", 'b'); }, all},
     {"CompilerFoundElsewhereOnPath",
      [](ProbeReuseTest& t) {
          fs::create_directories(t.tools + "2");
-         writeFile(t.tools + "2/cc-recorder", recorderText(t.log), true);
+         installRecorder(t.tools + "2/cc-recorder");
          setenv("PATH", (t.tools + "2:" + getenv("PATH")).c_str(), 1);
      },
      all},
@@ -239,6 +257,27 @@ const ChangeCase changeCases[] = {
     {"TargetConfigOptions", [](ProbeReuseTest& t) { t.targetOptions = {"-O2"}; }, {0, 0, 1}},
     {"MacroScriptStrictStandard", [](ProbeReuseTest& t) { t.strict = true; }, {0, 1, 0}},
     {"IncludeSearchEnvironment", [](ProbeReuseTest&) { setenv("CPATH", "/nonexistent", 1); }, all},
+    // Whatever a compiler or its wrappers read from the environment, not only what gcc documents.
+    {"VariableAdded", [](ProbeReuseTest&) { setenv("PROBE_TEST_FLAGS", "-DX=1", 1); }, all},
+    {"VariableRemoved", [](ProbeReuseTest&) { unsetenv("PROBE_TEST_SETTING"); }, all},
+    {"VariableChanged", [](ProbeReuseTest&) { setenv("PROBE_TEST_SETTING", "2", 1); }, all},
+    {"VariablesInOtherOrder",
+     [](ProbeReuseTest&) {
+         const std::string setting = getenv("PROBE_TEST_SETTING");
+         unsetenv("PROBE_TEST_SETTING");
+         setenv("PROBE_TEST_SETTING", setting.c_str(), 1);
+     },
+     none},
+    // What make and the shells between it and annotool set differently per build or per recipe.
+    {"MakeAndShellVariables",
+     [](ProbeReuseTest&) {
+         for (const char* name : {"MAKEFLAGS", "MFLAGS", "MAKELEVEL", "MAKE_TERMOUT",
+                                  "MAKE_TERMERR", "SHLVL", "_", "OLDPWD"}) {
+             setenv(name, (std::string(name) + " of another build").c_str(), 1);
+         }
+         setenv("PWD", "/", 1);
+     },
+     none},
     {"IncludeOutputRemoved",
      [](ProbeReuseTest& t) { std::remove((t.temp() + "/get_gnu_preincl2.txt").c_str()); },
      {1, 0, 0}},
@@ -292,7 +331,7 @@ class ProbeReuseChangeTest : public ProbeReuseTest, public ::testing::WithParamI
 
 TEST_P(ProbeReuseChangeTest, ChangeMakesThatProbeRunAgain)
 {
-    const std::string cpath = getenv("CPATH") == nullptr ? "" : getenv("CPATH");
+    setenv("PROBE_TEST_SETTING", "1", 1);
     Results fresh;
     ASSERT_EQ(round(&fresh), all);
     ASSERT_EQ(round(), none);
@@ -300,11 +339,6 @@ TEST_P(ProbeReuseChangeTest, ChangeMakesThatProbeRunAgain)
     Results again;
     EXPECT_EQ(round(&again), GetParam().expected);
     EXPECT_EQ(round(), none) << "the new probe's record is taken next time";
-    if (cpath.empty()) {
-        unsetenv("CPATH");
-    } else {
-        setenv("CPATH", cpath.c_str(), 1);
-    }
     EXPECT_EQ(again.systemIncludePaths, fresh.systemIncludePaths);
 }
 
@@ -313,8 +347,44 @@ INSTANTIATE_TEST_SUITE_P(Changes, ProbeReuseChangeTest, ::testing::ValuesIn(chan
                              return std::string(info.param.name);
                          });
 
+// A board wrapper script whose flags come from the environment: the second unit's include folders,
+// macro table and compiler information are its own, not those of the first.
+TEST_F(ProbeReuseTest, ScriptCompilerIsProbedForEveryUnit)
+{
+    writeFile(tools + "/cc-board", "#!/bin/sh\nexec cc-recorder $MYCC_FLAGS \"$@\"\n", true);
+    fs::create_symlink("cc-board", tools + "/cc-board-link");
+    for (const char* board : {"A", "B"}) {
+        fs::create_directories(dir + "/inc" + board);
+    }
+    compiler = "cc-board";
+    setenv("MYCC_FLAGS", ("-DBOARD_A=1 -idirafter " + dir + "/incA").c_str(), 1);
+    ASSERT_EQ(round(), all);
+    setenv("MYCC_FLAGS", ("-DBOARD_B=2 -idirafter " + dir + "/incB").c_str(), 1);
+    Results second;
+    EXPECT_EQ(round(&second), all);
+    const StringList& folders = second.systemIncludePaths;
+    EXPECT_NE(std::find(folders.begin(), folders.end(), dir + "/incB"), folders.end());
+    EXPECT_EQ(std::find(folders.begin(), folders.end(), dir + "/incA"), folders.end());
+    const std::string table = "\n" + readFile(temp() + "/lib/predef_macros_c.txt");
+    EXPECT_NE(table.find("\nBOARD_B 2\n"), std::string::npos);
+    EXPECT_EQ(table.find("BOARD_A"), std::string::npos);
+    const std::string info = buildCompilerInfoText();
+    EXPECT_NE(info.find(dir + "/incB\n"), std::string::npos) << info;
+    EXPECT_EQ(info.find(dir + "/incA"), std::string::npos) << info;
+
+    EXPECT_EQ(round(), all) << "nothing changed, but the script may read what the key lacks";
+    compiler = "cc-board-link";
+    EXPECT_EQ(round(), all);
+    EXPECT_EQ(round(), all);
+}
+
 TEST_F(ProbeReuseTest, DoubtfulCompilersAndOptionsAreNeverReused)
 {
+    writeFile(tools + "/cc-script", "#!/bin/sh\nexec cc-recorder \"$@\"\n", true);
+    // Without "#!" the shell runs it as a script all the same.
+    writeFile(tools + "/cc-plain", "exec cc-recorder \"$@\"\n", true);
+    fs::create_symlink("cc-script", tools + "/cc-script-link");
+    fs::create_symlink(tools + "/cc-recorder", tools + "/cc-recorder-link");
     const struct
     {
         const char* command;
@@ -322,6 +392,10 @@ TEST_F(ProbeReuseTest, DoubtfulCompilersAndOptionsAreNeverReused)
     } commands[] = {
         {"cc-recorder", true},
         {"cc-recorder -m64", true},
+        {"cc-recorder-link", true},
+        {"cc-script", false},
+        {"cc-script-link", false},
+        {"cc-plain", false},
         {"cc-recorder -include x.h", false},
         {"cc-recorder @args", false},
         {"./cc-recorder", false},
@@ -346,14 +420,13 @@ TEST_F(ProbeReuseTest, DoubtfulCompilersAndOptionsAreNeverReused)
     EXPECT_FALSE(probeOptionsReusable({"-Wl,-T,x.ld"}));
 }
 
-// A recording compiler steered by files in meet: with "on" there, each probe's compile marks its
-// start and waits (10 s at most) until all three probes have started, marking that it met them;
-// with "fail.<probe>" that probe's compile fails; with "slow" the others take a moment and then
-// mark that they are done.
-std::string standInText(const std::string& log, const std::string& meet)
+// What the recording compiler runs, steered by files in meet: with "on" there, each probe's
+// compile marks its start and waits (10 s at most) until all three probes have started, marking
+// that it met them; with "fail.<probe>" that probe's compile fails; with "slow" the others take a
+// moment and then mark that they are done.
+std::string standInText(const std::string& meet)
 {
     return "#!/bin/sh\n"
-           "echo \"$*\" >> '" + log + "'\n"
            "case \"$*\" in\n"
            "*-Wp,-v*) kind=include ;;\n"
            "*-dM*) kind=macros ;;\n"
@@ -397,8 +470,8 @@ public:
         ProbeReuseTest::SetUp();
         meet = dir + "/meet";
         fs::create_directories(meet);
-        writeFile(tools + "/cc-standin", standInText(log, meet), true);
-        compiler = "cc-standin";
+        writeFile(dir + "/standin.sh", standInText(meet));
+        setenv("PROBE_RECORDER_HOOK", (dir + "/standin.sh").c_str(), 1);
     }
 
     // The base folder's files, its path replaced, so that two bases compare.
