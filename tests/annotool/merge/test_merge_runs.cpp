@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,18 @@ std::string options(const std::vector<std::string>& entries)
 std::string file(const std::string& folder)
 {
     return "<File absolute_path='" + folder + "/ODCodeAnnotation.xml'/>";
+}
+
+// Every file below folder with its content, by path relative to folder.
+std::map<std::string, std::string> snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files[entry.path().string().substr(folder.size())] = readFile(entry.path().string());
+        }
+    }
+    return files;
 }
 
 class MergeRun : public ::testing::Test
@@ -331,6 +345,80 @@ TEST_F(MergeRun, KeptDataMergesAgain)
     testsupport::XmlDocument annotation(temp("GlobalAnnoInfo.xml"));
     annotation.bind("ca", BaseNamespaceUri);
     EXPECT_EQ(annotation.texts("//ca:Info/@uid"), (std::vector<std::string>{"TC1", "TC2", "TC3"}));
+}
+
+// A merge refused for one of its folders stops before it writes anything: D stays byte for byte
+// as the earlier merge left it. A number that cannot be given is not given twice.
+TEST_F(MergeRun, RefusedMergeLeavesTheBaseFolderAsItWas)
+{
+    const std::string top = std::to_string(INT32_MAX);
+    const std::string topTestCase = std::to_string(INT64_MAX);
+    writeReportFolder(folder("a_run"), {{"TC1", "a.c", 3, 1}}, "TESTCASE t0 1\n", "QEV_G1 1 1\n");
+    writeReportFolder(folder("run1"), {{"TC1", "a.c", 3, 1}}, "TESTCASE t1 1\n", "QEV_G1 1 1\n");
+    // Later folders whose new item or subsystem needs a number where none is left.
+    writeReportFolder(folder("run2"), {{"TC1", "b.c", 3, 1}}, "TESTCASE t2 1\n", "QEV_G1 1 1\n");
+    writeReportFolder(folder("a_top_testcase"), {{"TC1", "a.c", 3, 1}},
+                      "TESTCASE t1 " + topTestCase + "\n", "QEV_G1 1 " + topTestCase + "\n");
+    writeReportFolder(folder("a_top_uid"), {{"TC" + top, "a.c", 3, 1}}, "", "");
+    writeReportFolder(folder("a_top_goal"), {{"TC1", "a.c", 3, INT32_MAX}}, "", "");
+    writeReportFolder(folder("a_top_variable"), {{"TC1", "a.c", 3, 1}}, "", "");
+    const std::string variable = folder("a_top_variable") + "/tmp/GlobalAnaDBDesc.xml";
+    writeFile(variable,
+              testsupport::replaceAll(readFile(variable), "'QEV_G1'", "'QEV_G" + top + "'"));
+    writeReportFolder(folder("a_top_subsystem"), {{"TC1", "a.c", 3, 1}}, "", "");
+    const std::string subsystem = folder("a_top_subsystem") + "/tmp/GlobalAnaDBDesc.xml";
+    writeFile(subsystem, testsupport::replaceAll(readFile(subsystem), "'ss1'", "'ss" + top + "'"));
+    writeReportFolder(folder("z_run"), {{"TC1", "c.c", 3, 1}}, "", "");
+    const std::string path = folder("z_run") + "/tmp/GlobalAnaDBDesc.xml";
+    writeFile(path, testsupport::replaceAll(readFile(path), "'m/f'", "'m/g'"));
+
+    ASSERT_EQ(merge({file(folder("run1"))}).status, 0);
+    const std::map<std::string, std::string> earlier = snapshot(base_ + "/tmp");
+    const std::string refused = "Cannot merge report folder ";
+    const std::string noNumber = ": no free number is left for its ";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> folders;
+        std::string errors;
+    } cases[] = {
+        {"the merge's own base folder after a run folder",
+         {folder("a_run"), base_},
+         refused + base_ +
+             ": it is the base folder of this merge, whose files the merge replaces.\n"},
+        {"test case",
+         {folder("a_top_testcase"), folder("run2")},
+         refused + folder("run2") + noNumber + "test case 1.\n"},
+        {"coverage item uid",
+         {folder("a_top_uid"), folder("run2")},
+         refused + folder("run2") + noNumber + "coverage item TC1.\n"},
+        {"goal id",
+         {folder("a_top_goal"), folder("run2")},
+         refused + folder("run2") + noNumber + "goal 1.\n"},
+        {"goal variable",
+         {folder("a_top_variable"), folder("run2")},
+         refused + folder("run2") + noNumber + "goal variable QEV_G1.\n"},
+        {"subsystem",
+         {folder("a_top_subsystem"), folder("z_run")},
+         refused + folder("z_run") + noNumber + "subsystem ss1.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> entries;
+        for (const std::string& name : c.folders) {
+            entries.push_back(file(name));
+        }
+        const testsupport::ProcessResult run = merge(entries);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.err, c.errors + kAborting);
+        EXPECT_EQ(snapshot(base_ + "/tmp"), earlier);
+    }
+    // The highest numbers themselves can be merged when nothing needs one above them.
+    writeReportFolder(folder("z_top"), {{"TC1", "a.c", 3, 1}}, "TESTCASE tz " + topTestCase + "\n",
+                      "");
+    const testsupport::ProcessResult run = merge({file(folder("run1")), file(folder("z_top"))});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(temp("zocinfo.txt")), "TESTCASE t1 1\nTESTCASE tz " + topTestCase + "\n");
 }
 
 } // namespace

@@ -92,6 +92,7 @@ TEST(MergedOutput, ReportCopiesStayInsideTheTemporaryFolder)
 
     testing::internal::CaptureStderr();
     adoptFirstReportFiles(folderTemp);
+    EXPECT_EQ(copyMergedInputs(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Report copy name leaves the temporary folder, not copied: ../secret.c\n"
               "Report copy name leaves the temporary folder, not copied: /etc/passwd\n");
