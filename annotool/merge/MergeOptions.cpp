@@ -87,5 +87,12 @@ int readMergeOptions()
     if (context.reportFolders.empty()) {
         return 0;
     }
-    return createReportFolders() == 1 ? 1 : -1;
+    if (createReportFolders() != 1) {
+        return -1;
+    }
+    // What a stopped merge left is put right first.
+    if (recoverKeptData() < 0) {
+        return -1;
+    }
+    return 1;
 }

@@ -35,8 +35,14 @@ int copyMergedInputs();
 // mismatched sources so far.
 int mergeReportFolder(const std::string& folder);
 
-// Copies the merged data into D/covreports/DataFiles. Always 1.
+// Replaces the merged data kept in D/covreports/DataFiles as a whole: the new set is written
+// beside it and swapped in. 1, or -1 after the messages when the new set could not be written
+// whole (the earlier set then stays).
 int keepMergedData();
+
+// Finishes or drops a replacement of the kept data that a stopped merge left, so that
+// D/covreports/DataFiles holds one whole set. 0, or -1 after a message.
+int recoverKeptData();
 
 // The report language for the command line's language word ("ENU" for unknown words).
 std::string reportLanguageFor(const std::string& word);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -419,6 +420,102 @@ TEST_F(MergeRun, RefusedMergeLeavesTheBaseFolderAsItWas)
     const testsupport::ProcessResult run = merge({file(folder("run1")), file(folder("z_top"))});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readFile(temp("zocinfo.txt")), "TESTCASE t1 1\nTESTCASE tz " + topTestCase + "\n");
+}
+
+// A kept file that cannot be written fails the merge, and the kept folder stays the earlier
+// merge's whole set.
+TEST_F(MergeRun, KeptDataThatCannotBeWrittenFailsTheMerge)
+{
+    writeReportFolder(folder("run1"), {{"TC1", "a.c", 3, 1}}, "TESTCASE t1 1\n", "QEV_G1 1 1\n");
+    writeReportFolder(folder("run2"), {{"TC1", "a.c", 3, 1}}, "TESTCASE t2 1\n", "QEV_G1 2 1\n");
+    ASSERT_EQ(merge({file(folder("run1"))}).status, 0);
+    const std::string kept = temp("covreports/DataFiles");
+    const std::map<std::string, std::string> earlier = snapshot(kept);
+    // A report copy in D whose name leaves no room for the temporary file beside its kept copy.
+    const std::string name = "rc_" + std::string(245, 'x');
+    writeFile(temp(name), "copy\n");
+
+    const testsupport::ProcessResult run = merge({file(folder("run1")), file(folder("run2"))});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Failed to write file " + kept + ".new/tmp/" + name +
+                           "\nFailed to keep merged data in folder " + kept + "\n" + kAborting);
+    EXPECT_EQ(snapshot(kept), earlier);
+    EXPECT_FALSE(fileExists(kept + ".new"));
+    EXPECT_EQ(readFile(temp("zocinfo.txt")), "TESTCASE t1 1\nTESTCASE t2 2\n");
+}
+
+// A merge killed at any rename leaves the kept folder holding the earlier merge's set or the new
+// one, never a mix; the next merge puts everything right.
+TEST_F(MergeRun, KilledMergeLeavesOneWholeKeptSet)
+{
+    const std::string strace = "/usr/bin/strace";
+    if (testsupport::runProcess({strace, "-o", "/dev/null", "/bin/true"}).status != 0) {
+        GTEST_SKIP() << "strace cannot trace here";
+    }
+    writeReportFolder(folder("run1"), {{"TC1", "a.c", 3, 1}}, "TESTCASE t1 1\n", "QEV_G1 1 1\n");
+    writeReportFolder(folder("run2"), {{"TC1", "b.c", 3, 1}}, "TESTCASE t2 1\n", "QEV_G1 2 1\n");
+    writeReportFolder(folder("run3"), {{"TC1", "c.c", 3, 1}}, "TESTCASE t3 1\n", "QEV_G1 3 1\n");
+    ASSERT_EQ(merge({file(folder("run1")), file(folder("run2"))}).status, 0);
+    const std::string kept = temp("covreports/DataFiles");
+    const std::map<std::string, std::string> earlier = snapshot(kept);
+    const std::string saved = dir_ / "saved";
+    std::filesystem::copy(base_, saved, std::filesystem::copy_options::recursive);
+    const std::vector<std::string> entries = {file(folder("run1")), file(folder("run2")),
+                                              file(folder("run3"))};
+    ASSERT_EQ(merge(entries).status, 0);
+    const std::map<std::string, std::string> merged = snapshot(kept);
+    ASSERT_NE(merged, earlier);
+
+    // The sanitizer build's leak check cannot run under ptrace.
+    std::vector<std::string> environment;
+    std::string sanitizerOptions = "ASAN_OPTIONS=detect_leaks=0";
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (text.rfind("ASAN_OPTIONS=", 0) == 0) {
+            sanitizerOptions = text + ":detect_leaks=0";
+        } else {
+            environment.push_back(text);
+        }
+    }
+    environment.push_back(sanitizerOptions);
+    int trials = 0;
+    for (const char* call : {"rename", "renameat2"}) {
+        for (int k = 1;; ++k) {
+            SCOPED_TRACE(std::string(call) + " " + std::to_string(k));
+            std::filesystem::remove_all(base_);
+            std::filesystem::copy(saved, base_, std::filesystem::copy_options::recursive);
+            writeFile(base_ + "/options.xml", options(entries));
+            testsupport::ProcessOptions options;
+            options.folder = base_;
+            options.environment = &environment;
+            const testsupport::ProcessResult killed = testsupport::runProcess(
+                {strace, "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
+                 std::string("inject=") + call + ":signal=SIGKILL:when=" + std::to_string(k),
+                 tools_ + "/annotool", base_, "-merge", "options.xml", "EN"},
+                options);
+            if (killed.signal != SIGKILL && killed.status != 128 + SIGKILL) {
+                EXPECT_EQ(killed.status, 0) << killed.err;
+                EXPECT_EQ(snapshot(kept), merged);
+                break;
+            }
+            ++trials;
+            const std::map<std::string, std::string> left = snapshot(kept);
+            EXPECT_TRUE(left == earlier || left == merged);
+            // A copy into D stopped before its rename leaves its temporary file
+            // ("rc_a.c.tmpXXXXXX"), which the clean-up of leftover temporary files removes, not the
+            // merge.
+            for (const std::string& name : testsupport::folderEntries(base_ + "/tmp")) {
+                if (name.size() > 10 && name.compare(name.size() - 10, 4, ".tmp") == 0) {
+                    std::remove(temp(name).c_str());
+                }
+            }
+            ASSERT_EQ(merge(entries).status, 0);
+            EXPECT_EQ(snapshot(kept), merged);
+            EXPECT_FALSE(fileExists(kept + ".new"));
+        }
+    }
+    EXPECT_GT(trials, 10);
 }
 
 } // namespace
