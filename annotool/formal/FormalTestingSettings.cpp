@@ -159,7 +159,8 @@ int readFormalTestingSettings()
     if (getCompilerKind() == COMPILER_UNKNOWN) {
         return printError("Unknown compile environment, cannot parse and annotate source code.");
     }
-    if (prepareFormalTestingFolders() < 0) {
+    // Runs in one base folder share D's probe files: one at a time.
+    if (prepareFormalTestingFolders() < 0 || lockTempFolder() < 0) {
         return -1;
     }
     setDefaultCompilerCommands();

@@ -3,6 +3,7 @@
 #include "MergeContext.h"
 #include "MergeSteps.h"
 
+#include "AnnotationContext.h"
 #include "ErrorPrint.h"
 #include "ModeEntryPoints.h"
 #include "PipelineXml.h"
@@ -90,8 +91,9 @@ int readMergeOptions()
     if (createReportFolders() != 1) {
         return -1;
     }
-    // What a stopped merge left is put right first.
-    if (recoverKeptData() < 0) {
+    // Merges and units of one base folder share D's files: one at a time, and what a stopped
+    // merge left is put right first.
+    if (lockTempFolder() < 0 || recoverKeptData() < 0) {
         return -1;
     }
     return 1;

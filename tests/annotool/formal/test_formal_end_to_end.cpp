@@ -231,6 +231,22 @@ TEST_F(FormalRun, CFileInCygwinEnvironment)
               readFile(work + "/call_zftci.sh"));
 }
 
+// Another run in the same base folder holds the lock: this one waits, touching nothing, and then
+// runs as usual.
+TEST_F(FormalRun, RunsInOneBaseFolderWaitForEachOther)
+{
+    const std::string source = base_ + "/src/level.c";
+    writeFile(source, kLevelC);
+    ASSERT_EQ(0, mkdir((base_ + "/tmp").c_str(), 0755));
+    bool waited = false;
+    const int status = testsupport::runWhileLocked(
+        base_ + "/tmp/annotool.lock", [&] { return annotate(base_, source, base_).status; }, waited,
+        [&] { EXPECT_EQ(kLevelC, readFile(source)); });
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(0, status);
+    EXPECT_EQ(instrumented(source, kLevelC), readFile(source));
+}
+
 const char* const kSource = "int unit_value(int x) { return x + 1; }\n";
 
 struct FailureCase

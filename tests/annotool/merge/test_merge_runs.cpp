@@ -518,4 +518,23 @@ TEST_F(MergeRun, KilledMergeLeavesOneWholeKeptSet)
     EXPECT_GT(trials, 10);
 }
 
+// A second merge into the same base folder waits until the first one has ended.
+TEST_F(MergeRun, MergesOfOneBaseFolderWaitForEachOther)
+{
+    writeReportFolder(folder("run1"), {{"TC1", "a.c", 3, 1}}, "TESTCASE t1 1\n", "QEV_G1 1 1\n");
+    writeReportFolder(folder("run2"), {{"TC1", "a.c", 3, 1}}, "TESTCASE t2 1\n", "QEV_G1 2 1\n");
+    ASSERT_EQ(merge({file(folder("run1"))}).status, 0);
+    const std::map<std::string, std::string> earlier = snapshot(base_ + "/tmp");
+    bool waited = false;
+    const int status = testsupport::runWhileLocked(
+        temp("annotool.lock"),
+        [&] {
+            return merge({file(folder("run1")), file(folder("run2"))}).status;
+        },
+        waited, [&] { EXPECT_EQ(snapshot(base_ + "/tmp"), earlier); });
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFile(temp("zocinfo.txt")), "TESTCASE t1 1\nTESTCASE t2 2\n");
+}
+
 } // namespace
