@@ -50,6 +50,15 @@ int checkEntryValues()
                               ", a line break is not allowed.");
         }
     }
+    // S, its instrumented copy and the function list are lines of the same file.
+    if (!fitsOnScriptLine(getSourceFilePath())) {
+        return printError("Invalid source file name " + getSourceFilePath() +
+                          ", a line break or other control character is not allowed.");
+    }
+    if (!fitsOnScriptLine(context.functionListPath)) {
+        return printError("Invalid function list file name " + context.functionListPath +
+                          ", a line break or other control character is not allowed.");
+    }
     if (climbsOutOfFolder(context.entryId + context.modelName)) {
         return printError("File entry id and model name name a folder outside the folder for "
                           "temporary files: " +
