@@ -432,6 +432,30 @@ int writeWholeFileAtomic(const std::string& path, const std::string& text)
         return std::fwrite(text.data(), 1, text.size(), file) == text.size();
     });
 }
+
+namespace {
+
+int syncPath(const std::string& path, int flags)
+{
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (descriptor < 0) {
+        return 0;
+    }
+    const bool synced = fsync(descriptor) == 0;
+    return close(descriptor) == 0 && synced ? 1 : 0;
+}
+
+}  // namespace
+
+int syncFile(const std::string& path)
+{
+    return syncPath(path, 0);
+}
+
+int syncFolder(const std::string& path)
+{
+    return syncPath(path, O_DIRECTORY);
+}
 #endif
 
 #ifdef _WIN32

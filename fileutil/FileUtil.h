@@ -98,6 +98,12 @@ private:
     bool direct_ = false;  // a device or pipe, written to instead of replaced
     std::string error_;
 };
+
+// Flush to the disk what was written to the file at path, or the names made, renamed or removed
+// in the folder at path, for data that must outlive a crash before it is put in place.
+// 1 on success; 0 without a message.
+int syncFile(const std::string& path);
+int syncFolder(const std::string& path);
 #endif
 
 // Copies a text file over destination (created or truncated). 1 on success; 0 after a message.

@@ -50,6 +50,15 @@ int checkEntryValues()
                               ", a line break is not allowed.");
         }
     }
+    // S, its instrumented copy and the function list are lines of the same file.
+    if (!fitsOnScriptLine(getSourceFilePath())) {
+        return printError("Invalid source file name " + getSourceFilePath() +
+                          ", a line break or other control character is not allowed.");
+    }
+    if (!fitsOnScriptLine(context.functionListPath)) {
+        return printError("Invalid function list file name " + context.functionListPath +
+                          ", a line break or other control character is not allowed.");
+    }
     if (climbsOutOfFolder(context.entryId + context.modelName)) {
         return printError("File entry id and model name name a folder outside the folder for "
                           "temporary files: " +
@@ -159,7 +168,8 @@ int readFormalTestingSettings()
     if (getCompilerKind() == COMPILER_UNKNOWN) {
         return printError("Unknown compile environment, cannot parse and annotate source code.");
     }
-    if (prepareFormalTestingFolders() < 0) {
+    // Runs in one base folder share D's probe files: one at a time.
+    if (prepareFormalTestingFolders() < 0 || lockTempFolder() < 0) {
         return -1;
     }
     setDefaultCompilerCommands();

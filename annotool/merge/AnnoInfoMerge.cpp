@@ -14,9 +14,9 @@ using namespace pipeline;
 
 namespace {
 
-// Brings the report copies that info's Positions name from the folder into D, and records the
-// first one as the copy of the source. Copying replaces a file of D only once the copy is whole.
-void copyReportCopies(xmlNodePtr info, const std::string& base, const std::string& folderTemp)
+// Records the report copies that info's Positions name for copying from the folder into D, and
+// the first one as the copy of the source.
+void recordReportCopies(xmlNodePtr info, const std::string& base, const std::string& folderTemp)
 {
     MergeContext& context = mergeContext();
     bool first = true;
@@ -35,7 +35,7 @@ void copyReportCopies(xmlNodePtr info, const std::string& base, const std::strin
             printError("Report copy name leaves the temporary folder, not copied: " + name);
             continue;
         }
-        copyFileAtomically(folderTemp + "/" + name, getTempDirectory() + "/" + name);
+        context.reportCopies.emplace_back(folderTemp + "/" + name, getTempDirectory() + "/" + name);
     }
 }
 
@@ -48,7 +48,7 @@ void adoptFirstReportFiles(const std::string& folderTemp)
          queryElements(context.mergedAnnoInfo.get(), "ca", BaseNamespaceUri, "//ca:Info")) {
         const std::string base = baseName(attributeOrEmpty(info, "srcFile"));
         if (context.copiedReports.count(base) == 0) {
-            copyReportCopies(info, base, folderTemp);
+            recordReportCopies(info, base, folderTemp);
         }
     }
 }
@@ -95,7 +95,7 @@ void mergeLaterAnnoInfo(FolderMergeState& state, xmlDocPtr annoInfo, const std::
                         }
                     }
                 } else {
-                    copyReportCopies(info, base, folderTemp);
+                    recordReportCopies(info, base, folderTemp);
                 }
                 xmlAddChild(mergedItems, xmlDocCopyNode(item, merged, 1));
             }

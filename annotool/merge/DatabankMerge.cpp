@@ -19,28 +19,28 @@ const char* const kGoalVariablePrefix = "QEV_G";
 
 // Gives a new subsystem, item or goal its number: one the merge may already use (not above the
 // counter) is taken, and number becomes the counter's value; a higher one stays. Either way the
-// counter moves past the number given, so no later renumbered element can take it. True when the
-// number was taken (renumbered, possibly to the same value).
-bool assignNumber(std::int32_t& number, std::int32_t& counter)
+// counter moves past the number given, so no later renumbered element can take it. 1 when the
+// number was taken (renumbered, possibly to the same value), 0 when it stays, -1 when it is taken
+// and no number is left.
+int assignNumber(std::int32_t& number, std::int64_t& counter)
 {
-    const bool taken = number <= counter;
-    if (taken) {
-        number = counter;
+    if (number > counter) {
+        counter = std::int64_t{number} + 1;
+        return 0;
     }
-    counter = number < INT32_MAX ? number + 1 : number;
-    return taken;
+    if (counter > INT32_MAX) {
+        return -1;
+    }
+    number = static_cast<std::int32_t>(counter);
+    counter = std::int64_t{number} + 1;
+    return 1;
 }
 
-void raiseTo(std::int32_t& counter, std::int32_t number)
+void raiseTo(std::int64_t& counter, std::int32_t number)
 {
     if (number > counter) {
         counter = number;
     }
-}
-
-void stepPast(std::int32_t& counter)
-{
-    counter = counter < INT32_MAX ? counter + 1 : counter;
 }
 
 // The text after the first "QEV_G" of a goal variable name ("" when it has none).
@@ -93,18 +93,24 @@ xmlNodePtr childOrNew(xmlNodePtr parent, const char* name, const char* prefixedN
     return child != nullptr ? child : appendElement(parent, nullptr, prefixedName);
 }
 
-void mergeSubsystem(FolderMergeState& state, xmlNodePtr subsystem)
+bool mergeSubsystem(FolderMergeState& state, xmlNodePtr subsystem)
 {
     MergeContext& context = mergeContext();
     if (context.subsystemPaths.count(attributeOrEmpty(subsystem, "tlPath")) != 0) {
-        return;
+        return true;
     }
     const std::string id = attributeOrEmpty(subsystem, "id");
     std::int32_t number = numberAfterPrefix(id);
-    if (assignNumber(number, context.subsystemCounter)) {
+    const int assigned = assignNumber(number, context.subsystemCounter);
+    if (assigned < 0) {
+        state.unnumbered = "subsystem " + id;
+        return false;
+    }
+    if (assigned > 0) {
         state.subsystemIdMap[id] = "ss" + std::to_string(number);
     }
     state.newSubsystems.push_back(subsystem);
+    return true;
 }
 
 // New pls label: the tag, the item's uid number and what followed the old uid number.
@@ -116,7 +122,7 @@ std::string relabel(const std::string& label, const std::string& uidNumber)
     return tag + ":" + uidNumber + ":" + rest;
 }
 
-void renumberGoals(FolderMergeState& state, xmlNodePtr item, const std::string& itemUid,
+bool renumberGoals(FolderMergeState& state, xmlNodePtr item, const std::string& itemUid,
                    bool uidChanged)
 {
     MergeContext& context = mergeContext();
@@ -125,14 +131,25 @@ void renumberGoals(FolderMergeState& state, xmlNodePtr item, const std::string& 
         if (!isElementNamed(goal, "Goal")) {
             continue;
         }
-        std::int32_t id = readDecimal(attributeOrEmpty(goal, "id").c_str());
-        const bool goalChanged = assignNumber(id, context.goalIdCounter);
+        const std::string oldId = attributeOrEmpty(goal, "id");
+        std::int32_t id = readDecimal(oldId.c_str());
+        const int idAssigned = assignNumber(id, context.goalIdCounter);
+        if (idAssigned < 0) {
+            state.unnumbered = "goal " + oldId;
+            return false;
+        }
+        const bool goalChanged = idAssigned > 0;
         if (goalChanged) {
             setAttribute(goal, "id", std::to_string(id));
         }
         const std::string variable = goalVariableNumber(attributeOrEmpty(goal, "varName"));
         std::int32_t number = readDecimal(variable.c_str());
-        if (assignNumber(number, context.goalVariableCounter)) {
+        const int variableAssigned = assignNumber(number, context.goalVariableCounter);
+        if (variableAssigned < 0) {
+            state.unnumbered = "goal variable " + attributeOrEmpty(goal, "varName");
+            return false;
+        }
+        if (variableAssigned > 0) {
             const std::string text = std::to_string(number);
             if (text != variable) {
                 state.goalVariableMap[variable] = text;
@@ -149,6 +166,7 @@ void renumberGoals(FolderMergeState& state, xmlNodePtr item, const std::string& 
             }
         }
     }
+    return true;
 }
 
 // The folder's goals of a matched item name the merged item's goal variables, goal by goal.
@@ -172,7 +190,7 @@ void mapGoalVariables(FolderMergeState& state, xmlNodePtr item, xmlNodePtr merge
     }
 }
 
-void mergeItem(FolderMergeState& state, xmlNodePtr item)
+bool mergeItem(FolderMergeState& state, xmlNodePtr item)
 {
     MergeContext& context = mergeContext();
     const std::string kind = localName(item);
@@ -207,7 +225,12 @@ void mergeItem(FolderMergeState& state, xmlNodePtr item)
         state.newUids.insert(uid);
         itemUid = uid;
         std::int32_t number = numberAfterPrefix(uid);
-        if (assignNumber(number, context.uidCounter)) {
+        const int assigned = assignNumber(number, context.uidCounter);
+        if (assigned < 0) {
+            state.unnumbered = "coverage item " + uid;
+            return false;
+        }
+        if (assigned > 0) {
             itemUid = "TC" + std::to_string(number);
             setAttribute(info, "uid", itemUid);
             state.uidMap[uid] = itemUid;
@@ -216,11 +239,14 @@ void mergeItem(FolderMergeState& state, xmlNodePtr item)
         isNew = true;
     }
     if (isNew) {
-        renumberGoals(state, item, itemUid, uidChanged);
+        if (!renumberGoals(state, item, itemUid, uidChanged)) {
+            return false;
+        }
         state.newItems.push_back(item);
     } else if (foundInfo != nullptr) {
         mapGoalVariables(state, item, foundInfo->parent);
     }
+    return true;
 }
 
 } // namespace
@@ -248,7 +274,7 @@ void adoptFirstDatabank(XmlDocPtr databank, XmlDocPtr annoInfo, XmlDocPtr notIns
         raiseTo(context.subsystemCounter, numberAfterPrefix(attributeOrEmpty(subsystem, "id")));
         context.subsystemPaths.insert(attributeOrEmpty(subsystem, "tlPath"));
     }
-    stepPast(context.subsystemCounter);
+    ++context.subsystemCounter;
     for (xmlNodePtr info : queryElements(document, "ad", uri, "//ad:Info")) {
         raiseTo(context.uidCounter, numberAfterPrefix(attributeOrEmpty(info, "uid")));
         if (info->parent != nullptr && info->parent->type == XML_ELEMENT_NODE &&
@@ -259,17 +285,17 @@ void adoptFirstDatabank(XmlDocPtr databank, XmlDocPtr annoInfo, XmlDocPtr notIns
             context.itemIndex[key].emplace(baseName(attributeOrEmpty(info, "srcFile")), info);
         }
     }
-    stepPast(context.uidCounter);
+    ++context.uidCounter;
     for (xmlNodePtr goal : queryElements(document, "ad", uri, "//ad:Goal")) {
         raiseTo(context.goalIdCounter, readDecimal(attributeOrEmpty(goal, "id").c_str()));
         raiseTo(context.goalVariableCounter,
                 readDecimal(goalVariableNumber(attributeOrEmpty(goal, "varName")).c_str()));
     }
-    stepPast(context.goalIdCounter);
-    stepPast(context.goalVariableCounter);
+    ++context.goalIdCounter;
+    ++context.goalVariableCounter;
 }
 
-void mergeLaterDatabank(FolderMergeState& state, xmlDocPtr databank)
+int mergeLaterDatabank(FolderMergeState& state, xmlDocPtr databank)
 {
     MergeContext& context = mergeContext();
     xmlDocPtr merged = context.mergedDatabank.get();
@@ -285,11 +311,15 @@ void mergeLaterDatabank(FolderMergeState& state, xmlDocPtr databank)
         }
         for (xmlNodePtr part = firstElement(data); part != nullptr; part = nextElement(part)) {
             if (isElementNamed(part, "Subsystem")) {
-                mergeSubsystem(state, part);
+                if (!mergeSubsystem(state, part)) {
+                    return -1;
+                }
             } else if (isElementNamed(part, "TestCases")) {
                 for (xmlNodePtr item = firstElement(part); item != nullptr;
                      item = nextElement(item)) {
-                    mergeItem(state, item);
+                    if (!mergeItem(state, item)) {
+                        return -1;
+                    }
                 }
             }
         }
@@ -327,4 +357,5 @@ void mergeLaterDatabank(FolderMergeState& state, xmlDocPtr databank)
     for (xmlNodePtr item : state.newItems) {
         indexItem(context.itemIndex, xmlAddChild(mergedItems, xmlDocCopyNode(item, merged, 1)));
     }
+    return 0;
 }

@@ -34,16 +34,19 @@ void printMismatchWarning(const std::set<std::string>& sources)
     printError(text);
 }
 
+// For a later folder's step that stopped for want of a number.
+int printUnnumbered(const std::string& folder, const FolderMergeState& state)
+{
+    return printError("Cannot merge report folder " + folder + ": no free number is left for its " +
+                      state.unnumbered + ".");
+}
+
 } // namespace
 
 int mergeReportFolder(const std::string& folder)
 {
     if (folder.empty()) {
         return -1;
-    }
-    if (isMergeTarget(folder)) {
-        return printError("Cannot merge report folder " + folder +
-                          ": it is the base folder of this merge, whose files the merge replaces.");
     }
     const std::string folderTemp = folder + "/tmp";
     const std::string databankPath = normalizePath(folderTemp + "/GlobalAnaDBDesc.xml");
@@ -76,17 +79,16 @@ int mergeReportFolder(const std::string& folder)
     if (!context.mergedDatabank) {
         adoptFirstDatabank(std::move(documents[0]), std::move(documents[1]),
                            std::move(documents[2]));
-        if (copyFileAtomically(metaInfosPath, getMetaInfosPath()) != 1) {
-            return printError("Failed to read data from file " + metaInfosPath +
-                              ", cannot merge coverage information. ");
-        }
+        context.metaInfosSource = metaInfosPath;
         adoptFirstLineFiles(infoPath, coveragePath);
         adoptFirstReportFiles(folderTemp);
         return 0;
     }
 
     FolderMergeState state;
-    mergeLaterDatabank(state, documents[0].get());
+    if (mergeLaterDatabank(state, documents[0].get()) < 0) {
+        return printUnnumbered(folder, state);
+    }
     for (const auto& count : state.folderItemCounts) {
         const auto known = context.itemCounts.find(count.first);
         if (known == context.itemCounts.end()) {
@@ -97,13 +99,38 @@ int mergeReportFolder(const std::string& folder)
     }
     mergeLaterAnnoInfo(state, documents[1].get(), folderTemp);
     mergeLaterNotInstrumented(documents[2].get());
-    mergeLaterLineFiles(state, infoPath, coveragePath);
+    if (mergeLaterLineFiles(state, infoPath, coveragePath) < 0) {
+        return printUnnumbered(folder, state);
+    }
     return context.mismatchedSources.empty() ? 0 : 2;
+}
+
+int copyMergedInputs()
+{
+    MergeContext& context = mergeContext();
+    if (!context.metaInfosSource.empty() &&
+        copyFileAtomically(context.metaInfosSource, getMetaInfosPath()) != 1) {
+        return printError("Failed to read data from file " + context.metaInfosSource +
+                          ", cannot merge coverage information. ");
+    }
+    // Copying replaces a file of D only once the copy is whole.
+    for (const auto& copy : context.reportCopies) {
+        copyFileAtomically(copy.first, copy.second);
+    }
+    return 0;
 }
 
 int mergeCoverageReports()
 {
     MergeContext& context = mergeContext();
+    // Every folder is checked before the first one is read: a refused merge leaves D as it was.
+    for (const std::string& folder : context.reportFolders) {
+        if (!folder.empty() && isMergeTarget(folder)) {
+            return printError(
+                "Cannot merge report folder " + folder +
+                ": it is the base folder of this merge, whose files the merge replaces.");
+        }
+    }
     int result = 0;
     for (const std::string& folder : context.reportFolders) {
         const int merged = mergeReportFolder(folder);
@@ -117,6 +144,9 @@ int mergeCoverageReports()
     if (!context.mergedDatabank) {
         // Saving would replace the files of D with empty ones.
         return printError("No report folder could be merged.");
+    }
+    if (copyMergedInputs() < 0) {
+        return -1;
     }
     if (!context.mismatchedSources.empty()) {
         xmlNodePtr list = xmlNewNode(nullptr, BAD_CAST "NotMatchingSources");

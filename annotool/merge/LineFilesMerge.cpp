@@ -56,20 +56,25 @@ std::int64_t testCaseNumber(const std::string& field)
     return std::strtoll(field.c_str(), nullptr, 10);
 }
 
-// The number after number, which stays at the top of the range.
-std::int64_t nextNumber(std::int64_t number)
+// Moves the test-case counter to the number after number; past the top of the range no number
+// is left.
+void moveCounterPast(MergeContext& context, std::int64_t number)
 {
-    return number < INT64_MAX ? number + 1 : number;
+    if (number == INT64_MAX) {
+        context.testCaseCounterPastEnd = true;
+    } else {
+        context.testCaseCounter = number + 1;
+    }
 }
 
 // Hands take every line of the test-case mapping at path that holds "TESTCASE", as read (with its
 // line end), with the fields of the line without its line end. Nothing when the file cannot be
-// opened.
-template <typename Take> void forEachTestCaseLine(const std::string& path, Take take)
+// opened. Stops at the first line for which take returns false; false then.
+template <typename Take> bool forEachTestCaseLine(const std::string& path, Take take)
 {
     InputFile mapping = openInput(path);
     if (!mapping) {
-        return;
+        return true;
     }
     std::string line;
     while (readLine(mapping.get(), line) != 0) {
@@ -78,8 +83,11 @@ template <typename Take> void forEachTestCaseLine(const std::string& path, Take 
         }
         std::string fields[3];
         mappingFields(std::string(withoutLineEnd(line)), fields);
-        take(line, fields);
+        if (!take(line, fields)) {
+            return false;
+        }
     }
+    return true;
 }
 
 } // namespace
@@ -93,8 +101,9 @@ void adoptFirstLineFiles(const std::string& infoPath, const std::string& coverag
         if (number > context.testCaseCounter) {
             context.testCaseCounter = number;
         }
+        return true;
     });
-    context.testCaseCounter = nextNumber(context.testCaseCounter);
+    moveCounterPast(context, context.testCaseCounter);
     std::string line;
     if (InputFile dump = openInput(coveragePath)) {
         while (readLine(dump.get(), line) != 0) {
@@ -103,22 +112,30 @@ void adoptFirstLineFiles(const std::string& infoPath, const std::string& coverag
     }
 }
 
-void mergeLaterLineFiles(FolderMergeState& state, const std::string& infoPath,
-                         const std::string& coveragePath)
+int mergeLaterLineFiles(FolderMergeState& state, const std::string& infoPath,
+                        const std::string& coveragePath)
 {
     MergeContext& context = mergeContext();
-    forEachTestCaseLine(infoPath, [&](const std::string&, std::string fields[3]) {
-        const std::int64_t number = testCaseNumber(fields[2]);
-        if (number >= context.testCaseCounter) {
-            context.testCaseCounter = nextNumber(number);
-        } else {
-            const std::string renumbered = std::to_string(context.testCaseCounter);
-            state.testCaseNumberMap[fields[2]] = renumbered;
-            fields[2] = renumbered;
-            context.testCaseCounter = nextNumber(context.testCaseCounter);
-        }
-        context.testCaseLines.append(fields[0] + " " + fields[1] + " " + fields[2] + "\n");
-    });
+    const bool numbered =
+        forEachTestCaseLine(infoPath, [&](const std::string&, std::string fields[3]) {
+            const std::int64_t number = testCaseNumber(fields[2]);
+            if (!context.testCaseCounterPastEnd && number >= context.testCaseCounter) {
+                moveCounterPast(context, number);
+            } else if (context.testCaseCounterPastEnd) {
+                state.unnumbered = "test case " + fields[2];
+                return false;
+            } else {
+                const std::string renumbered = std::to_string(context.testCaseCounter);
+                state.testCaseNumberMap[fields[2]] = renumbered;
+                fields[2] = renumbered;
+                moveCounterPast(context, context.testCaseCounter);
+            }
+            context.testCaseLines.append(fields[0] + " " + fields[1] + " " + fields[2] + "\n");
+            return true;
+        });
+    if (!numbered) {
+        return -1;
+    }
     if (InputFile dump = openInput(coveragePath)) {
         std::string line;
         std::string rewritten;
@@ -158,4 +175,5 @@ void mergeLaterLineFiles(FolderMergeState& state, const std::string& infoPath,
             context.coverageLines.append(rewritten);
         }
     }
+    return 0;
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <libxml/tree.h>
@@ -52,13 +53,21 @@ struct MergeContext
     std::map<std::string, std::int32_t> itemCounts;
     std::map<std::string, std::string> copiedReports;
     std::set<std::string> mismatchedSources;
-    std::int32_t subsystemCounter = 1;
-    std::int32_t uidCounter = 1;
-    std::int32_t goalIdCounter = 1;
+    // The next free numbers. The numbers themselves are 32 bits; a counter one past that range
+    // says that no number is left.
+    std::int64_t subsystemCounter = 1;
+    std::int64_t uidCounter = 1;
+    std::int64_t goalIdCounter = 1;
     // Goal variable numbers are counted apart from goal ids: within a unit they can differ.
-    std::int32_t goalVariableCounter = 1;
+    std::int64_t goalVariableCounter = 1;
     // 64 bits: harnesses may number test cases beyond 32 bits, and the counter moves past them.
     std::int64_t testCaseCounter = 0;
+    // The counter moved past the largest 64-bit number: no test-case number is left.
+    bool testCaseCounterPastEnd = false;
+    // Copied into D only once every folder is merged, so that a merge that stops before leaves
+    // D as it was: the first folder's meta information and the report copies (source, target).
+    std::string metaInfosSource;
+    std::vector<std::pair<std::string, std::string>> reportCopies;
     MergedItemIndex itemIndex;
     std::unordered_set<std::string> subsystemPaths; // tlPath of every merged subsystem
 };
@@ -75,6 +84,8 @@ struct FolderMergeState
     std::map<std::string, std::int32_t> folderItemCounts;
     std::vector<xmlNodePtr> newSubsystems;
     std::vector<xmlNodePtr> newItems;
+    // What could not be given a number ("subsystem ss4"), set when a step fails for want of one.
+    std::string unnumbered;
 };
 
 MergeContext& mergeContext();

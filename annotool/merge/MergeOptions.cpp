@@ -3,6 +3,7 @@
 #include "MergeContext.h"
 #include "MergeSteps.h"
 
+#include "AnnotationContext.h"
 #include "ErrorPrint.h"
 #include "ModeEntryPoints.h"
 #include "PipelineXml.h"
@@ -87,5 +88,13 @@ int readMergeOptions()
     if (context.reportFolders.empty()) {
         return 0;
     }
-    return createReportFolders() == 1 ? 1 : -1;
+    if (createReportFolders() != 1) {
+        return -1;
+    }
+    // Merges and units of one base folder share D's files: one at a time, and what a stopped
+    // merge left is put right first.
+    if (lockTempFolder() < 0 || recoverKeptData() < 0) {
+        return -1;
+    }
+    return 1;
 }

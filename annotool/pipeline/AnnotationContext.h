@@ -77,9 +77,9 @@ std::string buildToolCallScript(const std::string& toolName, const std::string& 
 // The text of call6_goaldef.sh for the current run.
 std::string buildGoalDefinitionScript();
 
-// Makes units annotated at the same time in one base folder wait for each other: an exclusive
-// lock on D/annotool.lock, held until the process ends; then puts back a global file whose
-// in-place append a stopped run left half-written. 0, or -1 after a message.
+// Makes runs in one base folder (units annotated, merges, -zft runs) wait for each other: an
+// exclusive lock on D/annotool.lock, held until the process ends; then puts back a global file
+// whose in-place append a stopped run left half-written. 0, or -1 after a message.
 int lockTempFolder();
 
 // Puts S.bak back over S after a failure once goalgen has run on S; a no-op otherwise.

@@ -1,4 +1,4 @@
-// The lock that makes units annotated at the same time in one base folder wait for each other.
+// The lock that makes runs at the same time in one base folder wait for each other.
 #include "AnnotationContext.h"
 #include "GlobalFileIndex.h"
 
@@ -37,7 +37,10 @@ int lockTempFolder()
     }
     held.insert(path);
     // A run stopped while appending in place left its record: the file goes back to before.
-    finishInterruptedAppend(getGlobalAnnoInfoPath());
-    finishInterruptedAppend(getGlobalAnaDBDescPath());
+    // (-zft sets no report paths: it touches no global file.)
+    if (!getGlobalAnnoInfoPath().empty()) {
+        finishInterruptedAppend(getGlobalAnnoInfoPath());
+        finishInterruptedAppend(getGlobalAnaDBDescPath());
+    }
     return 0;
 }

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -175,6 +178,70 @@ int runWithFileSizeLimit(const std::function<int()>& step, long limit, std::stri
         return -100;
     }
     return WEXITSTATUS(status) - 100;
+}
+
+namespace {
+
+// True when /proc/locks shows a request waiting for a lock on the file with this inode.
+bool someoneWaitsFor(ino_t inode)
+{
+    std::FILE* locks = std::fopen("/proc/locks", "r");
+    if (locks == nullptr) {
+        throw std::runtime_error("cannot read /proc/locks");
+    }
+    // "1: -> FLOCK  ADVISORY  WRITE 1234 fe:00:56789 0 EOF"
+    const std::string key = ":" + std::to_string(inode) + " ";
+    bool waiting = false;
+    char line[512];
+    while (!waiting && std::fgets(line, sizeof line, locks) != nullptr) {
+        const std::string text = line;
+        waiting = text.find("->") != std::string::npos && text.find(key) != std::string::npos;
+    }
+    std::fclose(locks);
+    return waiting;
+}
+
+}  // namespace
+
+int runWhileLocked(const std::string& lockPath, const std::function<int()>& run, bool& waited,
+                   const std::function<void()>& whileWaiting)
+{
+    waited = false;
+    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    struct stat status;
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0 || ::fstat(lock, &status) != 0) {
+        throw std::runtime_error("cannot lock " + lockPath);
+    }
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The inherited descriptor would hold the lock for the child as well.
+        ::close(lock);
+        const int result = run();
+        std::fflush(nullptr);
+        ::_exit(result);
+    }
+    int ended = 0;
+    bool done = child < 0;
+    while (!done) {
+        const pid_t got = ::waitpid(child, &ended, WNOHANG);
+        done = got == child || (got < 0 && errno != EINTR);
+        if (!done && someoneWaitsFor(status.st_ino)) {
+            waited = true;
+            if (whileWaiting) {
+                whileWaiting();
+            }
+            break;
+        }
+        if (!done) {
+            ::usleep(2000);
+        }
+    }
+    ::close(lock);
+    if (child < 0 || (!done && ::waitpid(child, &ended, 0) != child) || !WIFEXITED(ended)) {
+        return -100;
+    }
+    return WEXITSTATUS(ended);
 }
 
 }  // namespace testsupport

@@ -43,6 +43,14 @@ std::string ownFolder();
 // with what it printed on standard error.
 int runWithFileSizeLimit(const std::function<int()>& step, long limit, std::string& errors);
 
+// Runs run (which starts the program under test and returns its status) in a child process while
+// this process holds an exclusive flock on lockPath. Once /proc/locks shows a process waiting for
+// that lock, whileWaiting is called (if given) and the lock is released. waited says whether that
+// happened before the child ended. Returns run's result as an exit status (0 to 255), or -100 when
+// the child did not end normally.
+int runWhileLocked(const std::string& lockPath, const std::function<int()>& run, bool& waited,
+                   const std::function<void()>& whileWaiting = nullptr);
+
 }  // namespace testsupport
 
 #endif

@@ -231,6 +231,22 @@ TEST_F(FormalRun, CFileInCygwinEnvironment)
               readFile(work + "/call_zftci.sh"));
 }
 
+// Another run in the same base folder holds the lock: this one waits, touching nothing, and then
+// runs as usual.
+TEST_F(FormalRun, RunsInOneBaseFolderWaitForEachOther)
+{
+    const std::string source = base_ + "/src/level.c";
+    writeFile(source, kLevelC);
+    ASSERT_EQ(0, mkdir((base_ + "/tmp").c_str(), 0755));
+    bool waited = false;
+    const int status = testsupport::runWhileLocked(
+        base_ + "/tmp/annotool.lock", [&] { return annotate(base_, source, base_).status; }, waited,
+        [&] { EXPECT_EQ(kLevelC, readFile(source)); });
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(0, status);
+    EXPECT_EQ(instrumented(source, kLevelC), readFile(source));
+}
+
 const char* const kSource = "int unit_value(int x) { return x + 1; }\n";
 
 struct FailureCase
@@ -560,6 +576,51 @@ TEST_P(FormalFailures, MessageStatusAndUntouchedSource)
     EXPECT_EQ(text, readFile(source));
     if (!backup.empty()) {
         EXPECT_EQ(backup, readFile(source + ".bak"));
+    }
+}
+
+// S and the function list are lines of zftci's argument file: a line break in either is refused
+// before anything is written.
+TEST(FormalRefusals, LineBreakInSourceOrFunctionList)
+{
+    struct Case
+    {
+        const char* name;
+        std::string sourceName;
+        std::string sourceAttribute;
+        std::string functionList;
+        std::string message;
+    } cases[] = {
+        {"source", "un\nit.c", "un&#10;it.c", "FctList.xml",
+         "Invalid source file name {S}, a line break or other control character is not "
+         "allowed.\n"},
+        {"function list", "unit.c", "unit.c", "Fct\nList.xml",
+         "Invalid function list file name {B}/Fct\nList.xml, a line break or other control "
+         "character is not allowed.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir top;
+        const std::string base = top.path() + "/base";
+        makeFolder(base);
+        makeFolder(base + "/src");
+        const std::string source = base + "/src/" + c.sourceName;
+        writeFile(source, kSource);
+        writeFile(base + "/ZTFAnnotationCfg.xml",
+                  settingsWith(kLinux, "<File relative_path=\"src\" tu_name=\"" +
+                                           c.sourceAttribute + "\" language=\"C\" id=\"u1\"/>"));
+        testsupport::ProcessOptions options;
+        options.folder = base;
+        const auto run =
+            runProcess({std::string(GOALCOV_BIN_DIR) + "/annotool", base, "-zft", "-cfg",
+                        "ZTFAnnotationCfg.xml", "-fct", c.functionList, source},
+                       options);
+        EXPECT_EQ(1, run.status);
+        const std::string message = replaceAll(replaceAll(c.message, "{B}", base), "{S}", source);
+        EXPECT_EQ(message + kReadSettingsFailed, run.err);
+        EXPECT_FALSE(fileExists(base + "/tmp"));
+        EXPECT_FALSE(fileExists(source + ".bak"));
+        EXPECT_EQ(kSource, readFile(source));
     }
 }
 

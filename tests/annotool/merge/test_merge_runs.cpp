@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,18 @@ std::string options(const std::vector<std::string>& entries)
 std::string file(const std::string& folder)
 {
     return "<File absolute_path='" + folder + "/ODCodeAnnotation.xml'/>";
+}
+
+// Every file below folder with its content, by path relative to folder.
+std::map<std::string, std::string> snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files[entry.path().string().substr(folder.size())] = readFile(entry.path().string());
+        }
+    }
+    return files;
 }
 
 class MergeRun : public ::testing::Test
@@ -331,6 +346,195 @@ TEST_F(MergeRun, KeptDataMergesAgain)
     testsupport::XmlDocument annotation(temp("GlobalAnnoInfo.xml"));
     annotation.bind("ca", BaseNamespaceUri);
     EXPECT_EQ(annotation.texts("//ca:Info/@uid"), (std::vector<std::string>{"TC1", "TC2", "TC3"}));
+}
+
+// A merge refused for one of its folders stops before it writes anything: D stays byte for byte
+// as the earlier merge left it. A number that cannot be given is not given twice.
+TEST_F(MergeRun, RefusedMergeLeavesTheBaseFolderAsItWas)
+{
+    const std::string top = std::to_string(INT32_MAX);
+    const std::string topTestCase = std::to_string(INT64_MAX);
+    writeReportFolder(folder("a_run"), {{"TC1", "a.c", 3, 1}}, "TESTCASE t0 1\n", "QEV_G1 1 1\n");
+    writeReportFolder(folder("run1"), {{"TC1", "a.c", 3, 1}}, "TESTCASE t1 1\n", "QEV_G1 1 1\n");
+    // Later folders whose new item or subsystem needs a number where none is left.
+    writeReportFolder(folder("run2"), {{"TC1", "b.c", 3, 1}}, "TESTCASE t2 1\n", "QEV_G1 1 1\n");
+    writeReportFolder(folder("a_top_testcase"), {{"TC1", "a.c", 3, 1}},
+                      "TESTCASE t1 " + topTestCase + "\n", "QEV_G1 1 " + topTestCase + "\n");
+    writeReportFolder(folder("a_top_uid"), {{"TC" + top, "a.c", 3, 1}}, "", "");
+    writeReportFolder(folder("a_top_goal"), {{"TC1", "a.c", 3, INT32_MAX}}, "", "");
+    writeReportFolder(folder("a_top_variable"), {{"TC1", "a.c", 3, 1}}, "", "");
+    const std::string variable = folder("a_top_variable") + "/tmp/GlobalAnaDBDesc.xml";
+    writeFile(variable,
+              testsupport::replaceAll(readFile(variable), "'QEV_G1'", "'QEV_G" + top + "'"));
+    writeReportFolder(folder("a_top_subsystem"), {{"TC1", "a.c", 3, 1}}, "", "");
+    const std::string subsystem = folder("a_top_subsystem") + "/tmp/GlobalAnaDBDesc.xml";
+    writeFile(subsystem, testsupport::replaceAll(readFile(subsystem), "'ss1'", "'ss" + top + "'"));
+    writeReportFolder(folder("z_run"), {{"TC1", "c.c", 3, 1}}, "", "");
+    const std::string path = folder("z_run") + "/tmp/GlobalAnaDBDesc.xml";
+    writeFile(path, testsupport::replaceAll(readFile(path), "'m/f'", "'m/g'"));
+
+    ASSERT_EQ(merge({file(folder("run1"))}).status, 0);
+    const std::map<std::string, std::string> earlier = snapshot(base_ + "/tmp");
+    const std::string refused = "Cannot merge report folder ";
+    const std::string noNumber = ": no free number is left for its ";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> folders;
+        std::string errors;
+    } cases[] = {
+        {"the merge's own base folder after a run folder",
+         {folder("a_run"), base_},
+         refused + base_ +
+             ": it is the base folder of this merge, whose files the merge replaces.\n"},
+        {"test case",
+         {folder("a_top_testcase"), folder("run2")},
+         refused + folder("run2") + noNumber + "test case 1.\n"},
+        {"coverage item uid",
+         {folder("a_top_uid"), folder("run2")},
+         refused + folder("run2") + noNumber + "coverage item TC1.\n"},
+        {"goal id",
+         {folder("a_top_goal"), folder("run2")},
+         refused + folder("run2") + noNumber + "goal 1.\n"},
+        {"goal variable",
+         {folder("a_top_variable"), folder("run2")},
+         refused + folder("run2") + noNumber + "goal variable QEV_G1.\n"},
+        {"subsystem",
+         {folder("a_top_subsystem"), folder("z_run")},
+         refused + folder("z_run") + noNumber + "subsystem ss1.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> entries;
+        for (const std::string& name : c.folders) {
+            entries.push_back(file(name));
+        }
+        const testsupport::ProcessResult run = merge(entries);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.err, c.errors + kAborting);
+        EXPECT_EQ(snapshot(base_ + "/tmp"), earlier);
+    }
+    // The highest numbers themselves can be merged when nothing needs one above them.
+    writeReportFolder(folder("z_top"), {{"TC1", "a.c", 3, 1}}, "TESTCASE tz " + topTestCase + "\n",
+                      "");
+    const testsupport::ProcessResult run = merge({file(folder("run1")), file(folder("z_top"))});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(temp("zocinfo.txt")), "TESTCASE t1 1\nTESTCASE tz " + topTestCase + "\n");
+}
+
+// A kept file that cannot be written fails the merge, and the kept folder stays the earlier
+// merge's whole set.
+TEST_F(MergeRun, KeptDataThatCannotBeWrittenFailsTheMerge)
+{
+    writeReportFolder(folder("run1"), {{"TC1", "a.c", 3, 1}}, "TESTCASE t1 1\n", "QEV_G1 1 1\n");
+    writeReportFolder(folder("run2"), {{"TC1", "a.c", 3, 1}}, "TESTCASE t2 1\n", "QEV_G1 2 1\n");
+    ASSERT_EQ(merge({file(folder("run1"))}).status, 0);
+    const std::string kept = temp("covreports/DataFiles");
+    const std::map<std::string, std::string> earlier = snapshot(kept);
+    // A report copy in D whose name leaves no room for the temporary file beside its kept copy.
+    const std::string name = "rc_" + std::string(245, 'x');
+    writeFile(temp(name), "copy\n");
+
+    const testsupport::ProcessResult run = merge({file(folder("run1")), file(folder("run2"))});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Failed to write file " + kept + ".new/tmp/" + name +
+                           "\nFailed to keep merged data in folder " + kept + "\n" + kAborting);
+    EXPECT_EQ(snapshot(kept), earlier);
+    EXPECT_FALSE(fileExists(kept + ".new"));
+    EXPECT_EQ(readFile(temp("zocinfo.txt")), "TESTCASE t1 1\nTESTCASE t2 2\n");
+}
+
+// A merge killed at any rename leaves the kept folder holding the earlier merge's set or the new
+// one, never a mix; the next merge puts everything right.
+TEST_F(MergeRun, KilledMergeLeavesOneWholeKeptSet)
+{
+    const std::string strace = "/usr/bin/strace";
+    if (testsupport::runProcess({strace, "-o", "/dev/null", "/bin/true"}).status != 0) {
+        GTEST_SKIP() << "strace cannot trace here";
+    }
+    writeReportFolder(folder("run1"), {{"TC1", "a.c", 3, 1}}, "TESTCASE t1 1\n", "QEV_G1 1 1\n");
+    writeReportFolder(folder("run2"), {{"TC1", "b.c", 3, 1}}, "TESTCASE t2 1\n", "QEV_G1 2 1\n");
+    writeReportFolder(folder("run3"), {{"TC1", "c.c", 3, 1}}, "TESTCASE t3 1\n", "QEV_G1 3 1\n");
+    ASSERT_EQ(merge({file(folder("run1")), file(folder("run2"))}).status, 0);
+    const std::string kept = temp("covreports/DataFiles");
+    const std::map<std::string, std::string> earlier = snapshot(kept);
+    const std::string saved = dir_ / "saved";
+    std::filesystem::copy(base_, saved, std::filesystem::copy_options::recursive);
+    const std::vector<std::string> entries = {file(folder("run1")), file(folder("run2")),
+                                              file(folder("run3"))};
+    ASSERT_EQ(merge(entries).status, 0);
+    const std::map<std::string, std::string> merged = snapshot(kept);
+    ASSERT_NE(merged, earlier);
+
+    // The sanitizer build's leak check cannot run under ptrace.
+    std::vector<std::string> environment;
+    std::string sanitizerOptions = "ASAN_OPTIONS=detect_leaks=0";
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (text.rfind("ASAN_OPTIONS=", 0) == 0) {
+            sanitizerOptions = text + ":detect_leaks=0";
+        } else {
+            environment.push_back(text);
+        }
+    }
+    environment.push_back(sanitizerOptions);
+    int trials = 0;
+    for (const char* call : {"rename", "renameat2"}) {
+        for (int k = 1;; ++k) {
+            SCOPED_TRACE(std::string(call) + " " + std::to_string(k));
+            std::filesystem::remove_all(base_);
+            std::filesystem::copy(saved, base_, std::filesystem::copy_options::recursive);
+            writeFile(base_ + "/options.xml", options(entries));
+            testsupport::ProcessOptions options;
+            options.folder = base_;
+            options.environment = &environment;
+            const testsupport::ProcessResult killed = testsupport::runProcess(
+                {strace, "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
+                 std::string("inject=") + call + ":signal=SIGKILL:when=" + std::to_string(k),
+                 tools_ + "/annotool", base_, "-merge", "options.xml", "EN"},
+                options);
+            if (killed.signal != SIGKILL && killed.status != 128 + SIGKILL) {
+                EXPECT_EQ(killed.status, 0) << killed.err;
+                EXPECT_EQ(snapshot(kept), merged);
+                break;
+            }
+            ++trials;
+            const std::map<std::string, std::string> left = snapshot(kept);
+            EXPECT_TRUE(left == earlier || left == merged);
+            // A copy into D stopped before its rename leaves its temporary file
+            // ("rc_a.c.tmpXXXXXX"), which the clean-up of leftover temporary files removes, not the
+            // merge.
+            for (const std::string& name : testsupport::folderEntries(base_ + "/tmp")) {
+                if (name.size() > 10 && name.compare(name.size() - 10, 4, ".tmp") == 0) {
+                    std::remove(temp(name).c_str());
+                }
+            }
+            ASSERT_EQ(merge(entries).status, 0);
+            EXPECT_EQ(snapshot(kept), merged);
+            EXPECT_FALSE(fileExists(kept + ".new"));
+        }
+    }
+    EXPECT_GT(trials, 10);
+}
+
+// A second merge into the same base folder waits until the first one has ended.
+TEST_F(MergeRun, MergesOfOneBaseFolderWaitForEachOther)
+{
+    writeReportFolder(folder("run1"), {{"TC1", "a.c", 3, 1}}, "TESTCASE t1 1\n", "QEV_G1 1 1\n");
+    writeReportFolder(folder("run2"), {{"TC1", "a.c", 3, 1}}, "TESTCASE t2 1\n", "QEV_G1 2 1\n");
+    ASSERT_EQ(merge({file(folder("run1"))}).status, 0);
+    const std::map<std::string, std::string> earlier = snapshot(base_ + "/tmp");
+    bool waited = false;
+    const int status = testsupport::runWhileLocked(
+        temp("annotool.lock"),
+        [&] {
+            return merge({file(folder("run1")), file(folder("run2"))}).status;
+        },
+        waited, [&] { EXPECT_EQ(snapshot(base_ + "/tmp"), earlier); });
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFile(temp("zocinfo.txt")), "TESTCASE t1 1\nTESTCASE t2 2\n");
 }
 
 } // namespace

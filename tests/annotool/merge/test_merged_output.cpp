@@ -14,7 +14,9 @@
 #include <libxml/parser.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <goalcov/xml_namespaces.h>
 
@@ -72,6 +74,39 @@ TEST(MergedOutput, FullDiskLeavesTheEarlierFiles)
 
 namespace {
 
+// What a merge stopped while replacing the kept data leaves, with and without folder exchange:
+// the next merge's recovery leaves one whole set under the kept name and nothing beside it.
+TEST(MergedOutput, StoppedReplacementOfKeptDataIsPutRight)
+{
+    struct Case
+    {
+        const char* name;
+        std::map<std::string, std::string> folders; // suffix of DataFiles to its set
+        const char* kept;                           // the set kept afterwards, "" for none
+    } cases[] = {
+        {"new set unfinished", {{"", "earlier"}, {".new", "unfinished"}}, "earlier"},
+        {"first merge unfinished", {{".new", "unfinished"}}, ""},
+        {"after the exchange", {{"", "new"}, {".new", "earlier"}}, "new"},
+        {"between two renames", {{".old", "earlier"}, {".new", "new"}}, "new"},
+        {"after two renames", {{"", "new"}, {".old", "earlier"}}, "new"},
+        {"only the earlier set moved", {{".old", "earlier"}}, "earlier"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        storeTempDirectory(dir.path());
+        const std::string kept = dir / "covreports/DataFiles";
+        for (const auto& folder : c.folders) {
+            std::filesystem::create_directories(kept + folder.first + "/tmp");
+            testsupport::writeFile(kept + folder.first + "/coverage.txt", folder.second);
+        }
+        EXPECT_EQ(recoverKeptData(), 0);
+        EXPECT_EQ(testsupport::readFile(kept + "/coverage.txt"), c.kept);
+        EXPECT_EQ(testsupport::folderEntries(dir / "covreports"),
+                  std::vector<std::string>(*c.kept ? 1 : 0, "DataFiles"));
+    }
+}
+
 // Report copy names come from a report folder's own data: a name that climbs out of the folder
 // is refused, the others are copied into D.
 TEST(MergedOutput, ReportCopiesStayInsideTheTemporaryFolder)
@@ -92,6 +127,7 @@ TEST(MergedOutput, ReportCopiesStayInsideTheTemporaryFolder)
 
     testing::internal::CaptureStderr();
     adoptFirstReportFiles(folderTemp);
+    EXPECT_EQ(copyMergedInputs(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Report copy name leaves the temporary folder, not copied: ../secret.c\n"
               "Report copy name leaves the temporary folder, not copied: /etc/passwd\n");
