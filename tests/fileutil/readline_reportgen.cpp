@@ -245,9 +245,10 @@ TEST(ReportgenLineBlockReader, PassesOverALongLineInOneBlock)
             return judgeByMeaning(text);
         };
         const std::string content = "before\n" + junk + end + after + "\nlast\n";
-        EXPECT_EQ(blockRecords(content, block, judge), meaningOf(readLineRecords(content)));
-        EXPECT_EQ(blockRecords(content, block, judge).size(), 3u);
-        EXPECT_EQ(judged, (std::vector<size_t>{block, block}));
+        const std::vector<std::string> records = blockRecords(content, block, judge);
+        EXPECT_EQ(records, meaningOf(readLineRecords(content)));
+        EXPECT_EQ(records.size(), 3u);
+        EXPECT_EQ(judged, std::vector<size_t>{block});
         judged.clear();
         EXPECT_EQ(blockRecords("before\n" + junk, block, judge),
                   std::vector<std::string>{"before"});
