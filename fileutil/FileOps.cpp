@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -668,37 +671,77 @@ constexpr size_t kLinePiece = 99;
 
 }  // namespace
 
-LineBlockReader::LineBlockReader(FILE* stream, size_t blockSize)
-    : stream_(stream), buffer_(blockSize > 0 ? blockSize : 1), atEnd_(stream == nullptr)
+void LineBlockReader::Release::operator()(char* block) const
 {
+    std::free(block);
+}
+
+LineBlockReader::LineBlockReader(FILE* stream, size_t blockSize)
+    : stream_(stream), blockSize_(blockSize > 0 ? blockSize : 1), atEnd_(stream == nullptr)
+{
+    if (stream_ != nullptr) {
+        buffer_.reset(static_cast<char*>(std::malloc(blockSize_)));
+        if (!buffer_) {
+            throw std::bad_alloc();
+        }
+        capacity_ = blockSize_;
+    }
+}
+
+void LineBlockReader::judgeLongLines(std::function<LongLine(std::string_view text)> judge)
+{
+    judge_ = std::move(judge);
+}
+
+void LineBlockReader::findReturn()
+{
+    const void* found = std::memchr(buffer_.get() + begin_, '\r', end_ - begin_);
+    nextReturn_ =
+        found ? static_cast<size_t>(static_cast<const char*>(found) - buffer_.get()) : end_;
 }
 
 void LineBlockReader::refill()
 {
     if (nextReturn_ < begin_) {
-        const void* found = std::memchr(buffer_.data() + begin_, '\r', end_ - begin_);
-        nextReturn_ = found ? static_cast<size_t>(static_cast<const char*>(found) - buffer_.data())
-                            : end_;
+        findReturn();
     }
-    // Keep the unfinished line; a line longer than the buffer makes the buffer grow.
-    if (begin_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-        end_ -= begin_;
-        nextReturn_ -= begin_;
-        begin_ = 0;
+    // Keep the unfinished line, behind the first bytes of a line being cut.
+    const size_t front = cut_ ? cutLength_ : 0;
+    if (begin_ > front) {
+        std::memmove(buffer_.get() + front, buffer_.get() + begin_, end_ - begin_);
+        end_ -= begin_ - front;
+        nextReturn_ -= begin_ - front;
+        feedsSearched_ = feedsSearched_ > begin_ ? feedsSearched_ - (begin_ - front) : front;
+        begin_ = front;
     }
-    if (end_ == buffer_.size()) {
-        buffer_.resize(buffer_.size() * 2);
+    // Grown for a long line, the buffer goes back to one block once that line is done. realloc
+    // rather than a copy: a big block is remapped, so a long line is held once, not twice.
+    size_t wanted = capacity_;
+    if (capacity_ > blockSize_ && end_ < blockSize_) {
+        wanted = blockSize_;
+    } else if (end_ == capacity_) {
+        wanted = capacity_ + std::max(capacity_ / 2, blockSize_);
     }
-    const size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);
+    if (wanted != capacity_) {
+        char* moved = static_cast<char*>(std::realloc(buffer_.get(), wanted));
+        if (moved == nullptr) {
+            throw std::bad_alloc();
+        }
+        buffer_.release();
+        buffer_.reset(moved);
+        capacity_ = wanted;
+    }
+    // At most a block at a time: what follows a long line is handed out block by block as usual.
+    const size_t room = std::min(capacity_ - end_, blockSize_);
+    const size_t got = std::fread(buffer_.get() + end_, 1, room, stream_);
     if (got == 0) {
         atEnd_ = true;
         return;
     }
     // A carriage return not found before the new bytes may be among them.
     if (nextReturn_ >= end_) {
-        const void* found = std::memchr(buffer_.data() + end_, '\r', got);
-        nextReturn_ = found ? static_cast<size_t>(static_cast<const char*>(found) - buffer_.data())
+        const void* found = std::memchr(buffer_.get() + end_, '\r', got);
+        nextReturn_ = found ? static_cast<size_t>(static_cast<const char*>(found) - buffer_.get())
                             : end_ + got;
     }
     end_ += got;
@@ -706,12 +749,16 @@ void LineBlockReader::refill()
 
 bool LineBlockReader::splitLine(size_t& next, std::string_view& line)
 {
-    const char* data = buffer_.data();
-    const void* feed = std::memchr(data + begin_, '\n', end_ - begin_);
+    const char* data = buffer_.get();
+    // A long line is searched for its line feed once, not again after every block read.
+    const size_t from = std::max(begin_, feedsSearched_);
+    const void* feed = std::memchr(data + from, '\n', end_ - from);
+    if (feed == nullptr) {
+        feedsSearched_ = end_;
+    }
     const size_t feedAt = feed ? static_cast<size_t>(static_cast<const char*>(feed) - data) : end_;
     if (nextReturn_ < begin_) {
-        const void* found = std::memchr(data + begin_, '\r', end_ - begin_);
-        nextReturn_ = found ? static_cast<size_t>(static_cast<const char*>(found) - data) : end_;
+        findReturn();
     }
     if (nextReturn_ < feedAt) {
         // The line ends with the piece that holds the carriage return; what follows that piece
@@ -745,10 +792,68 @@ bool LineBlockReader::splitLine(size_t& next, std::string_view& line)
     return true;
 }
 
+void LineBlockReader::startPassingOver(bool cut, size_t cutLength)
+{
+    passing_ = true;
+    cut_ = cut;
+    cutLength_ = cut ? cutLength : 0;
+    // The cut bytes stay where they are; the rest is read on behind them.
+    begin_ += cutLength_;
+    passed_ = cutLength_;
+    passEnd_ = SIZE_MAX;
+}
+
+bool LineBlockReader::passOver()
+{
+    const char* data = buffer_.get();
+    const size_t available = end_ - begin_;
+    // The line ends where readLine's piece with its first carriage return ends, or earlier at a
+    // line feed; pieces are counted from the line's start.
+    if (passEnd_ == SIZE_MAX) {
+        if (const void* found = std::memchr(data + begin_, '\r', available)) {
+            const size_t at =
+                passed_ + static_cast<size_t>(static_cast<const char*>(found) - (data + begin_));
+            passEnd_ = (at / kLinePiece + 1) * kLinePiece;
+        }
+    }
+    const size_t left = passEnd_ == SIZE_MAX ? available : std::min(available, passEnd_ - passed_);
+    if (const void* feed = std::memchr(data + begin_, '\n', left)) {
+        begin_ = static_cast<size_t>(static_cast<const char*>(feed) - data) + 1;
+        return true;
+    }
+    if (passEnd_ != SIZE_MAX && passEnd_ - passed_ <= available) {
+        begin_ += passEnd_ - passed_;
+        return true;
+    }
+    passed_ += available;
+    begin_ = end_;
+    return false;
+}
+
 bool LineBlockReader::nextLines(std::vector<std::string_view>& lines)
 {
     lines.clear();
     for (;;) {
+        if (passing_) {
+            const bool ended = passOver();
+            if (!ended && !atEnd_) {
+                refill();
+                continue;
+            }
+            passing_ = false;
+            // A cut line counts only when it has an end: at the end of the stream, only a
+            // carriage return gives it one.
+            if (cut_ && (ended || passEnd_ != SIZE_MAX)) {
+                lines.emplace_back(buffer_.get(), cutLength_);
+            }
+            cut_ = false;
+            cutLength_ = 0;
+            if (!ended) {
+                return !lines.empty();
+            }
+            feedsSearched_ = begin_;
+            findReturn();
+        }
         size_t next = 0;
         std::string_view line;
         while (begin_ < end_ && splitLine(next, line)) {
@@ -760,6 +865,16 @@ bool LineBlockReader::nextLines(std::vector<std::string_view>& lines)
         }
         if (atEnd_) {
             return false;
+        }
+        if (judge_ && begin_ == 0 && end_ == capacity_) {
+            const size_t textEnd = std::min(nextReturn_, end_);
+            const std::string_view text(buffer_.get(), textEnd);
+            const LongLine verdict = judge_(text);
+            if (verdict.action != LongLine::Keep) {
+                startPassingOver(verdict.action == LongLine::Cut,
+                                 std::min(verdict.length, text.size()));
+                continue;
+            }
         }
         // At the end of the stream the unfinished line is looked at once more: a carriage
         // return still ends it.

@@ -1,14 +1,46 @@
 #include "CoverageInputReaders.h"
 
+#include <algorithm>
 #include <vector>
-
-#include <FileUtil.h>
 
 #include "Counting.h"
 
 namespace {
 
 const std::string_view mappingWord = "TESTCASE ";
+
+using LongLine = LineBlockReader::LongLine;
+
+// A mapping line too long for the reader's buffer, by its text so far: what follows its key
+// changes nothing, and a line that does not open with the word is ignored.
+LongLine judgeMappingLine(std::string_view text) {
+    const size_t opening = std::min(text.size(), mappingWord.size());
+    if (text.substr(0, opening) != mappingWord.substr(0, opening))
+        return {LongLine::PassOver, 0};
+    const size_t nameEnd = text.find(' ', mappingWord.size());
+    if (nameEnd == std::string_view::npos)
+        return {};
+    const size_t keyEnd = text.find(' ', nameEnd + 1);
+    return keyEnd == std::string_view::npos ? LongLine{} : LongLine{LongLine::Cut, keyEnd};
+}
+
+// A dump line too long for the reader's buffer, by its text so far. Its name, once complete, or
+// longer than every goal's, tells whether a goal holds it; a key longer than every mapped key
+// names no test case, which the line cut before its key says as well.
+LongLine judgeDumpLine(std::string_view text, const CoverageLineReader& reader) {
+    const size_t nameEnd = text.find(' ');
+    if (reader.knownGoalsOnly &&
+        (nameEnd == std::string_view::npos ? text.size() > reader.goalCoverages.longestKey()
+                                           : !reader.goalCoverages.find(text.substr(0, nameEnd))))
+        return {LongLine::PassOver, 0};
+    if (nameEnd == std::string_view::npos)
+        return {};
+    const size_t countEnd = text.find(' ', nameEnd + 1);
+    if (countEnd == std::string_view::npos ||
+        text.size() - countEnd - 1 <= reader.testcaseNames.longestKey())
+        return {};
+    return {LongLine::Cut, countEnd};
+}
 
 }  // namespace
 
@@ -61,8 +93,9 @@ void CoverageLineReader::apply(std::string_view line, size_t nameEnd, uint64_t n
     record.addHitCount(parseDecimalPrefix(rest.substr(0, countEnd)));
 }
 
-void readTestcaseMapping(FILE* stream, TestcaseNameMap& names) {
-    LineBlockReader reader(stream);
+void readTestcaseMapping(FILE* stream, TestcaseNameMap& names, size_t blockSize) {
+    LineBlockReader reader(stream, blockSize);
+    reader.judgeLongLines(judgeMappingLine);
     std::vector<std::string_view> lines;
     while (reader.nextLines(lines))
         for (std::string_view line : lines)
@@ -70,9 +103,10 @@ void readTestcaseMapping(FILE* stream, TestcaseNameMap& names) {
 }
 
 void readCoverageDump(FILE* stream, const TestcaseNameMap& names, GoalCoverageMap& coverages,
-                      bool knownGoalsOnly) {
+                      bool knownGoalsOnly, size_t blockSize) {
     CoverageLineReader reader{names, coverages, knownGoalsOnly};
-    LineBlockReader blocks(stream);
+    LineBlockReader blocks(stream, blockSize);
+    blocks.judgeLongLines([&reader](std::string_view text) { return judgeDumpLine(text, reader); });
     std::vector<std::string_view> lines;
     // In a big dump nearly every lookup misses the cache: each line's record is prefetched a few
     // lines before it is applied, so that the misses overlap.

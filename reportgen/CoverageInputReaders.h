@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <FileUtil.h>
+
 #include "GoalCoverage.h"
 
 // One mapping line "TESTCASE <name> <key>[ ...]": sets names[key] = name; other lines are ignored.
@@ -35,10 +37,16 @@ struct CoverageLineReader {
     bool keyLookedUp = false;
 };
 
-// Read every line of the stream, by readLine's rules but in large blocks; a null stream reads
-// nothing. knownGoalsOnly as in CoverageLineReader.
-void readTestcaseMapping(FILE* stream, TestcaseNameMap& names);
+// Read every line of the stream, by readLine's rules but in blocks of blockSize bytes; a null
+// stream reads nothing. knownGoalsOnly as in CoverageLineReader. A line longer than a block is
+// kept only as far as it can count: a mapping line that is no "TESTCASE " line, or a dump line
+// whose name no goal holds (knownGoalsOnly), is read on to its end without being kept; a line
+// that can count costs its length once, without what follows the key of a mapping line or the
+// count of a dump line whose key no mapped key is as long as.
+void readTestcaseMapping(FILE* stream, TestcaseNameMap& names,
+                         size_t blockSize = LineBlockReader::defaultBlockSize);
 void readCoverageDump(FILE* stream, const TestcaseNameMap& names, GoalCoverageMap& coverages,
-                      bool knownGoalsOnly = false);
+                      bool knownGoalsOnly = false,
+                      size_t blockSize = LineBlockReader::defaultBlockSize);
 
 #endif

@@ -4,6 +4,7 @@
 #ifndef REPORTGEN_FLAT_STRING_MAP_H
 #define REPORTGEN_FLAT_STRING_MAP_H
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -94,6 +95,7 @@ public:
         target->key.assign(key.data(), key.size());
         target->value = value;
         ++count;
+        longest = std::max(longest, key.size());
         return target->value;
     }
 
@@ -108,6 +110,8 @@ public:
 
     size_t size() const { return count; }
     bool empty() const { return count == 0; }
+    // The length of the longest key; a longer text is no key.
+    size_t longestKey() const { return longest; }
 
     // Calls visit(key, value) for every entry, in no particular order.
     template <typename Visit>
@@ -156,6 +160,7 @@ private:
     using SlotVector = std::vector<Slot, HugePageAllocator<Slot>>;
     SlotVector slots;
     size_t count = 0;
+    size_t longest = 0;
 };
 
 #endif

@@ -48,6 +48,7 @@ public:
     const std::string* find(std::string_view key) const;
     size_t size() const { return byKey.size(); }
     bool empty() const { return byKey.empty(); }
+    size_t longestKey() const { return byKey.longestKey(); }
 
 private:
     FlatStringMap<const std::string*> byKey;

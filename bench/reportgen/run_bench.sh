@@ -18,6 +18,14 @@
 #   JUNK=10000000 LINES=1000000 bench/reportgen/run_bench.sh
 #
 # (the awk baseline is left out when JUNK is set: it would hold every junk name).
+#
+# LONGLINE=<bytes> measures one long junk line instead of the timings: each round runs reportgen
+# on the plain dump, on the dump with that many letters appended without a line end, and on the
+# dump behind that many letters and a line end; it prints the peak memory of each (min and median
+# of ROUNDS), the difference to the plain run, and checks that all reports are byte-identical.
+# The case of the notes (needs about 4.5 GB of disk in the work folder):
+#
+#   LONGLINE=2147483648 bench/reportgen/run_bench.sh
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -32,6 +40,8 @@ testcases=${TESTCASES:-1000}
 lines=${LINES:-10000000}
 junk=${JUNK:-0}
 rounds=${ROUNDS:-3}
+longline=${LONGLINE:-0}
+case $longline in *[!0-9]*) echo "LONGLINE must be a number of bytes" >&2; exit 2 ;; esac
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGOALCOV_TESTS=OFF >/dev/null
 cmake --build "$build" -j3 --target reportgen >/dev/null
@@ -51,6 +61,56 @@ cd "$work"
 cat coverage.txt >/dev/null  # the same warm page cache for all runs
 set -- "$build/bin/reportgen" GlobalAnaDBDesc.xml MetaInfos.xml CovReport.xml coverage.txt \
     zocinfo.txt
+
+# Peak memory with one long junk line: the line must be passed over, not held.
+if [ "$longline" != 0 ]; then
+    echo "== one junk line of $longline bytes"
+    letters() { head -c "$longline" /dev/zero | tr '\0' j; }
+    trap 'rm -f "$work/coverage-end.txt" "$work/coverage-lf.txt"' EXIT
+    { cat coverage.txt; letters; } >coverage-end.txt
+    { letters; printf '\n'; cat coverage.txt; } >coverage-lf.txt
+    ls -l coverage-end.txt coverage-lf.txt
+    : >longline.times
+    round=0
+    while [ "$round" -lt "$rounds" ]; do
+        for variant in plain end lf; do
+            dump=coverage.txt report=CovReport.xml
+            [ "$variant" = plain ] || { dump=coverage-$variant.txt; report=CovReport-$variant.xml; }
+            ./measure "$variant" "$build/bin/reportgen" GlobalAnaDBDesc.xml MetaInfos.xml \
+                "$report" "$dump" zocinfo.txt >/dev/null 2>>longline.times
+        done
+        for variant in end lf; do
+            cmp CovReport.xml "CovReport-$variant.xml" || {
+                echo "round $((round + 1)): the report with the junk line ($variant) differs" >&2
+                exit 1
+            }
+        done
+        round=$((round + 1))
+    done
+    cat longline.times
+    echo "reports byte-identical in every round"
+    # min and median of a column of one variant's lines
+    minmed() { awk -v v="$1" -v c="$2" '$1 == v { print $c }' longline.times | sort -n | awk '
+        { t[NR] = $1 } END { m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
+        printf "%s %s\n", t[1], m }'; }
+    set -- $(minmed plain 5)
+    plain_median=$2
+    for variant in plain end lf; do
+        set -- $(minmed "$variant" 5)
+        peak_min=$1 peak_median=$2
+        set -- $(minmed "$variant" 2)
+        awk -v v="$variant" -v pm="$peak_min" -v pd="$peak_median" -v tm="$1" -v td="$2" \
+            -v bd="$plain_median" -v r="$rounds" 'BEGIN {
+            printf "%-5s over %d rounds: peak min %.1f MiB, median %.1f MiB", v, r, pm / 1024, pd / 1024
+            printf " (%+.1f MiB against plain); wall min %.2f s, median %.2f s\n", (pd - bd) / 1024, tm, td }'
+    done
+    awk '$1 != "plain" && $5 > p { p = $5 } $1 == "plain" && $5 > b { b = $5 } END {
+        printf "largest peak difference: %+.1f MiB (target <= 100)\n", (p - b) / 1024 }' longline.times
+    cd /
+    [ "${KEEP:-0}" = 1 ] || rm -rf "$work"
+    exit 0
+fi
+
 echo "== timings"
 ./measure "wc -l" wc -l coverage.txt >/dev/null
 [ "$junk" != 0 ] ||

@@ -11,6 +11,7 @@ namespace testsupport {
 struct ProcessResult {
     int status = -1;  // exit status, or -1 when the child did not exit normally
     int signal = 0;   // the signal that ended the child, else 0
+    long peakKiB = 0;  // the child's peak resident memory (of the test program before its exec too)
     std::string out;
     std::string err;
 };

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <FileUtil.h>
 
 #include "Counting.h"
 #include "CoverageInputReaders.h"
@@ -225,4 +229,125 @@ TEST(ReportgenDecimalPrefix, ReadsLikeAtoiIn64Bits) {
                 {"-9223372036854775808", min},     {"-99999999999999999999", min}};
     for (const Row& row : rows)
         EXPECT_EQ(parseDecimalPrefix(row.text), row.value) << '"' << row.text << '"';
+}
+
+namespace {
+
+// Every line readLine gives, one by one: what the block readers must amount to.
+std::vector<std::string> linesOf(const std::string& bytes) {
+    std::vector<std::string> lines;
+    readBytes(bytes, [&](FILE* stream) {
+        std::string line;
+        while (readLine(stream, line))
+            lines.push_back(line);
+    });
+    return lines;
+}
+
+GoalCoverageMap goalsQevG1AndG2() {
+    GoalCoverageMap coverages;
+    for (const char* goal : {"QEV_G1", "QEV_G2"})
+        coverages.findOrInsert(goal, GoalCoverage::placeholder());
+    return coverages;
+}
+
+void expectSameRecords(const GoalCoverageMap& actual, const GoalCoverageMap& expected,
+                       const std::string& what) {
+    EXPECT_EQ(actual.size(), expected.size()) << what;
+    expected.forEach([&](const std::string& goal, const GoalCoverage& record) {
+        const GoalCoverage* found = actual.find(goal);
+        ASSERT_NE(found, nullptr) << goal.substr(0, 20) << ' ' << what;
+        EXPECT_EQ(found->named(), record.named()) << goal.substr(0, 20) << ' ' << what;
+        EXPECT_EQ(found->hitCount(), record.hitCount()) << goal.substr(0, 20) << ' ' << what;
+        EXPECT_EQ(found->firstTestcaseName(), record.firstTestcaseName())
+            << goal.substr(0, 20) << ' ' << what;
+    });
+}
+
+const size_t longLength = (1 << 20) + 1000;
+
+}  // namespace
+
+// Lines longer than the reader's block: junk and names no goal holds are passed over, a key too
+// long for any mapped key is cut off, the lines around them count as ever; the result is that of
+// the same lines read one by one, in blocks of any size.
+TEST(ReportgenCoverageDump, LongLinesCountAsReadLineGivesThem) {
+    const std::string junk(longLength, 'j');
+    struct Row {
+        std::string bytes;
+        int64_t hits;           // of QEV_G1 when the databank's goals are QEV_G1 and QEV_G2
+        const char* firstName;  // of QEV_G1
+    } rows[] = {
+        {"QEV_G1 2 7\n" + junk + "\nQEV_G1 3 8\n", 5, "alpha"},
+        {"QEV_G1 2 8\n" + junk, 2, "beta"},
+        {"QEV_G1 2 8\n" + junk + "\r" + std::string(300, 'k') + "\nQEV_G1 3 7\n", 5, "alpha"},
+        // Named like a goal, but longer.
+        {"QEV_G1 2 8\nQEV_G1" + junk + " 5 7\nQEV_G1" + junk, 2, "beta"},
+        {"QEV_G1 2 8\nQEV_G9 5 7" + junk + "\nQEV_G1 1 8\n", 3, "beta"},
+        // A goal's line whose key no mapped key is as long as.
+        {"QEV_G1 4 7" + junk + "\n", 4, ""},
+        {"QEV_G1 4 7 " + junk + "\nQEV_G1 1 8\n", 5, "beta"},
+        {"QEV_G1 4 7" + junk, 0, ""},
+        {"QEV_G1 4 7" + junk + "\r", 4, ""},
+        // A long count is read whole.
+        {"QEV_G1 " + std::string(longLength, '0') + "6 7\n", 6, "alpha"},
+        {"QEV_G1 " + std::string(longLength, ' ') + "\n", 0, ""},
+    };
+    for (const Row& row : rows) {
+        const std::string what =
+            row.bytes.substr(0, 12) + "... of " + std::to_string(row.bytes.size());
+        for (bool knownGoalsOnly : {true, false}) {
+            GoalCoverageMap expected = knownGoalsOnly ? goalsQevG1AndG2() : GoalCoverageMap();
+            CoverageLineReader lineReader{alphaBeta, expected, knownGoalsOnly};
+            for (const std::string& line : linesOf(row.bytes))
+                lineReader.apply(line);
+            if (knownGoalsOnly) {
+                EXPECT_EQ(recordOf(expected, "QEV_G1").hitCount(), row.hits) << what;
+                EXPECT_EQ(recordOf(expected, "QEV_G1").firstTestcaseName(), row.firstName) << what;
+            }
+            for (size_t blockSize : {size_t{7}, size_t{4096}, LineBlockReader::defaultBlockSize}) {
+                GoalCoverageMap coverages = knownGoalsOnly ? goalsQevG1AndG2() : GoalCoverageMap();
+                readBytes(row.bytes, [&](FILE* stream) {
+                    readCoverageDump(stream, alphaBeta, coverages, knownGoalsOnly, blockSize);
+                });
+                expectSameRecords(coverages, expected,
+                                  what + " in blocks of " + std::to_string(blockSize) +
+                                      (knownGoalsOnly ? ", known goals" : ""));
+            }
+        }
+    }
+}
+
+// Long mapping lines: a long name is read whole, what follows the key is not needed, junk is
+// passed over; the lines around them are read as ever.
+TEST(ReportgenTestcaseMapping, LongLinesMapAsReadLineGivesThem) {
+    const std::string junk(longLength, 'j');
+    const std::string longName(longLength, 'n');
+    const std::string bytes = "TESTCASE alpha 7\n" + junk + "\nTESTCASE beta 8 " + junk +
+                              "\nTESTCASE " + longName + " 9\nTESTCASE" + junk + " 10\n" +
+                              junk + "\rTESTCASE gamma 11\nTESTCASE delta 12\nTESTCASE " +
+                              longName + " 13";
+    TestcaseNameMap expected;
+    for (const std::string& line : linesOf(bytes))
+        applyMappingLine(line, expected);
+    EXPECT_EQ(expected.size(), 4u);
+    for (size_t blockSize : {size_t{7}, size_t{4096}, LineBlockReader::defaultBlockSize}) {
+        TestcaseNameMap names;
+        readBytes(bytes, [&](FILE* stream) { readTestcaseMapping(stream, names, blockSize); });
+        EXPECT_EQ(names.size(), expected.size()) << blockSize;
+        for (const char* key : {"7", "8", "9", "10", "11", "12", "13"}) {
+            const std::string* name = names.find(key);
+            const std::string* expectedName = expected.find(key);
+            ASSERT_EQ(name == nullptr, expectedName == nullptr)
+                << key << " in blocks of " << blockSize;
+            if (name) {
+                EXPECT_TRUE(*name == *expectedName) << key << " in blocks of " << blockSize;
+            }
+        }
+    }
+    TestcaseNameMap names;
+    readBytes(bytes, [&](FILE* stream) { readTestcaseMapping(stream, names); });
+    EXPECT_EQ(*names.find("9"), longName);
+    EXPECT_EQ(*names.find("8"), "beta");
+    EXPECT_EQ(*names.find("12"), "delta");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -230,6 +231,65 @@ TEST(ReportgenRun, NastyTextInputsAreReadNotFatal) {
     // "name with blanks 8": the name is "name", the key "with"; nothing maps 8.
     EXPECT_EQ(probe.count("//ar:Property[@id='pr6']/@testcase"), 0);
     EXPECT_EQ(probe.text("//ar:Property[@id='pr6']/@status"), "reached");
+}
+
+namespace {
+
+// Writes before, junkBytes letters without a line end, then after, in pieces: the test program
+// itself must not hold the junk, its memory counts in the child's peak.
+void writeWithJunk(const std::string& path, const std::string& before, size_t junkBytes,
+                   const std::string& after) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr) << path;
+    std::fwrite(before.data(), 1, before.size(), out);
+    const std::string piece(1 << 20, 'j');
+    for (size_t left = junkBytes; left > 0;) {
+        const size_t n = std::min(left, piece.size());
+        ASSERT_EQ(std::fwrite(piece.data(), 1, n, out), n);
+        left -= n;
+    }
+    std::fwrite(after.data(), 1, after.size(), out);
+    ASSERT_EQ(std::fclose(out), 0);
+}
+
+}  // namespace
+
+// One long junk line in the dump or the mapping, with or without a line end, leaves both the
+// report and the peak memory as they are without it: the line is passed over, never held.
+TEST(ReportgenRun, LongJunkLineCostsNoMemory) {
+    const size_t junk = 64 << 20;
+    const long slackKiB = 16 << 10;
+    RunFolder plain;
+    const RunResult plainRun = plain.run(plain.args());
+    ASSERT_EQ(plainRun.status, 0) << plainRun.err;
+    const std::string report = readFile(plain.dir.file("CovReport.xml"));
+    const std::string dump = readFixture("coverage.txt");
+    const std::string mapping = readFixture("zocinfo.txt");
+    struct Row {
+        const char* file;
+        std::string before;
+        std::string after;
+    } rows[] = {
+        {"coverage.txt", dump, ""},
+        {"coverage.txt", dump, "\n"},
+        {"coverage.txt", "", "\n" + dump},
+        {"coverage.txt", dump + "QEV_G1", " 2 8\n"},  // named like a goal, but longer
+        {"zocinfo.txt", "", "\n" + mapping},
+        {"zocinfo.txt", mapping, ""},
+    };
+    for (const Row& row : rows) {
+        const std::string what = std::string(row.file) + " " + std::to_string(row.before.size()) +
+                                 "+junk+" + std::to_string(row.after.size());
+        RunFolder folder;
+        writeWithJunk(folder.dir.file(row.file), row.before, junk, row.after);
+        const RunResult result = folder.run(folder.args());
+        ASSERT_EQ(result.status, 0) << what << ": " << result.err;
+        const std::string junkReport = readFile(folder.dir.file("CovReport.xml"));
+        std::filesystem::remove(folder.dir.file(row.file));
+        EXPECT_TRUE(junkReport == report) << what;
+        EXPECT_LE(result.peakKiB, plainRun.peakKiB + slackKiB)
+            << what << ": " << result.peakKiB << " KiB against " << plainRun.peakKiB;
+    }
 }
 
 // The report is replaced as a whole, through the link that stands at its path and with the mode
