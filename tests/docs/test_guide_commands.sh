@@ -1,9 +1,9 @@
 #!/bin/sh
-# Runs the commands of the guide's walk-through exactly as the guide writes them, so the guide
-# cannot drift from what works: every ```sh block of its "## Walk-through" section, in order, in
-# one shell, from a scratch folder laid out like the repository's top folder (build/bin and
-# examples/ linked in). A ```text block right after a ```sh block is that block's output and
-# must match it exactly.
+# Runs the commands of the guide's walk-throughs exactly as the guide writes them, so the guide
+# cannot drift from what works: the ```sh blocks of each section whose heading begins with
+# "## Walk-through", in order, each section in one shell started in a scratch folder laid out like
+# the repository's top folder (build/bin and examples/ linked in). A ```text block right after a
+# ```sh block is that block's output and must match it exactly.
 #
 #   sh test_guide_commands.sh <source folder> <program folder>
 set -eu
@@ -19,11 +19,15 @@ mkdir -p "$top/build" "$work/blocks"
 ln -s "$bin_dir" "$top/build/bin"
 ln -s "$source_dir/examples" "$top/examples"
 
-# Splits the section into blocks/N.sh (commands) and blocks/N.expected (the output shown after).
+# Splits the sections into blocks/N.sh (commands) and blocks/N.expected (the output shown after
+# them); blocks/sections lists "<section> <block>" in order.
 awk -v dir="$work/blocks" '
-  /^## / { inside = ($0 == "## Walk-through"); next }
+  /^## / { inside = ($0 ~ /^## Walk-through/); if (inside) section++; next }
   !inside { next }
-  fence == "" && /^```sh$/ { fence = "sh"; n++; file = dir "/" n ".sh"; printf "" >file; next }
+  fence == "" && /^```sh$/ {
+    fence = "sh"; n++; file = dir "/" n ".sh"; printf "" >file
+    print section, n >(dir "/sections"); next
+  }
   fence == "" && /^```text$/ && last == "sh" { fence = "text"; file = dir "/" n ".expected"; printf "" >file; next }
   fence == "" && /^```/ { fence = "other"; next }
   fence != "" && /^```$/ { last = fence; fence = ""; next }
@@ -32,26 +36,35 @@ awk -v dir="$work/blocks" '
 ' "$guide"
 
 count=$(ls "$work/blocks"/*.sh 2>/dev/null | wc -l)
-[ "$count" -ge 5 ] || { echo "FAIL: found $count command blocks in the walk-through of $guide" >&2; exit 1; }
+sections=$(cut -d' ' -f1 "$work/blocks/sections" 2>/dev/null | sort -u | wc -l)
+[ "$count" -ge 8 ] && [ "$sections" -ge 2 ] ||
+  { echo "FAIL: found $count command blocks in $sections walk-throughs of $guide" >&2; exit 1; }
 
-# One shell for all blocks, as a user types them: cd and export carry over.
-script="$work/run.sh"
-{
-  echo "set -e"
-  i=1
-  while [ "$i" -le "$count" ]; do
-    echo "echo \"== block $i\" >&2"
-    echo "{"
-    cat "$work/blocks/$i.sh"
-    echo "} >\"$work/blocks/$i.out\" 2>&1 || { cat \"$work/blocks/$i.out\" >&2; exit 1; }"
-    i=$((i + 1))
-  done
-} >"$script"
-
-if ! (cd "$top" && PATH="/usr/bin:/bin" sh "$script"); then
-  echo "FAIL: a command block of the guide's walk-through failed (above: the block and its output)" >&2
-  exit 1
-fi
+# One shell per section, as a user types the commands: cd and export carry over. The programs
+# are reached only as the guide tells: PATH holds the system's folders alone.
+s=1
+while [ "$s" -le "$sections" ]; do
+  script="$work/section$s.sh"
+  {
+    # set -e stops at the first failed command (it would not inside a group tested with ||);
+    # the trap shows the output of the block that failed.
+    echo "set -e"
+    echo "trap 'status=\$?; [ \$status -eq 0 ] || cat \"\$block_output\" >&2' EXIT"
+    while read -r section block; do
+      [ "$section" -eq "$s" ] || continue
+      echo "echo \"== section $s, block $block\" >&2"
+      echo "block_output=\"$work/blocks/$block.out\""
+      echo "{"
+      cat "$work/blocks/$block.sh"
+      echo "} >\"\$block_output\" 2>&1"
+    done <"$work/blocks/sections"
+  } >"$script"
+  if ! (cd "$top" && PATH="/usr/local/bin:/usr/bin:/bin" sh "$script"); then
+    echo "FAIL: a command block of the guide's walk-through failed (above: the block and its output)" >&2
+    exit 1
+  fi
+  s=$((s + 1))
+done
 
 status=0
 i=1
@@ -66,8 +79,9 @@ while [ "$i" -le "$count" ]; do
 done
 
 base="$top/out/frames"
-for report in tmp/CovReport.xml tmp/covreport/CovReportWithLinks.html; do
-  [ -s "$base/$report" ] || { echo "FAIL: the walk-through left no $report" >&2; status=1; }
+for report in frames/tmp/CovReport.xml frames/tmp/covreport/CovReportWithLinks.html \
+  merged/tmp/CovReport.xml merged/tmp/covreport/CovReportWithLinks.html; do
+  [ -s "$top/out/$report" ] || { echo "FAIL: the walk-through left no out/$report" >&2; status=1; }
 done
 ls "$work/blocks"/*.expected >/dev/null 2>&1 || { echo "FAIL: the walk-through shows no output to compare" >&2; status=1; }
 # the last step puts the originals back
@@ -75,5 +89,5 @@ if ls "$base"/src/*.bak >/dev/null 2>&1; then
   echo "FAIL: the walk-through left annotated sources behind" >&2
   status=1
 fi
-[ "$status" -eq 0 ] && echo "guide walk-through: $count command blocks ran as written"
+[ "$status" -eq 0 ] && echo "guide walk-through: $count command blocks in $sections walk-throughs ran as written"
 exit "$status"

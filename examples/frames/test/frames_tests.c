@@ -7,6 +7,7 @@
    - it runs in the base folder, where the goal code writes coverage.txt. */
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "command.h"
 #include "crc8.h"
@@ -90,9 +91,23 @@ static const struct test_case test_cases[] = {
     {"bad_checksum", bad_checksum},
 };
 
-int main(void)
+/* With names on the command line only those test cases run (a test run of its own, for merged
+   reports); without, all of them. */
+static int is_selected(int argc, char** argv, const char* name)
+{
+    int i;
+    for (i = 1; i < argc; i++) {
+        if (strcmp(argv[i], name) == 0) {
+            return 1;
+        }
+    }
+    return argc < 2;
+}
+
+int main(int argc, char** argv)
 {
     const int count = (int)(sizeof test_cases / sizeof test_cases[0]);
+    int number = 0;
     int failed_cases = 0;
     int i;
     FILE* mapping = fopen("zocinfo.txt", "w");
@@ -104,8 +119,11 @@ int main(void)
     remove("coverage.txt");
 
     for (i = 0; i < count; i++) {
-        const int number = i + 1;
         const int before = failed_checks;
+        if (!is_selected(argc, argv, test_cases[i].name)) {
+            continue;
+        }
+        number++;
         fprintf(mapping, "TESTCASE %s %d\n", test_cases[i].name, number);
         frame_reset();
         command_reset();
