@@ -16,6 +16,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -28,8 +29,8 @@ using namespace pipeline;
 namespace {
 
 // Version 2 added the report copy names of the annotated units, version 3 the splice offsets and
-// the hashes of the file's parts.
-const char* const kIndexHeader = "goalcov-index 3";
+// the hashes of the file's parts, version 4 the check line.
+const char* const kIndexHeader = "goalcov-index 4";
 
 const std::uint64_t kHashModulus = (std::uint64_t(1) << 61) - 1;
 const std::uint64_t kHashBases[2] = {0x0a3f1c5e7b9d2468, 0x05d2b7e4c91f3a6b};
@@ -71,6 +72,17 @@ struct HashPowers
 std::string indexPath(const std::string& globalPath)
 {
     return globalPath + ".idx";
+}
+
+// The summary's last line: the hash of every byte before it, so that a summary changed by hand or
+// cut short counts as none and the file is read instead.
+std::string checkLine(const std::string& text)
+{
+    ContentHash hash;
+    hash.add(text.data(), text.size());
+    std::ostringstream line;
+    line << "check " << std::hex << hash.value[0] << ' ' << hash.value[1] << '\n';
+    return line.str();
 }
 
 std::string qualifiedName(xmlNodePtr node)
@@ -788,10 +800,22 @@ void removeElement(xmlNodePtr element)
 
 bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
 {
-    std::ifstream in(indexPath(globalPath));
+    // A summary read short fails its check line.
+    std::ifstream file(indexPath(globalPath), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    if (!file.is_open() || text.empty() || text.back() != '\n') {
+        return false;
+    }
+    const std::string::size_type checkAt = text.rfind('\n', text.size() - 2);
+    const std::string body = text.substr(0, checkAt == std::string::npos ? 0 : checkAt + 1);
+    if (text.compare(body.size(), std::string::npos, checkLine(body)) != 0) {
+        return false;
+    }
+    std::istringstream in(body);
     std::string line;
     std::string identity;
-    if (!in || !std::getline(in, line) || line != kIndexHeader || !std::getline(in, identity)) {
+    if (!std::getline(in, line) || line != kIndexHeader || !std::getline(in, identity)) {
         return false;
     }
     GlobalFileIndex read;
@@ -919,7 +943,8 @@ void writeGlobalFileIndex(const std::string& globalPath, const GlobalFileIndex& 
         out << "part " << part.length << std::hex << ' ' << part.value[0] << ' ' << part.value[1]
             << std::dec << '\n';
     }
-    const std::string text = out.str();
+    std::string text = out.str();
+    text += checkLine(text);
     // A summary that cannot be written whole is no summary: the next unit parses the file.
     if (!representable || !replaceFileQuietly(indexPath(globalPath), [&text](FILE* file) {
             return std::fwrite(text.data(), 1, text.size(), file) == text.size();

@@ -126,14 +126,34 @@ void replaceWithCopy(const std::string& path, const std::string& text)
     std::filesystem::rename(path + ".new", path);
 }
 
-// A summary without its second line, the identity of the file it describes.
+// A summary without its last line, the check line.
+std::string withoutCheck(const std::string& summary)
+{
+    const std::string::size_type last = summary.rfind('\n', summary.size() - 2);
+    return last == std::string::npos ? summary : summary.substr(0, last + 1);
+}
+
+// A summary without its second line, the identity of the file it describes, and without its
+// check line, which hashes that identity too.
 std::string withoutIdentity(const std::string& summary)
 {
-    const std::string::size_type first = summary.find('\n');
-    const std::string::size_type second = summary.find('\n', first + 1);
+    const std::string body = withoutCheck(summary);
+    const std::string::size_type first = body.find('\n');
+    const std::string::size_type second = body.find('\n', first + 1);
     return first == std::string::npos || second == std::string::npos
-               ? summary
-               : summary.substr(0, first) + summary.substr(second);
+               ? body
+               : body.substr(0, first) + body.substr(second);
+}
+
+// A summary changed by hand, with the check line made anew for the changed text.
+std::string checkedAgain(const std::string& summary)
+{
+    const std::string body = withoutCheck(summary);
+    ContentHash hash;
+    hash.add(body.data(), body.size());
+    std::ostringstream line;
+    line << "check " << std::hex << hash.value[0] << ' ' << hash.value[1] << '\n';
+    return body + line.str();
 }
 
 // Appending through the summary must give the bytes the in-memory merge writes, and the subsystem
@@ -195,10 +215,10 @@ struct ChangedDatabank
 };
 
 // The summary's splice offsets moved by the given amounts, its part lengths with them, so that
-// it still reads as whole.
+// it still reads as whole (its check line made anew).
 std::string moveOffsets(std::string& summary, long long listBy, long long containerBy)
 {
-    std::istringstream lines(summary);
+    std::istringstream lines(withoutCheck(summary));
     std::string text;
     long long listEnd = 0;
     long long containerEnd = 0;
@@ -221,7 +241,15 @@ std::string moveOffsets(std::string& summary, long long listBy, long long contai
         }
         text += line + "\n";
     }
-    summary = text;
+    summary = checkedAgain(text + "check\n");
+    return std::string();
+}
+
+// The summary with from replaced by to, its check line kept as it was.
+std::string editSummary(std::string& summary, const std::string& from, const std::string& to)
+{
+    const std::string::size_type at = summary.find(from);
+    summary = at == std::string::npos ? "missing " + from : summary.replace(at, from.size(), to);
     return std::string();
 }
 
@@ -256,6 +284,20 @@ const ChangedDatabank kChangedDatabanks[] = {
      [](const std::string&, std::string& s) { return moveOffsets(s, 0, 1); }, true},
     {"container end one byte earlier",
      [](const std::string&, std::string& s) { return moveOffsets(s, 0, -1); }, true},
+    {"the highest number lowered",
+     [](const std::string&, std::string& s) { return editSummary(s, "\nmax 3\n", "\nmax 1\n"); },
+     false},
+    {"a type dropped",
+     [](const std::string&, std::string& s) { return editSummary(s, "\ntype T1\n", "\n"); }, false},
+    {"the check line cut short",
+     [](const std::string&, std::string& s) { return editSummary(s, "\ncheck ", "\ncheck"); },
+     false},
+    {"no check line",
+     [](const std::string&, std::string& s) {
+         s = withoutCheck(s);
+         return std::string();
+     },
+     false},
 };
 
 TEST_F(GlobalMerges, ChangedDatabankGivesTheBytesOfTheFullMerge)
@@ -439,6 +481,82 @@ TEST_F(GlobalMerges, GoalNumberMustBePlainDecimal)
         EXPECT_EQ(-1, runWithFileSizeLimit(runGoalDefinition, 1 << 20, errors)) << text;
         EXPECT_EQ("No valid goal number \"" + std::string(text) + "\" in file " + g_temp + "/GDInfo.txt\n", errors);
         EXPECT_FALSE(fileExists(g_temp + "/call6_goaldef.sh")) << text;
+    }
+}
+
+// A summary whose numbers were changed by hand with its first lines kept (the file's identity)
+// counts as none: the next unit numbers its coverage items and subsystems from the files
+// themselves, as without summaries, and the global files get the bytes of the full merge.
+TEST_F(GlobalMerges, EditedSummaryIsReadFromTheFile)
+{
+    const std::string annotationPath = g_temp + "/GlobalAnnoInfo.xml";
+    const std::string databankPath = g_temp + "/GlobalAnaDBDesc.xml";
+    struct Case
+    {
+        const char* description;
+        std::string path; // the summary edited
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"none edited", "", "", ""},
+        {"highest uid lowered", annotationPath + ".idx", "\nmax 4\n", "\nmax 1\n"},
+        {"the report name of the unit annotated again dropped", annotationPath + ".idx",
+         "\nunit rc_b\n", "\n"},
+        {"highest subsystem lowered", databankPath + ".idx", "\nmax 4\n", "\nmax 2\n"},
+    };
+    // Units a and b, then b annotated again.
+    struct Result
+    {
+        std::string nextUid;
+        std::int32_t nextSubsystem;
+        std::string annotation;
+        std::string databank;
+    };
+    auto run = [&](const Case& c, bool summaries) {
+        SetUp();
+        const std::vector<std::pair<std::string, std::vector<int>>> units = {
+            {"a", {0, 1}}, {"b", {2, 3, 4}}, {"b", {5}}};
+        Result result;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            if (i + 1 == units.size()) {
+                for (const std::string& path : {annotationPath + ".idx", databankPath + ".idx"}) {
+                    if (!summaries) {
+                        std::filesystem::remove(path);
+                    } else if (path == c.path) {
+                        std::string text = readFile(path);
+                        editSummary(text, c.from, c.to);
+                        writeFile(path, text);
+                    }
+                }
+            }
+            const std::vector<int>& uids = units[i].second;
+            // Blanks between the elements: the global annotation takes the in-place append.
+            std::string annotation =
+                codeAnnotation(uids, "rc_" + units[i].first, "<ca:Definitions/>");
+            annotation = replaceAll(replaceAll(annotation, "<ca:TestCases>", "\n<ca:TestCases>\n"),
+                                    "</ca:TestCases>", "\n</ca:TestCases>\n");
+            EXPECT_EQ(0, annotateUnit(annotation, units[i].first));
+            result.nextUid = annotationContext().nextTestCaseUid;
+            result.nextSubsystem = annotationContext().nextSubsystemNumber;
+            const int first = 2 * static_cast<int>(i) + 1;
+            writeFile(annotationContext().anaDbDescPath,
+                      databank({"ss" + std::to_string(first), "ss" + std::to_string(first + 1)},
+                               uids, {"T1"}));
+            EXPECT_EQ(0, mergeAnalysisDatabank());
+        }
+        result.annotation = readFile(annotationPath);
+        result.databank = readFile(databankPath);
+        return result;
+    };
+    for (const Case& c : cases) {
+        const Result edited = run(c, true);
+        const Result none = run(c, false);
+        EXPECT_EQ("5", none.nextUid);
+        EXPECT_EQ(none.nextUid, edited.nextUid) << c.description;
+        EXPECT_EQ(none.nextSubsystem, edited.nextSubsystem) << c.description;
+        EXPECT_EQ(none.annotation, edited.annotation) << c.description;
+        EXPECT_EQ(none.databank, edited.databank) << c.description;
     }
 }
 
