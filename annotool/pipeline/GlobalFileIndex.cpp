@@ -849,15 +849,21 @@ void setRecordAside(const std::string& recordPath, const std::string& globalPath
     for (int number = 0; number < 1000; ++number) {
         const std::string aside =
             recordPath + ".rejected" + (number == 0 ? std::string() : std::to_string(number));
-        // A hard link never replaces an existing name.
-        if (link(recordPath.c_str(), aside.c_str()) == 0) {
+        // A hard link never replaces an existing name; where the file system has none, a rename
+        // to a name that is free (the temp folder is locked).
+        bool moved = link(recordPath.c_str(), aside.c_str()) == 0;
+        if (moved) {
             std::remove(recordPath.c_str());
+        } else if (errno == EEXIST || access(aside.c_str(), F_OK) == 0) {
+            continue;
+        } else {
+            moved = std::rename(recordPath.c_str(), aside.c_str()) == 0;
+        }
+        if (moved) {
             printError(reason + "; kept as " + aside);
             return;
         }
-        if (errno != EEXIST) {
-            break;
-        }
+        break;
     }
     printError(reason + "; it could not be moved aside");
 }
