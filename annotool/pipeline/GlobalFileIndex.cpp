@@ -16,6 +16,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -28,8 +29,8 @@ using namespace pipeline;
 namespace {
 
 // Version 2 added the report copy names of the annotated units, version 3 the splice offsets and
-// the hashes of the file's parts.
-const char* const kIndexHeader = "goalcov-index 3";
+// the hashes of the file's parts, version 4 the check line.
+const char* const kIndexHeader = "goalcov-index 4";
 
 const std::uint64_t kHashModulus = (std::uint64_t(1) << 61) - 1;
 const std::uint64_t kHashBases[2] = {0x0a3f1c5e7b9d2468, 0x05d2b7e4c91f3a6b};
@@ -71,6 +72,17 @@ struct HashPowers
 std::string indexPath(const std::string& globalPath)
 {
     return globalPath + ".idx";
+}
+
+// The summary's last line: the hash of every byte before it, so that a summary changed by hand or
+// cut short counts as none and the file is read instead.
+std::string checkLine(const std::string& text)
+{
+    ContentHash hash;
+    hash.add(text.data(), text.size());
+    std::ostringstream line;
+    line << "check " << std::hex << hash.value[0] << ' ' << hash.value[1] << '\n';
+    return line.str();
 }
 
 std::string qualifiedName(xmlNodePtr node)
@@ -414,53 +426,210 @@ bool hashParts(int descriptor, off_t size, const off_t bounds[2], ContentHash pa
     return true;
 }
 
-// The record of an in-place append under way: the offset and the old bytes from there on, so
-// that a process stopped in the middle of the write leaves a file that can be put back.
+// The records of an in-place append under way, beside the global file: globalPath + ".undo" holds
+// the old bytes from the item list's end tag on, copied back after a stop; globalPath + ".shift"
+// the progress of moving the bytes between the end tags inside the file, and the old bytes from
+// the container's end tag on. Either names the state of the file it belongs to: the hashes of the
+// old file's parts and the bytes the append puts in, so that it is applied only to a file the
+// append can have left, and then gives the old file back to the byte.
 std::string undoPath(const std::string& globalPath)
 {
     return globalPath + ".undo";
 }
 
-const char* const kUndoHeader = "goalcov-undo 1\n";
+std::string shiftPath(const std::string& globalPath)
+{
+    return globalPath + ".shift";
+}
 
-// Puts the old tail back from the record: cuts the file at offset, then copies the old bytes
+// Version 2 added what ties a record to its file.
+const char* const kUndoHeader = "goalcov-undo 2\n";
+const char* const kShiftHeader = "goalcov-shift 2\n";
+const int kFieldWidth = 20;
+// The shift's progress mark, rewritten in place, stands right after the header.
+const off_t kMarkAt = static_cast<off_t>(std::strlen(kShiftHeader));
+
+// What a record says. The old file F is size bytes long; the append puts listLength bytes in at
+// listEnd and containerLength bytes at containerEnd. parts are the hashes of F before listEnd, from
+// there to containerEnd and from there on. A shift keeps the file such that [0, mark) is old and
+// [mark + listLength, containerEnd + listLength) holds the old [mark, containerEnd); moves in
+// either direction keep that with chunks no longer than listLength, so a move stopped anywhere can
+// be done again. From payloadAt on the record holds F's bytes from listEnd (undo) or containerEnd
+// (shift) on, then the list's new bytes, then the container's.
+struct AppendRecord
+{
+    bool shift = false;
+    off_t listEnd = 0;
+    off_t containerEnd = 0;
+    off_t size = 0;
+    off_t listLength = 0;
+    off_t containerLength = 0;
+    ContentHash parts[3];
+    off_t mark = 0;
+    off_t payloadAt = 0;
+
+    off_t oldFrom() const { return shift ? containerEnd : listEnd; }
+    off_t newSize() const { return size + listLength + containerLength; }
+    off_t recordSize() const { return payloadAt + size - oldFrom() + listLength + containerLength; }
+};
+
+std::string markField(off_t value)
+{
+    std::string text = std::to_string(static_cast<long long>(value));
+    return std::string(static_cast<std::size_t>(kFieldWidth) - text.size(), '0') + text + "\n";
+}
+
+std::string recordHead(const AppendRecord& record)
+{
+    std::ostringstream text;
+    text << (record.shift ? kShiftHeader : kUndoHeader);
+    if (record.shift) {
+        text << markField(record.mark);
+    }
+    text << static_cast<long long>(record.listEnd) << ' '
+         << static_cast<long long>(record.containerEnd) << ' '
+         << static_cast<long long>(record.size) << ' ' << static_cast<long long>(record.listLength)
+         << ' ' << static_cast<long long>(record.containerLength) << '\n';
+    for (const ContentHash& part : record.parts) {
+        text << part.length << std::hex << ' ' << part.value[0] << ' ' << part.value[1] << std::dec
+             << '\n';
+    }
+    return text.str();
+}
+
+// Reads the head of a record of the kind record.shift says; false when the record is not one
+// written by this version, whole and with numbers that fit together.
+bool readRecordHead(int descriptor, AppendRecord& record)
+{
+    struct stat info;
+    std::string head;
+    if (fstat(descriptor, &info) != 0 ||
+        !readAt(descriptor, 0, static_cast<std::size_t>(std::min<off_t>(info.st_size, 1024)),
+                head)) {
+        return false;
+    }
+    const char* const header = record.shift ? kShiftHeader : kUndoHeader;
+    std::size_t at = std::strlen(header);
+    if (head.compare(0, at, header) != 0) {
+        return false;
+    }
+    if (record.shift) {
+        const std::string field = head.substr(at, kFieldWidth + 1);
+        if (field.size() != static_cast<std::size_t>(kFieldWidth) + 1 || field.back() != '\n' ||
+            field.find_first_not_of("0123456789") != static_cast<std::size_t>(kFieldWidth)) {
+            return false;
+        }
+        record.mark = static_cast<off_t>(std::strtoll(field.c_str(), nullptr, 10));
+        at += field.size();
+    }
+    std::size_t end = at;
+    for (int line = 0; line < 4 && end != std::string::npos; ++line) {
+        end = head.find('\n', end);
+        end = end == std::string::npos ? end : end + 1;
+    }
+    if (end == std::string::npos) {
+        return false;
+    }
+    std::istringstream fields(head.substr(at, end - at));
+    long long numbers[5] = {-1, -1, -1, -1, -1};
+    for (long long& number : numbers) {
+        fields >> number;
+    }
+    for (ContentHash& part : record.parts) {
+        fields >> part.length >> std::hex >> part.value[0] >> part.value[1] >> std::dec;
+    }
+    const long long kLimit = 1LL << 50;
+    for (long long number : numbers) {
+        if (!fields || number < 0 || number > kLimit) {
+            return false;
+        }
+    }
+    record.listEnd = static_cast<off_t>(numbers[0]);
+    record.containerEnd = static_cast<off_t>(numbers[1]);
+    record.size = static_cast<off_t>(numbers[2]);
+    record.listLength = static_cast<off_t>(numbers[3]);
+    record.containerLength = static_cast<off_t>(numbers[4]);
+    record.payloadAt = static_cast<off_t>(end);
+    return record.listEnd <= record.containerEnd && record.containerEnd <= record.size &&
+           record.parts[0].length == static_cast<std::uint64_t>(record.listEnd) &&
+           record.parts[1].length ==
+               static_cast<std::uint64_t>(record.containerEnd - record.listEnd) &&
+           record.parts[2].length ==
+               static_cast<std::uint64_t>(record.size - record.containerEnd) &&
+           (!record.shift ||
+            (record.listEnd <= record.mark && record.mark <= record.containerEnd)) &&
+           record.recordSize() == info.st_size;
+}
+
+// True when the file can be what the append of record left where it stopped, killed or cut short
+// by a power loss once the record was on disk: F's bytes before listEnd; from there on each byte
+// F's, the new file's or zero (space reserved but not written), no longer than the larger of the
+// two; for a shift, F's bytes where the mark says. Putting the record back then gives F to the
+// byte. A record of another file, or of this file before other units were added, does not match.
+bool recordMatchesFile(int descriptor, int record, const AppendRecord& shape)
+{
+    struct stat info;
+    std::string recorded;
+    std::string listItems;
+    std::string containerItems;
+    const off_t recordedLength = shape.size - shape.oldFrom();
+    const off_t listAt = shape.payloadAt + recordedLength;
+    if (fstat(descriptor, &info) != 0 || info.st_size < shape.listEnd ||
+        info.st_size > std::max(shape.size, shape.newSize()) ||
+        !readAt(record, shape.payloadAt, static_cast<std::size_t>(recordedLength), recorded) ||
+        !readAt(record, listAt, static_cast<std::size_t>(shape.listLength), listItems) ||
+        !readAt(record, listAt + shape.listLength, static_cast<std::size_t>(shape.containerLength),
+                containerItems)) {
+        return false;
+    }
+    // F's bytes from listEnd on: a shift's come from the file where its mark says.
+    std::string old;
+    if (shape.shift) {
+        std::string moved;
+        if (!readAt(descriptor, shape.listEnd, static_cast<std::size_t>(shape.mark - shape.listEnd),
+                    old) ||
+            !readAt(descriptor, shape.mark + shape.listLength,
+                    static_cast<std::size_t>(shape.containerEnd - shape.mark), moved)) {
+            return false;
+        }
+        old += moved;
+        old += recorded;
+    } else {
+        old.swap(recorded);
+    }
+    const std::size_t middle = static_cast<std::size_t>(shape.containerEnd - shape.listEnd);
+    ContentHash found[3];
+    found[1].add(old.data(), middle);
+    found[2].add(old.data() + middle, old.size() - middle);
+    const off_t bounds[2] = {shape.listEnd, shape.listEnd};
+    if (!(found[1] == shape.parts[1]) || !(found[2] == shape.parts[2]) ||
+        !hashParts(descriptor, shape.listEnd, bounds, found) || !(found[0] == shape.parts[0])) {
+        return false;
+    }
+    const std::string added =
+        listItems + old.substr(0, middle) + containerItems + old.substr(middle);
+    std::string now;
+    if (!readAt(descriptor, shape.listEnd, static_cast<std::size_t>(info.st_size - shape.listEnd),
+                now)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const char byte = now[i];
+        if (byte != '\0' && (i >= old.size() || byte != old[i]) &&
+            (i >= added.size() || byte != added[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Puts the old tail back from an undo record: cuts the file at offset, then copies the old bytes
 // that stand in the record from recordAt on.
 bool restoreTail(int descriptor, off_t offset, int record, off_t recordAt, off_t length)
 {
     return ftruncate(descriptor, offset) == 0 &&
            copyBytes(record, recordAt, descriptor, offset, length);
 }
-
-// The record of a shift under way (globalPath + ".shift"): the splice offsets, the old size, the
-// inserted list length, the progress mark and the old bytes from the container's end tag on. The
-// mark X keeps the file such that [0, X) is old and [X + listLength, containerEnd + listLength)
-// holds the old [X, containerEnd); moves in either direction keep that with chunks no longer than
-// listLength, so a move stopped anywhere can be done again.
-std::string shiftPath(const std::string& globalPath)
-{
-    return globalPath + ".shift";
-}
-
-const char* const kShiftHeader = "goalcov-shift 1\n";
-const int kFieldWidth = 20;
-
-struct Shift
-{
-    off_t listEnd = 0;
-    off_t containerEnd = 0;
-    off_t size = 0;
-    off_t listLength = 0;
-    off_t mark = 0;
-};
-
-std::string shiftField(off_t value)
-{
-    std::string text = std::to_string(static_cast<long long>(value));
-    return std::string(static_cast<std::size_t>(kFieldWidth) - text.size(), '0') + text + "\n";
-}
-
-const off_t kMarkAt = static_cast<off_t>(std::strlen(kShiftHeader)) + 4 * (kFieldWidth + 1);
-const off_t kShiftTailAt = kMarkAt + kFieldWidth + 1;
 
 AppendFault g_appendFault;
 const int kStoppedForTesting = 86;
@@ -475,7 +644,7 @@ void stopPoint(int step, int stopAt)
 
 // Moves the old bytes one chunk towards target (listEnd: forwards, containerEnd: put back) and
 // records the new mark; false when a copy or the record fails. Counts two steps for tests.
-bool moveChunk(int descriptor, int record, Shift& shift, off_t target, int& step, int stopAt)
+bool moveChunk(int descriptor, int record, AppendRecord& shift, off_t target, int& step, int stopAt)
 {
     stopPoint(step++, stopAt);
     off_t chunk = shift.listLength;
@@ -495,7 +664,7 @@ bool moveChunk(int descriptor, int record, Shift& shift, off_t target, int& step
             copyBytes(descriptor, shift.mark + shift.listLength, descriptor, shift.mark, chunk);
     }
     stopPoint(step++, stopAt);
-    const std::string field = shiftField(mark);
+    const std::string field = markField(mark);
     if (!copied || !writeAt(record, kMarkAt, field.data(), field.size())) {
         return false;
     }
@@ -505,12 +674,11 @@ bool moveChunk(int descriptor, int record, Shift& shift, off_t target, int& step
 
 // Puts the old file back from a shift record: moves the old bytes back, writes the old end, cuts
 // the file at its old size.
-bool undoShift(int descriptor, int record, Shift& shift)
+bool undoShift(int descriptor, int record, AppendRecord& shift)
 {
     std::string tail;
-    if (!readAt(record, kShiftTailAt, static_cast<std::size_t>(shift.size - shift.containerEnd),
-                tail) ||
-        static_cast<off_t>(tail.size()) != shift.size - shift.containerEnd) {
+    if (!readAt(record, shift.payloadAt, static_cast<std::size_t>(shift.size - shift.containerEnd),
+                tail)) {
         return false;
     }
     for (int step = 0; shift.mark < shift.containerEnd && shift.listLength > 0;) {
@@ -523,25 +691,60 @@ bool undoShift(int descriptor, int record, Shift& shift)
            ftruncate(descriptor, shift.size) == 0;
 }
 
-// Reads a shift record; false when it is not one (cut or foreign).
-bool readShift(int record, Shift& shift)
+// Writes the record of an append about to start: its head, the old bytes from record.oldFrom()
+// on and the new bytes. The atomic replacement makes it whole or not at all, synced with its
+// folder, before the file is touched. -1 when it cannot be made, else its descriptor, open for
+// reading and writing.
+int makeRecord(const std::string& recordPath, int descriptor, const AppendRecord& record,
+               const std::string& listItems, const std::string& containerItems)
 {
-    std::string head;
-    if (!readAt(record, 0, static_cast<std::size_t>(kShiftTailAt), head) ||
-        static_cast<off_t>(head.size()) != kShiftTailAt ||
-        head.compare(0, std::strlen(kShiftHeader), kShiftHeader) != 0) {
-        return false;
+    const std::string head = recordHead(record);
+    const off_t oldLength = record.size - record.oldFrom();
+    const bool recorded = replaceFileQuietly(recordPath, [&](FILE* file) {
+        return std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
+               std::fflush(file) == 0 &&
+               copyBytes(descriptor, record.oldFrom(), fileno(file), record.payloadAt, oldLength) &&
+               writeAt(fileno(file), record.payloadAt + oldLength,
+                       (listItems + containerItems).data(),
+                       listItems.size() + containerItems.size());
+    });
+    const int opened = recorded ? open(recordPath.c_str(), O_RDWR | O_CLOEXEC) : -1;
+    if (recorded && opened < 0) {
+        std::remove(recordPath.c_str());
     }
-    off_t* const fields[] = {&shift.listEnd, &shift.containerEnd, &shift.size, &shift.listLength,
-                             &shift.mark};
-    std::size_t at = std::strlen(kShiftHeader);
-    for (off_t* field : fields) {
-        *field = static_cast<off_t>(std::strtoll(head.c_str() + at, nullptr, 10));
-        at += kFieldWidth + 1;
+    return opened;
+}
+
+// Ends the record of an append that is over. The callers sync the file first, so that after a
+// power loss a record is there whenever the file may be torn. A record that must stay (the file
+// could not be put back) is said so; the next run tries again.
+void dropRecord(const std::string& globalPath, const std::string& recordPath, int record, bool keep)
+{
+    close(record);
+    if (keep) {
+        printError("Failed to restore the end of file " + globalPath + " after a failed write");
+    } else {
+        std::remove(recordPath.c_str());
     }
-    return 0 <= shift.listEnd && shift.listEnd <= shift.containerEnd &&
-           shift.containerEnd <= shift.size && 0 <= shift.listLength &&
-           shift.listEnd <= shift.mark && shift.mark <= shift.containerEnd;
+}
+
+// The record of an append about to start, for index's file of size bytes.
+AppendRecord recordFor(const GlobalFileIndex& index, off_t size, bool shift,
+                       const std::string& listItems, const std::string& containerItems)
+{
+    AppendRecord record;
+    record.shift = shift;
+    record.listEnd = index.listEnd;
+    record.containerEnd = index.containerEnd;
+    record.size = size;
+    record.listLength = static_cast<off_t>(listItems.size());
+    record.containerLength = static_cast<off_t>(containerItems.size());
+    for (int part = 0; part < 3; ++part) {
+        record.parts[part] = index.parts[part];
+    }
+    record.mark = record.listLength > 0 ? record.containerEnd : record.listEnd;
+    record.payloadAt = static_cast<off_t>(recordHead(record).size());
+    return record;
 }
 
 // Splices by copying the old end, from the item list's end tag on, to an undo record and back
@@ -550,48 +753,46 @@ bool spliceThroughRecord(const std::string& globalPath, int descriptor, off_t si
                          const GlobalFileIndex& index, const std::string& listItems,
                          const std::string& containerItems)
 {
-    bool done = false;
-    const off_t offset = index.listEnd;
-    const std::string header = kUndoHeader + std::to_string(static_cast<long long>(offset)) + "\n";
-    const off_t recordAt = static_cast<off_t>(header.size());
-    const bool recorded = replaceFileQuietly(undoPath(globalPath), [&](FILE* file) {
-        return std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
-               std::fflush(file) == 0 &&
-               copyBytes(descriptor, offset, fileno(file), recordAt, size - offset);
-    });
-    const int record = recorded ? open(undoPath(globalPath).c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    if (recorded && record < 0) {
-        std::remove(undoPath(globalPath).c_str());
-    }
+    const AppendRecord shape = recordFor(index, size, false, listItems, containerItems);
+    const int record =
+        makeRecord(undoPath(globalPath), descriptor, shape, listItems, containerItems);
     if (record < 0) {
         return false;
     }
+    const off_t offset = shape.listEnd;
+    const off_t recordAt = shape.payloadAt;
     std::string end;
     const off_t added = static_cast<off_t>(listItems.size() + containerItems.size());
     const off_t middle = index.containerEnd - offset;
+    bool done = false;
     bool restored = true;
+    int step = 0;
+    stopPoint(step++, g_appendFault.stopAt);
     if (added > 0 && posix_fallocate(descriptor, size, added) != 0) {
         restored = ftruncate(descriptor, size) == 0;
     } else {
-        done = writeAt(descriptor, offset, listItems.data(), listItems.size()) &&
+        stopPoint(step++, g_appendFault.stopAt);
+        done = writeAt(descriptor, offset, listItems.data(), listItems.size());
+        stopPoint(step++, g_appendFault.stopAt);
+        done = done &&
                copyBytes(record, recordAt, descriptor,
                          offset + static_cast<off_t>(listItems.size()), middle) &&
                readAt(record, recordAt + middle,
-                      static_cast<std::size_t>(size - index.containerEnd), end) &&
+                      static_cast<std::size_t>(size - index.containerEnd), end);
+        stopPoint(step++, g_appendFault.stopAt);
+        done = done &&
                writeAt(descriptor, index.containerEnd + static_cast<off_t>(listItems.size()),
                        (containerItems + end).data(), containerItems.size() + end.size()) &&
                ftruncate(descriptor, size + added) == 0;
+        stopPoint(step++, g_appendFault.stopAt);
+        done = done && fsync(descriptor) == 0;
+        stopPoint(step++, g_appendFault.stopAt);
         if (!done) {
             restored = restoreTail(descriptor, offset, record, recordAt, size - offset);
         }
     }
-    close(record);
-    // Kept when the file could not be put back: the next run tries again.
-    if (done || restored) {
-        std::remove(undoPath(globalPath).c_str());
-    } else {
-        printError("Failed to restore the end of file " + globalPath + " after a failed write");
-    }
+    restored = done || (restored && fsync(descriptor) == 0);
+    dropRecord(globalPath, undoPath(globalPath), record, !restored);
     return done;
 }
 
@@ -601,27 +802,9 @@ bool spliceByShift(const std::string& globalPath, int descriptor, off_t size,
                    const GlobalFileIndex& index, const std::string& listItems,
                    const std::string& containerItems)
 {
-    Shift shift;
-    shift.listEnd = index.listEnd;
-    shift.containerEnd = index.containerEnd;
-    shift.size = size;
-    shift.listLength = static_cast<off_t>(listItems.size());
-    shift.mark = shift.listLength > 0 ? shift.containerEnd : shift.listEnd;
-    std::string header = kShiftHeader;
-    for (off_t field :
-         {shift.listEnd, shift.containerEnd, shift.size, shift.listLength, shift.mark}) {
-        header += shiftField(field);
-    }
-    const bool recorded = replaceFileQuietly(shiftPath(globalPath), [&](FILE* file) {
-        return std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
-               std::fflush(file) == 0 &&
-               copyBytes(descriptor, shift.containerEnd, fileno(file), kShiftTailAt,
-                         shift.size - shift.containerEnd);
-    });
-    const int record = recorded ? open(shiftPath(globalPath).c_str(), O_RDWR | O_CLOEXEC) : -1;
-    if (recorded && record < 0) {
-        std::remove(shiftPath(globalPath).c_str());
-    }
+    AppendRecord shift = recordFor(index, size, true, listItems, containerItems);
+    const int record =
+        makeRecord(shiftPath(globalPath), descriptor, shift, listItems, containerItems);
     if (record < 0) {
         return false;
     }
@@ -634,8 +817,8 @@ bool spliceByShift(const std::string& globalPath, int descriptor, off_t size,
         restored = ftruncate(descriptor, size) == 0;
     } else {
         std::string end;
-        done =
-            readAt(record, kShiftTailAt, static_cast<std::size_t>(size - shift.containerEnd), end);
+        done = readAt(record, shift.payloadAt, static_cast<std::size_t>(size - shift.containerEnd),
+                      end);
         while (done && shift.mark > shift.listEnd) {
             done = step != g_appendFault.failAt &&
                    moveChunk(descriptor, record, shift, shift.listEnd, step, g_appendFault.stopAt);
@@ -647,18 +830,82 @@ bool spliceByShift(const std::string& globalPath, int descriptor, off_t size,
                        (containerItems + end).data(), containerItems.size() + end.size()) &&
                ftruncate(descriptor, size + added) == 0;
         stopPoint(step++, g_appendFault.stopAt);
+        done = done && fsync(descriptor) == 0;
         if (!done) {
             restored = undoShift(descriptor, record, shift);
         }
     }
-    close(record);
-    // Kept when the file could not be put back: the next run tries again.
-    if (done || restored) {
-        std::remove(shiftPath(globalPath).c_str());
-    } else {
-        printError("Failed to restore the end of file " + globalPath + " after a failed write");
-    }
+    restored = done || (restored && fsync(descriptor) == 0);
+    dropRecord(globalPath, shiftPath(globalPath), record, !restored);
     return done;
+}
+
+// Moves a record that does not belong to the file out of the way, under the first free name of
+// recordPath + ".rejected", ".rejected1", ... (an earlier one stays), and says so.
+void setRecordAside(const std::string& recordPath, const std::string& globalPath)
+{
+    const std::string reason = "Ignored record " + recordPath +
+                               " of an interrupted write: it does not match file " + globalPath;
+    for (int number = 0; number < 1000; ++number) {
+        const std::string aside =
+            recordPath + ".rejected" + (number == 0 ? std::string() : std::to_string(number));
+        // A hard link never replaces an existing name; where the file system has none, a rename
+        // to a name that is free (the temp folder is locked).
+        bool moved = link(recordPath.c_str(), aside.c_str()) == 0;
+        if (moved) {
+            std::remove(recordPath.c_str());
+        } else if (errno == EEXIST || access(aside.c_str(), F_OK) == 0) {
+            continue;
+        } else {
+            moved = std::rename(recordPath.c_str(), aside.c_str()) == 0;
+        }
+        if (moved) {
+            printError(reason + "; kept as " + aside);
+            return;
+        }
+        break;
+    }
+    printError(reason + "; it could not be moved aside");
+}
+
+// Applies the record at recordPath to the file when it belongs to it (see recordMatchesFile),
+// sets it aside otherwise. A no-op without a record.
+void finishRecord(const std::string& globalPath, const std::string& recordPath, bool shift)
+{
+    const int record = open(recordPath.c_str(), O_RDWR | O_CLOEXEC);
+    if (record < 0) {
+        return;
+    }
+    const int descriptor = open(globalPath.c_str(), O_RDWR | O_CLOEXEC);
+    if (descriptor < 0) {
+        close(record);
+        printError("Failed to restore the end of file " + globalPath +
+                   " after an interrupted write");
+        return;
+    }
+    AppendRecord shape;
+    shape.shift = shift;
+    const bool matches =
+        readRecordHead(record, shape) && recordMatchesFile(descriptor, record, shape);
+    bool restored = false;
+    if (matches) {
+        restored = shift ? undoShift(descriptor, record, shape)
+                         : restoreTail(descriptor, shape.listEnd, record, shape.payloadAt,
+                                       shape.size - shape.listEnd);
+        restored = restored && fsync(descriptor) == 0;
+    }
+    restored = close(descriptor) == 0 && restored;
+    close(record);
+    // The summary may describe a file the record was about: the next unit reads the file itself.
+    removeGlobalFileIndex(globalPath);
+    if (!matches) {
+        setRecordAside(recordPath, globalPath);
+    } else if (restored) {
+        std::remove(recordPath.c_str());
+    } else {
+        printError("Failed to restore the end of file " + globalPath +
+                   " after an interrupted write");
+    }
 }
 
 // Splices new elements into the global file in place, with the bytes the in-memory merge writes:
@@ -677,7 +924,12 @@ bool spliceBeforeEndTags(const std::string& globalPath, GlobalFileIndex& index,
     }
     struct stat info;
     bool done = false;
-    if (fstat(descriptor, &info) == 0 && endTagsInPlace(descriptor, info.st_size, index)) {
+    // The records name the old file by the hashes of its parts: they must describe it.
+    const std::uint64_t described =
+        index.parts[0].length + index.parts[1].length + index.parts[2].length;
+    if (index.hashed && fstat(descriptor, &info) == 0 &&
+        described == static_cast<std::uint64_t>(info.st_size) &&
+        endTagsInPlace(descriptor, info.st_size, index)) {
         const off_t middle = index.containerEnd - index.listEnd;
         const off_t list = static_cast<off_t>(listItems.size());
         done = list * g_appendFault.maxMoves >= middle
@@ -788,10 +1040,22 @@ void removeElement(xmlNodePtr element)
 
 bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
 {
-    std::ifstream in(indexPath(globalPath));
+    // A summary read short fails its check line.
+    std::ifstream file(indexPath(globalPath), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    if (!file.is_open() || text.empty() || text.back() != '\n') {
+        return false;
+    }
+    const std::string::size_type checkAt = text.rfind('\n', text.size() - 2);
+    const std::string body = text.substr(0, checkAt == std::string::npos ? 0 : checkAt + 1);
+    if (text.compare(body.size(), std::string::npos, checkLine(body)) != 0) {
+        return false;
+    }
+    std::istringstream in(body);
     std::string line;
     std::string identity;
-    if (!in || !std::getline(in, line) || line != kIndexHeader || !std::getline(in, identity)) {
+    if (!std::getline(in, line) || line != kIndexHeader || !std::getline(in, identity)) {
         return false;
     }
     GlobalFileIndex read;
@@ -919,7 +1183,8 @@ void writeGlobalFileIndex(const std::string& globalPath, const GlobalFileIndex& 
         out << "part " << part.length << std::hex << ' ' << part.value[0] << ' ' << part.value[1]
             << std::dec << '\n';
     }
-    const std::string text = out.str();
+    std::string text = out.str();
+    text += checkLine(text);
     // A summary that cannot be written whole is no summary: the next unit parses the file.
     if (!representable || !replaceFileQuietly(indexPath(globalPath), [&text](FILE* file) {
             return std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -1060,59 +1325,6 @@ void setAppendFaultForTesting(const AppendFault& fault)
 
 void finishInterruptedAppend(const std::string& globalPath)
 {
-    const int shiftRecord = open(shiftPath(globalPath).c_str(), O_RDWR | O_CLOEXEC);
-    if (shiftRecord >= 0) {
-        Shift shift;
-        if (!readShift(shiftRecord, shift)) {
-            close(shiftRecord);
-            std::remove(shiftPath(globalPath).c_str());
-        } else {
-            const int descriptor = open(globalPath.c_str(), O_RDWR | O_CLOEXEC);
-            bool restored = descriptor >= 0 && undoShift(descriptor, shiftRecord, shift);
-            if (descriptor >= 0) {
-                restored = close(descriptor) == 0 && restored;
-            }
-            close(shiftRecord);
-            if (!restored) {
-                printError("Failed to restore the end of file " + globalPath +
-                           " after an interrupted write");
-                return;
-            }
-            removeGlobalFileIndex(globalPath);
-            std::remove(shiftPath(globalPath).c_str());
-        }
-    }
-    const int record = open(undoPath(globalPath).c_str(), O_RDONLY | O_CLOEXEC);
-    if (record < 0) {
-        return;
-    }
-    std::string head;
-    struct stat recordInfo;
-    const std::size_t header = std::strlen(kUndoHeader);
-    const bool read =
-        fstat(record, &recordInfo) == 0 &&
-        readAt(record, 0, static_cast<std::size_t>(std::min<off_t>(recordInfo.st_size, 64)), head);
-    const std::size_t lineEnd = head.find('\n', header);
-    if (!read || head.compare(0, header, kUndoHeader) != 0 || lineEnd == std::string::npos) {
-        close(record);
-        std::remove(undoPath(globalPath).c_str());
-        return;
-    }
-    const off_t offset = static_cast<off_t>(std::strtoll(head.c_str() + header, nullptr, 10));
-    const off_t recordAt = static_cast<off_t>(lineEnd + 1);
-    const int descriptor = open(globalPath.c_str(), O_RDWR | O_CLOEXEC);
-    struct stat info;
-    bool restored =
-        descriptor >= 0 && fstat(descriptor, &info) == 0 && offset >= 0 && offset <= info.st_size &&
-        restoreTail(descriptor, offset, record, recordAt, recordInfo.st_size - recordAt);
-    if (descriptor >= 0) {
-        restored = close(descriptor) == 0 && restored;
-    }
-    close(record);
-    if (restored) {
-        removeGlobalFileIndex(globalPath);
-        std::remove(undoPath(globalPath).c_str());
-    } else {
-        printError("Failed to restore the end of file " + globalPath + " after an interrupted write");
-    }
+    finishRecord(globalPath, shiftPath(globalPath), true);
+    finishRecord(globalPath, undoPath(globalPath), false);
 }

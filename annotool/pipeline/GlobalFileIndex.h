@@ -3,7 +3,8 @@
 // unit of a project. The summary counts while the global file is unchanged since it was written
 // (same size, modification time and inode), or, when only its inode or time changed (a copied
 // temp folder), once one pass over the file finds the very bytes the summary describes;
-// otherwise the callers parse the file.
+// otherwise the callers parse the file. A summary whose check line (a hash of all its other
+// lines) does not match, changed by hand or cut short, counts as none.
 #ifndef GOALCOV_ANNOTOOL_GLOBALFILEINDEX_H
 #define GOALCOV_ANNOTOOL_GLOBALFILEINDEX_H
 
@@ -72,8 +73,11 @@ bool appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& ind
 bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit);
 
 // Puts back the end of a global file whose in-place append was stopped in the middle (the
-// process was killed), from the record the append leaves beside the file while it writes. A
-// no-op when there is no record; prints a message when the file cannot be put back.
+// process was killed, the power lost), from the record the append leaves beside the file while it
+// writes. A record is applied only when the file is one its append can have left; otherwise it is
+// moved aside (to the record's name + ".rejected", ".rejected1", ...) with a message naming it,
+// and the file stays as it is. A no-op when there is no record; prints a message when the file
+// cannot be put back.
 void finishInterruptedAppend(const std::string& globalPath);
 
 // For tests: an in-place append that moves the bytes between the end tags inside the file exits
@@ -81,7 +85,8 @@ void finishInterruptedAppend(const std::string& globalPath);
 // move and before its progress is recorded, after the list items, after the rest), or fails the
 // move that starts at step failAt (-1: never); moves are at most chunk bytes when chunk is
 // positive; lists shorter than 1/maxMoves of the bytes between the end tags go through the undo
-// record instead.
+// record instead (steps 0: before the space is reserved, then after it, after the list items,
+// after the bytes between the end tags, after the rest, after the file was synced).
 struct AppendFault
 {
     int stopAt = -1;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -310,6 +311,90 @@ TEST_F(GlobalFilesSafety, EveryUnitAnnotatedAgainIsCountedOnce)
         EXPECT_EQ(serialCounts_, base.globalCounts()) << unit;
     }
     EXPECT_EQ(serialReport_, base.report());
+}
+
+// A record of an interrupted write that does not belong to the global file beside it (junk in
+// the earlier format, as a stale copy from another folder looks) is set aside with a message, and
+// a summary whose numbers were edited with its identity line kept is read as none: the next unit
+// ends with 0 and the report is the serial one.
+TEST_F(GlobalFilesSafety, ForeignRecordsAndEditedSummariesLoseNoUnit)
+{
+    for (const std::string change : {"junk undo record", "summary numbers lowered"}) {
+        ExampleBase base(top_->file("foreign"));
+        ASSERT_EQ(0, base.annotate("filter").status);
+        ASSERT_EQ(0, base.annotate("monitor").status);
+        const std::string record = base.temp() + "/GlobalAnaDBDesc.xml.undo";
+        if (change == "junk undo record") {
+            writeFile(record, "goalcov-undo 1\n100\nJUNK");
+        } else {
+            for (const char* file : {"GlobalAnnoInfo.xml", "GlobalAnaDBDesc.xml"}) {
+                const std::string summary = base.temp() + "/" + file + ".idx";
+                const std::string text = readFile(summary);
+                const std::string lowered =
+                    std::regex_replace(text, std::regex("\nmax [0-9]+\n"), "\nmax 1\n");
+                ASSERT_NE(text, lowered) << file;
+                writeFile(summary, lowered);
+            }
+        }
+        const ProcessResult control = base.annotate("control");
+        ASSERT_EQ(0, control.status) << change << describe(control);
+        if (change == "junk undo record") {
+            EXPECT_NE(std::string::npos, control.err.find("Ignored record " + record + " "))
+                << control.err;
+            EXPECT_EQ("goalcov-undo 1\n100\nJUNK", readFile(record + ".rejected"));
+            EXPECT_FALSE(fs::exists(record));
+        }
+        EXPECT_EQ(serialCounts_, base.globalCounts()) << change;
+        EXPECT_EQ(serialReport_, base.report()) << change;
+    }
+}
+
+// An append in place syncs the global file before it removes its record: after a power loss a
+// record is there whenever the file may be torn.
+TEST_F(GlobalFilesSafety, AppendSyncsTheFileBeforeItDropsItsRecord)
+{
+    ExampleBase base(top_->file("synced"));
+    ASSERT_EQ(0, base.annotate("filter").status);
+    ASSERT_EQ(0, base.annotate("monitor").status);
+    const std::string trace = top_->file("synced.trace");
+    // The leak check of a sanitizer build cannot run under a tracer.
+    std::vector<std::string> environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::string(*entry).compare(0, 13, "ASAN_OPTIONS=") != 0) {
+            environment.push_back(*entry);
+        }
+    }
+    ProcessOptions options;
+    options.folder = base.path();
+    options.environment = &environment;
+    const ProcessResult run =
+        runProcess({"/usr/bin/strace", "-f", "-qq", "-y", "-o", trace, "-e",
+                    "trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat",
+                    binDir() + "/annotool", base.path(), "-codecov", "gcc", "-O1",
+                    "-I" + base.path() + "/src", "-c", base.source("control")},
+                   options);
+    ASSERT_EQ(0, run.status) << describe(run);
+    // Per global file: its record made, then the file synced.
+    std::map<std::string, int> state;
+    int dropped = 0;
+    std::istringstream lines(readFile(trace));
+    const std::regex made("rename[a-z0-9]*\\(.*\"([^\"]*)\\.(undo|shift)\"\\) = 0");
+    const std::regex synced("f(data)?sync\\([0-9]+<([^>]*)>\\) = 0");
+    const std::regex removed("unlink[a-z]*\\(.*\"([^\"]*)\\.(undo|shift)\"(, 0)?\\) = 0");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch found;
+        if (std::regex_search(line, found, made)) {
+            state[found[1]] = 1;
+        } else if (std::regex_search(line, found, synced) && state[found[2]] == 1) {
+            state[found[2]] = 2;
+        } else if (std::regex_search(line, found, removed)) {
+            ++dropped;
+            EXPECT_EQ(2, state[found[1]]) << line;
+            state[found[1]] = 0;
+        }
+    }
+    EXPECT_GE(dropped, 2);
+    EXPECT_EQ(serialCounts_, base.globalCounts());
 }
 
 // The last unit annotated as on a full disk: annotool and the tools it starts cannot make a file

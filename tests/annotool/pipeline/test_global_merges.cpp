@@ -126,14 +126,34 @@ void replaceWithCopy(const std::string& path, const std::string& text)
     std::filesystem::rename(path + ".new", path);
 }
 
-// A summary without its second line, the identity of the file it describes.
+// A summary without its last line, the check line.
+std::string withoutCheck(const std::string& summary)
+{
+    const std::string::size_type last = summary.rfind('\n', summary.size() - 2);
+    return last == std::string::npos ? summary : summary.substr(0, last + 1);
+}
+
+// A summary without its second line, the identity of the file it describes, and without its
+// check line, which hashes that identity too.
 std::string withoutIdentity(const std::string& summary)
 {
-    const std::string::size_type first = summary.find('\n');
-    const std::string::size_type second = summary.find('\n', first + 1);
+    const std::string body = withoutCheck(summary);
+    const std::string::size_type first = body.find('\n');
+    const std::string::size_type second = body.find('\n', first + 1);
     return first == std::string::npos || second == std::string::npos
-               ? summary
-               : summary.substr(0, first) + summary.substr(second);
+               ? body
+               : body.substr(0, first) + body.substr(second);
+}
+
+// A summary changed by hand, with the check line made anew for the changed text.
+std::string checkedAgain(const std::string& summary)
+{
+    const std::string body = withoutCheck(summary);
+    ContentHash hash;
+    hash.add(body.data(), body.size());
+    std::ostringstream line;
+    line << "check " << std::hex << hash.value[0] << ' ' << hash.value[1] << '\n';
+    return body + line.str();
 }
 
 // Appending through the summary must give the bytes the in-memory merge writes, and the subsystem
@@ -195,10 +215,10 @@ struct ChangedDatabank
 };
 
 // The summary's splice offsets moved by the given amounts, its part lengths with them, so that
-// it still reads as whole.
+// it still reads as whole (its check line made anew).
 std::string moveOffsets(std::string& summary, long long listBy, long long containerBy)
 {
-    std::istringstream lines(summary);
+    std::istringstream lines(withoutCheck(summary));
     std::string text;
     long long listEnd = 0;
     long long containerEnd = 0;
@@ -221,7 +241,15 @@ std::string moveOffsets(std::string& summary, long long listBy, long long contai
         }
         text += line + "\n";
     }
-    summary = text;
+    summary = checkedAgain(text + "check\n");
+    return std::string();
+}
+
+// The summary with from replaced by to, its check line kept as it was.
+std::string editSummary(std::string& summary, const std::string& from, const std::string& to)
+{
+    const std::string::size_type at = summary.find(from);
+    summary = at == std::string::npos ? "missing " + from : summary.replace(at, from.size(), to);
     return std::string();
 }
 
@@ -256,6 +284,20 @@ const ChangedDatabank kChangedDatabanks[] = {
      [](const std::string&, std::string& s) { return moveOffsets(s, 0, 1); }, true},
     {"container end one byte earlier",
      [](const std::string&, std::string& s) { return moveOffsets(s, 0, -1); }, true},
+    {"the highest number lowered",
+     [](const std::string&, std::string& s) { return editSummary(s, "\nmax 3\n", "\nmax 1\n"); },
+     false},
+    {"a type dropped",
+     [](const std::string&, std::string& s) { return editSummary(s, "\ntype T1\n", "\n"); }, false},
+    {"the check line cut short",
+     [](const std::string&, std::string& s) { return editSummary(s, "\ncheck ", "\ncheck"); },
+     false},
+    {"no check line",
+     [](const std::string&, std::string& s) {
+         s = withoutCheck(s);
+         return std::string();
+     },
+     false},
 };
 
 TEST_F(GlobalMerges, ChangedDatabankGivesTheBytesOfTheFullMerge)
@@ -442,34 +484,80 @@ TEST_F(GlobalMerges, GoalNumberMustBePlainDecimal)
     }
 }
 
-// An append in place stopped half-way (the process killed while writing) leaves its record
-// beside the file; the next unit's run puts the old end back before it reads anything. An append
-// that went through leaves no record.
-TEST_F(GlobalMerges, AppendStoppedHalfWayIsPutBack)
+// A summary whose numbers were changed by hand with its first lines kept (the file's identity)
+// counts as none: the next unit numbers its coverage items and subsystems from the files
+// themselves, as without summaries, and the global files get the bytes of the full merge.
+TEST_F(GlobalMerges, EditedSummaryIsReadFromTheFile)
 {
-    const std::string global = g_temp + "/GlobalAnaDBDesc.xml";
-    writeFile(annotationContext().anaDbDescPath, databank({"ss1"}, {1}, {"T1"}));
-    ASSERT_EQ(0, mergeAnalysisDatabank());
-    writeFile(annotationContext().anaDbDescPath, databank({"ss2"}, {2}, {"T1"}));
-    ASSERT_EQ(0, mergeAnalysisDatabank());
-    EXPECT_FALSE(fileExists(global + ".undo"));
-    const std::string before = readFile(global);
-
-    const std::string::size_type offset = before.find("</ad:TestCases>");
-    ASSERT_NE(std::string::npos, offset);
-    writeFile(global + ".undo", "goalcov-undo 1\n" + std::to_string(offset) + "\n" + before.substr(offset));
-    writeFile(global, before.substr(0, offset) + "<ad:Stm xmlns:ad=\"urn:x-goalcov:coverage/Analysi");
-    finishInterruptedAppend(global);
-    EXPECT_EQ(before, readFile(global));
-    EXPECT_FALSE(fileExists(global + ".undo"));
-
-    // The lock taken at the start of a unit's run does the same.
-    writeFile(global + ".undo", "goalcov-undo 1\n" + std::to_string(offset) + "\n" + before.substr(offset));
-    writeFile(global, before.substr(0, offset) + "<ad:Stm");
-    annotationContext().gdInfoPath = g_temp + "/GDInfo.txt";
-    ASSERT_EQ(0, lockTempFolder());
-    EXPECT_EQ(before, readFile(global));
-    EXPECT_FALSE(fileExists(global + ".undo"));
+    const std::string annotationPath = g_temp + "/GlobalAnnoInfo.xml";
+    const std::string databankPath = g_temp + "/GlobalAnaDBDesc.xml";
+    struct Case
+    {
+        const char* description;
+        std::string path; // the summary edited
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"none edited", "", "", ""},
+        {"highest uid lowered", annotationPath + ".idx", "\nmax 4\n", "\nmax 1\n"},
+        {"the report name of the unit annotated again dropped", annotationPath + ".idx",
+         "\nunit rc_b\n", "\n"},
+        {"highest subsystem lowered", databankPath + ".idx", "\nmax 4\n", "\nmax 2\n"},
+    };
+    // Units a and b, then b annotated again.
+    struct Result
+    {
+        std::string nextUid;
+        std::int32_t nextSubsystem;
+        std::string annotation;
+        std::string databank;
+    };
+    auto run = [&](const Case& c, bool summaries) {
+        SetUp();
+        const std::vector<std::pair<std::string, std::vector<int>>> units = {
+            {"a", {0, 1}}, {"b", {2, 3, 4}}, {"b", {5}}};
+        Result result;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            if (i + 1 == units.size()) {
+                for (const std::string& path : {annotationPath + ".idx", databankPath + ".idx"}) {
+                    if (!summaries) {
+                        std::filesystem::remove(path);
+                    } else if (path == c.path) {
+                        std::string text = readFile(path);
+                        editSummary(text, c.from, c.to);
+                        writeFile(path, text);
+                    }
+                }
+            }
+            const std::vector<int>& uids = units[i].second;
+            // Blanks between the elements: the global annotation takes the in-place append.
+            std::string annotation =
+                codeAnnotation(uids, "rc_" + units[i].first, "<ca:Definitions/>");
+            annotation = replaceAll(replaceAll(annotation, "<ca:TestCases>", "\n<ca:TestCases>\n"),
+                                    "</ca:TestCases>", "\n</ca:TestCases>\n");
+            EXPECT_EQ(0, annotateUnit(annotation, units[i].first));
+            result.nextUid = annotationContext().nextTestCaseUid;
+            result.nextSubsystem = annotationContext().nextSubsystemNumber;
+            const int first = 2 * static_cast<int>(i) + 1;
+            writeFile(annotationContext().anaDbDescPath,
+                      databank({"ss" + std::to_string(first), "ss" + std::to_string(first + 1)},
+                               uids, {"T1"}));
+            EXPECT_EQ(0, mergeAnalysisDatabank());
+        }
+        result.annotation = readFile(annotationPath);
+        result.databank = readFile(databankPath);
+        return result;
+    };
+    for (const Case& c : cases) {
+        const Result edited = run(c, true);
+        const Result none = run(c, false);
+        EXPECT_EQ("5", none.nextUid);
+        EXPECT_EQ(none.nextUid, edited.nextUid) << c.description;
+        EXPECT_EQ(none.nextSubsystem, edited.nextSubsystem) << c.description;
+        EXPECT_EQ(none.annotation, edited.annotation) << c.description;
+        EXPECT_EQ(none.databank, edited.databank) << c.description;
+    }
 }
 
 // Runs action in a child process under fault: its exit code.
@@ -485,6 +573,114 @@ template <typename Action> int inChild(const AppendFault& fault, Action action)
 }
 
 const int kStopped = 86;
+
+// Two units merged into the databank: the file and its summary, as the tests below start from.
+struct TwoUnits
+{
+    std::string global = g_temp + "/GlobalAnaDBDesc.xml";
+    std::string before;
+    std::string summary;
+
+    TwoUnits()
+    {
+        for (const std::string& unit :
+             {databank({"ss1"}, {1}, {"T1"}), databank({"ss2", "ss3"}, {2}, {"T1"})}) {
+            writeFile(annotationContext().anaDbDescPath, unit);
+            EXPECT_EQ(0, mergeAnalysisDatabank());
+        }
+        before = readFile(global);
+        summary = readFile(global + ".idx");
+    }
+    void putBack() const
+    {
+        writeFile(global, before);
+        writeFile(global + ".idx", summary);
+    }
+};
+
+int mergeInChild()
+{
+    return mergeAnalysisDatabank() == 0 ? 0 : 1;
+}
+
+// An append through the undo record stopped at every step (the process killed while writing)
+// leaves its record beside the file; the next unit's run puts the old file back before it reads
+// anything, and the unit merged again gives the uninterrupted bytes. An append that went through
+// leaves no record.
+TEST_F(GlobalMerges, AppendStoppedHalfWayIsPutBack)
+{
+    const TwoUnits start;
+    const std::string& global = start.global;
+    EXPECT_FALSE(fileExists(global + ".undo"));
+    writeFile(annotationContext().anaDbDescPath, databank({"ss4"}, {3}, {"T1"}));
+    ASSERT_EQ(0, mergeAnalysisDatabank());
+    const std::string after = readFile(global);
+    EXPECT_FALSE(fileExists(global + ".undo"));
+
+    AppendFault fault;
+    fault.maxMoves = 0;
+    int stops = 0;
+    for (fault.stopAt = 0; fault.stopAt < 100; ++fault.stopAt) {
+        start.putBack();
+        const int code = inChild(fault, mergeInChild);
+        if (code == 0) {
+            EXPECT_EQ(after, readFile(global));
+            break;
+        }
+        ASSERT_EQ(kStopped, code) << fault.stopAt;
+        ++stops;
+        EXPECT_TRUE(fileExists(global + ".undo")) << fault.stopAt;
+        if (stops % 2 == 0) {
+            finishInterruptedAppend(global);
+        } else {
+            // The lock taken at the start of a unit's run does the same.
+            annotationContext().gdInfoPath = g_temp + "/GDInfo.txt";
+            ASSERT_EQ(0, inChild(AppendFault(), lockTempFolder));
+        }
+        EXPECT_EQ(start.before, readFile(global)) << fault.stopAt;
+        EXPECT_FALSE(fileExists(global + ".undo")) << fault.stopAt;
+        EXPECT_FALSE(fileExists(global + ".undo.rejected")) << fault.stopAt;
+        ASSERT_EQ(0, mergeAnalysisDatabank()) << fault.stopAt;
+        EXPECT_EQ(after, readFile(global)) << fault.stopAt;
+    }
+    EXPECT_EQ(6, stops);
+}
+
+// A power loss can leave any mix of the old and the new bytes behind the item list, and zeros
+// where space was reserved but not written, in a file of any length up to the new one: the undo
+// record still belongs to it and gives the old file back.
+TEST_F(GlobalMerges, TornAppendIsPutBack)
+{
+    const TwoUnits start;
+    const std::string& global = start.global;
+    writeFile(annotationContext().anaDbDescPath, databank({"ss4"}, {3}, {"T1"}));
+    AppendFault fault;
+    fault.maxMoves = 0;
+    fault.stopAt = 5; // written and synced, the record not yet dropped
+    ASSERT_EQ(kStopped, inChild(fault, mergeInChild));
+    const std::string after = readFile(global);
+    const std::string record = readFile(global + ".undo");
+    const std::string::size_type listEnd = start.before.find("</ad:TestCases>");
+    ASSERT_NE(std::string::npos, listEnd);
+    ASSERT_GT(after.size(), start.before.size());
+    for (const std::size_t length :
+         {listEnd, listEnd + 9, start.before.size(), after.size() - 3, after.size()}) {
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            std::string torn = start.before.substr(0, listEnd);
+            for (std::size_t at = listEnd; at < length; ++at) {
+                const int pick = static_cast<int>((at / 5 + pattern) % 3);
+                torn += pick == 0 && at < start.before.size() ? start.before[at]
+                        : pick == 1                           ? after[at]
+                                                              : '\0';
+            }
+            writeFile(global, torn);
+            writeFile(global + ".undo", record);
+            finishInterruptedAppend(global);
+            EXPECT_EQ(start.before, readFile(global)) << length << " " << pattern;
+            EXPECT_FALSE(fileExists(global + ".undo")) << length << " " << pattern;
+        }
+    }
+}
 
 // An append that moves the bytes between the end tags inside the file, stopped at every step as
 // by a kill (and its recovery stopped too), is put back by the next run before it reads the file;
@@ -560,9 +756,109 @@ TEST_F(GlobalMerges, ShiftStoppedOrFailedAtAnyStepIsPutBack)
     AppendFault throughRecord;
     throughRecord.stopAt = 0;
     throughRecord.maxMoves = 0;
-    EXPECT_EQ(0, inChild(throughRecord, merge));
-    EXPECT_EQ(after, readFile(global));
-    EXPECT_FALSE(fileExists(global + ".undo"));
+    EXPECT_EQ(kStopped, inChild(throughRecord, merge));
+    EXPECT_TRUE(fileExists(global + ".undo"));
+    EXPECT_FALSE(fileExists(global + ".shift"));
+}
+
+// A record beside the global file that does not belong to it (another version's, another
+// folder's, one from before other units were added, a damaged one) is never applied: the file
+// stays as it is, the record is moved aside under a name that keeps earlier ones, and a message
+// names it.
+TEST_F(GlobalMerges, ForeignRecordIsSetAside)
+{
+    const TwoUnits start;
+    const std::string& global = start.global;
+    const std::string unitA = databank({"ss4"}, {3}, {"T1"});
+    const std::string unitB = databank({"ss4"}, {4}, {"T1"}); // as long as unit A
+
+    // Genuine records of unit A's append, stopped half-way: through the undo record and by a shift.
+    struct Stopped
+    {
+        std::string suffix;
+        std::string record;
+        std::string file;
+    };
+    std::vector<Stopped> stopped;
+    for (const bool shift : {false, true}) {
+        start.putBack();
+        writeFile(annotationContext().anaDbDescPath, unitA);
+        AppendFault fault;
+        fault.maxMoves = shift ? 1024 : 0;
+        fault.chunk = 5;
+        fault.stopAt = 3;
+        ASSERT_EQ(kStopped, inChild(fault, mergeInChild));
+        const std::string suffix = shift ? ".shift" : ".undo";
+        stopped.push_back({suffix, readFile(global + suffix), readFile(global)});
+        std::filesystem::remove(global + suffix);
+        ASSERT_NE(start.before, stopped.back().file);
+    }
+    // The same folder once unit B went in instead, and another project's file.
+    start.putBack();
+    writeFile(annotationContext().anaDbDescPath, unitB);
+    ASSERT_EQ(0, mergeAnalysisDatabank());
+    const std::string withB = readFile(global);
+    const std::string otherProject = replaceFirst(start.before, "lineNr=\"1\"", "lineNr=\"2\"");
+
+    struct Case
+    {
+        std::string description;
+        std::string suffix;
+        std::string record;
+        std::string file;
+    };
+    std::vector<Case> cases = {
+        {"junk in the old format", ".undo", "goalcov-undo 1\n100\nJUNK", start.before},
+        {"an old-format shift record", ".shift",
+         "goalcov-shift 1\n" + std::string(20 * 5 + 5, '0').replace(20, 1, "\n") + "JUNK",
+         start.before},
+    };
+    for (const Stopped& s : stopped) {
+        cases.push_back({"a stopped append's record beside the file with another unit added",
+                         s.suffix, s.record, withB});
+        cases.push_back({"a stopped append's record beside another project's file", s.suffix,
+                         s.record, otherProject});
+        cases.push_back({"a stopped append's record cut short", s.suffix,
+                         s.record.substr(0, s.record.size() - 1), s.file});
+        // The old bytes the record would put back start with an end tag.
+        std::string changed = s.record;
+        changed[changed.find("</ad:") + 3] ^= 1;
+        cases.push_back(
+            {"a stopped append's record with an old byte changed", s.suffix, changed, s.file});
+    }
+    for (const Case& c : cases) {
+        const std::string description = c.description + " (" + c.suffix + ")";
+        const std::string record = global + c.suffix;
+        for (const std::string& name : testsupport::folderEntries(g_temp)) {
+            if (name.find(".rejected") != std::string::npos) {
+                std::filesystem::remove(g_temp + "/" + name);
+            }
+        }
+        for (int round = 0; round < 2; ++round) {
+            writeFile(global, c.file);
+            writeFile(global + ".idx", start.summary);
+            writeFile(record, c.record);
+            std::string errors;
+            EXPECT_EQ(0, runWithFileSizeLimit(
+                             [&global] {
+                                 finishInterruptedAppend(global);
+                                 return 0;
+                             },
+                             1 << 20, errors));
+            const std::string aside = record + ".rejected" + (round == 0 ? "" : "1");
+            EXPECT_EQ("Ignored record " + record +
+                          " of an interrupted write: it does not match file " + global +
+                          "; kept as " + aside + "\n",
+                      errors)
+                << description;
+            EXPECT_EQ(c.file, readFile(global)) << description;
+            EXPECT_FALSE(fileExists(record)) << description;
+            EXPECT_EQ(c.record, readFile(aside)) << description;
+            // The summary may describe the file the record was about: the file is read instead.
+            EXPECT_FALSE(fileExists(global + ".idx")) << description;
+        }
+        EXPECT_TRUE(fileExists(record + ".rejected")) << description;
+    }
 }
 
 // The hash of a text split anywhere and joined equals the hash of the whole text; a changed,
