@@ -229,6 +229,42 @@ bool writeAll(int descriptor, const char* data, size_t size)
     return true;
 }
 
+// The folder that holds path: "." for a bare name.
+std::string folderOf(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Puts what was written through descriptor on the disk. A file system that cannot sync (EINVAL)
+// has nothing more to offer, so that counts as done.
+bool syncDescriptor(int descriptor)
+{
+    int synced;
+    do {
+        synced = fsync(descriptor);
+    } while (synced != 0 && errno == EINTR);
+    return synced == 0 || errno == EINVAL || errno == ENOTSUP;
+}
+
+// Syncs the folder that holds path, so that a rename into it survives a power loss. A folder
+// that cannot be opened for reading is left as it is: the rename itself is done.
+bool syncFolderOf(const std::string& path)
+{
+    const int descriptor = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return true;
+    }
+    const bool synced = syncDescriptor(descriptor);
+    const int reason = errno;
+    close(descriptor);
+    errno = reason;
+    return synced;
+}
+
 // Copies the finished staging file over target in place: space beyond the old end is reserved
 // before anything is overwritten, so a full disk leaves the old content whole.
 bool overwriteInPlace(const std::string& target, FILE* staging, std::string& error)
@@ -262,7 +298,8 @@ bool overwriteInPlace(const std::string& target, FILE* staging, std::string& err
     while (done && (got = std::fread(block, 1, sizeof block, staging)) > 0) {
         done = writeAll(descriptor, block, got);
     }
-    done = done && !std::ferror(staging) && ftruncate(descriptor, size) == 0;
+    done = done && !std::ferror(staging) && ftruncate(descriptor, size) == 0 &&
+           syncDescriptor(descriptor);
     if (!done) {
         error = systemReason(errno, "the content could not be copied");
     }
@@ -358,8 +395,6 @@ bool FileReplacement::commit()
         }
         return false;
     }
-    // No fsync: the promise is about interrupted runs and full disks, not power loss, and
-    // the global files are rewritten for every unit.
     errno = 0;
     if (std::fflush(file_) != 0 || std::ferror(file_)) {
         abandon(systemReason(errno, "the content could not be written"));
@@ -373,20 +408,32 @@ bool FileReplacement::commit()
         error_ = error;
         return done;
     }
-    const int closed = std::fclose(file_);
-    file_ = nullptr;
-    if (closed != 0) {
+    if (direct_) {
+        const int closed = std::fclose(file_);
+        file_ = nullptr;
+        if (closed != 0) {
+            error_ = systemReason(errno, "the content could not be written");
+            return false;
+        }
+        return true;
+    }
+    // The data before the name: on many file systems a rename reaches the disk first, and a
+    // power loss would then leave the target empty.
+    if (!syncDescriptor(fileno(file_))) {
         abandon(systemReason(errno, "the content could not be written"));
         return false;
-    }
-    if (direct_) {
-        return true;
     }
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
         abandon(systemReason(errno, "the content could not be written"));
         return false;
     }
     temporary_.clear();
+    const int closed = std::fclose(file_);
+    file_ = nullptr;
+    if (closed != 0 || !syncFolderOf(target_)) {
+        error_ = systemReason(errno, "the content could not be written");
+        return false;
+    }
     return true;
 }
 

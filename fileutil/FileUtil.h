@@ -47,10 +47,12 @@ int writeWholeFileQuietly(const std::string& path, const std::string& text);
 int writeWholeFileWith(const std::string& path, const std::function<bool(FILE*)>& write);
 
 #ifndef _WIN32
-// Replaces path in one step: write fills a temporary file beside it, which is renamed over path
-// only when write returned true and every byte reached the disk. On any failure path stays exactly
-// as it was and no temporary file is left. A symbolic link at path stays a link (its target is
-// replaced); an existing file keeps its mode. 1 on success; 0 after "Failed to write file <path>".
+// Replaces path in one step: write fills a temporary file beside it (path + ".tmp" + six
+// characters), which is synced to the disk and renamed over path only when write returned true and
+// every byte was written; the folder is synced after the rename, so the new content survives a
+// power loss as well. On any failure path stays exactly as it was and no temporary file is left.
+// A symbolic link at path stays a link (its target is replaced); an existing file keeps its mode.
+// 1 on success; 0 after "Failed to write file <path>".
 int replaceFileAtomically(const std::string& path, const std::function<bool(FILE*)>& write);
 // replaceFileAtomically without a message, for callers that print their own.
 int replaceFileQuietly(const std::string& path, const std::function<bool(FILE*)>& write);
@@ -83,7 +85,7 @@ public:
 
     // The stream to write to; null when no file could be made, error() then says why.
     FILE* file() const { return file_; }
-    // True when every byte written reached the file and the file replaced path; otherwise false
+    // True when every byte written reached the disk and the file replaced path; otherwise false
     // with the reason in error(). Once only.
     bool commit();
     const std::string& error() const { return error_; }

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,38 @@ enum { OUTPUT_GOAL_CODE, OUTPUT_INFO, OUTPUT_DATABANK, OUTPUT_COUNT };
 
 pending_output outputs[OUTPUT_COUNT];
 int cleanup_registered = 0;
+
+/* Puts what was written through fd on the disk; a file system that cannot sync has nothing more
+ * to offer. 0 on success, else -1 with errno set. */
+int sync_fd(int fd)
+{
+  int synced;
+  do
+    synced = fsync(fd);
+  while (synced != 0 && errno == EINTR);
+  return synced == 0 || errno == EINVAL || errno == ENOTSUP ? 0 : -1;
+}
+
+/* Syncs the folder that holds path, so that a rename into it survives a power loss. A folder
+ * that cannot be opened for reading is left as it is. */
+int sync_folder_of(const char *path)
+{
+  const char *slash = strrchr(path, '/');
+  char *folder = slash == NULL   ? strdup(".")
+                 : slash == path ? strdup("/")
+                                 : strndup(path, (size_t)(slash - path));
+  if (!folder)
+    errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
+  int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  free(folder);
+  if (fd < 0)
+    return 0;
+  int result = sync_fd(fd);
+  int error = errno;
+  close(fd);
+  errno = error;
+  return result;
+}
 
 /* Runs at every process exit, errorlib's failure exits and the copy's status 1 included: a
  * temporary file that was not renamed over its target is removed, so the target stays as it
@@ -101,12 +134,12 @@ void output_failed(int which, const char *what)
                        outputs[which].target, strerror(error));
 }
 
-/* Flushes and closes a written stream; any failure, earlier write errors included, ends the
- * run. */
+/* Flushes, syncs to the disk and closes a written stream; any failure, earlier write errors
+ * included, ends the run. */
 void finish_stream(int which, FILE *stream)
 {
   errno = 0;
-  int failed = fflush(stream) != 0 || ferror(stream);
+  int failed = fflush(stream) != 0 || ferror(stream) || sync_fd(fileno(stream)) != 0;
   if (util_fclose(stream) != 0 || failed)
     output_failed(which, "write");
 }
@@ -129,6 +162,8 @@ void commit_output(int which)
     output_failed(which, "replace");
   free(output.temp);
   output.temp = NULL;
+  if (sync_folder_of(output.target) != 0)
+    output_failed(which, "replace");
 }
 
 void release_outputs(void)

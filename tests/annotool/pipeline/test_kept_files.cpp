@@ -1,0 +1,146 @@
+// The files a -codecov run keeps, on the shipped example with the real programs: every file that
+// replaces kept data is on the disk before its rename, its folder after.
+#include "test_files.h"
+#include "test_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+namespace {
+
+const std::string kExample = std::string(GOALCOV_SOURCE_DIR) + "/examples/tank";
+
+std::string binDir()
+{
+    const char* env = std::getenv("GOALCOV_BIN_DIR");
+    return env != nullptr && *env != '\0' ? env : GOALCOV_BIN_DIR;
+}
+
+std::string describe(const ProcessResult& run)
+{
+    return "status " + std::to_string(run.status) + " signal " + std::to_string(run.signal) + "\n" +
+           run.out + run.err;
+}
+
+// A fresh copy of the example in its own folder.
+class Example
+{
+public:
+    Example() : base_(top_.path() + "/base")
+    {
+        fs::copy(kExample, base_, fs::copy_options::recursive);
+    }
+
+    const std::string& path() const { return base_; }
+    std::string temp() const { return base_ + "/tmp"; }
+    std::string source(const std::string& unit) const { return base_ + "/src/" + unit + ".c"; }
+
+    std::vector<std::string> command(const std::string& unit) const
+    {
+        return {binDir() + "/annotool", base_, "-codecov",  "gcc", "-O1",
+                "-I" + base_ + "/src",  "-c",  source(unit)};
+    }
+
+    ProcessResult annotate(const std::string& unit) const
+    {
+        ProcessOptions options;
+        options.folder = base_;
+        return runProcess(command(unit), options);
+    }
+
+private:
+    TempDir top_{"goalcov_kept_"};
+    std::string base_;
+};
+
+} // namespace
+
+// strace shows, for every file renamed into place by annotool, goalgen and reportgen, an fsync of
+// the temporary file before the rename and one of the target's folder after it, in the same
+// process.
+TEST(KeptFilesOnDisk, SyncedBeforeTheRenameFolderAfter)
+{
+    if (access("/usr/bin/strace", X_OK) != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    Example example;
+    // One trace file per step and process (<step>.<pid>): lines of processes running at the same
+    // time would otherwise be split.
+    const std::string traces = example.path() + "/traces";
+    makeEmptyFolder(traces);
+    const auto tracer = [&traces](const std::string& step) {
+        return "/usr/bin/strace -ff -y -qq -e trace=fsync,rename,renameat,renameat2 -o " + traces +
+               "/" + step + " ";
+    };
+    // The example's three units, the test application and the report, as a user runs them.
+    std::string script = "set -e\ncd " + example.path() + "\n";
+    for (const std::string unit : {"filter", "monitor", "control"}) {
+        script += tracer(unit);
+        for (const std::string& word : example.command(unit)) {
+            script += "'" + word + "' ";
+        }
+        script += "\n";
+    }
+    script +=
+        "gcc -O1 -Isrc -o tank_tests src/filter.c src/monitor.c src/control.c test/tank_tests.c\n"
+        "./tank_tests\n" +
+        tracer("report") + "/bin/sh tmp/call8_covreportxml.sh\n";
+    writeFile(example.path() + "/run.sh", script);
+    const ProcessResult run = runProcess({"/bin/sh", example.path() + "/run.sh"});
+    ASSERT_EQ(0, run.status) << describe(run)
+                             << readFile(example.temp() + "/out8_covreportxml.txt");
+
+    // Either fsync(fd<path>) or rename("from", "to"), each on a line of its own.
+    const std::regex syncLine("^fsync\\([0-9]+<([^>]*)>\\) += 0");
+    const std::regex renameLine("^rename\\(\"([^\"]*)\", \"([^\"]*)\"\\) += 0");
+    std::set<std::string> renamed;
+    std::vector<std::string> failures;
+    for (const std::string& name : folderEntries(traces)) {
+        std::istringstream lines(readFile(traces + "/" + name));
+        std::vector<std::string> synced; // the paths synced so far by this process
+        std::vector<std::pair<std::string, size_t>> renames; // target, syncs before it
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch match;
+            if (std::regex_search(line, match, syncLine)) {
+                synced.push_back(match[1]);
+            } else if (std::regex_search(line, match, renameLine)) {
+                const std::string from = match[1];
+                if (std::find(synced.begin(), synced.end(), from) == synced.end()) {
+                    failures.push_back(from + " not synced before its rename");
+                }
+                renames.emplace_back(match[2], synced.size());
+            }
+        }
+        for (const auto& [target, at] : renames) {
+            const std::string folder = fs::path(target).parent_path().string();
+            if (std::find(synced.begin() + static_cast<long>(at), synced.end(), folder) ==
+                synced.end()) {
+                failures.push_back(target + ": folder not synced after the rename");
+            }
+            renamed.insert(fs::path(target).filename().string());
+        }
+    }
+    EXPECT_EQ(std::vector<std::string>{}, failures);
+    for (const std::string name : {"filter.c", "control.c", "GlobalAnnoInfo.xml",
+                                   "GlobalAnaDBDesc.xml", "GlobalNotInstrumentedInfo.xml",
+                                   "GlobalAnnoInfo.xml.idx", "GDInfo.txt", "CovReport.xml"}) {
+        EXPECT_EQ(1u, renamed.count(name)) << name;
+    }
+}
