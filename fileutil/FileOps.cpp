@@ -317,8 +317,13 @@ FileReplacement::FileReplacement(const std::string& path, ReplaceFallback fallba
     // Follow a link so the link itself survives; a missing target is created where it points.
     target_ = linkTarget(path);
     struct stat existing;
-    if (stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
-        !S_ISDIR(existing.st_mode)) {
+    const bool exists = stat(target_.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        // No file can be renamed over a folder: refused before anything is written.
+        error_ = std::strerror(EISDIR);
+        return;
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
         // A device or pipe is written to, never renamed over: replacing /dev/full or a FIFO
         // with a plain file would break it for everybody.
         file_ = std::fopen(target_.c_str(), "wb");
@@ -542,11 +547,42 @@ CopyFailure copyTextFileSilently(const std::string& source, const std::string& d
     return reachedEnd ? CopyFailure::None : CopyFailure::Read;
 }
 
-}  // namespace
-
-int copyTextFile(const std::string& source, const std::string& destination)
+// Copies source over destination through a FileReplacement: destination keeps its old content
+// unless the whole copy reached the disk.
+CopyFailure copyTextFileReplacing(const std::string& source, const std::string& destination)
 {
-    switch (copyTextFileSilently(source, destination)) {
+    FILE* in = std::fopen(source.c_str(), "r");
+    if (in == nullptr) {
+        return CopyFailure::OpenSource;
+    }
+    FileReplacement replacement(destination, ReplaceFallback::Fail);
+    CopyFailure failure = CopyFailure::None;
+    if (replacement.file() == nullptr) {
+        failure = CopyFailure::OpenDestination;
+    } else {
+        static const size_t kBlockSize = 64 * 1024;
+        char buffer[kBlockSize];
+        size_t got;
+        while (failure == CopyFailure::None && (got = std::fread(buffer, 1, kBlockSize, in)) > 0) {
+            if (std::fwrite(buffer, 1, got, replacement.file()) != got) {
+                failure = CopyFailure::Write;
+            }
+        }
+        if (failure == CopyFailure::None && (!std::feof(in) || std::ferror(in))) {
+            failure = CopyFailure::Read;
+        }
+        if (failure == CopyFailure::None && !replacement.commit()) {
+            failure = CopyFailure::Write;
+        }
+    }
+    std::fclose(in);
+    return failure;
+}
+
+// copyTextFile's message for failure; 1 for none, else 0.
+int reportTextCopy(CopyFailure failure, const std::string& source, const std::string& destination)
+{
+    switch (failure) {
     case CopyFailure::None:
         return 1;
     case CopyFailure::OpenSource:
@@ -565,36 +601,37 @@ int copyTextFile(const std::string& source, const std::string& destination)
     return 0;
 }
 
+}  // namespace
+
+int copyTextFile(const std::string& source, const std::string& destination)
+{
+    return reportTextCopy(copyTextFileSilently(source, destination), source, destination);
+}
+
 int copyTextFileQuietly(const std::string& source, const std::string& destination)
 {
     return copyTextFileSilently(source, destination) == CopyFailure::None ? 1 : 0;
 }
 
+int copyTextFileAtomically(const std::string& source, const std::string& destination)
+{
+    return reportTextCopy(copyTextFileReplacing(source, destination), source, destination);
+}
+
 int copyFileAtomically(const std::string& source, const std::string& destination)
 {
-    FILE* in = std::fopen(source.c_str(), "rb");
-    if (in == nullptr) {
+    const CopyFailure failure = copyTextFileReplacing(source, destination);
+    if (failure == CopyFailure::OpenSource) {
         printPathMessage("Failed to open file ", source);
         return 0;
     }
-    bool readFailed = false;
-    const int copied = replaceFileAtomically(destination, [in, &readFailed](FILE* out) {
-        static const size_t kBlockSize = 64 * 1024;
-        char buffer[kBlockSize];
-        size_t got;
-        while ((got = std::fread(buffer, 1, kBlockSize, in)) > 0) {
-            if (std::fwrite(buffer, 1, got, out) != got) {
-                return false;
-            }
-        }
-        readFailed = std::ferror(in) != 0;
-        return !readFailed;
-    });
-    std::fclose(in);
-    if (readFailed) {
+    if (failure != CopyFailure::None) {
+        printPathMessage("Failed to write file ", destination);
+    }
+    if (failure == CopyFailure::Read) {
         printPathMessage("Failed to read file ", source);
     }
-    return copied;
+    return failure == CopyFailure::None ? 1 : 0;
 }
 
 namespace {

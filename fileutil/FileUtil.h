@@ -108,6 +108,10 @@ int copyTextFile(const std::string& source, const std::string& destination);
 int copyTextFileQuietly(const std::string& source, const std::string& destination);
 
 #ifndef _WIN32
+// copyTextFile through the replacement of replaceFileAtomically, with copyTextFile's messages:
+// destination keeps its old content unless the whole copy reached the disk, and a failed copy
+// leaves no temporary file.
+int copyTextFileAtomically(const std::string& source, const std::string& destination);
 // Copies source over destination through replaceFileAtomically: destination keeps its old content
 // until the whole copy is on disk, and a file copied onto itself stays as it is. 1 on success;
 // 0 after "Failed to open file <source>", "Failed to read file <source>" or "Failed to write file

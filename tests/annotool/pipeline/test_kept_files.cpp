@@ -1,5 +1,6 @@
-// The files a -codecov run keeps, on the shipped example with the real programs: every file that
-// replaces kept data is on the disk before its rename, its folder after.
+// The files a -codecov run keeps, on the shipped example with the real programs: the backup of S
+// is made whole or not at all (full disk, a kill half-way), and every file that replaces kept data
+// is on the disk before its rename, its folder after.
 #include "test_files.h"
 #include "test_process.h"
 
@@ -26,6 +27,9 @@ using namespace testsupport;
 namespace {
 
 const std::string kExample = std::string(GOALCOV_SOURCE_DIR) + "/examples/tank";
+const std::string kBackupFailed = "Failed to create copy of original code file ";
+const std::string kSettingsFailed =
+    "\nError when reading settings file for code coverage annotation!\n";
 
 std::string binDir()
 {
@@ -37,6 +41,18 @@ std::string describe(const ProcessResult& run)
 {
     return "status " + std::to_string(run.status) + " signal " + std::to_string(run.signal) + "\n" +
            run.out + run.err;
+}
+
+// The entries of a folder whose names hold ".tmp".
+std::vector<std::string> temporaryFiles(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : folderEntries(folder)) {
+        if (name.find(".tmp") != std::string::npos) {
+            found.push_back(name);
+        }
+    }
+    return found;
 }
 
 // A fresh copy of the example in its own folder.
@@ -65,12 +81,90 @@ public:
         return runProcess(command(unit), options);
     }
 
+    // The run on a disk whose files cannot grow past limit bytes: writes beyond fail (ENOSPC's
+    // road), or, when killed, the process ends there as if killed half-way through a write.
+    ProcessResult annotateOnFullDisk(const std::string& unit, long limit, bool killed) const
+    {
+        ProcessOptions options;
+        options.folder = base_;
+        if (killed) {
+            options.fileSizeLimit = limit;
+            return runProcess(command(unit), options);
+        }
+        std::vector<std::string> words = {"/bin/sh", "-c",
+                                          "trap '' XFSZ; ulimit -S -f " +
+                                              std::to_string(limit / 512) + "; exec \"$0\" \"$@\""};
+        for (const std::string& word : command(unit)) {
+            words.push_back(word);
+        }
+        return runProcess(words, options);
+    }
+
 private:
     TempDir top_{"goalcov_kept_"};
     std::string base_;
 };
 
+// A file's size and first line, enough to tell a cut copy from a whole one in a message.
+std::string outline(const std::string& text)
+{
+    return std::to_string(text.size()) + " bytes: " + text.substr(0, text.find('\n'));
+}
+
+// A source far bigger than anything the run writes before its backup.
+std::string bigSource(const std::string& original)
+{
+    std::string text = original + "\n/*\n";
+    while (text.size() < 4 * 1024 * 1024) {
+        text += " * padding that makes the backup the biggest file of the run\n";
+    }
+    return text + " */\n";
+}
+
 } // namespace
+
+// A backup that cannot be written whole leaves the older backup as it was and no temporary file;
+// the run ends with the backup's messages and status 1, S untouched.
+TEST(SourceBackup, FullDiskKeepsTheOlderBackup)
+{
+    Example example;
+    const std::string source = example.source("control");
+    const std::string text = bigSource(readFile(source));
+    writeFile(source, text);
+    writeFile(source + ".bak", "older backup\n");
+
+    const ProcessResult run = example.annotateOnFullDisk("control", 1024 * 1024, false);
+    EXPECT_EQ(1, run.status) << describe(run);
+    EXPECT_NE(std::string::npos, run.err.find("Failed to write to file " + source + ".bak\n" +
+                                              kBackupFailed + source + "\n" + kSettingsFailed))
+        << run.err;
+    EXPECT_EQ(outline("older backup\n"), outline(readFile(source + ".bak")));
+    EXPECT_TRUE(text == readFile(source));
+    EXPECT_EQ(std::vector<std::string>{}, temporaryFiles(example.path() + "/src"));
+}
+
+// A run killed while writing the backup leaves no cut backup; the next run completes it.
+TEST(SourceBackup, KillHalfWayLeavesNoCutBackup)
+{
+    Example example;
+    const std::string source = example.source("control");
+    const std::string original = readFile(source);
+    writeFile(source, bigSource(original));
+    writeFile(source + ".bak", "older backup\n");
+
+    const ProcessResult killed = example.annotateOnFullDisk("control", 1024 * 1024, true);
+    EXPECT_EQ(SIGXFSZ, killed.signal) << describe(killed);
+    EXPECT_EQ(outline("older backup\n"), outline(readFile(source + ".bak")));
+    const std::vector<std::string> left = temporaryFiles(example.path() + "/src");
+    ASSERT_EQ(1u, left.size());
+    EXPECT_TRUE(std::regex_match(left[0], std::regex("control\\.c\\.bak\\.tmp[A-Za-z0-9]{6}")))
+        << left[0];
+
+    writeFile(source, original);
+    const ProcessResult again = example.annotate("control");
+    ASSERT_EQ(0, again.status) << describe(again);
+    EXPECT_EQ(original, readFile(source + ".bak"));
+}
 
 // strace shows, for every file renamed into place by annotool, goalgen and reportgen, an fsync of
 // the temporary file before the rename and one of the target's folder after it, in the same
@@ -138,9 +232,10 @@ TEST(KeptFilesOnDisk, SyncedBeforeTheRenameFolderAfter)
         }
     }
     EXPECT_EQ(std::vector<std::string>{}, failures);
-    for (const std::string name : {"filter.c", "control.c", "GlobalAnnoInfo.xml",
-                                   "GlobalAnaDBDesc.xml", "GlobalNotInstrumentedInfo.xml",
-                                   "GlobalAnnoInfo.xml.idx", "GDInfo.txt", "CovReport.xml"}) {
+    for (const std::string name :
+         {"filter.c", "filter.c.bak", "control.c", "control.c.bak", "GlobalAnnoInfo.xml",
+          "GlobalAnaDBDesc.xml", "GlobalNotInstrumentedInfo.xml", "GlobalAnnoInfo.xml.idx",
+          "GDInfo.txt", "CovReport.xml"}) {
         EXPECT_EQ(1u, renamed.count(name)) << name;
     }
 }

@@ -1,0 +1,14 @@
+// The backup of S: a copy beside it, replaced whole or not at all.
+#include "SourceBackup.h"
+
+#include "FileUtil.h"
+
+int backUpSource(const std::string& source)
+{
+    return copyTextFileAtomically(source, source + ".bak");
+}
+
+int restoreSourceFromBackup(const std::string& source)
+{
+    return copyTextFileAtomically(source + ".bak", source);
+}
