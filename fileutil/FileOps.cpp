@@ -16,7 +16,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -229,6 +231,49 @@ bool writeAll(int descriptor, const char* data, size_t size)
     return true;
 }
 
+// A replacement's temporary file is its target's name, this mark and six characters of mkstemp.
+constexpr char kTemporaryMark[] = ".tmp";
+constexpr size_t kTemporaryLetters = 6;
+
+// The name of the file whose replacement made the temporary file name, or "" when name is not
+// one of those.
+std::string replacedName(const std::string& name)
+{
+    const size_t mark = sizeof kTemporaryMark - 1;
+    if (name.size() <= mark + kTemporaryLetters) {
+        return "";
+    }
+    const size_t at = name.size() - kTemporaryLetters - mark;
+    if (name.compare(at, mark, kTemporaryMark) != 0) {
+        return "";
+    }
+    for (size_t i = at + mark; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+            return "";
+        }
+    }
+    return name.substr(0, at);
+}
+
+// Removes the plain file at path unless a running replacement still holds its lock.
+void removeIfAbandoned(const std::string& path)
+{
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return;
+    }
+    struct stat opened;
+    struct stat named;
+    // Still the file under that name once the lock is ours: never another one put there since.
+    if (fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        flock(descriptor, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+        unlink(path.c_str());
+    }
+    close(descriptor);
+}
+
 // The folder that holds path: "." for a bare name.
 std::string folderOf(const std::string& path)
 {
@@ -333,7 +378,7 @@ FileReplacement::FileReplacement(const std::string& path, ReplaceFallback fallba
         }
         return;
     }
-    std::string temporary = target_ + ".tmpXXXXXX";
+    std::string temporary = target_ + kTemporaryMark + "XXXXXX";
     const int descriptor = mkstemp(&temporary[0]);
     if (descriptor < 0) {
         const int reason = errno;
@@ -352,6 +397,9 @@ FileReplacement::FileReplacement(const std::string& path, ReplaceFallback fallba
         error_ = std::strerror(reason);
         return;
     }
+    // Held until the file is renamed or removed: a later run that clears the temporary files of
+    // killed runs leaves this one alone.
+    flock(descriptor, LOCK_EX | LOCK_NB);
     file_ = fdopen(descriptor, "wb");
     if (file_ == nullptr) {
         error_ = std::strerror(errno);
@@ -433,6 +481,7 @@ bool FileReplacement::commit()
         return false;
     }
     temporary_.clear();
+    // Closed only now, so the lock on the temporary file lasts until its name is gone.
     const int closed = std::fclose(file_);
     file_ = nullptr;
     if (closed != 0 || !syncFolderOf(target_)) {
@@ -440,6 +489,36 @@ bool FileReplacement::commit()
         return false;
     }
     return true;
+}
+
+void removeStaleReplacements(const std::string& folder,
+                             const std::function<bool(const std::string&)>& isTarget)
+{
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        const std::string target = replacedName(name);
+        if (!target.empty() && isTarget(target)) {
+            stale.push_back(name);
+        }
+    }
+    closedir(listing);
+    for (const std::string& name : stale) {
+        removeIfAbandoned(folder + "/" + name);
+    }
+}
+
+void removeStaleReplacementsOf(const std::string& path)
+{
+    // Replacements are made beside the file a link points to.
+    const std::string target = linkTarget(path);
+    const std::string name = target.substr(target.rfind('/') + 1);
+    removeStaleReplacements(folderOf(target),
+                            [&name](const std::string& candidate) { return candidate == name; });
 }
 
 bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write,

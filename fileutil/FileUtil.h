@@ -73,6 +73,14 @@ enum class ReplaceFallback {
 bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write,
                  ReplaceFallback fallback, std::string& error);
 
+// Removes, in folder, the temporary files that replacements of files named as isTarget accepts
+// left behind when their process was killed: only target name + ".tmp" + six letters or digits,
+// only plain files, and none that a running replacement still holds.
+void removeStaleReplacements(const std::string& folder,
+                             const std::function<bool(const std::string&)>& isTarget);
+// removeStaleReplacements for the one file path (beside a symbolic link's target).
+void removeStaleReplacementsOf(const std::string& path);
+
 // replaceFile in steps, for content written as it is made: the caller writes to file() and
 // commit() puts the content in place with the same guarantees. Destroying a replacement that was
 // not committed removes its temporary file and leaves path as it was.

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,12 +34,21 @@ struct pending_output {
   char *temp;
   const char *given;  /* the path as the user gave it, for the system's error report */
   int open_error;     /* errno of a temporary file that could not be created */
+  int lock_fd;        /* holds the temporary file's lock until it is renamed; -1 when none */
 };
 
 enum { OUTPUT_GOAL_CODE, OUTPUT_INFO, OUTPUT_DATABANK, OUTPUT_COUNT };
 
-pending_output outputs[OUTPUT_COUNT];
+pending_output outputs[OUTPUT_COUNT] = {
+    {NULL, NULL, NULL, 0, -1}, {NULL, NULL, NULL, 0, -1}, {NULL, NULL, NULL, 0, -1}};
 int cleanup_registered = 0;
+
+void close_lock(pending_output &output)
+{
+  if (output.lock_fd >= 0)
+    close(output.lock_fd);
+  output.lock_fd = -1;
+}
 
 /* Puts what was written through fd on the disk; a file system that cannot sync has nothing more
  * to offer. 0 on success, else -1 with errno set. */
@@ -82,6 +92,7 @@ void remove_pending_outputs(void)
       unlink(outputs[i].temp);
       free(outputs[i].temp);
       outputs[i].temp = NULL;
+      close_lock(outputs[i]);
     }
 }
 
@@ -109,11 +120,12 @@ const char *begin_output(int which, const char *path, const char *given)
   output.target = resolve_target(path);
   if (!output.target)
     errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
-  size_t length = strlen(output.target) + sizeof(".XXXXXX");
+  /* The name every replacement of these programs uses, so that a later run can clear it. */
+  size_t length = strlen(output.target) + sizeof(".tmpXXXXXX");
   char *temp = (char *)malloc(length);
   if (!temp)
     errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
-  snprintf(temp, length, "%s.XXXXXX", output.target);
+  snprintf(temp, length, "%s.tmpXXXXXX", output.target);
   int fd = mkstemp(temp);
   if (fd < 0) {
     int error = errno;
@@ -121,7 +133,9 @@ const char *begin_output(int which, const char *path, const char *given)
     output.open_error = errno = error;
     return NULL;
   }
-  close(fd);
+  /* Kept open with its lock until the rename: a later run clears only unlocked ones. */
+  flock(fd, LOCK_EX | LOCK_NB);
+  output.lock_fd = fd;
   output.temp = temp;
   return temp;
 }
@@ -162,6 +176,7 @@ void commit_output(int which)
     output_failed(which, "replace");
   free(output.temp);
   output.temp = NULL;
+  close_lock(output);
   if (sync_folder_of(output.target) != 0)
     output_failed(which, "replace");
 }
@@ -169,6 +184,7 @@ void commit_output(int which)
 void release_outputs(void)
 {
   for (int i = 0; i < OUTPUT_COUNT; i++) {
+    close_lock(outputs[i]);
     free(outputs[i].target);
     outputs[i].target = NULL;
     outputs[i].given = NULL;

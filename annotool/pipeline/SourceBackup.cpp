@@ -5,6 +5,9 @@
 
 int backUpSource(const std::string& source)
 {
+    // Only this unit's own: the runs of other units in S's folder are not kept out by our lock.
+    removeStaleReplacementsOf(source);
+    removeStaleReplacementsOf(source + ".bak");
     return copyTextFileAtomically(source, source + ".bak");
 }
 

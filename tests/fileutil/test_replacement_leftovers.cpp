@@ -1,13 +1,17 @@
 // What a replacement leaves when it cannot finish: the atomic text copy keeps an older copy whole
-// on a full disk.
+// on a full disk, and the temporary files of killed replacements are cleared by name, never
+// anything else and never one that a running replacement still writes.
 #include "FileUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,4 +75,66 @@ TEST(CopyTextFileAtomically, WholeCopyOrTheOlderOne)
     EXPECT_EQ(readFile(dir / "S.c.bak"), text);
     EXPECT_EQ(folderEntries(dir.path()),
               (std::vector<std::string>{"S.c", "S.c.bak", "folder.bak"}));
+}
+
+// Only a named target's name, ".tmp" and six letters or digits, and only a plain file that no
+// running replacement holds, is removed.
+TEST(RemoveStaleReplacements, OnlyAbandonedTemporaryFilesOfTheNamedTargets)
+{
+    TempDir dir;
+    const std::vector<std::string> stale = {"Global.xml.tmpAbC123", "Global.xml.tmp000000",
+                                            "Global.xml.idx.tmpzzZZ99"};
+    const std::vector<std::string> kept = {
+        "Global.xml",           "Global.xml.tmpAbC12",   "Global.xml.tmpAbC1234",
+        "Global.xml.tmpAb-123", "Global.xml.tmp",        "Global.xml.bakAbC123",
+        "Other.xml.tmpAbC123",  "xGlobal.xml.tmpAbC123", "Global.xml.tmpAbC123.c"};
+    for (const std::string& name : stale) {
+        writeFile(dir / name, "cut");
+    }
+    for (const std::string& name : kept) {
+        writeFile(dir / name, "keep");
+    }
+    // A folder and a link of a temporary file's name are nobody's temporary files.
+    testsupport::makeEmptyFolder(dir / "Global.xml.tmpFolder");
+    writeFile(dir / "elsewhere", "linked");
+    ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "Global.xml.tmpLink01").c_str()), 0);
+    // A replacement still under way, and a temporary file some other process holds locked.
+    FileReplacement running(dir / "Global.xml", ReplaceFallback::Fail);
+    ASSERT_NE(running.file(), nullptr);
+    std::fputs("new\n", running.file());
+    writeFile(dir / "Global.xml.tmpLocked", "held");
+    const int held = open((dir / "Global.xml.tmpLocked").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    std::vector<std::string> before = folderEntries(dir.path());
+
+    removeStaleReplacements(dir.path(), [](const std::string& name) {
+        return name == "Global.xml" || name == "Global.xml.idx";
+    });
+
+    std::vector<std::string> expected;
+    for (const std::string& name : before) {
+        if (std::find(stale.begin(), stale.end(), name) == stale.end()) {
+            expected.push_back(name);
+        }
+    }
+    EXPECT_EQ(folderEntries(dir.path()), expected);
+    for (const std::string& name : kept) {
+        EXPECT_EQ(readFile(dir / name), "keep") << name;
+    }
+    EXPECT_EQ(readFile(dir / "elsewhere"), "linked");
+    close(held);
+    EXPECT_TRUE(running.commit()) << running.error();
+    EXPECT_EQ(readFile(dir / "Global.xml"), "new\n");
+
+    // Once its holder is gone the locked one goes too; a link's temporary files lie beside its
+    // target.
+    testsupport::makeEmptyFolder(dir / "real");
+    writeFile(dir / "real/S.c", "source");
+    writeFile(dir / "real/S.c.tmpQwErTy", "cut");
+    ASSERT_EQ(symlink((dir / "real/S.c").c_str(), (dir / "S.c").c_str()), 0);
+    removeStaleReplacementsOf(dir / "S.c");
+    EXPECT_EQ(folderEntries(dir / "real"), (std::vector<std::string>{"S.c"}));
+    removeStaleReplacementsOf(dir / "Global.xml");
+    EXPECT_FALSE(fileExists(dir / "Global.xml.tmpLocked"));
 }

@@ -1,5 +1,6 @@
 // The backup of S in a -zft run, with gcc and the zftci stand-in: made whole or not at all on a
-// full disk and when the run is killed half-way.
+// full disk and when the run is killed half-way, and the next run of the unit clears the
+// temporary files that killed runs left beside S, and only S's own.
 #include "test_files.h"
 #include "test_process.h"
 
@@ -115,7 +116,8 @@ TEST_F(FormalBackup, FullDiskKeepsTheOlderBackup)
     EXPECT_EQ(std::vector<std::string>{}, temporaryFiles(base_ + "/src"));
 }
 
-// Killed while writing the backup: the older backup stays whole; the next run completes it.
+// Killed while writing the backup: the older backup stays whole; the next run of the unit clears
+// what the killed one left beside S, and the temporary files of S's neighbours stay.
 TEST_F(FormalBackup, KillHalfWayLeavesNoCutBackup)
 {
     const ProcessResult killed = annotateOnFullDisk(true);
@@ -126,10 +128,19 @@ TEST_F(FormalBackup, KillHalfWayLeavesNoCutBackup)
     EXPECT_TRUE(std::regex_match(left[0], std::regex("unit\\.c\\.bak\\.tmp[A-Za-z0-9]{6}")))
         << left[0];
 
+    const std::vector<std::string> neighbours = {"other.c.tmpAbCdEf", "other.c.bak.tmpAbCdEf",
+                                                 "unit.c.tmpAbCdE", "unit.c.anno.c.tmpAbCdEf"};
+    for (const std::string& name : neighbours) {
+        writeFile(base_ + "/src/" + name, "keep");
+    }
+    writeFile(base_ + "/src/unit.c.tmpS0urc3", "cut");
     writeFile(source_, kSource);
     ProcessOptions options;
     options.folder = base_;
     const ProcessResult again = runProcess(command(), options);
     ASSERT_EQ(0, again.status) << describe(again);
     EXPECT_EQ(kSource, readFile(source_ + ".bak"));
+    std::vector<std::string> expected = neighbours;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, temporaryFiles(base_ + "/src"));
 }

@@ -1,6 +1,7 @@
 // The files a -codecov run keeps, on the shipped example with the real programs: the backup of S
-// is made whole or not at all (full disk, a kill half-way), and every file that replaces kept data
-// is on the disk before its rename, its folder after.
+// is made whole or not at all (full disk, a kill half-way), the temporary files of killed runs are
+// cleared by the next run (only those, and only when nobody writes them any more), and every file
+// that replaces kept data is on the disk before its rename, its folder after.
 #include "test_files.h"
 #include "test_process.h"
 
@@ -143,7 +144,8 @@ TEST(SourceBackup, FullDiskKeepsTheOlderBackup)
     EXPECT_EQ(std::vector<std::string>{}, temporaryFiles(example.path() + "/src"));
 }
 
-// A run killed while writing the backup leaves no cut backup; the next run completes it.
+// A run killed while writing the backup leaves no cut backup; the next run of the unit clears
+// the temporary file it left and completes the backup.
 TEST(SourceBackup, KillHalfWayLeavesNoCutBackup)
 {
     Example example;
@@ -164,6 +166,64 @@ TEST(SourceBackup, KillHalfWayLeavesNoCutBackup)
     const ProcessResult again = example.annotate("control");
     ASSERT_EQ(0, again.status) << describe(again);
     EXPECT_EQ(original, readFile(source + ".bak"));
+    EXPECT_EQ(std::vector<std::string>{}, temporaryFiles(example.path() + "/src"));
+}
+
+// The next run under the base folder's lock removes what killed runs of the programs left in
+// B/tmp, in the kept data of -merge and in the unit's work folder, and the unit's own beside S;
+// files of other names, another unit's, and one that a running program still holds stay.
+TEST(StaleTemporaryFiles, NextRunRemovesOnlyTheProgramsOwn)
+{
+    Example example;
+    const std::string tmp = example.temp();
+    makeEmptyFolder(tmp + "/covreports/DataFiles/tmp");
+    makeEmptyFolder(tmp + "/filter");
+    const std::vector<std::string> stale = {
+        "tmp/GlobalAnnoInfo.xml.tmpA1b2C3",
+        "tmp/GlobalAnaDBDesc.xml.tmpZZZZZZ",
+        "tmp/GlobalNotInstrumentedInfo.xml.tmp000000",
+        "tmp/GlobalAnaDBDesc.xml.idx.tmpabcdef",
+        "tmp/CovReport.xml.tmpQwErTy",
+        "tmp/MetaInfos.xml.tmp9x9x9x",
+        "tmp/ModelAnalysis.xml.tmpM0d3lA",
+        "tmp/GDInfo.txt.tmpg0G0g0",
+        "tmp/rc_filter.tmpRcRcRc",
+        "tmp/covreports/DataFiles/zocinfo.txt.tmpz0c1nf",
+        "tmp/covreports/DataFiles/tmp/GlobalAnnoInfo.xml.tmpk3pt00",
+        "tmp/filter/Mapping.xml.tmpm4pp1n",
+        "src/filter.c.tmpS0urc3",
+        "src/filter.c.bak.tmpB4ckup",
+    };
+    const std::vector<std::string> kept = {
+        "tmp/GlobalAnnoInfo.xml.tmp12345", "tmp/GlobalAnnoInfo.xml.tmp1234567",
+        "tmp/GlobalAnnoInfo.xml.old",      "tmp/notes.txt.tmpABCDEF",
+        "tmp/CovReport.xml.tmpABC-EF",     "tmp/filter/notes.xml.tmpABCDEF",
+        "src/monitor.c.tmpABCDEF",         "src/monitor.c.bak.tmpABCDEF",
+        "src/filter.h.tmpABCDEF",          "src/filter.c.orig",
+    };
+    for (const std::string& name : stale) {
+        writeFile(example.path() + "/" + name, "cut short");
+    }
+    for (const std::string& name : kept) {
+        writeFile(example.path() + "/" + name, "keep");
+    }
+    // reportgen writing the report while the unit runs: its temporary file is locked.
+    const std::string running = tmp + "/CovReport.xml.tmpRuNnInG";
+    writeFile(running, "being written");
+    const int held = open(running.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_EX));
+
+    const ProcessResult run = example.annotate("filter");
+    close(held);
+    ASSERT_EQ(0, run.status) << describe(run);
+    for (const std::string& name : stale) {
+        EXPECT_FALSE(fileExists(example.path() + "/" + name)) << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_EQ("keep", readFile(example.path() + "/" + name)) << name;
+    }
+    EXPECT_EQ("being written", readFile(running));
 }
 
 // strace shows, for every file renamed into place by annotool, goalgen and reportgen, an fsync of
