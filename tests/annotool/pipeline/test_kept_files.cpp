@@ -244,7 +244,10 @@ TEST(KeptFilesOnDisk, SyncedBeforeTheRenameFolderAfter)
                "/" + step + " ";
     };
     // The example's three units, the test application and the report, as a user runs them.
-    std::string script = "set -e\ncd " + example.path() + "\n";
+    // LeakSanitizer cannot run under ptrace: the sanitizer build's programs run without it.
+    std::string script = "set -e\ncd " + example.path() +
+                         "\nASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
+                         "export ASAN_OPTIONS\n";
     for (const std::string unit : {"filter", "monitor", "control"}) {
         script += tracer(unit);
         for (const std::string& word : example.command(unit)) {
