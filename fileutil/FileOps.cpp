@@ -19,7 +19,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -232,6 +234,85 @@ bool writeAll(int descriptor, const char* data, size_t size)
     return true;
 }
 
+// A replacement's temporary file is its target's name, this mark and six characters of mkstemp.
+constexpr char kTemporaryMark[] = ".tmp";
+constexpr size_t kTemporaryLetters = 6;
+
+// The name of the file whose replacement made the temporary file name, or "" when name is not
+// one of those.
+std::string replacedName(const std::string& name)
+{
+    const size_t mark = sizeof kTemporaryMark - 1;
+    if (name.size() <= mark + kTemporaryLetters) {
+        return "";
+    }
+    const size_t at = name.size() - kTemporaryLetters - mark;
+    if (name.compare(at, mark, kTemporaryMark) != 0) {
+        return "";
+    }
+    for (size_t i = at + mark; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+            return "";
+        }
+    }
+    return name.substr(0, at);
+}
+
+// Removes the plain file at path unless a running replacement still holds its lock.
+void removeIfAbandoned(const std::string& path)
+{
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return;
+    }
+    struct stat opened;
+    struct stat named;
+    // Still the file under that name once the lock is ours: never another one put there since.
+    if (fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        flock(descriptor, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+        unlink(path.c_str());
+    }
+    close(descriptor);
+}
+
+// The folder that holds path: "." for a bare name.
+std::string folderOf(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Puts what was written through descriptor on the disk. A file system that cannot sync (EINVAL)
+// has nothing more to offer, so that counts as done.
+bool syncDescriptor(int descriptor)
+{
+    int synced;
+    do {
+        synced = fsync(descriptor);
+    } while (synced != 0 && errno == EINTR);
+    return synced == 0 || errno == EINVAL || errno == ENOTSUP;
+}
+
+// Syncs the folder that holds path, so that a rename into it survives a power loss. A folder
+// that cannot be opened for reading is left as it is: the rename itself is done.
+bool syncFolderOf(const std::string& path)
+{
+    const int descriptor = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return true;
+    }
+    const bool synced = syncDescriptor(descriptor);
+    const int reason = errno;
+    close(descriptor);
+    errno = reason;
+    return synced;
+}
+
 // Copies the finished staging file over target in place: space beyond the old end is reserved
 // before anything is overwritten, so a full disk leaves the old content whole.
 bool overwriteInPlace(const std::string& target, FILE* staging, std::string& error)
@@ -265,7 +346,8 @@ bool overwriteInPlace(const std::string& target, FILE* staging, std::string& err
     while (done && (got = std::fread(block, 1, sizeof block, staging)) > 0) {
         done = writeAll(descriptor, block, got);
     }
-    done = done && !std::ferror(staging) && ftruncate(descriptor, size) == 0;
+    done = done && !std::ferror(staging) && ftruncate(descriptor, size) == 0 &&
+           syncDescriptor(descriptor);
     if (!done) {
         error = systemReason(errno, "the content could not be copied");
     }
@@ -283,8 +365,13 @@ FileReplacement::FileReplacement(const std::string& path, ReplaceFallback fallba
     // Follow a link so the link itself survives; a missing target is created where it points.
     target_ = linkTarget(path);
     struct stat existing;
-    if (stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
-        !S_ISDIR(existing.st_mode)) {
+    const bool exists = stat(target_.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        // No file can be renamed over a folder: refused before anything is written.
+        error_ = std::strerror(EISDIR);
+        return;
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
         // A device or pipe is written to, never renamed over: replacing /dev/full or a FIFO
         // with a plain file would break it for everybody.
         file_ = std::fopen(target_.c_str(), "wb");
@@ -294,7 +381,7 @@ FileReplacement::FileReplacement(const std::string& path, ReplaceFallback fallba
         }
         return;
     }
-    std::string temporary = target_ + ".tmpXXXXXX";
+    std::string temporary = target_ + kTemporaryMark + "XXXXXX";
     const int descriptor = mkstemp(&temporary[0]);
     if (descriptor < 0) {
         const int reason = errno;
@@ -313,6 +400,9 @@ FileReplacement::FileReplacement(const std::string& path, ReplaceFallback fallba
         error_ = std::strerror(reason);
         return;
     }
+    // Held until the file is renamed or removed: a later run that clears the temporary files of
+    // killed runs leaves this one alone.
+    flock(descriptor, LOCK_EX | LOCK_NB);
     file_ = fdopen(descriptor, "wb");
     if (file_ == nullptr) {
         error_ = std::strerror(errno);
@@ -361,8 +451,6 @@ bool FileReplacement::commit()
         }
         return false;
     }
-    // No fsync: the promise is about interrupted runs and full disks, not power loss, and
-    // the global files are rewritten for every unit.
     errno = 0;
     if (std::fflush(file_) != 0 || std::ferror(file_)) {
         abandon(systemReason(errno, "the content could not be written"));
@@ -376,21 +464,64 @@ bool FileReplacement::commit()
         error_ = error;
         return done;
     }
-    const int closed = std::fclose(file_);
-    file_ = nullptr;
-    if (closed != 0) {
+    if (direct_) {
+        const int closed = std::fclose(file_);
+        file_ = nullptr;
+        if (closed != 0) {
+            error_ = systemReason(errno, "the content could not be written");
+            return false;
+        }
+        return true;
+    }
+    // The data before the name: on many file systems a rename reaches the disk first, and a
+    // power loss would then leave the target empty.
+    if (!syncDescriptor(fileno(file_))) {
         abandon(systemReason(errno, "the content could not be written"));
         return false;
-    }
-    if (direct_) {
-        return true;
     }
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
         abandon(systemReason(errno, "the content could not be written"));
         return false;
     }
     temporary_.clear();
+    // Closed only now, so the lock on the temporary file lasts until its name is gone.
+    const int closed = std::fclose(file_);
+    file_ = nullptr;
+    if (closed != 0 || !syncFolderOf(target_)) {
+        error_ = systemReason(errno, "the content could not be written");
+        return false;
+    }
     return true;
+}
+
+void removeStaleReplacements(const std::string& folder,
+                             const std::function<bool(const std::string&)>& isTarget)
+{
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        const std::string target = replacedName(name);
+        if (!target.empty() && isTarget(target)) {
+            stale.push_back(name);
+        }
+    }
+    closedir(listing);
+    for (const std::string& name : stale) {
+        removeIfAbandoned(folder + "/" + name);
+    }
+}
+
+void removeStaleReplacementsOf(const std::string& path)
+{
+    // Replacements are made beside the file a link points to.
+    const std::string target = linkTarget(path);
+    const std::string name = target.substr(target.rfind('/') + 1);
+    removeStaleReplacements(folderOf(target),
+                            [&name](const std::string& candidate) { return candidate == name; });
 }
 
 bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write,
@@ -444,7 +575,7 @@ int syncPath(const std::string& path, int flags)
     if (descriptor < 0) {
         return 0;
     }
-    const bool synced = fsync(descriptor) == 0;
+    const bool synced = syncDescriptor(descriptor);
     return close(descriptor) == 0 && synced ? 1 : 0;
 }
 
@@ -522,11 +653,42 @@ CopyFailure copyTextFileSilently(const std::string& source, const std::string& d
     return reachedEnd ? CopyFailure::None : CopyFailure::Read;
 }
 
-}  // namespace
-
-int copyTextFile(const std::string& source, const std::string& destination)
+// Copies source over destination through a FileReplacement: destination keeps its old content
+// unless the whole copy reached the disk.
+CopyFailure copyTextFileReplacing(const std::string& source, const std::string& destination)
 {
-    switch (copyTextFileSilently(source, destination)) {
+    FILE* in = std::fopen(source.c_str(), "r");
+    if (in == nullptr) {
+        return CopyFailure::OpenSource;
+    }
+    FileReplacement replacement(destination, ReplaceFallback::Fail);
+    CopyFailure failure = CopyFailure::None;
+    if (replacement.file() == nullptr) {
+        failure = CopyFailure::OpenDestination;
+    } else {
+        static const size_t kBlockSize = 64 * 1024;
+        char buffer[kBlockSize];
+        size_t got;
+        while (failure == CopyFailure::None && (got = std::fread(buffer, 1, kBlockSize, in)) > 0) {
+            if (std::fwrite(buffer, 1, got, replacement.file()) != got) {
+                failure = CopyFailure::Write;
+            }
+        }
+        if (failure == CopyFailure::None && (!std::feof(in) || std::ferror(in))) {
+            failure = CopyFailure::Read;
+        }
+        if (failure == CopyFailure::None && !replacement.commit()) {
+            failure = CopyFailure::Write;
+        }
+    }
+    std::fclose(in);
+    return failure;
+}
+
+// copyTextFile's message for failure; 1 for none, else 0.
+int reportTextCopy(CopyFailure failure, const std::string& source, const std::string& destination)
+{
+    switch (failure) {
     case CopyFailure::None:
         return 1;
     case CopyFailure::OpenSource:
@@ -545,36 +707,37 @@ int copyTextFile(const std::string& source, const std::string& destination)
     return 0;
 }
 
+}  // namespace
+
+int copyTextFile(const std::string& source, const std::string& destination)
+{
+    return reportTextCopy(copyTextFileSilently(source, destination), source, destination);
+}
+
 int copyTextFileQuietly(const std::string& source, const std::string& destination)
 {
     return copyTextFileSilently(source, destination) == CopyFailure::None ? 1 : 0;
 }
 
+int copyTextFileAtomically(const std::string& source, const std::string& destination)
+{
+    return reportTextCopy(copyTextFileReplacing(source, destination), source, destination);
+}
+
 int copyFileAtomically(const std::string& source, const std::string& destination)
 {
-    FILE* in = std::fopen(source.c_str(), "rb");
-    if (in == nullptr) {
+    const CopyFailure failure = copyTextFileReplacing(source, destination);
+    if (failure == CopyFailure::OpenSource) {
         printPathMessage("Failed to open file ", source);
         return 0;
     }
-    bool readFailed = false;
-    const int copied = replaceFileAtomically(destination, [in, &readFailed](FILE* out) {
-        static const size_t kBlockSize = 64 * 1024;
-        char buffer[kBlockSize];
-        size_t got;
-        while ((got = std::fread(buffer, 1, kBlockSize, in)) > 0) {
-            if (std::fwrite(buffer, 1, got, out) != got) {
-                return false;
-            }
-        }
-        readFailed = std::ferror(in) != 0;
-        return !readFailed;
-    });
-    std::fclose(in);
-    if (readFailed) {
+    if (failure != CopyFailure::None) {
+        printPathMessage("Failed to write file ", destination);
+    }
+    if (failure == CopyFailure::Read) {
         printPathMessage("Failed to read file ", source);
     }
-    return copied;
+    return failure == CopyFailure::None ? 1 : 0;
 }
 
 namespace {

@@ -47,10 +47,12 @@ int writeWholeFileQuietly(const std::string& path, const std::string& text);
 int writeWholeFileWith(const std::string& path, const std::function<bool(FILE*)>& write);
 
 #ifndef _WIN32
-// Replaces path in one step: write fills a temporary file beside it, which is renamed over path
-// only when write returned true and every byte reached the disk. On any failure path stays exactly
-// as it was and no temporary file is left. A symbolic link at path stays a link (its target is
-// replaced); an existing file keeps its mode. 1 on success; 0 after "Failed to write file <path>".
+// Replaces path in one step: write fills a temporary file beside it (path + ".tmp" + six
+// characters), which is synced to the disk and renamed over path only when write returned true and
+// every byte was written; the folder is synced after the rename, so the new content survives a
+// power loss as well. On any failure path stays exactly as it was and no temporary file is left.
+// A symbolic link at path stays a link (its target is replaced); an existing file keeps its mode.
+// 1 on success; 0 after "Failed to write file <path>".
 int replaceFileAtomically(const std::string& path, const std::function<bool(FILE*)>& write);
 // replaceFileAtomically without a message, for callers that print their own.
 int replaceFileQuietly(const std::string& path, const std::function<bool(FILE*)>& write);
@@ -71,6 +73,14 @@ enum class ReplaceFallback {
 bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write,
                  ReplaceFallback fallback, std::string& error);
 
+// Removes, in folder, the temporary files that replacements of files named as isTarget accepts
+// left behind when their process was killed: only target name + ".tmp" + six letters or digits,
+// only plain files, and none that a running replacement still holds.
+void removeStaleReplacements(const std::string& folder,
+                             const std::function<bool(const std::string&)>& isTarget);
+// removeStaleReplacements for the one file path (beside a symbolic link's target).
+void removeStaleReplacementsOf(const std::string& path);
+
 // replaceFile in steps, for content written as it is made: the caller writes to file() and
 // commit() puts the content in place with the same guarantees. Destroying a replacement that was
 // not committed removes its temporary file and leaves path as it was.
@@ -83,7 +93,7 @@ public:
 
     // The stream to write to; null when no file could be made, error() then says why.
     FILE* file() const { return file_; }
-    // True when every byte written reached the file and the file replaced path; otherwise false
+    // True when every byte written reached the disk and the file replaced path; otherwise false
     // with the reason in error(). Once only.
     bool commit();
     const std::string& error() const { return error_; }
@@ -112,6 +122,10 @@ int copyTextFile(const std::string& source, const std::string& destination);
 int copyTextFileQuietly(const std::string& source, const std::string& destination);
 
 #ifndef _WIN32
+// copyTextFile through the replacement of replaceFileAtomically, with copyTextFile's messages:
+// destination keeps its old content unless the whole copy reached the disk, and a failed copy
+// leaves no temporary file.
+int copyTextFileAtomically(const std::string& source, const std::string& destination);
 // Copies source over destination through replaceFileAtomically: destination keeps its old content
 // until the whole copy is on disk, and a file copied onto itself stays as it is. 1 on success;
 // 0 after "Failed to open file <source>", "Failed to read file <source>" or "Failed to write file

@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,12 +34,53 @@ struct pending_output {
   char *temp;
   const char *given;  /* the path as the user gave it, for the system's error report */
   int open_error;     /* errno of a temporary file that could not be created */
+  int lock_fd;        /* holds the temporary file's lock until it is renamed; -1 when none */
 };
 
 enum { OUTPUT_GOAL_CODE, OUTPUT_INFO, OUTPUT_DATABANK, OUTPUT_COUNT };
 
-pending_output outputs[OUTPUT_COUNT];
+pending_output outputs[OUTPUT_COUNT] = {
+    {NULL, NULL, NULL, 0, -1}, {NULL, NULL, NULL, 0, -1}, {NULL, NULL, NULL, 0, -1}};
 int cleanup_registered = 0;
+
+void close_lock(pending_output &output)
+{
+  if (output.lock_fd >= 0)
+    close(output.lock_fd);
+  output.lock_fd = -1;
+}
+
+/* Puts what was written through fd on the disk; a file system that cannot sync has nothing more
+ * to offer. 0 on success, else -1 with errno set. */
+int sync_fd(int fd)
+{
+  int synced;
+  do
+    synced = fsync(fd);
+  while (synced != 0 && errno == EINTR);
+  return synced == 0 || errno == EINVAL || errno == ENOTSUP ? 0 : -1;
+}
+
+/* Syncs the folder that holds path, so that a rename into it survives a power loss. A folder
+ * that cannot be opened for reading is left as it is. */
+int sync_folder_of(const char *path)
+{
+  const char *slash = strrchr(path, '/');
+  char *folder = slash == NULL   ? strdup(".")
+                 : slash == path ? strdup("/")
+                                 : strndup(path, (size_t)(slash - path));
+  if (!folder)
+    errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
+  int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  free(folder);
+  if (fd < 0)
+    return 0;
+  int result = sync_fd(fd);
+  int error = errno;
+  close(fd);
+  errno = error;
+  return result;
+}
 
 /* Runs at every process exit, errorlib's failure exits and the copy's status 1 included: a
  * temporary file that was not renamed over its target is removed, so the target stays as it
@@ -49,6 +92,7 @@ void remove_pending_outputs(void)
       unlink(outputs[i].temp);
       free(outputs[i].temp);
       outputs[i].temp = NULL;
+      close_lock(outputs[i]);
     }
 }
 
@@ -76,11 +120,12 @@ const char *begin_output(int which, const char *path, const char *given)
   output.target = resolve_target(path);
   if (!output.target)
     errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
-  size_t length = strlen(output.target) + sizeof(".XXXXXX");
+  /* The name every replacement of these programs uses, so that a later run can clear it. */
+  size_t length = strlen(output.target) + sizeof(".tmpXXXXXX");
   char *temp = (char *)malloc(length);
   if (!temp)
     errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
-  snprintf(temp, length, "%s.XXXXXX", output.target);
+  snprintf(temp, length, "%s.tmpXXXXXX", output.target);
   int fd = mkstemp(temp);
   if (fd < 0) {
     int error = errno;
@@ -88,7 +133,9 @@ const char *begin_output(int which, const char *path, const char *given)
     output.open_error = errno = error;
     return NULL;
   }
-  close(fd);
+  /* Kept open with its lock until the rename: a later run clears only unlocked ones. */
+  flock(fd, LOCK_EX | LOCK_NB);
+  output.lock_fd = fd;
   output.temp = temp;
   return temp;
 }
@@ -101,12 +148,12 @@ void output_failed(int which, const char *what)
                        outputs[which].target, strerror(error));
 }
 
-/* Flushes and closes a written stream; any failure, earlier write errors included, ends the
- * run. */
+/* Flushes, syncs to the disk and closes a written stream; any failure, earlier write errors
+ * included, ends the run. */
 void finish_stream(int which, FILE *stream)
 {
   errno = 0;
-  int failed = fflush(stream) != 0 || ferror(stream);
+  int failed = fflush(stream) != 0 || ferror(stream) || sync_fd(fileno(stream)) != 0;
   if (util_fclose(stream) != 0 || failed)
     output_failed(which, "write");
 }
@@ -129,11 +176,15 @@ void commit_output(int which)
     output_failed(which, "replace");
   free(output.temp);
   output.temp = NULL;
+  close_lock(output);
+  if (sync_folder_of(output.target) != 0)
+    output_failed(which, "replace");
 }
 
 void release_outputs(void)
 {
   for (int i = 0; i < OUTPUT_COUNT; i++) {
+    close_lock(outputs[i]);
     free(outputs[i].target);
     outputs[i].target = NULL;
     outputs[i].given = NULL;

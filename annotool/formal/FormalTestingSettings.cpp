@@ -11,6 +11,7 @@
 #include "FrontEndOptions.h"
 #include "PipelineXml.h"
 #include "RunSettings.h"
+#include "SourceBackup.h"
 #include "StartedProbes.h"
 #include "TargetConfigBuild.h"
 
@@ -206,7 +207,7 @@ int readFormalTestingSettings()
     if (refuseInstrumentedSource(source) < 0) {
         return -1;
     }
-    if (!copyTextFile(source, source + ".bak")) {
+    if (!backUpSource(source)) {
         return printErrorWithPath("Failed to create copy of original code file ", source);
     }
     return 0;

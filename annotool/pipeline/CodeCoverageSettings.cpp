@@ -13,6 +13,7 @@
 #include "ModeEntryPoints.h"
 #include "ReportPaths.h"
 #include "RunSettings.h"
+#include "SourceBackup.h"
 #include "StartedProbes.h"
 #include "TargetConfigBuild.h"
 
@@ -368,7 +369,7 @@ int readAnnotationSettings()
     if (refuseAnnotatedSource(source) < 0) {
         return -1;
     }
-    if (!copyTextFile(source, source + ".bak")) {
+    if (!backUpSource(source)) {
         return printError("Failed to create copy of original code file " + source);
     }
     setWorkFilePaths();
@@ -382,7 +383,7 @@ void restoreSourceAfterFailure()
         return;
     }
     const std::string source = getSourceFilePath();
-    if (copyTextFile(source + ".bak", source)) {
+    if (restoreSourceFromBackup(source)) {
         context.sourceReplaced = false;
         printErrorWithPath("Restored original code of file ", source);
     } else {

@@ -3,6 +3,7 @@
 #include "GlobalFileIndex.h"
 
 #include "ErrorPrint.h"
+#include "FileUtil.h"
 #include "ReportPaths.h"
 #include "RunSettings.h"
 
@@ -13,6 +14,57 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+namespace {
+
+// The files that the programs replace through a temporary file in D, and in its folders below.
+const std::set<std::string> kReplacedInTemp = {
+    // the data of all units, with the summaries and records of the fast append
+    "GlobalAnnoInfo.xml", "GlobalAnnoInfo.xml.idx", "GlobalAnnoInfo.xml.undo",
+    "GlobalAnnoInfo.xml.shift", "GlobalAnaDBDesc.xml", "GlobalAnaDBDesc.xml.idx",
+    "GlobalAnaDBDesc.xml.undo", "GlobalAnaDBDesc.xml.shift", "GlobalNotInstrumentedInfo.xml",
+    "GlobalNotInstrumentedInfo.xml.idx", "MetaInfos.xml", "ModelAnalysis.xml",
+    // goalgen
+    "GDInfo.txt",
+    // the probe records
+    "get_gnu_predef.record", "get_gnu_preincl.record", "targetconf.record",
+    // reportgen and srchtml
+    "CovReport.xml", "CovReportWithLinks.xml",
+    // -merge
+    "coverage.txt", "zocinfo.txt"};
+const std::set<std::string> kReplacedInKeptData = {"coverage.txt", "zocinfo.txt"};
+const std::set<std::string> kReplacedInKeptTemp = {
+    "GlobalAnaDBDesc.xml", "GlobalAnnoInfo.xml", "GlobalNotInstrumentedInfo.xml", "MetaInfos.xml"};
+const std::set<std::string> kReplacedInWorkFolder = {"CodeGeneration.xml", "Mapping.xml",
+                                                     "AnaDBDesc.xml"};
+
+// A report copy that -merge puts in D and keeps with the merged data.
+bool isReportCopy(const std::string& name)
+{
+    return name.compare(0, 3, "rc_") == 0;
+}
+
+// Temporary files of runs that were killed before their rename would pile up: under the lock no
+// run of this folder writes, and a replacement still running elsewhere keeps its own.
+void removeStaleTemporaryFiles(const std::string& temp, const std::string& workFolder)
+{
+    removeStaleReplacements(temp, [](const std::string& name) {
+        return kReplacedInTemp.count(name) != 0 || isReportCopy(name);
+    });
+    removeStaleReplacements(temp + "/covreports/DataFiles", [](const std::string& name) {
+        return kReplacedInKeptData.count(name) != 0;
+    });
+    removeStaleReplacements(temp + "/covreports/DataFiles/tmp", [](const std::string& name) {
+        return kReplacedInKeptTemp.count(name) != 0 || isReportCopy(name);
+    });
+    if (!workFolder.empty()) {
+        removeStaleReplacements(workFolder, [](const std::string& name) {
+            return kReplacedInWorkFolder.count(name) != 0;
+        });
+    }
+}
+
+}  // namespace
 
 int lockTempFolder()
 {
@@ -42,5 +94,6 @@ int lockTempFolder()
         finishInterruptedAppend(getGlobalAnnoInfoPath());
         finishInterruptedAppend(getGlobalAnaDBDescPath());
     }
+    removeStaleTemporaryFiles(getTempDirectory(), annotationContext().workFolder);
     return 0;
 }
