@@ -251,7 +251,7 @@ NumInteger::NumInteger(const NumInteger &other)
   check_invariant();
 }
 
-NumInteger::NumInteger(NumInteger &&other)
+NumInteger::NumInteger(NumInteger &&other) noexcept
     : capacity(other.capacity), length(other.length), limbs(other.limbs),
       nonnegative(other.nonnegative)
 {
@@ -277,17 +277,29 @@ NumInteger::~NumInteger()
   }
 }
 
-NumInteger &NumInteger::operator=(NumInteger &&other)
+NumInteger &NumInteger::operator=(NumInteger &&other) noexcept
 {
-  if (this != &other) {
-    if (capacity != 0 && other.capacity != 0) {
-      std::swap(capacity, other.capacity);
-      std::swap(length, other.length);
-      std::swap(limbs, other.limbs);
-      std::swap(nonnegative, other.nonnegative);
-    } else {
-      assign(other);
-    }
+  if (this == &other) {
+    return *this;
+  }
+  if (capacity == 0) {
+    // Nothing of ours to release or to keep: take over as the move constructor does.
+    capacity = other.capacity;
+    length = other.length;
+    limbs = other.limbs;
+    nonnegative = other.nonnegative;
+    other.capacity = 0;
+    other.length = 0;
+    other.limbs = nullptr;
+    other.nonnegative = 1;
+  } else if (other.capacity != 0) {
+    std::swap(capacity, other.capacity);
+    std::swap(length, other.length);
+    std::swap(limbs, other.limbs);
+    std::swap(nonnegative, other.nonnegative);
+  } else {
+    // Borrowed limbs are at most two and owned ones at least six: assign cannot allocate.
+    assign(other);
   }
   check_invariant();
   other.check_invariant();

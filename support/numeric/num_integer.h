@@ -33,13 +33,16 @@ public:
   NumInteger(unsigned long long value);
   NumInteger(const NumInteger &other);
   /* Takes over the other's limbs; the other is left zero with no limbs (capacity 0). */
-  NumInteger(NumInteger &&other);
+  NumInteger(NumInteger &&other) noexcept;
   /* Zero, then scan_text(text, base). */
   NumInteger(const char *text, uint32_t base);
   ~NumInteger();
 
   NumInteger &operator=(const NumInteger &other) { return assign(other); }
-  NumInteger &operator=(NumInteger &&other);
+  /* Swaps owned limbs with the other's. A target without owned limbs takes over the other's as
+   * the move constructor does; owned limbs take a copy of borrowed ones (at most two, so there is
+   * nothing to allocate). */
+  NumInteger &operator=(NumInteger &&other) noexcept;
 
   /* Copies other; nothing when other is this object; grows when the capacity is too small. */
   NumInteger &assign(const NumInteger &other);
