@@ -61,6 +61,7 @@ void set_power_of_two(NumInteger &value, uint64_t count)
   value.limbs[n - 1] = 1u << (count % 32);
   value.length = n;
   value.nonnegative = 1;
+  value.check_invariant();
 }
 
 void keep_low_bits(NumInteger &value, uint64_t count)
@@ -109,6 +110,7 @@ void fold_sticky(NumInteger &quotient, const NumInteger &remainder)
       quotient.limbs[0] |= 1u;
     }
   }
+  quotient.check_invariant();
 }
 
 /* Shift that gives a quotient of magnitude / divisor at least the significand plus the extra bits.

@@ -1,6 +1,7 @@
 /* Big integers: schoolbook arithmetic on 32-bit limbs, Knuth's Algorithm D for long division. */
 #include "num_integer.h"
 
+#include <assert.h>
 #include <string.h>
 
 #include <algorithm>
@@ -180,19 +181,65 @@ uint32_t num_capacity_for(uint32_t needed)
 
 /* ---- construction and storage ---- */
 
-NumInteger::NumInteger() : capacity(6), length(0), limbs(new uint32_t[6]()), nonnegative(1) {}
+void NumInteger::check_storage() const
+{
+#ifndef NDEBUG
+  assert(capacity == 0 || capacity == num_capacity_for(capacity));
+  assert(capacity == 0 ? length <= 2 : length <= capacity);
+  assert(limbs != nullptr || (capacity == 0 && length == 0));
+#endif
+}
 
-NumInteger::NumInteger(int value) : NumInteger() { store_int64(value); }
+void NumInteger::check_invariant() const
+{
+#ifndef NDEBUG
+  check_storage();
+  assert(nonnegative == 0 || nonnegative == 1);
+  assert(length == 0 || limbs[length - 1] != 0);
+  assert(length != 0 || nonnegative == 1);
+#endif
+}
 
-NumInteger::NumInteger(unsigned value) : NumInteger() { store_uint64(value); }
+NumInteger::NumInteger() : capacity(6), length(0), limbs(new uint32_t[6]()), nonnegative(1)
+{
+  check_invariant();
+}
 
-NumInteger::NumInteger(long value) : NumInteger() { store_int64(value); }
+NumInteger::NumInteger(int value) : NumInteger()
+{
+  store_int64(value);
+  check_invariant();
+}
 
-NumInteger::NumInteger(long long value) : NumInteger() { store_int64(value); }
+NumInteger::NumInteger(unsigned value) : NumInteger()
+{
+  store_uint64(value);
+  check_invariant();
+}
 
-NumInteger::NumInteger(unsigned long value) : NumInteger() { store_uint64(value); }
+NumInteger::NumInteger(long value) : NumInteger()
+{
+  store_int64(value);
+  check_invariant();
+}
 
-NumInteger::NumInteger(unsigned long long value) : NumInteger() { store_uint64(value); }
+NumInteger::NumInteger(long long value) : NumInteger()
+{
+  store_int64(value);
+  check_invariant();
+}
+
+NumInteger::NumInteger(unsigned long value) : NumInteger()
+{
+  store_uint64(value);
+  check_invariant();
+}
+
+NumInteger::NumInteger(unsigned long long value) : NumInteger()
+{
+  store_uint64(value);
+  check_invariant();
+}
 
 NumInteger::NumInteger(const NumInteger &other)
     : capacity(num_capacity_for(other.length)), length(other.length),
@@ -201,9 +248,10 @@ NumInteger::NumInteger(const NumInteger &other)
   if (length != 0) {
     memcpy(limbs, other.limbs, length * sizeof(uint32_t));
   }
+  check_invariant();
 }
 
-NumInteger::NumInteger(NumInteger &&other)
+NumInteger::NumInteger(NumInteger &&other) noexcept
     : capacity(other.capacity), length(other.length), limbs(other.limbs),
       nonnegative(other.nonnegative)
 {
@@ -211,9 +259,15 @@ NumInteger::NumInteger(NumInteger &&other)
   other.length = 0;
   other.limbs = nullptr;
   other.nonnegative = 1;
+  check_invariant();
+  other.check_invariant();
 }
 
-NumInteger::NumInteger(const char *text, uint32_t base) : NumInteger() { scan_text(text, base); }
+NumInteger::NumInteger(const char *text, uint32_t base) : NumInteger()
+{
+  scan_text(text, base);
+  check_invariant();
+}
 
 NumInteger::~NumInteger()
 {
@@ -223,18 +277,32 @@ NumInteger::~NumInteger()
   }
 }
 
-NumInteger &NumInteger::operator=(NumInteger &&other)
+NumInteger &NumInteger::operator=(NumInteger &&other) noexcept
 {
-  if (this != &other) {
-    if (capacity != 0 && other.capacity != 0) {
-      std::swap(capacity, other.capacity);
-      std::swap(length, other.length);
-      std::swap(limbs, other.limbs);
-      std::swap(nonnegative, other.nonnegative);
-    } else {
-      assign(other);
-    }
+  if (this == &other) {
+    return *this;
   }
+  if (capacity == 0) {
+    // Nothing of ours to release or to keep: take over as the move constructor does.
+    capacity = other.capacity;
+    length = other.length;
+    limbs = other.limbs;
+    nonnegative = other.nonnegative;
+    other.capacity = 0;
+    other.length = 0;
+    other.limbs = nullptr;
+    other.nonnegative = 1;
+  } else if (other.capacity != 0) {
+    std::swap(capacity, other.capacity);
+    std::swap(length, other.length);
+    std::swap(limbs, other.limbs);
+    std::swap(nonnegative, other.nonnegative);
+  } else {
+    // Borrowed limbs are at most two and owned ones at least six: assign cannot allocate.
+    assign(other);
+  }
+  check_invariant();
+  other.check_invariant();
   return *this;
 }
 
@@ -242,6 +310,7 @@ NumInteger::NumInteger(uint32_t *storage, uint64_t magnitude, bool is_nonnegativ
     : capacity(0), length(split64(storage, magnitude)), limbs(storage),
       nonnegative((is_nonnegative || length == 0) ? 1 : 0)
 {
+  check_invariant();
 }
 
 NumInteger NumInteger::view(uint32_t storage[2], uint64_t magnitude, bool nonnegative)
@@ -268,6 +337,8 @@ void NumInteger::reserve(uint64_t needed)
   }
   limbs = fresh;
   capacity = grown;
+  // Callers reserve in the middle of operations: only the storage is whole here.
+  check_storage();
 }
 
 void NumInteger::trim()
@@ -276,6 +347,7 @@ void NumInteger::trim()
   if (length == 0) {
     nonnegative = 1;
   }
+  check_invariant();
 }
 
 NumInteger &NumInteger::assign(const NumInteger &other)
@@ -289,6 +361,7 @@ NumInteger &NumInteger::assign(const NumInteger &other)
   }
   length = other.length;
   nonnegative = other.nonnegative;
+  check_invariant();
   return *this;
 }
 
@@ -299,6 +372,7 @@ NumInteger &NumInteger::assign_int64(int64_t value)
     reserve(6);
   }
   store_int64(value);
+  check_invariant();
   return *this;
 }
 
@@ -309,6 +383,7 @@ NumInteger &NumInteger::assign_uint64(uint64_t value)
     reserve(6);
   }
   store_uint64(value);
+  check_invariant();
   return *this;
 }
 
@@ -601,6 +676,7 @@ NumInteger &NumInteger::multiply(const NumInteger &operand)
   if (length == 0 || operand.length == 0) {
     length = 0;
     nonnegative = 1;
+    check_invariant();
     return *this;
   }
   if (operand.length == 1) {
@@ -647,6 +723,7 @@ NumInteger &NumInteger::negate()
   if (length != 0) {
     nonnegative = nonnegative != 0 ? 0 : 1;
   }
+  check_invariant();
   return *this;
 }
 

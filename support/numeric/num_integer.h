@@ -12,9 +12,11 @@
 #include <string>
 #include <string_view>
 
-/* Invariants after every operation: limbs[length - 1] != 0 (zero has length 0), zero is
- * non-negative, capacity is 0 (borrowed limbs, never released) or follows num_capacity_for.
- * Owned limbs are cleared to zero before they are released on destruction. */
+/* Invariants after every operation (check_invariant asserts them): limbs[length - 1] != 0 (zero
+ * has length 0), zero is non-negative, nonnegative is 0 or 1; capacity is 0 (borrowed limbs,
+ * never released: a two-limb view, or none after a move) or follows num_capacity_for, and
+ * length fits the limbs. Owned limbs are cleared to zero before they are released on
+ * destruction. */
 class NumInteger {
 public:
   uint32_t capacity;
@@ -31,13 +33,16 @@ public:
   NumInteger(unsigned long long value);
   NumInteger(const NumInteger &other);
   /* Takes over the other's limbs; the other is left zero with no limbs (capacity 0). */
-  NumInteger(NumInteger &&other);
+  NumInteger(NumInteger &&other) noexcept;
   /* Zero, then scan_text(text, base). */
   NumInteger(const char *text, uint32_t base);
   ~NumInteger();
 
   NumInteger &operator=(const NumInteger &other) { return assign(other); }
-  NumInteger &operator=(NumInteger &&other);
+  /* Swaps owned limbs with the other's. A target without owned limbs takes over the other's as
+   * the move constructor does; owned limbs take a copy of borrowed ones (at most two, so there is
+   * nothing to allocate). */
+  NumInteger &operator=(NumInteger &&other) noexcept;
 
   /* Copies other; nothing when other is this object; grows when the capacity is too small. */
   NumInteger &assign(const NumInteger &other);
@@ -121,11 +126,16 @@ public:
   void reserve(uint64_t needed);
   /* Drops leading zero limbs; zero becomes non-negative. */
   void trim();
+  /* Asserts the invariants; nothing with NDEBUG. For code that writes the fields directly, once
+   * the value is whole again. */
+  void check_invariant() const;
 
 private:
   NumInteger(uint32_t *storage, uint64_t magnitude, bool is_nonnegative);
   void add_signed(const NumInteger &operand, bool operand_nonnegative);
   void divide_general(const NumInteger &divisor, NumInteger *quotient, NumInteger *remainder) const;
+  /* The storage part of the invariants, which also holds in the middle of an operation. */
+  void check_storage() const;
 };
 
 /* The most limbs a value can hold: the largest capacity of the rule within 32 bits. */

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "num_integer.h"
@@ -262,6 +264,50 @@ TEST(NumInteger, CapacityRuleAndStorage)
     big.assign(NumInteger(-7));
     EXPECT_EQ(big.capacity, grown);
     EXPECT_EQ(big.to_int64(), -7);
+}
+
+// Moves never allocate, so containers move values rather than copy them. A target without limbs
+// of its own takes the source's over, as the move constructor does.
+TEST(NumInteger, MovesTakeOverLimbsWithoutAllocating)
+{
+    static_assert(std::is_nothrow_move_constructible_v<NumInteger>);
+    static_assert(std::is_nothrow_move_assignable_v<NumInteger>);
+    const std::string minus_two_to_300 = "-1" + std::string(75, '0');
+
+    NumInteger big = num_shift_left(NumInteger(-1), 300);
+    const uint32_t* limbs = big.limbs;
+    NumInteger moved(std::move(big));
+    EXPECT_EQ(moved.limbs, limbs);
+    EXPECT_EQ(big.capacity, 0u);
+    EXPECT_EQ(big.limbs, nullptr);
+    EXPECT_TRUE(big.is_zero() && !big.is_negative());
+
+    // Into the moved-from value: its limbs are the source's, the source is left empty.
+    big = std::move(moved);
+    EXPECT_EQ(big.limbs, limbs);
+    EXPECT_EQ(num_integer_to_text(big, 16), minus_two_to_300);
+    EXPECT_EQ(moved.capacity, 0u);
+    EXPECT_EQ(moved.limbs, nullptr);
+    EXPECT_TRUE(moved.is_zero() && !moved.is_negative());
+
+    // Owned limbs swap; a borrowed view is copied into the target's own limbs.
+    NumInteger small(5);
+    const uint32_t* small_limbs = small.limbs;
+    small = std::move(big);
+    EXPECT_EQ(small.limbs, limbs);
+    EXPECT_EQ(big.limbs, small_limbs);
+    EXPECT_EQ(big.to_int64(), 5);
+    uint32_t storage[2];
+    big = NumInteger::view(storage, 0x123456789ull, false);
+    EXPECT_EQ(big.limbs, small_limbs);
+    EXPECT_EQ(big.to_int64(), -0x123456789ll);
+
+    std::vector<NumInteger> values;
+    values.reserve(1);
+    values.push_back(std::move(small));
+    values.emplace_back(7);
+    EXPECT_EQ(values[0].limbs, limbs);
+    EXPECT_EQ(num_integer_to_text(values[0], 16), minus_two_to_300);
 }
 
 TEST(NumInteger, SizesBeyondAnyValueFailAsTheAllocatorDoes)
