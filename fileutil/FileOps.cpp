@@ -360,7 +360,9 @@ bool overwriteInPlace(const std::string& target, FILE* staging, std::string& err
 
 }  // namespace
 
-FileReplacement::FileReplacement(const std::string& path, ReplaceFallback fallback)
+FileReplacement::FileReplacement(const std::string& path, ReplaceFallback fallback,
+                                 ReplaceSync sync)
+    : synced_(sync == ReplaceSync::Synced)
 {
     // Follow a link so the link itself survives; a missing target is created where it points.
     target_ = linkTarget(path);
@@ -475,7 +477,7 @@ bool FileReplacement::commit()
     }
     // The data before the name: on many file systems a rename reaches the disk first, and a
     // power loss would then leave the target empty.
-    if (!syncDescriptor(fileno(file_))) {
+    if (synced_ && !syncDescriptor(fileno(file_))) {
         abandon(systemReason(errno, "the content could not be written"));
         return false;
     }
@@ -487,7 +489,7 @@ bool FileReplacement::commit()
     // Closed only now, so the lock on the temporary file lasts until its name is gone.
     const int closed = std::fclose(file_);
     file_ = nullptr;
-    if (closed != 0 || !syncFolderOf(target_)) {
+    if (closed != 0 || (synced_ && !syncFolderOf(target_))) {
         error_ = systemReason(errno, "the content could not be written");
         return false;
     }
@@ -525,9 +527,9 @@ void removeStaleReplacementsOf(const std::string& path)
 }
 
 bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write,
-                 ReplaceFallback fallback, std::string& error)
+                 ReplaceFallback fallback, std::string& error, ReplaceSync sync)
 {
-    FileReplacement replacement(path, fallback);
+    FileReplacement replacement(path, fallback, sync);
     if (replacement.file() == nullptr) {
         error = replacement.error();
         return false;

@@ -68,10 +68,18 @@ enum class ReplaceFallback {
     // Not atomic: a write error while overwriting can leave the target cut.
     WriteInPlace,
 };
+// Whether a replacement waits for the disk. Files that hold what a user cannot make again are
+// synced before their rename and their folder after it; many small files that are made again from
+// those (the source pages of the HTML report) would pay one sync each for nothing.
+enum class ReplaceSync {
+    Synced,
+    Unsynced,
+};
 // replaceFileAtomically without the message: true on success; on failure false with the reason
 // in error, path as described there (or, after a failed in-place overwrite, possibly cut).
 bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write,
-                 ReplaceFallback fallback, std::string& error);
+                 ReplaceFallback fallback, std::string& error,
+                 ReplaceSync sync = ReplaceSync::Synced);
 
 // Removes, in folder, the temporary files that replacements of files named as isTarget accepts
 // left behind when their process was killed: only target name + ".tmp" + six letters or digits,
@@ -86,7 +94,8 @@ void removeStaleReplacementsOf(const std::string& path);
 // not committed removes its temporary file and leaves path as it was.
 class FileReplacement {
 public:
-    FileReplacement(const std::string& path, ReplaceFallback fallback);
+    FileReplacement(const std::string& path, ReplaceFallback fallback,
+                    ReplaceSync sync = ReplaceSync::Synced);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
@@ -106,6 +115,7 @@ private:
     FILE* file_ = nullptr;
     bool inPlace_ = false;
     bool direct_ = false;  // a device or pipe, written to instead of replaced
+    bool synced_ = true;
     std::string error_;
 };
 

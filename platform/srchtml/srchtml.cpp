@@ -388,7 +388,7 @@ bool writeSourcePage(const std::string& path, const std::string& title, const st
   return replaceFile(
       path,
       [&html](FILE* file) { return std::fwrite(html.data(), 1, html.size(), file) == html.size(); },
-      ReplaceFallback::WriteInPlace, reason);
+      ReplaceFallback::WriteInPlace, reason, ReplaceSync::Unsynced);
 }
 
 // The attributes a not-instrumented function keeps in the report, in their order.
