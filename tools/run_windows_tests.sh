@@ -1,6 +1,8 @@
 #!/bin/sh
 # Cross-builds the Windows build of the file utilities with mingw-w64 and runs its tests under
-# wine, installing both when missing. The XML helpers stay out: Debian has no libxml2 for mingw-w64.
+# wine, with reportgen's readers of the coverage dump and the test-case mapping, installing both
+# when missing. The XML helpers and the rest of reportgen stay out: Debian has no libxml2 for
+# mingw-w64.
 # Build folder: build-windows (its wine prefix inside it, made on the first run).
 set -e
 cd "$(dirname "$0")/.."
@@ -31,7 +33,7 @@ WINEPREFIX="$BUILD/wine-prefix"
 WINEDEBUG=-all
 export WINEPREFIX WINEDEBUG
 status=0
-for program in fileutil_windows fileutil_readline_reportgen_windows; do
+for program in fileutil_windows fileutil_readline_reportgen_windows reportgen_input_readers_windows; do
   echo "== $program.exe under wine"
   "$WINE" "$BUILD/$program.exe" || status=1
 done
