@@ -44,11 +44,24 @@ void removeTrailingSlashes(std::string& path)
     }
 }
 
+#ifdef _WIN32
+// The C run time's stat fails on a folder named with a trailing separator ("C:/work/"), which
+// POSIX accepts; only the root of a drive keeps it ("C:/", as "C:" is that drive's working folder).
+std::string withoutTrailingSeparators(std::string path)
+{
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\') &&
+           !(path.size() == 3 && path[1] == ':')) {
+        path.pop_back();
+    }
+    return path;
+}
+#endif
+
 bool statusOf(const std::string& path)
 {
 #ifdef _WIN32
     struct _stat64i32 info;
-    return _stat64i32(path.c_str(), &info) == 0;
+    return _stat64i32(withoutTrailingSeparators(path).c_str(), &info) == 0;
 #else
     struct stat info;
     return stat(path.c_str(), &info) == 0;
@@ -59,7 +72,8 @@ bool isFolderPath(const std::string& path)
 {
 #ifdef _WIN32
     struct _stat64i32 info;
-    return _stat64i32(path.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR) != 0;
+    return _stat64i32(withoutTrailingSeparators(path).c_str(), &info) == 0 &&
+           (info.st_mode & _S_IFDIR) != 0;
 #else
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -82,6 +96,23 @@ bool makeFolder(const std::string& path)
 #endif
 }
 
+#ifdef _WIN32
+// The identity of the file or folder at path; false when it cannot be opened.
+bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& information)
+{
+    // No access asked and every sharing mode allowed, so a file open elsewhere is seen as well;
+    // the backup flag lets a folder be opened.
+    const HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool known = GetFileInformationByHandle(handle, &information) != 0;
+    CloseHandle(handle);
+    return known;
+}
+#endif
+
 }  // namespace
 
 int isSameFile(const std::string& pathA, const std::string& pathB)
@@ -90,20 +121,26 @@ int isSameFile(const std::string& pathA, const std::string& pathB)
         return 1;
     }
 #ifdef _WIN32
-    struct _stat64i32 a;
-    struct _stat64i32 b;
-    if (_stat64i32(pathA.c_str(), &a) != 0 || _stat64i32(pathB.c_str(), &b) != 0) {
+    // The C run time's stat gives every file the inode number 0: the volume and the file index
+    // tell the files apart.
+    BY_HANDLE_FILE_INFORMATION a;
+    BY_HANDLE_FILE_INFORMATION b;
+    if (!fileIdentity(pathA, a) || !fileIdentity(pathB, b)) {
         return 0;
     }
+    return (a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+            a.nFileIndexLow == b.nFileIndexLow)
+               ? 1
+               : 0;
 #else
     struct stat a;
     struct stat b;
     if (stat(pathA.c_str(), &a) != 0 || stat(pathB.c_str(), &b) != 0) {
         return 0;
     }
-#endif
     // Inode numbers are only unique within one device.
     return (a.st_dev == b.st_dev && a.st_ino == b.st_ino) ? 1 : 0;
+#endif
 }
 
 int pathExists(std::string& path)

@@ -15,7 +15,11 @@
 #include <string_view>
 #include <vector>
 
+// FILEUTIL_WITHOUT_XML leaves out the XML helpers, for a build without libxml2 (the Windows
+// cross-build of the tests, where no libxml2 is at hand).
+#ifndef FILEUTIL_WITHOUT_XML
 #include <libxml/tree.h>
+#endif
 
 // A new malloc'ed copy of text, or null for null. The caller frees it.
 char* duplicateOrNull(const char* text);
@@ -288,6 +292,12 @@ StartedScript startScript(const std::string& scriptPath,
                           ScriptOutput output = ScriptOutput::Shared);
 #endif
 
+#ifdef _WIN32
+// text, read in the thread's ANSI code page, as UTF-8 in utf8. False when it cannot be converted.
+bool ansiToUtf8(const char* text, std::string& utf8);
+#endif
+
+#ifndef FILEUTIL_WITHOUT_XML
 // Attribute setters: create or replace the attribute. 0 when the value is missing (element left
 // unchanged) or no memory is left, else 1.
 int setAttributeFromCString(xmlNodePtr element, const char* name, const char* value);
@@ -307,6 +317,7 @@ struct XmlDocFree {
     void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
 };
 using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
+#endif
 
 // Quoting for generated /bin/sh scripts. Each returns the text to place between quotes that the
 // script line already has; ordinary paths come back unchanged.

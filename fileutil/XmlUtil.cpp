@@ -8,41 +8,17 @@
 #include <libxml/xmlIO.h>
 #include <libxml/xmlsave.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
 namespace {
 
-#ifdef _WIN32
-// Values arrive in the ANSI code page; libxml2 wants UTF-8.
-bool toUtf8(const char* text, std::string& utf8)
-{
-    const int wideLength = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (wideLength <= 0) {
-        return false;
-    }
-    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], wideLength);
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) {
-        return false;
-    }
-    std::string converted(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &converted[0], length, nullptr, nullptr);
-    converted.resize(static_cast<size_t>(length) - 1);
-    utf8.swap(converted);
-    return true;
-}
-#endif
-
 int setAttributeText(xmlNodePtr element, const char* name, const char* value)
 {
 #ifdef _WIN32
     std::string utf8;
-    if (!toUtf8(value, utf8)) {
+    if (!ansiToUtf8(value, utf8)) {
         return 0;
     }
     value = utf8.c_str();
@@ -90,7 +66,7 @@ int saveNodeAsDocument(xmlNodePtr element, const char* path)
     }
     std::fclose(probe);
     std::string utf8;
-    if (toUtf8(target.c_str(), utf8)) {
+    if (ansiToUtf8(target.c_str(), utf8)) {
         target = utf8;
     }
 #else

@@ -17,6 +17,9 @@
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 
 // Allocates big blocks on 2 MiB boundaries and asks for huge pages: random lookups over a table
 // of tens of megabytes otherwise spend much of their time in page-table walks.
@@ -32,7 +35,12 @@ struct HugePageAllocator {
         constexpr size_t huge = size_t{2} << 20;
         if (bytes < huge)
             return static_cast<T*>(::operator new(bytes, std::align_val_t(alignof(T))));
+#ifdef _WIN32
+        // The C run time of Windows has no aligned_alloc; its own aligned blocks need _aligned_free.
+        void* block = _aligned_malloc((bytes + huge - 1) / huge * huge, huge);
+#else
         void* block = std::aligned_alloc(huge, (bytes + huge - 1) / huge * huge);
+#endif
         if (!block)
             throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
@@ -44,7 +52,11 @@ struct HugePageAllocator {
         if (n * sizeof(T) < (size_t{2} << 20))
             ::operator delete(block, std::align_val_t(alignof(T)));
         else
+#ifdef _WIN32
+            _aligned_free(block);
+#else
             std::free(block);
+#endif
     }
     template <typename U>
     bool operator==(const HugePageAllocator<U>&) const { return true; }

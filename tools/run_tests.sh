@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds with warnings on and runs every test; then builds again with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs the same tests, stopping at the first error;
-# last, builds the fuzz targets with clang and runs each for 20 s.
+# then cross-builds the Windows build of the file utilities and runs its tests under wine; last,
+# builds the fuzz targets with clang and runs each for 20 s.
 set -e
 cd "$(dirname "$0")/.."
 sh tools/install_deps.sh
@@ -16,5 +17,7 @@ cmake --build build-asan -j "$JOBS"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$JOBS"
+
+sh tools/run_windows_tests.sh
 
 sh tools/run_fuzz.sh 20

@@ -37,4 +37,21 @@ inline void expectReadLineCalls(const std::vector<ReadLineCase>& cases)
     EXPECT_EQ(untouched, "keep");
 }
 
+// annotool's build: every line keeps its line end.
+inline std::vector<ReadLineCase> keepLineEndCases()
+{
+    const std::string longLine = std::string(250, 'L') + "\n";
+    const std::string crAtPieceEnd = std::string(98, 'c') + "\r\n";
+    return {
+        {std::string("ab\r\ncd"), {{1, "ab\r\n"}, {0, "cd"}}},
+        {"one\ntwo\n", {{1, "one\n"}, {1, "two\n"}, {0, ""}}},
+        {"", {{0, ""}}},
+        {"\n\n", {{1, "\n"}, {1, "\n"}, {0, ""}}},
+        {"a\rb\n", {{1, "a\rb\n"}, {0, ""}}},
+        {longLine + "x\n", {{1, longLine}, {1, "x\n"}, {0, ""}}},
+        // The carriage return fills the piece: the line feed arrives as a line of its own.
+        {crAtPieceEnd, {{1, std::string(98, 'c') + "\r"}, {1, "\n"}, {0, ""}}},
+    };
+}
+
 #endif

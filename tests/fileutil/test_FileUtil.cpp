@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fileutil_cases.h"
 #include "readline_cases.h"
 #include "test_files.h"
 
@@ -33,63 +34,12 @@ using testsupport::writeFile;
 
 TEST(FileUtilText, NormalizePath)
 {
-    struct Case {
-        const char* path;
-        const char* separator;
-        const char* expected;
-    } cases[] = {
-        {"C:\\a\\b", "", "C:/a/b"},
-        {"", "", ""},
-        {"a//b/", "", "a//b/"},
-        {"mixed\\a/b\\", "/", "mixed/a/b/"},
-        {"a/b\\c", "\\", "a\\b\\c"},
-        {"a/b\\c", ";", "a;b;c"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(normalizePath(c.path, c.separator), c.expected) << c.path;
-    }
-    char* copy = normalizePathCopy("x\\y", "");
-    EXPECT_STREQ(copy, "x/y");
-    std::free(copy);
-    EXPECT_EQ(defaultSeparator(), "/");
-    EXPECT_EQ(duplicateOrNull(nullptr), nullptr);
-    char* dup = duplicateOrNull("abc");
-    EXPECT_STREQ(dup, "abc");
-    std::free(dup);
+    expectNormalizePathCases();
 }
 
 TEST(FileUtilText, SplitLastComponentAndFirstToken)
 {
-    struct Case {
-        const char* input;
-        const char* separator;
-        const char* result;
-        const char* rest;
-    };
-    const Case lastCases[] = {
-        {"/work/src/file.c", "/", "file.c", "/work/src"},
-        {"/file.c", "/", "file.c", ""},
-        {"file.c", "/", "file.c", ""},
-        {"/work/src/", "/", "", "/work/src"},
-        {"QEV_G12 3 4", " ", "4", "QEV_G12 3"},
-    };
-    for (const Case& c : lastCases) {
-        std::string input = c.input;
-        EXPECT_EQ(splitLastComponent(input, c.separator), c.result) << c.input;
-        EXPECT_EQ(input, c.rest) << c.input;
-    }
-    const Case firstCases[] = {
-        {"a;b;c", ";", "a", "b;c"},
-        {"abc", ";", "abc", ""},
-        {";b", ";", "", "b"},
-        {"a::b", "::", "a", "b"},
-        {"abc", "", "", "abc"},
-    };
-    for (const Case& c : firstCases) {
-        std::string input = c.input;
-        EXPECT_EQ(splitFirstToken(input, c.separator), c.result) << c.input;
-        EXPECT_EQ(input, c.rest) << c.input;
-    }
+    expectSplitCases();
 }
 
 TEST(FileUtilFiles, IsSameFile)
@@ -152,14 +102,12 @@ TEST(FileUtilFiles, PathExistsTrimsCallersPath)
 TEST(FileUtilFiles, CreateDirectories)
 {
     TempFolder dir;
-    std::string deep = dir / "x/y/z/";
-    EXPECT_EQ(createDirectories(deep), 1);
-    EXPECT_EQ(deep, dir / "x/y/z");
-    EXPECT_TRUE(isFolder(dir / "x/y/z"));
-
-    std::string again = dir / "x\\y";
-    EXPECT_EQ(createDirectories(again), 1);
-    EXPECT_EQ(again, dir / "x/y");
+    for (const CreateDirectoriesCase& c : createDirectoriesCases()) {
+        std::string path = dir / c.below;
+        EXPECT_EQ(createDirectories(path), 1) << c.below;
+        EXPECT_EQ(path, dir / c.after) << c.below;
+        EXPECT_TRUE(isFolder(dir / c.after)) << c.below;
+    }
 
     writeFile(dir / "file", "x");
     std::string underFile = dir / "file/sub";
@@ -200,19 +148,12 @@ TEST(FileUtilFiles, CreateDirectoriesRefusesAFile)
 TEST(FileUtilFiles, CopyTextFile)
 {
     TempFolder dir;
-    std::string longText;
-    for (int i = 0; i < 3000; ++i) {
-        longText += "line " + std::to_string(i) + (i % 7 == 0 ? "\r\n" : "\n");
-    }
-    longText += std::string(2500, 'x');  // a long last line without line end
-    writeFile(dir / "src", longText);
     writeFile(dir / "dst", std::string(100000, 'o'));
-    EXPECT_EQ(copyTextFile(dir / "src", dir / "dst"), 1);
-    EXPECT_EQ(readFile(dir / "dst"), longText);
-
-    writeFile(dir / "empty", "");
-    EXPECT_EQ(copyTextFile(dir / "empty", dir / "dst"), 1);
-    EXPECT_EQ(readFile(dir / "dst"), "");
+    for (const std::string& content : copyTextFileContents()) {
+        writeFile(dir / "src", content);
+        EXPECT_EQ(copyTextFile(dir / "src", dir / "dst"), 1);
+        EXPECT_EQ(readFile(dir / "dst"), content);
+    }
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(copyTextFile(dir / "missing", dir / "dst2"), 0);
@@ -241,18 +182,7 @@ TEST(FileUtilFiles, CopyFolder)
 
 TEST(FileUtilFiles, ReadLineKeepsLineEnds)
 {
-    const std::string longLine = std::string(250, 'L') + "\n";
-    const std::string crAtPieceEnd = std::string(98, 'c') + "\r\n";
-    expectReadLineCalls({
-        {std::string("ab\r\ncd"), {{1, "ab\r\n"}, {0, "cd"}}},
-        {"one\ntwo\n", {{1, "one\n"}, {1, "two\n"}, {0, ""}}},
-        {"", {{0, ""}}},
-        {"\n\n", {{1, "\n"}, {1, "\n"}, {0, ""}}},
-        {"a\rb\n", {{1, "a\rb\n"}, {0, ""}}},
-        {longLine + "x\n", {{1, longLine}, {1, "x\n"}, {0, ""}}},
-        // The carriage return fills the piece: the line feed arrives as a line of its own.
-        {crAtPieceEnd, {{1, std::string(98, 'c') + "\r"}, {1, "\n"}, {0, ""}}},
-    });
+    expectReadLineCalls(keepLineEndCases());
 }
 
 TEST(FileUtilProcess, RunScriptResults)
