@@ -4,6 +4,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -244,6 +245,18 @@ int runWhileLocked(const std::string& lockPath, const std::function<int()>& run,
         return -100;
     }
     return WEXITSTATUS(ended);
+}
+
+std::string programFolder()
+{
+    const char* env = std::getenv("GOALCOV_BIN_DIR");
+    return env != nullptr && *env != '\0' ? env : GOALCOV_BIN_DIR;
+}
+
+std::string describeRun(const ProcessResult& run)
+{
+    return "status " + std::to_string(run.status) + " signal " + std::to_string(run.signal) + "\n" +
+           run.out + run.err;
 }
 
 }  // namespace testsupport

@@ -38,6 +38,12 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
 // The folder the running test program lies in.
 std::string ownFolder();
 
+// The folder of the built programs: GOALCOV_BIN_DIR from the environment, else the build's own.
+std::string programFolder();
+
+// A run's status, signal and output, for the message of a failed expectation.
+std::string describeRun(const ProcessResult& run);
+
 
 // Runs step in a child process whose files cannot grow past limit bytes, as on a full disk.
 // Returns step's result (0, -1 or -2; -100 when the child did not end normally) and fills errors

@@ -17,17 +17,13 @@
 namespace {
 
 using testsupport::fileExists;
+using testsupport::programFolder;
 using testsupport::readFile;
 using testsupport::TempDir;
 
 const std::string kSourceDir = GOALCOV_SOURCE_DIR;
 const std::string kScript = kSourceDir + "/tools/run_example.sh";
 const std::string kExample = kSourceDir + "/examples/tank";
-
-std::string binDir() {
-  const char* env = std::getenv("GOALCOV_BIN_DIR");
-  return env && *env ? env : GOALCOV_BIN_DIR;
-}
 
 struct ScriptRun {
   int status = -1;
@@ -58,7 +54,7 @@ class ExampleRoad : public ::testing::Test {
   static void SetUpTestSuite() {
     folder_ = new TempDir("goalcov_example_");
     base_ = folder_->path() + "/base folder";
-    run_ = new ScriptRun(runExample(folder_->path(), {"--bin-dir", binDir(), "--out", base_}));
+    run_ = new ScriptRun(runExample(folder_->path(), {"--bin-dir", programFolder(), "--out", base_}));
   }
   static void TearDownTestSuite() {
     delete run_;
@@ -266,7 +262,7 @@ TEST(ExampleScript, StopsWithAClearMessage) {
          std::filesystem::create_directories(d + "/mine");
          testsupport::writeFile(d + "/mine/data.txt", "keep\n");
        },
-       {"--bin-dir", binDir(), "--out", dir + "/mine"}, "was not made by this script"},
+       {"--bin-dir", programFolder(), "--out", dir + "/mine"}, "was not made by this script"},
       {"no programs", [](const std::string& d) { std::filesystem::create_directories(d + "/empty"); },
        {"--bin-dir", dir + "/empty", "--out", dir + "/out1"}, "annotool is missing in"},
       {"unknown option", nullptr, {"--fast"}, "usage: sh tools/run_example.sh"},

@@ -22,18 +22,6 @@ const std::string kSettings =
     "language=\"C\" id=\"u1\" model_name=\"M\"/></FileList></ZTF>";
 const std::string kSource = "int unit_value(int x) { return x + 1; }\n";
 
-std::string binDir()
-{
-    const char* env = std::getenv("GOALCOV_BIN_DIR");
-    return env != nullptr && *env != '\0' ? env : GOALCOV_BIN_DIR;
-}
-
-std::string describe(const ProcessResult& run)
-{
-    return "status " + std::to_string(run.status) + " signal " + std::to_string(run.signal) + "\n" +
-           run.out + run.err;
-}
-
 // A file's size and first line, enough to tell a cut copy from a whole one in a message.
 std::string outline(const std::string& text)
 {
@@ -71,7 +59,7 @@ protected:
 
     std::vector<std::string> command() const
     {
-        return {binDir() + "/annotool", base_,  "-zft",        "-cfg",
+        return {programFolder() + "/annotool", base_,  "-zft",        "-cfg",
                 "ZTFAnnotationCfg.xml", "-fct", "FctList.xml", source_};
     }
 
@@ -105,7 +93,7 @@ protected:
 TEST_F(FormalBackup, FullDiskKeepsTheOlderBackup)
 {
     const ProcessResult run = annotateOnFullDisk(false);
-    EXPECT_EQ(1, run.status) << describe(run);
+    EXPECT_EQ(1, run.status) << describeRun(run);
     EXPECT_NE(std::string::npos,
               run.err.find("Failed to write to file " + source_ + ".bak\n" +
                            "Failed to create copy of original code file " + source_ + "\n" +
@@ -121,7 +109,7 @@ TEST_F(FormalBackup, FullDiskKeepsTheOlderBackup)
 TEST_F(FormalBackup, KillHalfWayLeavesNoCutBackup)
 {
     const ProcessResult killed = annotateOnFullDisk(true);
-    EXPECT_EQ(SIGXFSZ, killed.signal) << describe(killed);
+    EXPECT_EQ(SIGXFSZ, killed.signal) << describeRun(killed);
     EXPECT_EQ(outline("older backup\n"), outline(readFile(source_ + ".bak")));
     const std::vector<std::string> left = temporaryFiles(base_ + "/src");
     ASSERT_EQ(1u, left.size());
@@ -138,7 +126,7 @@ TEST_F(FormalBackup, KillHalfWayLeavesNoCutBackup)
     ProcessOptions options;
     options.folder = base_;
     const ProcessResult again = runProcess(command(), options);
-    ASSERT_EQ(0, again.status) << describe(again);
+    ASSERT_EQ(0, again.status) << describeRun(again);
     EXPECT_EQ(kSource, readFile(source_ + ".bak"));
     std::vector<std::string> expected = neighbours;
     std::sort(expected.begin(), expected.end());

@@ -20,15 +20,10 @@
 namespace {
 
 using testsupport::fileExists;
+using testsupport::programFolder;
 using testsupport::isFolder;
 using testsupport::readFile;
 using testsupport::writeFile;
-
-std::string binDir()
-{
-    const char* env = std::getenv("GOALCOV_BIN_DIR");
-    return env != nullptr && *env != '\0' ? env : GOALCOV_BIN_DIR;
-}
 
 struct Item
 {
@@ -125,7 +120,7 @@ protected:
         tools_ = dir_ / "tools";
         std::filesystem::create_directories(tools_ + "/ReportGeneration");
         std::filesystem::create_directories(base_);
-        ASSERT_EQ(symlink((binDir() + "/annotool").c_str(), (tools_ + "/annotool").c_str()), 0);
+        ASSERT_EQ(symlink((programFolder() + "/annotool").c_str(), (tools_ + "/annotool").c_str()), 0);
         // reportgen: its five arguments into calls.txt; it fails with STUB_STATUS.
         writeFile(tools_ + "/reportgen",
                   "#!/bin/sh\necho \"reportgen $*\" >>\"" + dir_.path() +

@@ -35,18 +35,6 @@ const char* const kGoalBlockMarker = "/* Declaration of new goal variables. */";
 const char* const kGlobalFiles[] = {"GlobalAnnoInfo.xml", "GlobalAnaDBDesc.xml",
                                     "GlobalNotInstrumentedInfo.xml"};
 
-std::string binDir()
-{
-    const char* env = std::getenv("GOALCOV_BIN_DIR");
-    return env != nullptr && *env != '\0' ? env : GOALCOV_BIN_DIR;
-}
-
-std::string describe(const ProcessResult& run)
-{
-    return "status " + std::to_string(run.status) + " signal " + std::to_string(run.signal) + "\n" +
-           run.out + run.err;
-}
-
 // One base folder holding a fresh copy of the example.
 class ExampleBase
 {
@@ -62,7 +50,7 @@ public:
     std::string temp() const { return base_ + "/tmp"; }
     std::string source(const std::string& unit) const { return base_ + "/src/" + unit + ".c"; }
 
-    ProcessResult annotate(const std::string& unit, const std::string& programs = binDir()) const
+    ProcessResult annotate(const std::string& unit, const std::string& programs = programFolder()) const
     {
         ProcessOptions options;
         options.folder = base_;
@@ -95,7 +83,7 @@ public:
             const ProcessResult compiled = runProcess(
                 {"/usr/bin/gcc", "-O1", "-I", "src", "-c", source, "-o", object}, options);
             if (compiled.status != 0) {
-                return "compile " + source + ": " + describe(compiled);
+                return "compile " + source + ": " + describeRun(compiled);
             }
             link.push_back(object);
         }
@@ -106,7 +94,7 @@ public:
               std::vector<std::string>{"/bin/sh", temp() + "/call8_covreportxml.sh"}}) {
             const ProcessResult run = runProcess(step, options);
             if (run.status != 0) {
-                return step.front() + ": " + describe(run) +
+                return step.front() + ": " + describeRun(run) +
                        readFile(temp() + "/out8_covreportxml.txt");
             }
         }
@@ -115,7 +103,7 @@ public:
                         std::string(GOALCOV_SOURCE_DIR) + "/examples/coverage_summary.xsl",
                         temp() + "/CovReport.xml"});
         if (summary.status != 0) {
-            return "summary: " + describe(summary);
+            return "summary: " + describeRun(summary);
         }
         const std::string text =
             std::regex_replace(summary.out, std::regex("\\(([A-Z]+):[0-9]+:"), "($1:#:");
@@ -176,7 +164,7 @@ protected:
         for (const char* unit : kUnits) {
             const ProcessResult run = serial.annotate(unit);
             if (run.status != 0) {
-                serialFailure_ = describe(run);
+                serialFailure_ = describeRun(run);
                 return;
             }
         }
@@ -199,7 +187,7 @@ protected:
     static std::string programsWithGoalgen(const std::string& folder, const std::string& script)
     {
         fs::create_directories(folder);
-        for (const fs::directory_entry& entry : fs::directory_iterator(binDir())) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(programFolder())) {
             const std::string name = entry.path().filename().string();
             if (name != "goalgen") {
                 fs::create_symlink(entry.path(), folder + "/" + name);
@@ -240,7 +228,7 @@ TEST_F(GlobalFilesSafety, InPlaceAppendWritesTheBytesOfTheFullMerge)
                     fs::rename(base.temp() + ".copy", base.temp());
                 }
                 const ProcessResult run = base.annotate(unit);
-                ASSERT_EQ(0, run.status) << describe(run);
+                ASSERT_EQ(0, run.status) << describeRun(run);
             }
             for (std::size_t i = 0; i < std::size(kGlobalFiles); ++i) {
                 const std::string text = readFile(base.temp() + "/" + kGlobalFiles[i]);
@@ -259,7 +247,7 @@ TEST_F(GlobalFilesSafety, InPlaceAppendWritesTheBytesOfTheFullMerge)
 // it stop there); the road back gives the report of an uninterrupted run.
 TEST_F(GlobalFilesSafety, InterruptedUnitAnnotatedAgainGivesTheUninterruptedReport)
 {
-    const std::string killer = "#!/bin/sh\n\"" + binDir() +
+    const std::string killer = "#!/bin/sh\n\"" + programFolder() +
                                "/goalgen\" \"$@\" || exit $?\n"
                                "p=$$\n"
                                "while [ \"$p\" -gt 1 ]; do\n"
@@ -274,25 +262,25 @@ TEST_F(GlobalFilesSafety, InterruptedUnitAnnotatedAgainGivesTheUninterruptedRepo
         ProcessResult stopped;
         if (stop == "after goalgen") {
             stopped = base.annotate("monitor", programs);
-            EXPECT_EQ(SIGKILL, stopped.signal) << describe(stopped);
+            EXPECT_EQ(SIGKILL, stopped.signal) << describeRun(stopped);
         } else {
             fs::remove(base.temp() + "/call8_covreportxml.sh");
             fs::create_directories(base.temp() + "/call8_covreportxml.sh");
             stopped = base.annotate("monitor");
-            EXPECT_EQ(1, stopped.status) << describe(stopped);
+            EXPECT_EQ(1, stopped.status) << describeRun(stopped);
             fs::remove(base.temp() + "/call8_covreportxml.sh");
         }
         EXPECT_NE(std::string::npos, readFile(base.source("monitor")).find(kGoalBlockMarker))
             << stop;
         const ProcessResult control = base.annotate("control");
-        ASSERT_EQ(0, control.status) << describe(control);
+        ASSERT_EQ(0, control.status) << describeRun(control);
 
         const ProcessResult refused = base.annotate("monitor");
         EXPECT_EQ(1, refused.status) << stop;
         EXPECT_NE(std::string::npos,
                   refused.err.find("restore its original code before annotating it again"));
         const ProcessResult again = base.annotateAgain("monitor");
-        ASSERT_EQ(0, again.status) << describe(again);
+        ASSERT_EQ(0, again.status) << describeRun(again);
         EXPECT_EQ(serialCounts_, base.globalCounts()) << stop;
         EXPECT_EQ(serialReport_, base.report()) << stop;
     }
@@ -307,7 +295,7 @@ TEST_F(GlobalFilesSafety, EveryUnitAnnotatedAgainIsCountedOnce)
     }
     for (const char* unit : {"filter", "control", "filter", "monitor"}) {
         const ProcessResult again = base.annotateAgain(unit);
-        ASSERT_EQ(0, again.status) << unit << describe(again);
+        ASSERT_EQ(0, again.status) << unit << describeRun(again);
         EXPECT_EQ(serialCounts_, base.globalCounts()) << unit;
     }
     EXPECT_EQ(serialReport_, base.report());
@@ -337,7 +325,7 @@ TEST_F(GlobalFilesSafety, ForeignRecordsAndEditedSummariesLoseNoUnit)
             }
         }
         const ProcessResult control = base.annotate("control");
-        ASSERT_EQ(0, control.status) << change << describe(control);
+        ASSERT_EQ(0, control.status) << change << describeRun(control);
         if (change == "junk undo record") {
             EXPECT_NE(std::string::npos, control.err.find("Ignored record " + record + " "))
                 << control.err;
@@ -370,10 +358,10 @@ TEST_F(GlobalFilesSafety, AppendSyncsTheFileBeforeItDropsItsRecord)
     const ProcessResult run =
         runProcess({"/usr/bin/strace", "-f", "-qq", "-y", "-o", trace, "-e",
                     "trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat",
-                    binDir() + "/annotool", base.path(), "-codecov", "gcc", "-O1",
+                    programFolder() + "/annotool", base.path(), "-codecov", "gcc", "-O1",
                     "-I" + base.path() + "/src", "-c", base.source("control")},
                    options);
-    ASSERT_EQ(0, run.status) << describe(run);
+    ASSERT_EQ(0, run.status) << describeRun(run);
     // Per global file: its record made, then the file synced.
     std::map<std::string, int> state;
     int dropped = 0;
@@ -436,7 +424,7 @@ TEST_F(GlobalFilesSafety, FullDiskLosesNoEarlierUnit)
         const ProcessResult limited = runProcess(
             {"/bin/sh", "-c",
              "trap '' XFSZ; ulimit -S -f " + std::to_string(limit / 512) + "; exec \"$0\" \"$@\"",
-             binDir() + "/annotool", base.path(), "-codecov", "gcc", "-O1",
+             programFolder() + "/annotool", base.path(), "-codecov", "gcc", "-O1",
              "-I" + base.path() + "/src", "-c", base.source("control")},
             options);
         const std::string counts = base.globalCounts();
@@ -446,7 +434,7 @@ TEST_F(GlobalFilesSafety, FullDiskLosesNoEarlierUnit)
                 << limit;
         } else {
             ++failures;
-            EXPECT_EQ(1, limited.status) << limit << describe(limited);
+            EXPECT_EQ(1, limited.status) << limit << describeRun(limited);
             for (const std::string unit : {"filter", "monitor"}) {
                 const std::string::size_type at = counts.find(unit + ":");
                 const std::string line = at == std::string::npos
@@ -464,7 +452,7 @@ TEST_F(GlobalFilesSafety, FullDiskLosesNoEarlierUnit)
                 << limit << entry.path();
         }
         const ProcessResult again = base.annotateAgain("control");
-        ASSERT_EQ(0, again.status) << limit << describe(again);
+        ASSERT_EQ(0, again.status) << limit << describeRun(again);
         EXPECT_EQ(serialCounts_, base.globalCounts()) << limit;
         EXPECT_EQ(serialReport_, base.report()) << limit;
     }
@@ -488,8 +476,8 @@ TEST_F(GlobalFilesSafety, UnitsAnnotatedAtTheSameTimeGiveTheSerialReport)
             script += "wait $" + std::string(unit) + "; echo " + unit + " $?\n";
         }
         const ProcessResult run =
-            runProcess({"/bin/sh", "-c", script, "sh", base.path(), binDir()});
-        ASSERT_EQ(0, run.status) << describe(run);
+            runProcess({"/bin/sh", "-c", script, "sh", base.path(), programFolder()});
+        ASSERT_EQ(0, run.status) << describeRun(run);
         EXPECT_EQ("filter 0\nmonitor 0\ncontrol 0\n", run.out)
             << round << readFile(base.path() + "/filter.log")
             << readFile(base.path() + "/monitor.log") << readFile(base.path() + "/control.log");

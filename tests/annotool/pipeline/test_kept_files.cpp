@@ -32,18 +32,6 @@ const std::string kBackupFailed = "Failed to create copy of original code file "
 const std::string kSettingsFailed =
     "\nError when reading settings file for code coverage annotation!\n";
 
-std::string binDir()
-{
-    const char* env = std::getenv("GOALCOV_BIN_DIR");
-    return env != nullptr && *env != '\0' ? env : GOALCOV_BIN_DIR;
-}
-
-std::string describe(const ProcessResult& run)
-{
-    return "status " + std::to_string(run.status) + " signal " + std::to_string(run.signal) + "\n" +
-           run.out + run.err;
-}
-
 // The entries of a folder whose names hold ".tmp".
 std::vector<std::string> temporaryFiles(const std::string& folder)
 {
@@ -71,7 +59,7 @@ public:
 
     std::vector<std::string> command(const std::string& unit) const
     {
-        return {binDir() + "/annotool", base_, "-codecov",  "gcc", "-O1",
+        return {programFolder() + "/annotool", base_, "-codecov",  "gcc", "-O1",
                 "-I" + base_ + "/src",  "-c",  source(unit)};
     }
 
@@ -135,7 +123,7 @@ TEST(SourceBackup, FullDiskKeepsTheOlderBackup)
     writeFile(source + ".bak", "older backup\n");
 
     const ProcessResult run = example.annotateOnFullDisk("control", 1024 * 1024, false);
-    EXPECT_EQ(1, run.status) << describe(run);
+    EXPECT_EQ(1, run.status) << describeRun(run);
     EXPECT_NE(std::string::npos, run.err.find("Failed to write to file " + source + ".bak\n" +
                                               kBackupFailed + source + "\n" + kSettingsFailed))
         << run.err;
@@ -155,7 +143,7 @@ TEST(SourceBackup, KillHalfWayLeavesNoCutBackup)
     writeFile(source + ".bak", "older backup\n");
 
     const ProcessResult killed = example.annotateOnFullDisk("control", 1024 * 1024, true);
-    EXPECT_EQ(SIGXFSZ, killed.signal) << describe(killed);
+    EXPECT_EQ(SIGXFSZ, killed.signal) << describeRun(killed);
     EXPECT_EQ(outline("older backup\n"), outline(readFile(source + ".bak")));
     const std::vector<std::string> left = temporaryFiles(example.path() + "/src");
     ASSERT_EQ(1u, left.size());
@@ -164,7 +152,7 @@ TEST(SourceBackup, KillHalfWayLeavesNoCutBackup)
 
     writeFile(source, original);
     const ProcessResult again = example.annotate("control");
-    ASSERT_EQ(0, again.status) << describe(again);
+    ASSERT_EQ(0, again.status) << describeRun(again);
     EXPECT_EQ(original, readFile(source + ".bak"));
     EXPECT_EQ(std::vector<std::string>{}, temporaryFiles(example.path() + "/src"));
 }
@@ -216,7 +204,7 @@ TEST(StaleTemporaryFiles, NextRunRemovesOnlyTheProgramsOwn)
 
     const ProcessResult run = example.annotate("filter");
     close(held);
-    ASSERT_EQ(0, run.status) << describe(run);
+    ASSERT_EQ(0, run.status) << describeRun(run);
     for (const std::string& name : stale) {
         EXPECT_FALSE(fileExists(example.path() + "/" + name)) << name;
     }
@@ -261,7 +249,7 @@ TEST(KeptFilesOnDisk, SyncedBeforeTheRenameFolderAfter)
         tracer("report") + "/bin/sh tmp/call8_covreportxml.sh\n";
     writeFile(example.path() + "/run.sh", script);
     const ProcessResult run = runProcess({"/bin/sh", example.path() + "/run.sh"});
-    ASSERT_EQ(0, run.status) << describe(run)
+    ASSERT_EQ(0, run.status) << describeRun(run)
                              << readFile(example.temp() + "/out8_covreportxml.txt");
 
     // Either fsync(fd<path>) or rename("from", "to"), each on a line of its own.

@@ -21,12 +21,6 @@ namespace {
 
 const std::string kExample = std::string(GOALCOV_SOURCE_DIR) + "/examples/tank";
 
-std::string binDir()
-{
-    const char* env = std::getenv("GOALCOV_BIN_DIR");
-    return env != nullptr && *env != '\0' ? env : GOALCOV_BIN_DIR;
-}
-
 // The gcc the shell would find on PATH.
 std::string realGcc()
 {
@@ -96,7 +90,7 @@ TEST(StartedProbesEndToEnd, FailedIncludeProbeEndsTheRunAfterTheOtherProbesEnded
     options.folder = base;
     options.environment = &environment;
     const std::string source = base + "/src/filter.c";
-    const ProcessResult run = runProcess({binDir() + "/annotool", base, "-codecov", "gcc", "-O1",
+    const ProcessResult run = runProcess({programFolder() + "/annotool", base, "-codecov", "gcc", "-O1",
                                           "-I" + base + "/src", "-c", source},
                                          options);
 
@@ -140,7 +134,7 @@ TEST(StartedProbesEndToEnd, ScriptGccIsProbedAgainForTheNextUnit)
         options.folder = base;
         options.environment = &environment;
         const std::string source = base + "/src/" + unit.unit + ".c";
-        const ProcessResult run = runProcess({binDir() + "/annotool", base, "-codecov", "gcc",
+        const ProcessResult run = runProcess({programFolder() + "/annotool", base, "-codecov", "gcc",
                                               "-O1", "-I" + base + "/src", "-c", source},
                                              options);
         ASSERT_EQ(run.status, 0) << run.err;
