@@ -102,8 +102,9 @@ bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& informati
 {
     // No access asked and every sharing mode allowed, so a file open elsewhere is seen as well;
     // the backup flag lets a folder be opened.
-    const HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -128,8 +129,8 @@ int isSameFile(const std::string& pathA, const std::string& pathB)
     if (!fileIdentity(pathA, a) || !fileIdentity(pathB, b)) {
         return 0;
     }
-    return (a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-            a.nFileIndexLow == b.nFileIndexLow)
+    return (a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow)
                ? 1
                : 0;
 #else
