@@ -659,6 +659,21 @@ void printPathMessage(const char* text, const std::string& path)
 // Why a copy failed, for the caller that reports it.
 enum class CopyFailure { None, OpenSource, OpenDestination, Write, Read };
 
+// Copies in to out in large blocks: text and binary mode are the same here, so the bytes stay
+// unchanged. None, Write or Read; out is neither flushed nor closed.
+CopyFailure copyBlocks(FILE* in, FILE* out)
+{
+    static const size_t kBlockSize = 64 * 1024;
+    char buffer[kBlockSize];
+    size_t got;
+    while ((got = std::fread(buffer, 1, kBlockSize, in)) > 0) {
+        if (std::fwrite(buffer, 1, got, out) != got) {
+            return CopyFailure::Write;
+        }
+    }
+    return std::feof(in) && !std::ferror(in) ? CopyFailure::None : CopyFailure::Read;
+}
+
 CopyFailure copyTextFileSilently(const std::string& source, const std::string& destination)
 {
     FILE* in = std::fopen(source.c_str(), "r");
@@ -670,27 +685,13 @@ CopyFailure copyTextFileSilently(const std::string& source, const std::string& d
         std::fclose(in);
         return CopyFailure::OpenDestination;
     }
-    // Text and binary mode are the same here, so large blocks copy the bytes unchanged.
-    static const size_t kBlockSize = 64 * 1024;
-    char buffer[kBlockSize];
-    bool writeFailed = false;
-    size_t got;
-    while ((got = std::fread(buffer, 1, kBlockSize, in)) > 0) {
-        if (std::fwrite(buffer, 1, got, out) != got) {
-            writeFailed = true;
-            break;
-        }
-    }
-    const bool reachedEnd = !writeFailed && std::feof(in) && !std::ferror(in);
+    CopyFailure failure = copyBlocks(in, out);
     std::fclose(in);
     // A full disk often shows only when the last buffer is flushed.
     if (std::fclose(out) != 0) {
-        writeFailed = true;
+        failure = CopyFailure::Write;
     }
-    if (writeFailed) {
-        return CopyFailure::Write;
-    }
-    return reachedEnd ? CopyFailure::None : CopyFailure::Read;
+    return failure;
 }
 
 // Copies source over destination through a FileReplacement: destination keeps its old content
@@ -702,21 +703,9 @@ CopyFailure copyTextFileReplacing(const std::string& source, const std::string& 
         return CopyFailure::OpenSource;
     }
     FileReplacement replacement(destination, ReplaceFallback::Fail);
-    CopyFailure failure = CopyFailure::None;
-    if (replacement.file() == nullptr) {
-        failure = CopyFailure::OpenDestination;
-    } else {
-        static const size_t kBlockSize = 64 * 1024;
-        char buffer[kBlockSize];
-        size_t got;
-        while (failure == CopyFailure::None && (got = std::fread(buffer, 1, kBlockSize, in)) > 0) {
-            if (std::fwrite(buffer, 1, got, replacement.file()) != got) {
-                failure = CopyFailure::Write;
-            }
-        }
-        if (failure == CopyFailure::None && (!std::feof(in) || std::ferror(in))) {
-            failure = CopyFailure::Read;
-        }
+    CopyFailure failure = CopyFailure::OpenDestination;
+    if (replacement.file() != nullptr) {
+        failure = copyBlocks(in, replacement.file());
         if (failure == CopyFailure::None && !replacement.commit()) {
             failure = CopyFailure::Write;
         }
