@@ -607,28 +607,14 @@ int writeWholeFileAtomic(const std::string& path, const std::string& text)
     });
 }
 
-namespace {
-
-int syncPath(const std::string& path, int flags)
+int syncFolder(const std::string& path)
 {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    const int descriptor = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) {
         return 0;
     }
     const bool synced = syncDescriptor(descriptor);
     return close(descriptor) == 0 && synced ? 1 : 0;
-}
-
-}  // namespace
-
-int syncFile(const std::string& path)
-{
-    return syncPath(path, 0);
-}
-
-int syncFolder(const std::string& path)
-{
-    return syncPath(path, O_DIRECTORY);
 }
 #endif
 

@@ -123,10 +123,8 @@ private:
     std::string error_;
 };
 
-// Flush to the disk what was written to the file at path, or the names made, renamed or removed
-// in the folder at path, for data that must outlive a crash before it is put in place.
-// 1 on success; 0 without a message.
-int syncFile(const std::string& path);
+// Flushes to the disk the names made, renamed or removed in the folder at path, for a rename that
+// must outlive a crash. 1 on success; 0 without a message.
 int syncFolder(const std::string& path);
 #endif
 

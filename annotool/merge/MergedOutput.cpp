@@ -174,19 +174,13 @@ int keepMergedData()
     for (const std::string& name : reportCopyNames(source)) {
         names.push_back("tmp/" + name);
     }
+    // Each copy syncs itself and its folder; staging's own entry for tmp goes with its later files.
     bool whole = true;
     for (const std::string& name : names) {
         const std::string target = staging + "/" + name;
         if (copyFileAtomically(source + name.substr(name.rfind('/') + 1), target) != 1) {
             whole = false;
-        } else if (syncFile(target) != 1) {
-            printErrorWithPath("Failed to write file ", target);
-            whole = false;
         }
-    }
-    if (whole && (syncFolder(staging + "/tmp") != 1 || syncFolder(staging) != 1)) {
-        printErrorWithPath("Failed to write folder ", staging);
-        whole = false;
     }
     if (!whole || swapInKeptData(staging, kept) < 0) {
         removeFolder(staging);
