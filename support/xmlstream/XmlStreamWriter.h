@@ -1,8 +1,8 @@
 // Writes XML elements as text while they are made, byte for byte as libxml2's indented save
 // writes the same elements from a tree: a report too big to hold as a tree goes to its file
 // element by element.
-#ifndef REPORTGEN_XML_STREAM_WRITER_H
-#define REPORTGEN_XML_STREAM_WRITER_H
+#ifndef XMLSTREAM_XML_STREAM_WRITER_H
+#define XMLSTREAM_XML_STREAM_WRITER_H
 
 #include <cstdint>
 #include <cstdio>
