@@ -4,8 +4,8 @@
 // runScript and runAndCapture have their own codes. Messages go to standard error as the text
 // directly followed by the path and a line break. Paths use "/" as separator; Windows paths with
 // backslashes become "/" paths through normalizePath. No operation ends the process.
-#ifndef GOALCOV_FILEUTIL_H
-#define GOALCOV_FILEUTIL_H
+#ifndef GOALCOV_FILEUTIL_FILEUTIL_H
+#define GOALCOV_FILEUTIL_FILEUTIL_H
 
 #include <cstdio>
 #include <cstdint>

@@ -6,8 +6,8 @@
  * code, with status 1); the three output files are each written to a temporary file beside the
  * target and renamed over it only when all of them are complete, so a failed run leaves them as
  * they were. */
-#ifndef GOAL_DEFINITION_H
-#define GOAL_DEFINITION_H
+#ifndef GOALCOV_GOALGEN_GOAL_DEFINITION_H
+#define GOALCOV_GOALGEN_GOAL_DEFINITION_H
 
 #include <stdio.h>
 

@@ -1,6 +1,6 @@
 /* State and steps that goal_definition's files share; not for other modules. */
-#ifndef GOAL_DEFINITION_INTERNAL_H
-#define GOAL_DEFINITION_INTERNAL_H
+#ifndef GOALCOV_GOALGEN_GOAL_DEFINITION_INTERNAL_H
+#define GOALCOV_GOALGEN_GOAL_DEFINITION_INTERNAL_H
 
 #include <stddef.h>
 #include <stdio.h>

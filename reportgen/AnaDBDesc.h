@@ -1,7 +1,7 @@
 // Reader of the merged analysis databank: builds the test cases with their goals (applying the
 // coverage dump) and the subsystem tree that refers to them.
-#ifndef REPORTGEN_ANA_DB_DESC_H
-#define REPORTGEN_ANA_DB_DESC_H
+#ifndef GOALCOV_REPORTGEN_ANADBDESC_H
+#define GOALCOV_REPORTGEN_ANADBDESC_H
 
 #include <deque>
 #include <memory>

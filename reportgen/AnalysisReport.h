@@ -1,7 +1,7 @@
 // The analysis report: the document frame, the template's meta information, one Subsystem element
 // per written subsystem and the report-wide statistics.
-#ifndef REPORTGEN_ANALYSIS_REPORT_H
-#define REPORTGEN_ANALYSIS_REPORT_H
+#ifndef GOALCOV_REPORTGEN_ANALYSISREPORT_H
+#define GOALCOV_REPORTGEN_ANALYSISREPORT_H
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 // Attribute names shared by the subsystem reader and the subsystem writer.
-#ifndef REPORTGEN_ATTRIBUTE_NAMES_H
-#define REPORTGEN_ATTRIBUTE_NAMES_H
+#ifndef GOALCOV_REPORTGEN_ATTRIBUTENAMES_H
+#define GOALCOV_REPORTGEN_ATTRIBUTENAMES_H
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Saturating arithmetic for hit counts and statistics: real runs can sum very large counts, and a
 // wrapped total would silently report nonsense.
-#ifndef REPORTGEN_COUNTING_H
-#define REPORTGEN_COUNTING_H
+#ifndef GOALCOV_REPORTGEN_COUNTING_H
+#define GOALCOV_REPORTGEN_COUNTING_H
 
 #include <cstdint>
 #include <limits>

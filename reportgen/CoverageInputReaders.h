@@ -1,8 +1,8 @@
 // Readers of the two text files of a test run: the test-case mapping and the coverage dump.
 // Both read their stream once, line by line; malformed lines are skipped (mapping) or read by the
 // dump's rules, never errors.
-#ifndef REPORTGEN_COVERAGE_INPUT_READERS_H
-#define REPORTGEN_COVERAGE_INPUT_READERS_H
+#ifndef GOALCOV_REPORTGEN_COVERAGEINPUTREADERS_H
+#define GOALCOV_REPORTGEN_COVERAGEINPUTREADERS_H
 
 #include <cstdio>
 #include <string>

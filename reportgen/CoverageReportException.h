@@ -1,7 +1,7 @@
 // The one exception type of reportgen: every failure of the readers, the model and the report
 // writer travels in it to main, which prints its text.
-#ifndef REPORTGEN_COVERAGE_REPORT_EXCEPTION_H
-#define REPORTGEN_COVERAGE_REPORT_EXCEPTION_H
+#ifndef GOALCOV_REPORTGEN_COVERAGEREPORTEXCEPTION_H
+#define GOALCOV_REPORTGEN_COVERAGEREPORTEXCEPTION_H
 
 #include <exception>
 #include <string>

@@ -1,8 +1,8 @@
 // A hash map from byte strings to small values, laid out flat (open addressing, linear probing,
 // each slot one cache line) so that a lookup in a big table costs about one memory access. The
 // coverage dump looks up one goal per line, tens of millions of times.
-#ifndef REPORTGEN_FLAT_STRING_MAP_H
-#define REPORTGEN_FLAT_STRING_MAP_H
+#ifndef GOALCOV_REPORTGEN_FLATSTRINGMAP_H
+#define GOALCOV_REPORTGEN_FLATSTRINGMAP_H
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The generation run: checks the inputs, reads mapping, dump and databank, builds and saves the
 // report.
-#ifndef REPORTGEN_GENERATOR_H
-#define REPORTGEN_GENERATOR_H
+#ifndef GOALCOV_REPORTGEN_GENERATOR_H
+#define GOALCOV_REPORTGEN_GENERATOR_H
 
 #include <memory>
 #include <string>

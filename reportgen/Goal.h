@@ -1,7 +1,7 @@
 // One coverage goal as the report knows it: its variable, its status and what the test run
 // recorded for it.
-#ifndef REPORTGEN_GOAL_H
-#define REPORTGEN_GOAL_H
+#ifndef GOALCOV_REPORTGEN_GOAL_H
+#define GOALCOV_REPORTGEN_GOAL_H
 
 #include <cstdint>
 #include <set>

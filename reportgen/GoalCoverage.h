@@ -1,6 +1,6 @@
 // What the coverage dump says about one goal variable, and the two maps the text readers fill.
-#ifndef REPORTGEN_GOAL_COVERAGE_H
-#define REPORTGEN_GOAL_COVERAGE_H
+#ifndef GOALCOV_REPORTGEN_GOALCOVERAGE_H
+#define GOALCOV_REPORTGEN_GOALCOVERAGE_H
 
 #include <cstdint>
 #include <deque>

@@ -1,6 +1,6 @@
 // Goals counted by status: the one counting rule of test cases and statistics.
-#ifndef REPORTGEN_GOAL_STATUS_COUNTS_H
-#define REPORTGEN_GOAL_STATUS_COUNTS_H
+#ifndef GOALCOV_REPORTGEN_GOALSTATUSCOUNTS_H
+#define GOALCOV_REPORTGEN_GOALSTATUSCOUNTS_H
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The statistics entries of the report, written alike for a subsystem and for the whole report:
 // the nine TestCaseStatistics entries and the four CoverageStatistic elements.
-#ifndef REPORTGEN_STATISTICS_ENTRIES_H
-#define REPORTGEN_STATISTICS_ENTRIES_H
+#ifndef GOALCOV_REPORTGEN_STATISTICSENTRIES_H
+#define GOALCOV_REPORTGEN_STATISTICSENTRIES_H
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // A subsystem of the databank: its identity, the test cases it refers to, its place in the tree
 // and per-kind statistics over its own test cases (ancestors are not updated).
-#ifndef REPORTGEN_SUB_SYSTEM_H
-#define REPORTGEN_SUB_SYSTEM_H
+#ifndef GOALCOV_REPORTGEN_SUBSYSTEM_H
+#define GOALCOV_REPORTGEN_SUBSYSTEM_H
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // Counts of the test cases of one kind and of their goals by status. Statement test cases count
 // with their statement weight. Counters are 64 bits wide and saturate, since weights multiply.
-#ifndef REPORTGEN_TEST_CASE_STATISTICS_H
-#define REPORTGEN_TEST_CASE_STATISTICS_H
+#ifndef GOALCOV_REPORTGEN_TESTCASESTATISTICS_H
+#define GOALCOV_REPORTGEN_TESTCASESTATISTICS_H
 
 #include <array>
 #include <cstdint>

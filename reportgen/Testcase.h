@@ -1,7 +1,7 @@
 // A coverage item of the databank (a test case in the report's words) with its goals, counted by
 // status as they are added.
-#ifndef REPORTGEN_TESTCASE_H
-#define REPORTGEN_TESTCASE_H
+#ifndef GOALCOV_REPORTGEN_TESTCASE_H
+#define GOALCOV_REPORTGEN_TESTCASE_H
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
 // The eight kinds of coverage items; each adds its own databank attributes and report keys.
-#ifndef REPORTGEN_TESTCASE_KINDS_H
-#define REPORTGEN_TESTCASE_KINDS_H
+#ifndef GOALCOV_REPORTGEN_TESTCASEKINDS_H
+#define GOALCOV_REPORTGEN_TESTCASEKINDS_H
 
 #include <memory>
 

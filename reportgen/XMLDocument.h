@@ -1,7 +1,7 @@
 // The report document: a libxml2 document with version "1.0", its root and an indented save;
 // the big part of its content can be streamed to the file instead of being held as a tree.
-#ifndef REPORTGEN_XML_DOCUMENT_H
-#define REPORTGEN_XML_DOCUMENT_H
+#ifndef GOALCOV_REPORTGEN_XMLDOCUMENT_H
+#define GOALCOV_REPORTGEN_XMLDOCUMENT_H
 
 #include <memory>
 #include <string>

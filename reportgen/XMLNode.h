@@ -1,7 +1,7 @@
 // Thin wrapper over a libxml2 element for writing the report. The element belongs to its tree;
 // the wrapper owns only itself.
-#ifndef REPORTGEN_XML_NODE_H
-#define REPORTGEN_XML_NODE_H
+#ifndef GOALCOV_REPORTGEN_XMLNODE_H
+#define GOALCOV_REPORTGEN_XMLNODE_H
 
 #include <cstdint>
 #include <memory>

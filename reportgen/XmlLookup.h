@@ -1,7 +1,7 @@
 // The two lookups the databank and template readers need: one XPath expression with a single
 // namespace prefix bound, and an attribute by its local name.
-#ifndef REPORTGEN_XML_LOOKUP_H
-#define REPORTGEN_XML_LOOKUP_H
+#ifndef GOALCOV_REPORTGEN_XMLLOOKUP_H
+#define GOALCOV_REPORTGEN_XMLLOOKUP_H
 
 #include <string>
 #include <vector>

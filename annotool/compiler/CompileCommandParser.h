@@ -1,7 +1,7 @@
 // The unit's compile command, as the test add-on hands it on annotool's command line: which words
 // change the compiler's built-in macros and include folders, which name front-end settings.
-#ifndef ANNOTOOL_COMPILE_COMMAND_PARSER_H
-#define ANNOTOOL_COMPILE_COMMAND_PARSER_H
+#ifndef GOALCOV_ANNOTOOL_COMPILER_COMPILECOMMANDPARSER_H
+#define GOALCOV_ANNOTOOL_COMPILER_COMPILECOMMANDPARSER_H
 
 #include <string>
 #include <vector>

@@ -4,8 +4,8 @@
 //
 // Modules outside annotool/compiler/ use the accessor functions only; the compiler module's own
 // operations may reach the fields through compileSettings().
-#ifndef GOALCOV_ANNOTOOL_COMPILESETTINGS_H
-#define GOALCOV_ANNOTOOL_COMPILESETTINGS_H
+#ifndef GOALCOV_ANNOTOOL_COMPILER_COMPILESETTINGS_H
+#define GOALCOV_ANNOTOOL_COMPILER_COMPILESETTINGS_H
 
 #include <string>
 #include <vector>

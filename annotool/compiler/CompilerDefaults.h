@@ -1,8 +1,8 @@
 // The compiler's built-in include folders and macros together with those of the compile command,
 // gathered for the front-end tools; the option strings of the probe and target-configuration
 // compiles; the filters of the macros that the front end defines itself.
-#ifndef ANNOTOOL_COMPILER_DEFAULTS_H
-#define ANNOTOOL_COMPILER_DEFAULTS_H
+#ifndef GOALCOV_ANNOTOOL_COMPILER_COMPILERDEFAULTS_H
+#define GOALCOV_ANNOTOOL_COMPILER_COMPILERDEFAULTS_H
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // compiler_info.txt: a readable record of the compile environment of the last annotated unit.
-#ifndef ANNOTOOL_COMPILER_INFO_H
-#define ANNOTOOL_COMPILER_INFO_H
+#ifndef GOALCOV_ANNOTOOL_COMPILER_COMPILERINFO_H
+#define GOALCOV_ANNOTOOL_COMPILER_COMPILERINFO_H
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // collection. Each returns false when the compiler could not be probed: after its message, or
 // without one when the settings do not fit the probe (empty compiler command, other environment
 // or compiler kind). A compiler that is missing or fails is a probe failure, never an empty list.
-#ifndef ANNOTOOL_EMBEDDED_PROBES_H
-#define ANNOTOOL_EMBEDDED_PROBES_H
+#ifndef GOALCOV_ANNOTOOL_COMPILER_EMBEDDEDPROBES_H
+#define GOALCOV_ANNOTOOL_COMPILER_EMBEDDEDPROBES_H
 
 #include <string>
 #include <vector>

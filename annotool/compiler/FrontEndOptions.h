@@ -1,7 +1,7 @@
 // The compile-environment lines of the front-end tools' argument files, the PATH set-up lines of
 // the Windows shell environments, and the Cygwin bitness check.
-#ifndef ANNOTOOL_FRONT_END_OPTIONS_H
-#define ANNOTOOL_FRONT_END_OPTIONS_H
+#ifndef GOALCOV_ANNOTOOL_COMPILER_FRONTENDOPTIONS_H
+#define GOALCOV_ANNOTOOL_COMPILER_FRONTENDOPTIONS_H
 
 #include <cstdio>
 #include <string>

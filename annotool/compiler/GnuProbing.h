@@ -1,6 +1,6 @@
 // Probing of the user's GNU compiler: its built-in include folders and its predefined macros.
-#ifndef ANNOTOOL_GNU_PROBING_H
-#define ANNOTOOL_GNU_PROBING_H
+#ifndef GOALCOV_ANNOTOOL_COMPILER_GNUPROBING_H
+#define GOALCOV_ANNOTOOL_COMPILER_GNUPROBING_H
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // options, environment, input files) are exactly those of the last probe in the same temp folder,
 // and whose files are still as that probe left them, need not run the compiler again: its results
 // are read from those files as after a run. Every doubt answers "probe again".
-#ifndef ANNOTOOL_PROBE_REUSE_H
-#define ANNOTOOL_PROBE_REUSE_H
+#ifndef GOALCOV_ANNOTOOL_COMPILER_PROBEREUSE_H
+#define GOALCOV_ANNOTOOL_COMPILER_PROBEREUSE_H
 
 #include <string>
 #include <vector>

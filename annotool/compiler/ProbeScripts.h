@@ -1,7 +1,7 @@
 // What every compiler probe shares: the pieces of its script text, writing and running the script,
 // and reading back what the compiler printed.
-#ifndef ANNOTOOL_PROBE_SCRIPTS_H
-#define ANNOTOOL_PROBE_SCRIPTS_H
+#ifndef GOALCOV_ANNOTOOL_COMPILER_PROBESCRIPTS_H
+#define GOALCOV_ANNOTOOL_COMPILER_PROBESCRIPTS_H
 
 #include <functional>
 #include <string>

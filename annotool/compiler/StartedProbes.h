@@ -1,7 +1,7 @@
 // The probes of a GNU compiler under Linux run side by side: a unit that has to probe waits for
 // the slowest probe only, not for all of them one after the other.
-#ifndef ANNOTOOL_STARTED_PROBES_H
-#define ANNOTOOL_STARTED_PROBES_H
+#ifndef GOALCOV_ANNOTOOL_COMPILER_STARTEDPROBES_H
+#define GOALCOV_ANNOTOOL_COMPILER_STARTEDPROBES_H
 
 #include <string>
 

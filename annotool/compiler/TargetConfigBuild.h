@@ -1,7 +1,7 @@
 // The target configuration: the probe program, compiled with the user's compiler and run in the
 // temp folder, writes targetconfig.xml; annotool itself reads only the target's bit size from it.
-#ifndef ANNOTOOL_TARGET_CONFIG_BUILD_H
-#define ANNOTOOL_TARGET_CONFIG_BUILD_H
+#ifndef GOALCOV_ANNOTOOL_COMPILER_TARGETCONFIGBUILD_H
+#define GOALCOV_ANNOTOOL_COMPILER_TARGETCONFIGBUILD_H
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // The -gentargetconfig and -gentargetconfigkivra modes: a small settings file describes the
 // compile environment, and the probe program of the target-configuration build writes
 // targetconfig.xml into the temp folder. The entry points are declared in ModeEntryPoints.h.
-#ifndef ANNOTOOL_TARGET_CONFIG_MODE_H
-#define ANNOTOOL_TARGET_CONFIG_MODE_H
+#ifndef GOALCOV_ANNOTOOL_COMPILER_TARGETCONFIGMODE_H
+#define GOALCOV_ANNOTOOL_COMPILER_TARGETCONFIGMODE_H
 
 #include <string>
 

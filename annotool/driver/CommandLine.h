@@ -1,6 +1,6 @@
 // annotool's command line and its exit clean-up.
-#ifndef GOALCOV_ANNOTOOL_COMMANDLINE_H
-#define GOALCOV_ANNOTOOL_COMMANDLINE_H
+#ifndef GOALCOV_ANNOTOOL_DRIVER_COMMANDLINE_H
+#define GOALCOV_ANNOTOOL_DRIVER_COMMANDLINE_H
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // annotool's one way to print a failure: the message on standard error, flushed at once so it
 // stays in order with what child processes print. All return -1, annotool's failure result.
-#ifndef GOALCOV_ANNOTOOL_ERRORPRINT_H
-#define GOALCOV_ANNOTOOL_ERRORPRINT_H
+#ifndef GOALCOV_ANNOTOOL_DRIVER_ERRORPRINT_H
+#define GOALCOV_ANNOTOOL_DRIVER_ERRORPRINT_H
 
 #include <string>
 

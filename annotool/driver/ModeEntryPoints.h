@@ -1,7 +1,7 @@
 // The functions of the mode modules that the entry (main, parseCommandLine, exitCleanup) calls.
 // Results follow annotool's convention: below 0 is a failure whose message is already printed.
-#ifndef GOALCOV_ANNOTOOL_MODEENTRYPOINTS_H
-#define GOALCOV_ANNOTOOL_MODEENTRYPOINTS_H
+#ifndef GOALCOV_ANNOTOOL_DRIVER_MODEENTRYPOINTS_H
+#define GOALCOV_ANNOTOOL_DRIVER_MODEENTRYPOINTS_H
 
 // Report area and report scripts.
 int setReportPaths();

@@ -1,8 +1,8 @@
 // annotool's run-wide settings: one store per process, one getter per setting and one setter per
 // setting that the command-line parser does not write. String getters return copies; the two
 // vector getters return the stored arrays (borrowed, valid until exitCleanup, null before).
-#ifndef GOALCOV_ANNOTOOL_RUNSETTINGS_H
-#define GOALCOV_ANNOTOOL_RUNSETTINGS_H
+#ifndef GOALCOV_ANNOTOOL_DRIVER_RUNSETTINGS_H
+#define GOALCOV_ANNOTOOL_DRIVER_RUNSETTINGS_H
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Write access to the command-line part of the run settings, for parseCommandLine and
 // exitCleanup only; every other module reads it through RunSettings.h.
-#ifndef GOALCOV_ANNOTOOL_RUNSETTINGSSTORE_H
-#define GOALCOV_ANNOTOOL_RUNSETTINGSSTORE_H
+#ifndef GOALCOV_ANNOTOOL_DRIVER_RUNSETTINGSSTORE_H
+#define GOALCOV_ANNOTOOL_DRIVER_RUNSETTINGSSTORE_H
 
 #include "RunSettings.h"
 

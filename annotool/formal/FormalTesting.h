@@ -1,8 +1,8 @@
 // The -zft mode: one C or C++ file is handed to the formal-testing instrumenter zftci, whose
 // instrumented copy then takes the file's place. The entry points that main and exitCleanup call
 // are declared in ModeEntryPoints.h; what lies below them is here, reachable from the tests.
-#ifndef GOALCOV_ANNOTOOL_FORMALTESTING_H
-#define GOALCOV_ANNOTOOL_FORMALTESTING_H
+#ifndef GOALCOV_ANNOTOOL_FORMAL_FORMALTESTING_H
+#define GOALCOV_ANNOTOOL_FORMAL_FORMALTESTING_H
 
 #include <string>
 

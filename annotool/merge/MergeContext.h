@@ -1,7 +1,7 @@
 // The state of a -merge run (MergeContext, one per process) and of the merge of one later report
 // folder (FolderMergeState), shared by the merge steps.
-#ifndef GOALCOV_ANNOTOOL_MERGECONTEXT_H
-#define GOALCOV_ANNOTOOL_MERGECONTEXT_H
+#ifndef GOALCOV_ANNOTOOL_MERGE_MERGECONTEXT_H
+#define GOALCOV_ANNOTOOL_MERGE_MERGECONTEXT_H
 
 #include "FileUtil.h"
 

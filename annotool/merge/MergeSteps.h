@@ -2,8 +2,8 @@
 // (adopt...) and for every later one (mergeLater...). What cannot be copied is reported by the
 // copy and left out; a later folder's step fails only when a number cannot be given (-1, with
 // FolderMergeState::unnumbered saying what was left without one).
-#ifndef GOALCOV_ANNOTOOL_MERGESTEPS_H
-#define GOALCOV_ANNOTOOL_MERGESTEPS_H
+#ifndef GOALCOV_ANNOTOOL_MERGE_MERGESTEPS_H
+#define GOALCOV_ANNOTOOL_MERGE_MERGESTEPS_H
 
 #include "MergeContext.h"
 

@@ -1,8 +1,8 @@
 // The state that the operations of the -codecov module share during one run, and the module's
 // operations below the entry points of ModeEntryPoints.h (called by the settings reader and
 // reachable from tests).
-#ifndef GOALCOV_ANNOTOOL_ANNOTATIONCONTEXT_H
-#define GOALCOV_ANNOTOOL_ANNOTATIONCONTEXT_H
+#ifndef GOALCOV_ANNOTOOL_PIPELINE_ANNOTATIONCONTEXT_H
+#define GOALCOV_ANNOTOOL_PIPELINE_ANNOTATIONCONTEXT_H
 
 #include <cstdint>
 #include <set>

@@ -5,8 +5,8 @@
 // temp folder), once one pass over the file finds the very bytes the summary describes;
 // otherwise the callers parse the file. A summary whose check line (a hash of all its other
 // lines) does not match, changed by hand or cut short, counts as none.
-#ifndef GOALCOV_ANNOTOOL_GLOBALFILEINDEX_H
-#define GOALCOV_ANNOTOOL_GLOBALFILEINDEX_H
+#ifndef GOALCOV_ANNOTOOL_PIPELINE_GLOBALFILEINDEX_H
+#define GOALCOV_ANNOTOOL_PIPELINE_GLOBALFILEINDEX_H
 
 #include <cstddef>
 #include <cstdint>

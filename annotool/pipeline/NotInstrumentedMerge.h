@@ -1,6 +1,6 @@
 // The merge of not-annotated entities shared by the per-unit merge and the merge of report folders.
-#ifndef GOALCOV_ANNOTOOL_NOTINSTRUMENTEDMERGE_H
-#define GOALCOV_ANNOTOOL_NOTINSTRUMENTEDMERGE_H
+#ifndef GOALCOV_ANNOTOOL_PIPELINE_NOTINSTRUMENTEDMERGE_H
+#define GOALCOV_ANNOTOOL_PIPELINE_NOTINSTRUMENTEDMERGE_H
 
 #include <libxml/tree.h>
 

@@ -1,7 +1,7 @@
 // Small libxml2 helpers of the -codecov module: element walking by local name, attribute text,
 // parsing files, the strtol-style number reading of ids, and the "Failed to write" messages.
-#ifndef GOALCOV_ANNOTOOL_PIPELINEXML_H
-#define GOALCOV_ANNOTOOL_PIPELINEXML_H
+#ifndef GOALCOV_ANNOTOOL_PIPELINE_PIPELINEXML_H
+#define GOALCOV_ANNOTOOL_PIPELINE_PIPELINEXML_H
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 // The backup of the source file that -codecov and -zft keep before they replace it.
-#ifndef GOALCOV_ANNOTOOL_SOURCEBACKUP_H
-#define GOALCOV_ANNOTOOL_SOURCEBACKUP_H
+#ifndef GOALCOV_ANNOTOOL_PIPELINE_SOURCEBACKUP_H
+#define GOALCOV_ANNOTOOL_PIPELINE_SOURCEBACKUP_H
 
 #include <string>
 

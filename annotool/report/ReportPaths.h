@@ -1,7 +1,7 @@
 // Where the report area of a run lies in the temp folder D, and the two data files that the
 // report reads (coverage dump, test-case mapping). One store per process.
-#ifndef GOALCOV_ANNOTOOL_REPORTPATHS_H
-#define GOALCOV_ANNOTOOL_REPORTPATHS_H
+#ifndef GOALCOV_ANNOTOOL_REPORT_REPORTPATHS_H
+#define GOALCOV_ANNOTOOL_REPORT_REPORTPATHS_H
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // The three report scripts: call8_covreportxml.sh (reportgen), call10_srchtml.sh (srchtml) and
 // call11_xml2html.sh (xsltproc). Each text is built by one function from the values it needs,
 // so the writers below only add the file handling.
-#ifndef GOALCOV_ANNOTOOL_REPORTSCRIPTS_H
-#define GOALCOV_ANNOTOOL_REPORTSCRIPTS_H
+#ifndef GOALCOV_ANNOTOOL_REPORT_REPORTSCRIPTS_H
+#define GOALCOV_ANNOTOOL_REPORT_REPORTSCRIPTS_H
 
 #include "ReportPaths.h"
 

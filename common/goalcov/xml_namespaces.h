@@ -1,7 +1,7 @@
 // The namespace URIs of the system's XML formats, one role each. Every program and stand-in takes
 // them from here, so the files they exchange always agree.
-#ifndef GOALCOV_XML_NAMESPACES_H
-#define GOALCOV_XML_NAMESPACES_H
+#ifndef GOALCOV_COMMON_GOALCOV_XML_NAMESPACES_H
+#define GOALCOV_COMMON_GOALCOV_XML_NAMESPACES_H
 
 #define GOALCOV_BASE_NAMESPACE_URI "urn:x-goalcov:coverage"
 #define GOALCOV_CODE_GENERATION_NAMESPACE_URI "urn:x-goalcov:coverage/CodeGeneration"

@@ -1,7 +1,7 @@
 // A small C tokenizer for the instrumenter: tokens keep their byte offset and line so that
 // insertions can be placed into the untouched source text.
-#ifndef GOALCOV_SRCMAP_C_LEXER_H
-#define GOALCOV_SRCMAP_C_LEXER_H
+#ifndef GOALCOV_PLATFORM_SRCMAP_C_LEXER_H
+#define GOALCOV_PLATFORM_SRCMAP_C_LEXER_H
 
 #include <cstddef>
 #include <string>

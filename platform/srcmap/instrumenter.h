@@ -1,6 +1,6 @@
 // The instrumenter proper: finds the coverage items of a C unit and rewrites its text.
-#ifndef GOALCOV_SRCMAP_INSTRUMENTER_H
-#define GOALCOV_SRCMAP_INSTRUMENTER_H
+#ifndef GOALCOV_PLATFORM_SRCMAP_INSTRUMENTER_H
+#define GOALCOV_PLATFORM_SRCMAP_INSTRUMENTER_H
 
 #include <string>
 #include <vector>

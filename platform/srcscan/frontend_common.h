@@ -1,7 +1,7 @@
 // Shared plumbing of the front-end stand-ins: the argument file, the unit entry of
 // CodeGeneration.xml, small XML and file helpers.
-#ifndef GOALCOV_FRONTEND_COMMON_H
-#define GOALCOV_FRONTEND_COMMON_H
+#ifndef GOALCOV_PLATFORM_SRCSCAN_FRONTEND_COMMON_H
+#define GOALCOV_PLATFORM_SRCSCAN_FRONTEND_COMMON_H
 
 #include <libxml/tree.h>
 

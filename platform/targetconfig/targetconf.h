@@ -1,7 +1,7 @@
 /* Target-configuration probe: measures the data model of the compile target and writes it as
    targetconfig.xml. Built by annotool with the user's compiler and run on the build host. */
-#ifndef TARGETCONF_H
-#define TARGETCONF_H
+#ifndef GOALCOV_PLATFORM_TARGETCONFIG_TARGETCONF_H
+#define GOALCOV_PLATFORM_TARGETCONFIG_TARGETCONF_H
 
 #include <stdio.h>
 #include <limits.h>

@@ -9,8 +9,8 @@
  * with a destructor, and locals changed inside a guarded block and read after a throw must be
  * volatile.
  */
-#ifndef ERRORLIB_H
-#define ERRORLIB_H
+#ifndef GOALCOV_SUPPORT_ERRORLIB_ERRORLIB_H
+#define GOALCOV_SUPPORT_ERRORLIB_ERRORLIB_H
 
 #include <csetjmp>
 #include <cstdarg>
@@ -572,4 +572,4 @@ int errorlib_try_leave(void);
 #define ERRORLIB_CATCH(code) else if (errorlib_catch(code))
 #define ERRORLIB_CATCH_ALL else if (errorlib_catch_all())
 
-#endif /* ERRORLIB_H */
+#endif /* GOALCOV_SUPPORT_ERRORLIB_ERRORLIB_H */

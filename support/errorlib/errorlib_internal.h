@@ -1,6 +1,6 @@
 /* errorlib's private state and helpers, shared by its modules only. */
-#ifndef ERRORLIB_INTERNAL_H
-#define ERRORLIB_INTERNAL_H
+#ifndef GOALCOV_SUPPORT_ERRORLIB_ERRORLIB_INTERNAL_H
+#define GOALCOV_SUPPORT_ERRORLIB_ERRORLIB_INTERNAL_H
 
 #include "errorlib.h"
 

@@ -16,8 +16,8 @@
  *
  * Failures a caller can cause are thrown through errorlib under library id 18 (listlib); in a
  * program without a guarded block they end the process with the error's exit status. */
-#ifndef LISTLIB_H
-#define LISTLIB_H
+#ifndef GOALCOV_SUPPORT_LISTLIB_LISTLIB_H
+#define GOALCOV_SUPPORT_LISTLIB_LISTLIB_H
 
 #include <stdint.h>
 

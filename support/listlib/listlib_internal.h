@@ -1,6 +1,6 @@
 /* Shared by listlib's source files only. */
-#ifndef LISTLIB_INTERNAL_H
-#define LISTLIB_INTERNAL_H
+#ifndef GOALCOV_SUPPORT_LISTLIB_LISTLIB_INTERNAL_H
+#define GOALCOV_SUPPORT_LISTLIB_LISTLIB_INTERNAL_H
 
 #include "listlib.h"
 

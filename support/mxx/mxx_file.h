@@ -1,6 +1,6 @@
 /* mxx files: text file copy, existence test, removal and a plain open. */
-#ifndef MXX_FILE_H
-#define MXX_FILE_H
+#ifndef GOALCOV_SUPPORT_MXX_MXX_FILE_H
+#define GOALCOV_SUPPORT_MXX_MXX_FILE_H
 
 #include <stdio.h>
 

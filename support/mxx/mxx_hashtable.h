@@ -1,7 +1,7 @@
 /* mxx hash table: machine-word keys and values, caller-given bucket count, hash and compare
  * functions. Keys may stand in the table several times; entries keep their insertion order. */
-#ifndef MXX_HASHTABLE_H
-#define MXX_HASHTABLE_H
+#ifndef GOALCOV_SUPPORT_MXX_MXX_HASHTABLE_H
+#define GOALCOV_SUPPORT_MXX_MXX_HASHTABLE_H
 
 #include <stdint.h>
 

@@ -1,7 +1,7 @@
 /* Key/value map: entries kept in a listlib list ordered by the key compare, so lookups go
  * through listlib's sorted index. */
-#ifndef MXX_KVMAP_H
-#define MXX_KVMAP_H
+#ifndef GOALCOV_SUPPORT_MXX_MXX_KVMAP_H
+#define GOALCOV_SUPPORT_MXX_MXX_KVMAP_H
 
 #include "listlib.h"
 

@@ -1,6 +1,6 @@
 /* Single values out of listlib lists. None of these change the list. */
-#ifndef MXX_LISTUTILS_H
-#define MXX_LISTUTILS_H
+#ifndef GOALCOV_SUPPORT_MXX_MXX_LISTUTILS_H
+#define GOALCOV_SUPPORT_MXX_MXX_LISTUTILS_H
 
 #include "listlib.h"
 

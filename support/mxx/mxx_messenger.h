@@ -3,8 +3,8 @@
  *
  * Nothing is logged until mxx_messenger_init; before it the message operations return null and
  * mxx_assert_func returns 0 at once. */
-#ifndef MXX_MESSENGER_H
-#define MXX_MESSENGER_H
+#ifndef GOALCOV_SUPPORT_MXX_MXX_MESSENGER_H
+#define GOALCOV_SUPPORT_MXX_MXX_MESSENGER_H
 
 #include <stdarg.h>
 

@@ -1,8 +1,8 @@
 /* mxx numbers: classifying, reading and writing number texts, including the spellings of
  * infinity and not-a-number that other tools write ("1.#INF", "-1.#IND", "NaN", "Inf").
  * Returned strings are new and owned by the caller; allocation failures are thrown. */
-#ifndef MXX_NUMBER_H
-#define MXX_NUMBER_H
+#ifndef GOALCOV_SUPPORT_MXX_MXX_NUMBER_H
+#define GOALCOV_SUPPORT_MXX_MXX_NUMBER_H
 
 /* Kinds of mxx_number_kind. */
 enum {

@@ -4,8 +4,8 @@
  * Every function that returns a string returns a new heap string that the caller frees with
  * free(). A NULL path gives NULL, an empty path a new empty string. Allocation failures are not
  * reported here: the result is then NULL. */
-#ifndef MXX_PATH_H
-#define MXX_PATH_H
+#ifndef GOALCOV_SUPPORT_MXX_MXX_PATH_H
+#define GOALCOV_SUPPORT_MXX_MXX_PATH_H
 
 #include <stdio.h>
 

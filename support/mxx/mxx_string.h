@@ -4,8 +4,8 @@
  *
  * The file and number functions of the same family are declared in mxx_file.h and
  * mxx_number.h, included here for callers that want all of them. */
-#ifndef MXX_STRING_H
-#define MXX_STRING_H
+#ifndef GOALCOV_SUPPORT_MXX_MXX_STRING_H
+#define GOALCOV_SUPPORT_MXX_MXX_STRING_H
 
 #include "mxx_file.h"
 #include "mxx_number.h"

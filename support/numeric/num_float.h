@@ -1,8 +1,8 @@
 /* Exact binary floating values of any format (fraction and exponent widths chosen at run time)
  * with IEEE special values, and arithmetic rounded once into the format. Nothing here reports
  * errors: invalid operations give NaN, overflow and underflow follow the rounding mode. */
-#ifndef NUM_FLOAT_H
-#define NUM_FLOAT_H
+#ifndef GOALCOV_SUPPORT_NUMERIC_NUM_FLOAT_H
+#define GOALCOV_SUPPORT_NUMERIC_NUM_FLOAT_H
 
 #include <stdint.h>
 

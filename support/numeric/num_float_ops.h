@@ -5,8 +5,8 @@
  * Nothing here fails: IEEE special values stand for division by zero, overflow and invalid
  * operations, and no floating-point exception state is set. NaN results are the quiet NaN of
  * their sign. */
-#ifndef NUM_FLOAT_OPS_H
-#define NUM_FLOAT_OPS_H
+#ifndef GOALCOV_SUPPORT_NUMERIC_NUM_FLOAT_OPS_H
+#define GOALCOV_SUPPORT_NUMERIC_NUM_FLOAT_OPS_H
 
 #include <stdint.h>
 

@@ -2,8 +2,8 @@
  * half away from zero, whatever the value's rounding mode. Results are strings owned by the
  * caller; nothing here fails but the allocator (std::bad_alloc), also for a value whose digits
  * no value can hold. */
-#ifndef NUM_FLOAT_TEXT_H
-#define NUM_FLOAT_TEXT_H
+#ifndef GOALCOV_SUPPORT_NUMERIC_NUM_FLOAT_TEXT_H
+#define GOALCOV_SUPPORT_NUMERIC_NUM_FLOAT_TEXT_H
 
 #include <stdint.h>
 #include <stdio.h>

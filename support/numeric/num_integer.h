@@ -2,8 +2,8 @@
  * functions over them. Nothing here reports errors through errorlib; division by zero prints
  * "Division by zero." to stderr and changes nothing. Memory exhaustion ends an operation with
  * the allocator's failure (std::bad_alloc). */
-#ifndef NUM_INTEGER_H
-#define NUM_INTEGER_H
+#ifndef GOALCOV_SUPPORT_NUMERIC_NUM_INTEGER_H
+#define GOALCOV_SUPPORT_NUMERIC_NUM_INTEGER_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,8 +1,8 @@
 /* Number text: reading integers and reals from text and writing them as text, on top of the C
  * library's strtoll, scanf and printf. Nothing here reports errors or keeps state. Returned
  * strings are allocated with malloc and freed by the caller. */
-#ifndef NUM_TEXT_H
-#define NUM_TEXT_H
+#ifndef GOALCOV_SUPPORT_NUMERIC_NUM_TEXT_H
+#define GOALCOV_SUPPORT_NUMERIC_NUM_TEXT_H
 
 /* Real kinds reported by num_scan_suffixed. */
 enum {

@@ -4,8 +4,8 @@
  *
  * The plain forms throw without a library id; the util_library_ forms throw under the id given
  * as their first argument. */
-#ifndef UTIL_H
-#define UTIL_H
+#ifndef GOALCOV_SUPPORT_UTIL_UTIL_H
+#define GOALCOV_SUPPORT_UTIL_UTIL_H
 
 #include <stdarg.h>
 #include <stddef.h>

@@ -10,8 +10,8 @@
  * they are empty, never null, when nothing matches. A value formatted into a quoted XPath string
  * literal of a query ("[@uid='%s']") is always read as text, whatever quotes it holds.
  * Allocation failures are thrown through errorlib. */
-#ifndef MXX_XML_H
-#define MXX_XML_H
+#ifndef GOALCOV_SUPPORT_XMLLAYER_MXX_XML_H
+#define GOALCOV_SUPPORT_XMLLAYER_MXX_XML_H
 
 #include <stdarg.h>
 #include <stdint.h>

@@ -2,8 +2,8 @@
 // not sure to see what the tree or reader road sees (a document type, an entity or a processing
 // instruction, a defaulted attribute, an undeclared prefix, any libxml2 message) gives up, and
 // its caller takes its old road, which prints the messages as ever.
-#ifndef XMLSTREAM_XML_SAX_READER_H
-#define XMLSTREAM_XML_SAX_READER_H
+#ifndef GOALCOV_SUPPORT_XMLSTREAM_XMLSAXREADER_H
+#define GOALCOV_SUPPORT_XMLSTREAM_XMLSAXREADER_H
 
 #include <libxml/parser.h>
 

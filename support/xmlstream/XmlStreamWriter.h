@@ -1,8 +1,8 @@
 // Writes XML elements as text while they are made, byte for byte as libxml2's indented save
 // writes the same elements from a tree: a report too big to hold as a tree goes to its file
 // element by element.
-#ifndef XMLSTREAM_XML_STREAM_WRITER_H
-#define XMLSTREAM_XML_STREAM_WRITER_H
+#ifndef GOALCOV_SUPPORT_XMLSTREAM_XMLSTREAMWRITER_H
+#define GOALCOV_SUPPORT_XMLSTREAM_XMLSTREAMWRITER_H
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Cases of the file utilities that hold for the Linux and the Windows build alike, shared by both
 // test programs.
-#ifndef TESTS_FILEUTIL_FILEUTIL_CASES_H
-#define TESTS_FILEUTIL_FILEUTIL_CASES_H
+#ifndef GOALCOV_TESTS_FILEUTIL_FILEUTIL_CASES_H
+#define GOALCOV_TESTS_FILEUTIL_FILEUTIL_CASES_H
 
 #include "FileUtil.h"
 

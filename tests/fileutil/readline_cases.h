@@ -1,6 +1,6 @@
 // readLine over a table of file contents, shared by the two builds of the file utilities.
-#ifndef TESTS_FILEUTIL_READLINE_CASES_H
-#define TESTS_FILEUTIL_READLINE_CASES_H
+#ifndef GOALCOV_TESTS_FILEUTIL_READLINE_CASES_H
+#define GOALCOV_TESTS_FILEUTIL_READLINE_CASES_H
 
 #include "FileUtil.h"
 

@@ -1,6 +1,6 @@
 // The settings stores of an in-process annotool run, emptied between two fuzz inputs.
-#ifndef GOALCOV_TESTS_FUZZ_ANNOTOOL_STATE_H
-#define GOALCOV_TESTS_FUZZ_ANNOTOOL_STATE_H
+#ifndef GOALCOV_TESTS_FUZZ_FUZZ_ANNOTOOL_STATE_H
+#define GOALCOV_TESTS_FUZZ_FUZZ_ANNOTOOL_STATE_H
 
 #include "AnnotationContext.h"
 #include "CompileSettings.h"

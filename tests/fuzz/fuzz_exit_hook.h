@@ -1,8 +1,8 @@
 // Designed exits inside a fuzz run. Some readers end the process on bad input; libFuzzer would
 // report that as a finding. Targets linked with --wrap=exit get exit() turned into DesignedExit
 // while runCatchingExit runs their body, so such an input simply ends its run.
-#ifndef GOALCOV_TESTS_FUZZ_EXIT_HOOK_H
-#define GOALCOV_TESTS_FUZZ_EXIT_HOOK_H
+#ifndef GOALCOV_TESTS_FUZZ_FUZZ_EXIT_HOOK_H
+#define GOALCOV_TESTS_FUZZ_FUZZ_EXIT_HOOK_H
 
 #include <functional>
 

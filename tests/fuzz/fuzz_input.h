@@ -1,6 +1,6 @@
 // The fuzz input as a file, for readers that take a path.
-#ifndef GOALCOV_TESTS_FUZZ_INPUT_H
-#define GOALCOV_TESTS_FUZZ_INPUT_H
+#ifndef GOALCOV_TESTS_FUZZ_FUZZ_INPUT_H
+#define GOALCOV_TESTS_FUZZ_FUZZ_INPUT_H
 
 #include "test_files.h"
 

@@ -1,6 +1,6 @@
 // What goalgen's tests share beyond tests/common: the program, its arguments and its XML prefixes.
-#ifndef GOALGEN_TEST_SUPPORT_H
-#define GOALGEN_TEST_SUPPORT_H
+#ifndef GOALCOV_TESTS_GOALGEN_SUPPORT_GOALGEN_H
+#define GOALCOV_TESTS_GOALGEN_SUPPORT_GOALGEN_H
 
 #include <string>
 #include <vector>

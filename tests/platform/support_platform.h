@@ -1,6 +1,6 @@
 // Helpers of the stand-in tests: a temp folder, files, child runs and XPath checks.
-#ifndef GOALCOV_TESTS_SUPPORT_PLATFORM_H
-#define GOALCOV_TESTS_SUPPORT_PLATFORM_H
+#ifndef GOALCOV_TESTS_PLATFORM_SUPPORT_PLATFORM_H
+#define GOALCOV_TESTS_PLATFORM_SUPPORT_PLATFORM_H
 
 #include <string>
 #include <vector>

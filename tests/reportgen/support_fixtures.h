@@ -1,7 +1,7 @@
 // Shared helpers of the reportgen tests: fixtures with the namespace URIs filled in, running the
 // program, and structural looks at XML output.
-#ifndef REPORTGEN_TEST_SUPPORT_FIXTURES_H
-#define REPORTGEN_TEST_SUPPORT_FIXTURES_H
+#ifndef GOALCOV_TESTS_REPORTGEN_SUPPORT_FIXTURES_H
+#define GOALCOV_TESTS_REPORTGEN_SUPPORT_FIXTURES_H
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 /* Size and alignment measurement for the target-configuration probe. Only standard C is used,
    so that every target compiler can build the probe. */
-#ifndef TARGETCONF_MEASURE_H
-#define TARGETCONF_MEASURE_H
+#ifndef GOALCOV_PLATFORM_TARGETCONFIG_TARGETCONF_H_FILES_TARGETCONF_MEASURE_H
+#define GOALCOV_PLATFORM_TARGETCONFIG_TARGETCONF_H_FILES_TARGETCONF_MEASURE_H
 
 #include <stddef.h>
 

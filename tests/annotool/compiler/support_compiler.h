@@ -1,7 +1,7 @@
 // Shared helpers of the compiler module's tests: a clean settings store per test, a temp folder,
 // file access and child processes.
-#ifndef TESTS_ANNOTOOL_COMPILER_SUPPORT_H
-#define TESTS_ANNOTOOL_COMPILER_SUPPORT_H
+#ifndef GOALCOV_TESTS_ANNOTOOL_COMPILER_SUPPORT_COMPILER_H
+#define GOALCOV_TESTS_ANNOTOOL_COMPILER_SUPPORT_COMPILER_H
 
 #include <string>
 #include <vector>

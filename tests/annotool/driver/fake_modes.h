@@ -1,6 +1,6 @@
 // Recording stand-ins for the mode modules, so main's roads can be driven step by step.
-#ifndef TESTS_ANNOTOOL_DRIVER_FAKE_MODES_H
-#define TESTS_ANNOTOOL_DRIVER_FAKE_MODES_H
+#ifndef GOALCOV_TESTS_ANNOTOOL_DRIVER_FAKE_MODES_H
+#define GOALCOV_TESTS_ANNOTOOL_DRIVER_FAKE_MODES_H
 
 #include <map>
 #include <string>

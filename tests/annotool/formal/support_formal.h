@@ -1,7 +1,7 @@
 // Shared helpers of the -zft tests: an in-process -zft command line, and program folders like the
 // build's with single files replaced.
-#ifndef GOALCOV_TESTS_SUPPORT_FORMAL_H
-#define GOALCOV_TESTS_SUPPORT_FORMAL_H
+#ifndef GOALCOV_TESTS_ANNOTOOL_FORMAL_SUPPORT_FORMAL_H
+#define GOALCOV_TESTS_ANNOTOOL_FORMAL_SUPPORT_FORMAL_H
 
 #include <map>
 #include <string>

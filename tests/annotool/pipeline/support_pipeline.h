@@ -1,7 +1,7 @@
 // What the -codecov tests share beyond tests/common: the in-process run, XML fixtures and XPath
 // looks with the pipeline's prefixes bound.
-#ifndef GOALCOV_TESTS_SUPPORT_PIPELINE_H
-#define GOALCOV_TESTS_SUPPORT_PIPELINE_H
+#ifndef GOALCOV_TESTS_ANNOTOOL_PIPELINE_SUPPORT_PIPELINE_H
+#define GOALCOV_TESTS_ANNOTOOL_PIPELINE_SUPPORT_PIPELINE_H
 
 #include <string>
 #include <vector>

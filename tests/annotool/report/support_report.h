@@ -1,7 +1,7 @@
 // Shared helpers of the report module's tests: a temp folder per test, the run settings the
 // report scripts read, file access and XPath looks at the produced XML.
-#ifndef TESTS_ANNOTOOL_REPORT_SUPPORT_H
-#define TESTS_ANNOTOOL_REPORT_SUPPORT_H
+#ifndef GOALCOV_TESTS_ANNOTOOL_REPORT_SUPPORT_REPORT_H
+#define GOALCOV_TESTS_ANNOTOOL_REPORT_SUPPORT_REPORT_H
 
 #include <string>
 

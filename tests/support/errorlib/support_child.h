@@ -1,6 +1,6 @@
 // Runs errorlib's test programs as child processes with a clean environment.
-#ifndef ERRORLIB_TEST_SUPPORT_CHILD_H
-#define ERRORLIB_TEST_SUPPORT_CHILD_H
+#ifndef GOALCOV_TESTS_SUPPORT_ERRORLIB_SUPPORT_CHILD_H
+#define GOALCOV_TESTS_SUPPORT_ERRORLIB_SUPPORT_CHILD_H
 
 #include <string>
 #include <utility>

@@ -2,7 +2,8 @@
 // copy or original it is), with counters for every copy, free and compare call, and a recorder
 // for exception-function calls. Every live item is counted, so a test can prove that a list
 // freed exactly what it owned.
-#pragma once
+#ifndef GOALCOV_TESTS_SUPPORT_LISTLIB_LISTLIB_TEST_ITEMS_H
+#define GOALCOV_TESTS_SUPPORT_LISTLIB_LISTLIB_TEST_ITEMS_H
 
 #include <string>
 #include <vector>
@@ -49,3 +50,5 @@ extern std::vector<std::string> excCalls;
 void registerAllRecorders(list_header *list);
 
 }  // namespace items
+
+#endif

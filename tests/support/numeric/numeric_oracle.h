@@ -1,7 +1,7 @@
 // Shared pieces of the numeric differential tests: the case count, seeded generators and the
 // conversions between NumInteger and GMP's integers.
-#ifndef GOALCOV_TESTS_NUMERIC_ORACLE_H
-#define GOALCOV_TESTS_NUMERIC_ORACLE_H
+#ifndef GOALCOV_TESTS_SUPPORT_NUMERIC_NUMERIC_ORACLE_H
+#define GOALCOV_TESTS_SUPPORT_NUMERIC_NUMERIC_ORACLE_H
 
 #include <gmp.h>
 #include <gtest/gtest.h>

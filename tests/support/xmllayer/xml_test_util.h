@@ -1,6 +1,6 @@
 // Small helpers for the XML layer tests: parsing from text, serialising, reading node lists.
-#ifndef XML_TEST_UTIL_H
-#define XML_TEST_UTIL_H
+#ifndef GOALCOV_TESTS_SUPPORT_XMLLAYER_XML_TEST_UTIL_H
+#define GOALCOV_TESTS_SUPPORT_XMLLAYER_XML_TEST_UTIL_H
 
 #include <cstdlib>
 #include <memory>
