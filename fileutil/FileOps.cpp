@@ -1008,6 +1008,43 @@ bool LineBlockReader::passOver()
     return false;
 }
 
+LineBlockReader::Block LineBlockReader::takeFirstLine(std::vector<std::string_view>& lines)
+{
+    if (lines.empty() || lines.front().data() != buffer_.get() ||
+        lines.front().size() < blockSize_) {
+        return nullptr;
+    }
+    // What follows the line (the other lines and the unfinished one) is at most about a block.
+    const size_t from = lines.size() > 1 ? static_cast<size_t>(lines[1].data() - buffer_.get())
+                                         : begin_;
+    const size_t rest = end_ - from;
+    const size_t capacity = std::max(blockSize_, rest);
+    Block fresh(static_cast<char*>(std::malloc(capacity)));
+    if (!fresh) {
+        throw std::bad_alloc();
+    }
+    std::memcpy(fresh.get(), buffer_.get() + from, rest);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        lines[i] = std::string_view(fresh.get() + (lines[i].data() - buffer_.get() - from),
+                                    lines[i].size());
+    }
+    Block taken = std::move(buffer_);
+    buffer_ = std::move(fresh);
+    capacity_ = capacity;
+    feedsSearched_ = std::max(feedsSearched_, begin_) - from;
+    begin_ -= from;
+    end_ -= from;
+    findReturn();
+    // Shrunk to the line: a grown buffer is remapped in place, so this frees without copying.
+    const size_t length = lines.front().size();
+    if (char* shrunk = static_cast<char*>(std::realloc(taken.get(), length))) {
+        taken.release();
+        taken.reset(shrunk);
+    }
+    lines.front() = std::string_view(taken.get(), length);
+    return taken;
+}
+
 bool LineBlockReader::nextLines(std::vector<std::string_view>& lines)
 {
     lines.clear();

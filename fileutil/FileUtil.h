@@ -188,6 +188,16 @@ public:
     // being kept.
     void judgeLongLines(std::function<LongLine(std::string_view text)> judge);
 
+    struct Release {
+        void operator()(char* block) const;
+    };
+    using Block = std::unique_ptr<char, Release>;
+    // The memory of the first of the lines just delivered, when that line is at least a block
+    // long: a block that holds the line from its start (and no more), which the caller keeps
+    // instead of copying the line. The other lines are moved to the reader's new buffer and
+    // lines is updated to them. Null, with nothing changed, for a shorter first line.
+    Block takeFirstLine(std::vector<std::string_view>& lines);
+
 private:
     // The end of the line that starts at begin_, and its text; false when the buffer does not
     // hold the whole line yet (or, at the end of the stream, it is an unterminated last line).
@@ -201,12 +211,9 @@ private:
     // nextReturn_ for a buffer whose content was not looked at from begin_ on.
     void findReturn();
 
-    struct Release {
-        void operator()(char* block) const;
-    };
     FILE* stream_;
     size_t blockSize_;
-    std::unique_ptr<char, Release> buffer_;
+    Block buffer_;
     size_t capacity_ = 0;
     size_t begin_ = 0;
     size_t end_ = 0;

@@ -408,7 +408,7 @@ void CAnaDBDesc::applyCoverage()
                 goal->setStatus(StatusReached);
                 goal->addHitCount(record->hitCount());
                 if (record->hasTestcaseName())
-                    goal->addTestcaseName(record->firstTestcaseName());
+                    goal->addTestcaseName(std::string(record->firstTestcaseName()));
             }
         }
         if (i < count) {

@@ -44,7 +44,7 @@ LongLine judgeDumpLine(std::string_view text, const CoverageLineReader& reader) 
 
 }  // namespace
 
-void applyMappingLine(std::string_view line, TestcaseNameMap& names) {
+void applyMappingLine(std::string_view line, TestcaseNameMap& names, LineBlockReader::Block block) {
     if (line.size() <= mappingWord.size() || line.substr(0, mappingWord.size()) != mappingWord)
         return;
     const std::string_view rest = line.substr(mappingWord.size());
@@ -57,7 +57,10 @@ void applyMappingLine(std::string_view line, TestcaseNameMap& names) {
         key = key.substr(0, keyEnd);
     if (key.empty())
         return;
-    names.set(key, rest.substr(0, nameEnd));
+    if (block)
+        names.set(key, rest.substr(0, nameEnd), std::move(block));
+    else
+        names.set(key, rest.substr(0, nameEnd));
 }
 
 void CoverageLineReader::apply(std::string_view line) {
@@ -97,9 +100,12 @@ void readTestcaseMapping(FILE* stream, TestcaseNameMap& names, size_t blockSize)
     LineBlockReader reader(stream, blockSize);
     reader.judgeLongLines(judgeMappingLine);
     std::vector<std::string_view> lines;
-    while (reader.nextLines(lines))
-        for (std::string_view line : lines)
-            applyMappingLine(line, names);
+    while (reader.nextLines(lines)) {
+        // A line as long as a block is most likely a long name: its memory becomes the name's.
+        LineBlockReader::Block first = reader.takeFirstLine(lines);
+        for (size_t i = 0; i < lines.size(); ++i)
+            applyMappingLine(lines[i], names, i == 0 ? std::move(first) : nullptr);
+    }
 }
 
 void readCoverageDump(FILE* stream, const TestcaseNameMap& names, GoalCoverageMap& coverages,

@@ -13,7 +13,9 @@
 #include "GoalCoverage.h"
 
 // One mapping line "TESTCASE <name> <key>[ ...]": sets names[key] = name; other lines are ignored.
-void applyMappingLine(std::string_view line, TestcaseNameMap& names);
+// With a block that holds the line, the name stays in it and the map keeps the block.
+void applyMappingLine(std::string_view line, TestcaseNameMap& names,
+                      LineBlockReader::Block block = nullptr);
 
 // The dump reader; a line costs no allocation beyond a new record.
 struct CoverageLineReader {
@@ -33,7 +35,7 @@ struct CoverageLineReader {
 
     // The last test-case key looked up and its name (null: not mapped).
     std::string lastKey = {};
-    const std::string* lastKeyName = nullptr;
+    const std::string_view* lastKeyName = nullptr;
     bool keyLookedUp = false;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "FileUtil.h"
 #include "FlatStringMap.h"
 
 // The record of one goal variable; the variable name is its key in GoalCoverageMap.
@@ -26,13 +27,14 @@ public:
     // keeps that one name instead of every test case that hit the goal: a big dump would
     // otherwise hold goals x test cases strings. The name is referred to, not copied; it must
     // outlive the record (names come from the test-case mapping, which does).
-    void addTestcaseName(const std::string& name);
+    void addTestcaseName(const std::string_view& name);
+    void addTestcaseName(std::string_view&& name) = delete;  // would refer to a temporary
     bool hasTestcaseName() const { return firstTestcaseName_ != nullptr; }
-    const std::string& firstTestcaseName() const;
+    std::string_view firstTestcaseName() const;
 
 private:
     int64_t hitCount_ = 0;
-    const std::string* firstTestcaseName_ = nullptr;
+    const std::string_view* firstTestcaseName_ = nullptr;
     bool named_ = true;
 };
 
@@ -44,15 +46,20 @@ using GoalCoverageMap = FlatStringMap<GoalCoverage>;
 class TestcaseNameMap {
 public:
     void set(std::string_view key, std::string_view name);
+    // As set, with name lying in block, which the map keeps instead of a copy of the name.
+    void set(std::string_view key, std::string_view name, LineBlockReader::Block block);
     // The name of the key, or null.
-    const std::string* find(std::string_view key) const;
+    const std::string_view* find(std::string_view key) const;
     size_t size() const { return byKey.size(); }
     bool empty() const { return byKey.empty(); }
     size_t longestKey() const { return byKey.longestKey(); }
 
 private:
-    FlatStringMap<const std::string*> byKey;
-    std::deque<std::string> names;
+    FlatStringMap<const std::string_view*> byKey;
+    std::deque<std::string_view> names;
+    // What the names lie in: copies of short names, and the long lines a long name was read in.
+    std::deque<std::string> copies;
+    std::deque<LineBlockReader::Block> blocks;
 };
 
 #endif

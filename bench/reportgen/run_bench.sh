@@ -21,8 +21,10 @@
 #
 # LONGLINE=<bytes> measures one long junk line instead of the timings: each round runs reportgen
 # on the plain dump, on the dump with that many letters appended without a line end, and on the
-# dump behind that many letters and a line end; it prints the peak memory of each (min and median
-# of ROUNDS), the difference to the plain run, and checks that all reports are byte-identical.
+# dump behind that many letters and a line end, and on the plain dump with a mapping that names one
+# more test case with that many letters; it prints the peak memory of each (min and median of
+# ROUNDS), the difference to the plain run, and checks that all reports are byte-identical. The
+# junk lines must cost nothing, the long name its length once.
 # The case of the notes (needs about 4.5 GB of disk in the work folder):
 #
 #   LONGLINE=2147483648 bench/reportgen/run_bench.sh
@@ -66,20 +68,25 @@ set -- "$build/bin/reportgen" GlobalAnaDBDesc.xml MetaInfos.xml CovReport.xml co
 if [ "$longline" != 0 ]; then
     echo "== one junk line of $longline bytes"
     letters() { head -c "$longline" /dev/zero | tr '\0' j; }
-    trap 'rm -f "$work/coverage-end.txt" "$work/coverage-lf.txt"' EXIT
+    trap 'rm -f "$work/coverage-end.txt" "$work/coverage-lf.txt" "$work/zocinfo-name.txt"' EXIT
     { cat coverage.txt; letters; } >coverage-end.txt
     { letters; printf '\n'; cat coverage.txt; } >coverage-lf.txt
-    ls -l coverage-end.txt coverage-lf.txt
+    # a key no dump line holds: the report stays the same
+    { cat zocinfo.txt; printf 'TESTCASE '; letters; printf ' 999999999\n'; } >zocinfo-name.txt
+    ls -l coverage-end.txt coverage-lf.txt zocinfo-name.txt
     : >longline.times
     round=0
     while [ "$round" -lt "$rounds" ]; do
-        for variant in plain end lf; do
-            dump=coverage.txt report=CovReport.xml
-            [ "$variant" = plain ] || { dump=coverage-$variant.txt; report=CovReport-$variant.xml; }
+        for variant in plain end lf name; do
+            dump=coverage.txt report=CovReport.xml mapping=zocinfo.txt
+            case $variant in
+            end | lf) dump=coverage-$variant.txt report=CovReport-$variant.xml ;;
+            name) mapping=zocinfo-name.txt report=CovReport-name.xml ;;
+            esac
             ./measure "$variant" "$build/bin/reportgen" GlobalAnaDBDesc.xml MetaInfos.xml \
-                "$report" "$dump" zocinfo.txt >/dev/null 2>>longline.times
+                "$report" "$dump" "$mapping" >/dev/null 2>>longline.times
         done
-        for variant in end lf; do
+        for variant in end lf name; do
             cmp CovReport.xml "CovReport-$variant.xml" || {
                 echo "round $((round + 1)): the report with the junk line ($variant) differs" >&2
                 exit 1
@@ -95,7 +102,7 @@ if [ "$longline" != 0 ]; then
         printf "%s %s\n", t[1], m }'; }
     set -- $(minmed plain 5)
     plain_median=$2
-    for variant in plain end lf; do
+    for variant in plain end lf name; do
         set -- $(minmed "$variant" 5)
         peak_min=$1 peak_median=$2
         set -- $(minmed "$variant" 2)
@@ -104,8 +111,11 @@ if [ "$longline" != 0 ]; then
             printf "%-5s over %d rounds: peak min %.1f MiB, median %.1f MiB", v, r, pm / 1024, pd / 1024
             printf " (%+.1f MiB against plain); wall min %.2f s, median %.2f s\n", (pd - bd) / 1024, tm, td }'
     done
-    awk '$1 != "plain" && $5 > p { p = $5 } $1 == "plain" && $5 > b { b = $5 } END {
-        printf "largest peak difference: %+.1f MiB (target <= 100)\n", (p - b) / 1024 }' longline.times
+    awk -v l="$longline" '$1 == "end" || $1 == "lf" { if ($5 > p) p = $5 }
+        $1 == "name" && $5 > n { n = $5 } $1 == "plain" && $5 > b { b = $5 } END {
+        printf "largest peak difference of a junk line: %+.1f MiB (target <= 100)\n", (p - b) / 1024
+        printf "long name: %+.1f MiB beyond its own length (target: its length once)\n",
+            (n - b) / 1024 - l / 1048576 }' longline.times
     cd /
     [ "${KEEP:-0}" = 1 ] || rm -rf "$work"
     exit 0

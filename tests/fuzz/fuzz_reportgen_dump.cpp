@@ -38,7 +38,7 @@ bool sameRecords(const GoalCoverageMap& actual, const GoalCoverageMap& expected)
         const GoalCoverage* found = actual.find(goal);
         same = same && found != nullptr && found->named() == record.named() &&
                found->hitCount() == record.hitCount() &&
-               &found->firstTestcaseName() == &record.firstTestcaseName();
+               found->firstTestcaseName().data() == record.firstTestcaseName().data();
     });
     return same;
 }
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const GoalCoverage* kept = known.find(*goal);
         if (kept == nullptr || kept->named() != (read != nullptr) ||
             (read != nullptr && (kept->hitCount() != read->hitCount() ||
-                                 &kept->firstTestcaseName() != &read->firstTestcaseName()))) {
+                                 kept->firstTestcaseName().data() != read->firstTestcaseName().data()))) {
             std::abort();
         }
     }

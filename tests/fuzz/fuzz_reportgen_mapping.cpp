@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     }
     for (const char* key : {"1", "7", "8", "10", "x"}) {
-        const std::string* name = names.find(key);
-        const std::string* other = inSmallBlocks.find(key);
+        const std::string_view* name = names.find(key);
+        const std::string_view* other = inSmallBlocks.find(key);
         if ((name == nullptr) != (other == nullptr) || (name != nullptr && *name != *other)) {
             std::abort();
         }

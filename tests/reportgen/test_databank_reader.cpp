@@ -56,14 +56,16 @@ std::unique_ptr<Loaded> load(const std::string& xml, const GoalCoverageMap& cove
 }
 
 GoalCoverageMap coveragesOf(const std::vector<std::tuple<std::string, int64_t, std::string>>& rows) {
-    static std::deque<std::string> names;  // records refer to their test-case names
+    // Records refer to their test-case names.
+    static std::deque<std::string> names;
+    static std::deque<std::string_view> views;
     GoalCoverageMap map;
     for (const auto& [name, hits, testcase] : rows) {
         GoalCoverage& record = map.findOrInsert(name);
         record.addHitCount(hits);
         if (!testcase.empty()) {
-            names.push_back(testcase);
-            record.addTestcaseName(names.back());
+            views.push_back(names.emplace_back(testcase));
+            record.addTestcaseName(views.back());
         }
     }
     return map;

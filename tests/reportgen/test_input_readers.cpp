@@ -336,8 +336,8 @@ TEST(ReportgenTestcaseMapping, LongLinesMapAsReadLineGivesThem) {
         readBytes(bytes, [&](FILE* stream) { readTestcaseMapping(stream, names, blockSize); });
         EXPECT_EQ(names.size(), expected.size()) << blockSize;
         for (const char* key : {"7", "8", "9", "10", "11", "12", "13"}) {
-            const std::string* name = names.find(key);
-            const std::string* expectedName = expected.find(key);
+            const std::string_view* name = names.find(key);
+            const std::string_view* expectedName = expected.find(key);
             ASSERT_EQ(name == nullptr, expectedName == nullptr)
                 << key << " in blocks of " << blockSize;
             if (name) {

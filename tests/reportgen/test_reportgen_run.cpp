@@ -292,6 +292,28 @@ TEST(ReportgenRun, LongJunkLineCostsNoMemory) {
     }
 }
 
+// A test case's name as long as the junk costs its length once: the mapping's line is taken
+// over as the name's memory, not copied.
+TEST(ReportgenRun, LongTestcaseNameIsHeldOnce) {
+    const size_t name = 64 << 20;
+    const long slackKiB = 16 << 10;
+    RunFolder plain;
+    const RunResult plainRun = plain.run(plain.args());
+    ASSERT_EQ(plainRun.status, 0) << plainRun.err;
+    const std::string report = readFile(plain.dir.file("CovReport.xml"));
+    const std::string mapping = readFixture("zocinfo.txt");
+    for (const char* end : {" 99\n", " 99 more\n", " 99"}) {
+        RunFolder folder;
+        writeWithJunk(folder.dir.file("zocinfo.txt"), mapping + "TESTCASE ", name, end);
+        const RunResult result = folder.run(folder.args());
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::filesystem::remove(folder.dir.file("zocinfo.txt"));
+        EXPECT_TRUE(readFile(folder.dir.file("CovReport.xml")) == report) << end;
+        EXPECT_LE(result.peakKiB, plainRun.peakKiB + long(name >> 10) + slackKiB)
+            << end << ": " << result.peakKiB << " KiB against " << plainRun.peakKiB;
+    }
+}
+
 // The report is replaced as a whole, through the link that stands at its path and with the mode
 // of the file it replaces; a dangling link gets its file created where it points.
 TEST(ReportgenRun, ReplacedReportKeepsLinkAndMode) {
