@@ -296,7 +296,7 @@ TEST(ReportgenRun, LongJunkLineCostsNoMemory) {
 // over as the name's memory, not copied.
 TEST(ReportgenRun, LongTestcaseNameIsHeldOnce) {
     const size_t name = 64 << 20;
-    const long slackKiB = 16 << 10;
+    [[maybe_unused]] const long slackKiB = 16 << 10;
     RunFolder plain;
     const RunResult plainRun = plain.run(plain.args());
     ASSERT_EQ(plainRun.status, 0) << plainRun.err;
@@ -309,8 +309,10 @@ TEST(ReportgenRun, LongTestcaseNameIsHeldOnce) {
         ASSERT_EQ(result.status, 0) << result.err;
         std::filesystem::remove(folder.dir.file("zocinfo.txt"));
         EXPECT_TRUE(readFile(folder.dir.file("CovReport.xml")) == report) << end;
+#ifndef __SANITIZE_ADDRESS__  // its allocator copies on realloc and keeps freed blocks a while
         EXPECT_LE(result.peakKiB, plainRun.peakKiB + long(name >> 10) + slackKiB)
             << end << ": " << result.peakKiB << " KiB against " << plainRun.peakKiB;
+#endif
     }
 }
 
