@@ -1,5 +1,5 @@
 #!/bin/sh
-# Installs what is missing, builds with warnings on and runs every test; then builds again with
+# Installs what is missing, builds with warnings as errors and runs every test; then builds again with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs the same tests, stopping at the first error;
 # then cross-builds the Windows build of the file utilities and runs its tests under wine; last,
 # builds the fuzz targets with clang and runs each for 20 s.
@@ -8,11 +8,11 @@ cd "$(dirname "$0")/.."
 sh tools/install_deps.sh
 JOBS=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGOALCOV_WERROR=ON
 cmake --build build -j "$JOBS"
 ctest --test-dir build --output-on-failure -j "$JOBS"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGOALCOV_SANITIZE=ON
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGOALCOV_SANITIZE=ON -DGOALCOV_WERROR=ON
 cmake --build build-asan -j "$JOBS"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
