@@ -50,17 +50,55 @@ function(goalcov_require_targets what)
   endforeach()
 endfunction()
 
+# goalcov_test_support_library(VAR support.cpp ...): sets VAR to the library of a test folder's
+# support files, compiled once for all programs that use them. It is named after the folder that
+# holds the files (tests/annotool/pipeline gives annotool_pipeline_support), so that programs of
+# other folders using the same files link the same library; the first use makes it, with the LIBS
+# of that use (the files' own needs).
+function(goalcov_test_support_library out)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  set(sources)
+  foreach(s ${ARG_UNPARSED_ARGUMENTS})
+    get_filename_component(path ${s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND sources ${path})
+  endforeach()
+  list(GET sources 0 first)
+  get_filename_component(folder ${first} DIRECTORY)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${folder})
+  string(REPLACE "/" "_" name "${rel}_support")
+  if(TARGET ${name})
+    get_target_property(made ${name} SOURCES)
+    if(NOT made STREQUAL sources)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: the support files of ${rel} are ${made}, not ${sources}")
+    endif()
+  else()
+    # An object library: the programs link every support object, as when each compiled them.
+    add_library(${name} OBJECT ${sources})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS} GTest::gtest goalcov_test_support)
+    target_compile_definitions(${name} PRIVATE
+      GOALCOV_BIN_DIR="${GOALCOV_BIN_DIR}"
+      GOALCOV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      GOALCOV_TEST_DATA_DIR="${folder}")
+  endif()
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
 # goalcov_gtests(TESTS test_a.cpp ... [SUPPORT support.cpp ...] LIBS ... [DEPENDS target ...]):
 # one GoogleTest program per listed test file, named after the folder and the file; the support
-# files are linked into every program of the folder, DEPENDS are built first (programs the tests run).
+# files, compiled once into their folder's library, are linked into every program of the folder;
+# DEPENDS are built first (programs the tests run).
 function(goalcov_gtests)
   cmake_parse_arguments(ARG "" "" "TESTS;SUPPORT;LIBS;DEPENDS" ${ARGN})
   goalcov_require_targets("${CMAKE_CURRENT_SOURCE_DIR}" ${ARG_LIBS} ${ARG_DEPENDS})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
+  set(support)
+  if(ARG_SUPPORT)
+    goalcov_test_support_library(support ${ARG_SUPPORT} LIBS ${ARG_LIBS})
+  endif()
   foreach(t ${ARG_TESTS})
     get_filename_component(stem ${t} NAME_WE)
-    goalcov_add_gtest(${prefix}_${stem} SOURCES ${t} ${ARG_SUPPORT} LIBS ${ARG_LIBS})
+    goalcov_add_gtest(${prefix}_${stem} SOURCES ${t} LIBS ${support} ${ARG_LIBS})
     if(ARG_DEPENDS)
       add_dependencies(${prefix}_${stem} ${ARG_DEPENDS})
     endif()

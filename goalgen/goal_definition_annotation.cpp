@@ -1,15 +1,16 @@
 /* Reading the code annotation: a streaming pass keeps the items and type definitions that the
  * databank takes and drops the rest, so no tree of the whole file is built. A file that the
- * stream cannot read exactly as the tree would (a document type declaration, processing
- * instructions, prefixes without declaration, an item without uid, any parser message) is
- * read as a tree instead, with the same results. */
+ * shared SAX2 reading gives up on, or that holds an item without uid, is read as a tree instead,
+ * with the same results. */
 #include <stdint.h>
 #include <string.h>
 
+#include <string_view>
+
 #include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include "XmlSaxReader.h"
 #include "errorlib.h"
 #include "goal_definition_internal.h"
 #include "mxx_hashtable.h"
@@ -212,204 +213,133 @@ struct frame {
   gd_item *item; /* set on a ca:Info below a kind element */
 };
 
-struct stream_state {
-  gd_annotation *annotation;
-  xmlParserCtxtPtr context;
-  const xmlChar *ca_uri;
-  frame *frames;
-  int depth;
-  int capacity;
-  int open_statement_items; /* ca:STM elements open around the current element */
-  int root_seen;
-  int needs_tree;
-  char *scratch;
-  size_t scratch_size;
+/* The events of the shared SAX2 reading, which gives up on what only the tree reads exactly.
+ * Frees nothing itself: an errorlib throw may cross it (release does). */
+class annotation_stream : public SaxContent {
+public:
+  explicit annotation_stream(gd_annotation *annotation) : annotation(annotation) {}
+
+  bool startElement(const SaxElement &element) override;
+  bool endElement() override
+  {
+    if (frames[--depth].kind == GD_STM)
+      open_statement_items--;
+    return true;
+  }
+  bool characters(std::string_view, const xmlChar *) override { return true; }
+  bool otherNode() override { return true; }
+  bool readsText() const override { return false; }
+
+  void release()
+  {
+    util_free(frames);
+    util_free(scratch);
+    frames = NULL;
+    scratch = NULL;
+  }
+
+  gd_annotation *const annotation;
+
+private:
+  /* The value of the first attribute named local, in any namespace when any_namespace is set
+   * (xmlGetProp), else only without one (XPath's @name), as an annotation text; null when
+   * absent. */
+  const char *attr(const SaxElement &element, const char *local, int any_namespace)
+  {
+    std::string_view value;
+    if (!(any_namespace ? element.attribute(local, value)
+                        : element.attributeWithoutNamespace(local, value)))
+      return NULL;
+    return arena_text(&annotation->memory, value.data(), value.size());
+  }
+  int in_ca(const xmlChar *uri) const
+  {
+    return uri && ca_uri && (uri == ca_uri || xmlStrEqual(uri, ca_uri));
+  }
+
+  const xmlChar *ca_uri = NULL;
+  frame *frames = NULL;
+  int depth = 0;
+  int capacity = 0;
+  int open_statement_items = 0; /* ca:STM elements open around the current element */
+  bool root_read = false;
+  char *scratch = NULL;
+  size_t scratch_size = 0;
 };
 
-void needs_tree(stream_state *state)
+bool annotation_stream::startElement(const SaxElement &element)
 {
-  if (!state->needs_tree) {
-    state->needs_tree = 1;
-    xmlStopParser(state->context);
+  if (!root_read) {
+    root_read = true;
+    for (int i = 0; i < element.namespaceCount; i++)
+      if (element.namespaces[2 * i] && strcmp((const char *)element.namespaces[2 * i], "ca") == 0)
+        ca_uri = (const xmlChar *)arena_text(&annotation->memory,
+                                             (const char *)element.namespaces[2 * i + 1],
+                                             strlen((const char *)element.namespaces[2 * i + 1]));
   }
-}
-
-/* The stream being read; one at a time, and libxml2 resets the context's own fields. */
-stream_state *current_stream = NULL;
-
-stream_state *state_of(void *) { return current_stream; }
-
-/* The value of the first attribute named local, in any namespace when any_namespace is set
- * (xmlGetProp), else only without one (XPath's @name); null when absent. */
-const char *stream_attr(stream_state *state, const xmlChar **attributes, int count,
-                        const char *local, int any_namespace)
-{
-  for (int i = 0; i < count; i++) {
-    const xmlChar **attribute = attributes + 5 * i;
-    if ((any_namespace || !attribute[2]) && strcmp((const char *)attribute[0], local) == 0)
-      return arena_text(&state->annotation->memory, (const char *)attribute[3],
-                        (size_t)(attribute[4] - attribute[3]));
+  if (depth == capacity) {
+    capacity = capacity ? 2 * capacity : 32;
+    frames = (frame *)util_realloc(frames, (size_t)capacity * sizeof(frame));
   }
-  return NULL;
-}
-
-int in_ca(stream_state *state, const xmlChar *uri)
-{
-  return uri && state->ca_uri && (uri == state->ca_uri || xmlStrEqual(uri, state->ca_uri));
-}
-
-void stream_start(void *context, const xmlChar *local, const xmlChar *prefix, const xmlChar *uri,
-                  int namespace_count, const xmlChar **namespaces, int attribute_count,
-                  int defaulted_count, const xmlChar **attributes)
-{
-  stream_state *state = state_of(context);
-  if (state->needs_tree)
-    return;
-  /* an undeclared prefix stays part of the tree's names */
-  int unusual = (prefix && !uri) || defaulted_count > 0;
-  for (int i = 0; i < attribute_count; i++)
-    if (attributes[5 * i + 1] && !attributes[5 * i + 2])
-      unusual = 1;
-  if (unusual) {
-    needs_tree(state);
-    return;
-  }
-  if (!state->root_seen) {
-    state->root_seen = 1;
-    for (int i = 0; i < namespace_count; i++)
-      if (namespaces[2 * i] && strcmp((const char *)namespaces[2 * i], "ca") == 0)
-        state->ca_uri = (const xmlChar *)arena_text(&state->annotation->memory,
-                                                    (const char *)namespaces[2 * i + 1],
-                                                    strlen((const char *)namespaces[2 * i + 1]));
-  }
-  if (state->depth == state->capacity) {
-    state->capacity = state->capacity ? 2 * state->capacity : 32;
-    state->frames = (frame *)util_realloc(state->frames, (size_t)state->capacity * sizeof(frame));
-  }
-  frame *parent = state->depth ? &state->frames[state->depth - 1] : NULL;
-  frame &current = state->frames[state->depth++];
+  frame *parent = depth ? &frames[depth - 1] : NULL;
+  frame &current = frames[depth++];
   current.kind = -1;
   current.element = NULL;
   current.item = NULL;
-  const char *name = (const char *)local;
-  gd_annotation *annotation = state->annotation;
+  const char *name = (const char *)element.local;
 
   if (parent && parent->item && strcmp(name, "tlBlock") == 0)
-    add_block(parent->item, stream_attr(state, attributes, attribute_count, "kind", 1),
-              stream_attr(state, attributes, attribute_count, "path", 1));
-  if (!in_ca(state, uri))
-    return;
+    add_block(parent->item, attr(element, "kind", 1), attr(element, "path", 1));
+  if (!in_ca(element.uri))
+    return true;
   if (strcmp(name, "tlFunction") == 0) {
-    if (!parent || !parent->item)
-      return;
-    for (int i = 0; i < attribute_count; i++) {
-      const xmlChar **attribute = attributes + 5 * i;
-      if (!attribute[2] && strcmp((const char *)attribute[0], "name") == 0) {
-        add_hit(annotation, parent->item, (const char *)attribute[3],
-                (size_t)(attribute[4] - attribute[3]), &state->scratch, &state->scratch_size);
-        break;
-      }
-    }
+    std::string_view function;
+    if (parent && parent->item && element.attributeWithoutNamespace("name", function))
+      add_hit(annotation, parent->item, function.data(), function.size(), &scratch, &scratch_size);
   } else if (strcmp(name, "Info") == 0) {
     if (!parent || parent->kind < 0)
-      return;
+      return true;
     gd_item *item = current.item = new_item(annotation, parent->kind, parent->element);
-    item->uid = stream_attr(state, attributes, attribute_count, "uid", 1);
-    item->source_file = stream_attr(state, attributes, attribute_count, "srcFile", 1);
-    item->line_number = stream_attr(state, attributes, attribute_count, "lineNr", 1);
-    item->expression = stream_attr(state, attributes, attribute_count, "expr", 1);
-    item->observer = stream_attr(state, attributes, attribute_count, "obsName", 1);
+    item->uid = attr(element, "uid", 1);
+    item->source_file = attr(element, "srcFile", 1);
+    item->line_number = attr(element, "lineNr", 1);
+    item->expression = attr(element, "expr", 1);
+    item->observer = attr(element, "obsName", 1);
     if (!item->uid)
-      needs_tree(state); /* its message names the line as the tree counts it */
+      return false; /* its message names the line as the tree counts it */
   } else if (strcmp(name, "Statement") == 0) {
-    for (int i = 0; state->open_statement_items && i < state->depth - 1; i++)
-      if (state->frames[i].kind == GD_STM)
-        state->frames[i].element->statements++;
+    for (int i = 0; open_statement_items && i < depth - 1; i++)
+      if (frames[i].kind == GD_STM)
+        frames[i].element->statements++;
   } else if (strcmp(name, "TypeDefinition") == 0) {
-    add_type(annotation, stream_attr(state, attributes, attribute_count, "name", 0),
-             stream_attr(state, attributes, attribute_count, "name", 1),
-             stream_attr(state, attributes, attribute_count, "lower", 1),
-             stream_attr(state, attributes, attribute_count, "upper", 1));
+    add_type(annotation, attr(element, "name", 0), attr(element, "name", 1),
+             attr(element, "lower", 1), attr(element, "upper", 1));
   } else {
     int kind = kind_of(name);
     if (kind < 0)
-      return;
+      return true;
     current.kind = kind;
-    kind_element *element = current.element =
+    kind_element *items = current.element =
         (kind_element *)arena_alloc(&annotation->memory, sizeof(kind_element));
-    element->statements = 0;
+    items->statements = 0;
     for (int a = 0; a < 2; a++)
-      element->attributes[a] =
-          kind_attribute_names[kind][a]
-              ? stream_attr(state, attributes, attribute_count, kind_attribute_names[kind][a], 1)
-              : NULL;
+      items->attributes[a] =
+          kind_attribute_names[kind][a] ? attr(element, kind_attribute_names[kind][a], 1) : NULL;
     if (kind == GD_STM)
-      state->open_statement_items++;
+      open_statement_items++;
   }
-}
-
-void stream_end(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
-{
-  stream_state *state = state_of(context);
-  if (state->needs_tree || !state->depth)
-    return;
-  if (state->frames[--state->depth].kind == GD_STM)
-    state->open_statement_items--;
-}
-
-void stream_needs_tree(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
-{
-  needs_tree(state_of(context));
-}
-
-void stream_instruction(void *context, const xmlChar *, const xmlChar *)
-{
-  needs_tree(state_of(context));
-}
-
-void stream_reference(void *context, const xmlChar *) { needs_tree(state_of(context)); }
-
-/* Any message: the tree read prints it as before. */
-void stream_message(void *, xmlErrorPtr)
-{
-  if (current_stream)
-    needs_tree(current_stream);
+  return true;
 }
 
 /* The stream read; null when the tree has to be read instead. */
 gd_annotation *read_stream(const char *path)
 {
-  xmlParserCtxtPtr context = xmlNewParserCtxt();
-  if (!context)
-    errorlib_exit(ERRORLIB_NOT_ENOUGH_MEMORY);
-  xmlSAXHandler handler;
-  memset(&handler, 0, sizeof handler);
-  handler.initialized = XML_SAX2_MAGIC;
-  handler.startElementNs = stream_start;
-  handler.endElementNs = stream_end;
-  handler.internalSubset = stream_needs_tree;
-  handler.externalSubset = stream_needs_tree;
-  handler.processingInstruction = stream_instruction;
-  handler.reference = stream_reference;
-  handler.serror = stream_message;
-  *context->sax = handler;
-
-  stream_state state;
-  memset(&state, 0, sizeof state);
-  state.annotation = new_annotation();
-  state.context = context;
-  current_stream = &state;
-  /* No document type is allowed, so replacing entities only decodes character references. */
-  xmlCtxtReadFile(context, path, NULL, XML_PARSE_NOENT);
-  int complete =
-      context->wellFormed && state.root_seen && !state.needs_tree && context->errNo == XML_ERR_OK;
-  current_stream = NULL;
-  xmlFreeParserCtxt(context);
-  util_free(state.frames);
-  util_free(state.scratch);
+  annotation_stream stream(new_annotation());
+  const bool complete = readSaxDocument(path, stream);
+  stream.release();
   if (complete)
-    return state.annotation;
-  gd_annotation_free(state.annotation);
+    return stream.annotation;
+  gd_annotation_free(stream.annotation);
   return NULL;
 }
 

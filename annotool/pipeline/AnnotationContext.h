@@ -51,6 +51,10 @@ AnnotationContext& annotationContext();
 // Parses settingsFilePath into settingsDocument. 0, or -1 after "Failed to read data from file".
 int readAnnotationSettingsFile();
 
+// Sets the paths of the unit's work files (annotated code, the tools' XML files, AnnoInfo.xml,
+// AnaDBDesc.xml) inside workFolder.
+void setWorkFilePaths();
+
 // Applies the settings file's own elements (language, environment, info file, dump function,
 // scripts' folder); -1 after a rejected install_bin_path.
 int applySettingsElements();

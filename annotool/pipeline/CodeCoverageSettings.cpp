@@ -220,6 +220,8 @@ int refuseAnnotatedSource(const std::string& source)
                       source);
 }
 
+}  // namespace
+
 void setWorkFilePaths()
 {
     AnnotationContext& context = annotationContext();
@@ -234,8 +236,6 @@ void setWorkFilePaths()
     context.codeBuildPath = w + "/CodeBuild.xml";
     context.anaDbDescPath = w + "/AnaDBDesc.xml";
 }
-
-}  // namespace
 
 AnnotationContext& annotationContext()
 {

@@ -39,6 +39,21 @@ struct SaxElement
         }
         return false;
     }
+
+    // The value of the attribute named local outside any namespace, as XPath's @local finds it;
+    // false, value unchanged, when there is none.
+    bool attributeWithoutNamespace(const char* local, std::string_view& value) const
+    {
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar* const* entry = attributes + 5 * i;
+            if (!entry[2] && std::strcmp(reinterpret_cast<const char*>(entry[0]), local) == 0) {
+                value = std::string_view(reinterpret_cast<const char*>(entry[3]),
+                                         static_cast<std::size_t>(entry[4] - entry[3]));
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 class SaxContent

@@ -145,4 +145,53 @@ TEST(AnnotationReads, StreamAndTreeGiveTheSameBytes)
     }
 }
 
+// What the stream is not sure to read as the tree does sends the file to the tree, which prints
+// libxml2's messages once; the outputs are those of the same annotation without it.
+TEST(AnnotationReads, UnsureFilesAreReadAsTrees)
+{
+    TempDir dir("goalgen_unsure_");
+    writeFile(dir / "model.xml", model);
+    writeFile(dir / "code.c", "int x;\n");
+    const AnnotationCase plain = {"plain", "", all_kinds};
+    const Outputs expected = run_goalgen(dir, "plain", annotation(plain, false));
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    // goalgen's own lines about its run, with the names of the unsure run's files
+    std::string quiet = expected.err;
+    for (size_t at = quiet.find("/plain."); at != std::string::npos; at = quiet.find("/plain.", at))
+        quiet.replace(at, 7, "/unsure.");
+    const struct Row {
+        const char *name;
+        std::string root_attributes;
+        std::string body;
+        const char *message; // printed once, or empty
+        const char *version;
+    } rows[] = {
+        {"a processing instruction", "", "<?keep this?>\n" + all_kinds, "", "1.0"},
+        {"an element of an undeclared prefix", "", "<q:other/>\n" + all_kinds, "Namespace prefix q", "1.0"},
+        {"an attribute of an undeclared prefix", "", "<other q:a=\"1\"/>\n" + all_kinds, "Namespace prefix q",
+         "1.0"},
+        {"a namespace that is no URI", " xmlns:w=\"a b\"", all_kinds, "is not a valid URI", "1.0"},
+        {"a warning", "", all_kinds, "Unsupported version", "1.5"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const AnnotationCase unsure = {row.name, row.root_attributes, row.body};
+        std::string text = annotation(unsure, false);
+        text.replace(text.find("1.0"), 3, row.version);
+        const Outputs outputs = run_goalgen(dir, "unsure", text);
+        ASSERT_EQ(outputs.status, 0) << outputs.err;
+        EXPECT_EQ(outputs.info, expected.info);
+        EXPECT_EQ(outputs.databank, expected.databank);
+        EXPECT_EQ(outputs.code, expected.code);
+        const std::string message = row.message;
+        if (message.empty()) {
+            EXPECT_EQ(outputs.err, quiet);
+        } else {
+            const size_t first = outputs.err.find(message);
+            EXPECT_NE(first, std::string::npos) << outputs.err;
+            EXPECT_EQ(outputs.err.find(message, first + 1), std::string::npos) << outputs.err;
+        }
+    }
+}
+
 } // namespace

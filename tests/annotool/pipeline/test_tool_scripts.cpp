@@ -91,14 +91,7 @@ TEST(ToolScripts, ArgumentFilesAndFailingTool)
     std::filesystem::create_directories(w);
     context.workFolder = w;
     context.unitId = "u1";
-    context.codeGenerationPath = w + "/CodeGeneration.xml";
-    context.mappingPath = w + "/Mapping.xml";
-    context.srcscanOutputPath = w + "/SrcscanOut.xml";
-    context.codeBuildPath = w + "/CodeBuild.xml";
-    context.commentsPath = w + "/Comments.xml";
-    context.annotatedCodePath = w + "/AnnotatedCode.int.c";
-    context.annoInfoPath = w + "/AnnoInfo.xml";
-    context.notInstrumentedInfoPath = w + "/NotInstrumentedInfo.xml";
+    setWorkFilePaths();
     setTargetConfigFile(g_temp + "/targetconfig.xml");
     setScriptWorkingDirectory(g_base);
     writeFile(context.tlFunctionsPath, "stale\n");

@@ -211,3 +211,44 @@ TEST(XmlSaxReader, ContentWithoutTextGetsNone)
     EXPECT_EQ(outcome.events, "<a><b>/#/");
     EXPECT_EQ(outcome.printed, "");
 }
+
+// An attribute outside any namespace is found past same-named ones in a namespace, and only
+// there; an unprefixed attribute stays outside the default namespace.
+TEST(XmlSaxReader, FindsAttributesWithoutNamespace)
+{
+    class Plain : public SaxContent
+    {
+    public:
+        bool startElement(const SaxElement& element) override
+        {
+            std::string_view value = "-";
+            const bool found = element.attributeWithoutNamespace("x", value);
+            events += "<" + std::string(reinterpret_cast<const char*>(element.local)) +
+                      (found ? " x=" : " ") + std::string(value) + ">";
+            return true;
+        }
+        bool endElement() override { return true; }
+        bool characters(std::string_view, const xmlChar*) override { return true; }
+        bool otherNode() override { return true; }
+        bool readsText() const override { return false; }
+        std::string events;
+    };
+    const struct Row
+    {
+        std::string xml;
+        std::string events;
+    } rows[] = {
+        {"<a xmlns:p=\"urn:p\" p:x=\"1\" x=\"&lt;2\"/>", "<a x=<2>"},
+        {"<a xmlns:p=\"urn:p\" p:x=\"1\"><b x=\"\"/></a>", "<a -><b x=>"},
+        {"<a xmlns=\"urn:d\" x=\"3\"/>", "<a x=3>"},
+        {"<a y=\"1\"/>", "<a ->"},
+    };
+    for (const Row& row : rows) {
+        testsupport::TempDir dir;
+        const std::string path = dir.file("in.xml");
+        testsupport::writeFile(path, row.xml);
+        Plain plain;
+        EXPECT_TRUE(readSaxDocument(path, plain)) << row.xml;
+        EXPECT_EQ(plain.events, row.events) << row.xml;
+    }
+}
