@@ -237,7 +237,6 @@ for n in $sizes; do
     while [ "$round" -le "$rounds" ]; do
         merge "merge$n" "$n"
         manifest >"$work/manifest$n.$round"
-        # shellcheck disable=SC2046
         if [ "$round" -le "$lcov_rounds" ]; then
             timed "lcov$n" sh -c 'xargs -d "\n" lcov -q --rc lcov_branch_coverage=1 -o "$0" <"$1"' \
                 "$work/lcov$n.info" "$work/tracefiles$n"
