@@ -22,10 +22,9 @@
 # The build folder (default build-merge-bench) is configured as Release and only the programs the
 # annotation and the merge run are built. The work folder (default a new one under /tmp; it must
 # be empty) is removed at the end unless KEEP=1. UNITS (default 200), TESTCASES (default 10),
-# SIZES (default "2 8 32") and ROUNDS (default 3) change the run; lcov -a runs in the first
-# LCOV_ROUNDS (default 1) rounds only: it grows with the square of N, about a quarter of an hour for
-# 32 tracefiles, and the ratios of later rounds take its median. UNITS=20 SIZES="2 4" ROUNDS=1 is a
-# quick check of the script. lcov (with libjson-xs-perl, which makes its capture several times
+# SIZES (default "2 8 32") and ROUNDS (default 3) change the run; LCOV_ROUNDS (default ROUNDS)
+# runs lcov -a in the first rounds only, and the ratios of later rounds take its median.
+# UNITS=20 SIZES="2 4" ROUNDS=1 is a quick check of the script. lcov (with libjson-xs-perl, which makes its capture several times
 # faster), clang, llvm, libxml2-utils and time come from Debian (apt-get) when missing.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -36,7 +35,7 @@ units=${UNITS:-200}
 testcases=${TESTCASES:-10}
 sizes=${SIZES:-"2 8 32"}
 rounds=${ROUNDS:-3}
-lcov_rounds=${LCOV_ROUNDS:-1}
+lcov_rounds=${LCOV_ROUNDS:-$rounds}
 old_bin=${OLD_BIN:-}
 mkdir -p "$work"
 if [ -n "$(ls -A "$work")" ]; then
@@ -149,12 +148,14 @@ seq 1 "$units" | xargs -P 3 -I{} gcc -O0 -c "$ann/src/unit{}.c" -o "$ann/obj/uni
 step "$ann" gcc -O0 -c "$work/tests.c" -o tests.o
 step "$ann" sh -c 'gcc -o tests obj/*.o tests.o'
 # A report folder per run: the annotated build's tmp/ and the run's coverage.txt and zocinfo.txt.
+# The files of tmp/ are the same in every run and only read by the merge: hard links, not copies
+# (about 100 MB a run).
 r=0
 while [ "$r" -lt "$largest" ]; do
     folder=$work/runs/$(run_name "$r")
     mkdir "$folder"
     cp "$ann/ODCodeAnnotation.xml" "$folder/"
-    cp -R "$ann/tmp" "$folder/tmp"
+    cp -Rl "$ann/tmp" "$folder/tmp"
     step "$folder" "$ann/tests" $((r * testcases))
     r=$((r + 1))
 done
