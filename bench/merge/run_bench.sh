@@ -24,8 +24,9 @@
 # be empty) is removed at the end unless KEEP=1. UNITS (default 200), TESTCASES (default 10),
 # SIZES (default "2 8 32") and ROUNDS (default 3) change the run; LCOV_ROUNDS (default ROUNDS)
 # runs lcov -a in the first rounds only, and the ratios of later rounds take its median.
-# UNITS=20 SIZES="2 4" ROUNDS=1 is a quick check of the script. lcov (with libjson-xs-perl, which makes its capture several times
-# faster), clang, llvm, libxml2-utils and time come from Debian (apt-get) when missing.
+# UNITS=20 SIZES="2 4" ROUNDS=1 is a quick check of the script. lcov (with libjson-xs-perl, which
+# makes its capture several times faster), clang, llvm, libxml2-utils and time come from Debian
+# (apt-get) when missing.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
