@@ -8,7 +8,6 @@
 #ifndef GOALCOV_ANNOTOOL_PIPELINE_GLOBALFILEINDEX_H
 #define GOALCOV_ANNOTOOL_PIPELINE_GLOBALFILEINDEX_H
 
-#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -17,18 +16,7 @@
 
 #include <libxml/tree.h>
 
-// A hash of a byte string (polynomial, modulo 2^61 - 1, under two bases): the hash of a
-// concatenation follows from the hashes of its parts, so a summary can follow every splice into
-// its file without reading it again.
-struct ContentHash
-{
-    std::uint64_t value[2] = {0, 0};
-    std::uint64_t length = 0;
-
-    void add(const char* data, std::size_t size);
-    void add(const ContentHash& after);
-    bool operator==(const ContentHash& other) const;
-};
+#include "ContentHash.h"
 
 struct GlobalFileIndex {
     // Highest coverage item uid number (annotation) or subsystem number (databank).

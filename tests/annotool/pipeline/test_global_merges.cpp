@@ -861,33 +861,6 @@ TEST_F(GlobalMerges, ForeignRecordIsSetAside)
     }
 }
 
-// The hash of a text split anywhere and joined equals the hash of the whole text; a changed,
-// moved or added byte changes it.
-TEST(ContentHash, JoinedPartsHashAsTheWhole)
-{
-    std::string text;
-    for (int i = 0; i < 41; ++i) {
-        text += static_cast<char>(i * 37 % 256);
-    }
-    ContentHash whole;
-    whole.add(text.data(), text.size());
-    for (std::size_t split = 0; split <= text.size(); ++split) {
-        ContentHash head;
-        ContentHash tail;
-        head.add(text.data(), split);
-        tail.add(text.data() + split, text.size() - split);
-        head.add(tail);
-        EXPECT_TRUE(head == whole) << split;
-    }
-    for (const std::string& other :
-         {text.substr(1) + text[0], text + '\0', std::string(1, '\0') + text,
-          text.substr(0, 20) + "x" + text.substr(21)}) {
-        ContentHash changed;
-        changed.add(other.data(), other.size());
-        EXPECT_FALSE(changed == whole);
-    }
-}
-
 TEST(AnnotationDocuments, FreedOnceAndForgotten)
 {
     freeAnnotationDocuments();
