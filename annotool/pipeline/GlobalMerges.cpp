@@ -1,7 +1,7 @@
 // The last steps of a unit: the not-instrumented merge, the goalgen run and the merge of the
 // unit's analysis databank; and the release of the module's documents.
 #include "AnnotationContext.h"
-#include "GlobalFileIndex.h"
+#include "GlobalFileAppend.h"
 #include "NotInstrumentedMerge.h"
 #include "PipelineXml.h"
 

@@ -1,7 +1,7 @@
 // The unit's model analysis (one subsystem per source module and per top-level function, numbered
 // on from the global databank) and the merge of its code annotation into GlobalAnnoInfo.xml.
 #include "AnnotationContext.h"
-#include "GlobalFileIndex.h"
+#include "GlobalFileAppend.h"
 #include "PipelineXml.h"
 
 #include "ErrorPrint.h"

@@ -3,7 +3,8 @@
 #include "support_pipeline.h"
 
 #include "AnnotationContext.h"
-#include "GlobalFileIndex.h"
+#include "AppendJournal.h"
+#include "GlobalFileAppend.h"
 #include "ModeEntryPoints.h"
 #include "PipelineXml.h"
 
