@@ -1,7 +1,11 @@
 // The set-up of a -codecov run: ODCodeAnnotation.xml, the run defaults and the seventeen steps
 // that fix the unit's compile environment, target configuration, backup and work file paths.
 #include "AnnotationContext.h"
+#include "CodeCoverageSettings.h"
+#include "OptionsFile.h"
 #include "PipelineXml.h"
+#include "TempFolderLock.h"
+#include "UnitSelection.h"
 
 #include "CommandLine.h"
 #include "CompileCommandParser.h"

@@ -1,7 +1,9 @@
 // The last steps of a unit: the not-instrumented merge, the goalgen run and the merge of the
 // unit's analysis databank; and the release of the module's documents.
 #include "AnnotationContext.h"
+#include "CodeCoverageSettings.h"
 #include "GlobalFileAppend.h"
+#include "GlobalMerges.h"
 #include "NotInstrumentedMerge.h"
 #include "PipelineXml.h"
 

@@ -1,6 +1,7 @@
 // The code-coverage options file: the user's include folders, macros, extra options, compiler and
 // host environment, a ready target configuration and the tool folders of embedded environments.
 #include "AnnotationContext.h"
+#include "OptionsFile.h"
 #include "PipelineXml.h"
 
 #include "CompileSettings.h"

@@ -2,6 +2,7 @@
 // function, language and second file of the translation unit.
 #include "AnnotationContext.h"
 #include "PipelineXml.h"
+#include "UnitSelection.h"
 
 #include "CompileSettings.h"
 #include "ErrorPrint.h"

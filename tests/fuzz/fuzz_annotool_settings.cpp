@@ -2,8 +2,11 @@
 // the options file lookup and the choice of the unit's entry (the source is B/unit.c). The readers
 // print and return -1 on bad input; that is a result here.
 #include "AnnotationContext.h"
+#include "CodeCoverageSettings.h"
 #include "CompileSettings.h"
+#include "OptionsFile.h"
 #include "RunSettings.h"
+#include "UnitSelection.h"
 
 #include "support_pipeline.h"
 #include "fuzz_annotool_state.h"

@@ -7,6 +7,7 @@
 #include "GlobalFileAppend.h"
 #include "ModeEntryPoints.h"
 #include "PipelineXml.h"
+#include "TempFolderLock.h"
 
 #include "FileUtil.h"
 

@@ -3,6 +3,7 @@
 
 #include "AnnotationContext.h"
 #include "CompileSettings.h"
+#include "OptionsFile.h"
 #include "RunSettings.h"
 
 #include <gtest/gtest.h>

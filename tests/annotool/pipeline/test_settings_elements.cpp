@@ -3,6 +3,7 @@
 #include "support_pipeline.h"
 
 #include "AnnotationContext.h"
+#include "CodeCoverageSettings.h"
 #include "CommandLine.h"
 #include "CompileSettings.h"
 #include "ModeEntryPoints.h"

@@ -5,6 +5,8 @@
 #include "AnnotationContext.h"
 #include "CompileSettings.h"
 #include "FrontEndOptions.h"
+#include "FrontEndRuns.h"
+#include "GlobalMerges.h"
 #include "ModeEntryPoints.h"
 #include "RunSettings.h"
 

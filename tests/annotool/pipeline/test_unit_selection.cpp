@@ -5,6 +5,7 @@
 #include "AnnotationContext.h"
 #include "CompileSettings.h"
 #include "RunSettings.h"
+#include "UnitSelection.h"
 
 #include <gtest/gtest.h>
 
