@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include <libxml/tree.h>
+#include "FileUtil.h"
 
 struct AnnotationContext {
     std::string unitId;
@@ -30,9 +30,10 @@ struct AnnotationContext {
     std::string tlFunctionsPath;
     std::string firstGoalNumber = "1";
     std::string nextTestCaseUid = "0";
-    xmlDocPtr settingsDocument = nullptr;
-    xmlDocPtr optionsDocument = nullptr;
-    xmlDocPtr globalAnnoInfoDocument = nullptr;
+    // Freed by freeAnnotationDocuments at the end of the run.
+    XmlDocPtr settingsDocument;
+    XmlDocPtr optionsDocument;
+    XmlDocPtr globalAnnoInfoDocument;
     std::int32_t nextSubsystemNumber = 0;
     // Set once goalgen has been started on S: a failure from then on puts S.bak back over S.
     bool sourceReplaced = false;

@@ -134,7 +134,7 @@ bool applyGnuShellCommands(xmlNodePtr element, bool cygwin)
 
 int applySettingsElements()
 {
-    xmlNodePtr root = xmlDocGetRootElement(annotationContext().settingsDocument);
+    xmlNodePtr root = xmlDocGetRootElement(annotationContext().settingsDocument.get());
     std::string value;
     for (xmlNodePtr element = firstElement(root); element != nullptr; element = nextElement(element)) {
         if (isElementNamed(element, "Localization")) {
@@ -250,7 +250,7 @@ AnnotationContext& annotationContext()
 int readAnnotationSettingsFile()
 {
     AnnotationContext& context = annotationContext();
-    context.settingsDocument = parseXmlFile(context.settingsFilePath);
+    context.settingsDocument.reset(parseXmlFile(context.settingsFilePath));
     if (context.settingsDocument == nullptr) {
         return printError("Failed to read data from file " + context.settingsFilePath);
     }
@@ -304,7 +304,7 @@ int parseCodeCoverageArguments()
 int readAnnotationSettings()
 {
     AnnotationContext& context = annotationContext();
-    if (readOptionsFile(context.settingsDocument) < 0) {
+    if (readOptionsFile(context.settingsDocument.get()) < 0) {
         return -1;
     }
     const int selected = selectTranslationUnit();

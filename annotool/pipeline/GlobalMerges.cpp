@@ -265,11 +265,7 @@ int mergeAnalysisDatabank()
 void freeAnnotationDocuments()
 {
     AnnotationContext& context = annotationContext();
-    xmlDocPtr* documents[] = {&context.globalAnnoInfoDocument, &context.settingsDocument, &context.optionsDocument};
-    for (xmlDocPtr* document : documents) {
-        if (*document != nullptr) {
-            xmlFreeDoc(*document);
-            *document = nullptr;
-        }
-    }
+    context.globalAnnoInfoDocument.reset();
+    context.settingsDocument.reset();
+    context.optionsDocument.reset();
 }

@@ -305,7 +305,7 @@ int readOptionsFile(xmlDocPtr document)
     if (!canOpenForReading(context.optionsFilePath)) {
         return 1;
     }
-    context.optionsDocument = parseXmlFile(context.optionsFilePath);
+    context.optionsDocument.reset(parseXmlFile(context.optionsFilePath));
     if (context.optionsDocument == nullptr) {
         return printError("Failed to read data from file with options for code coverage " + context.optionsFilePath);
     }
@@ -314,7 +314,7 @@ int readOptionsFile(xmlDocPtr document)
 
 int readCompileOptions()
 {
-    xmlDocPtr document = annotationContext().optionsDocument;
+    xmlDocPtr document = annotationContext().optionsDocument.get();
     if (document == nullptr) {
         return 0;
     }

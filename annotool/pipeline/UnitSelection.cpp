@@ -88,7 +88,7 @@ int selectTranslationUnit()
 {
     AnnotationContext& context = annotationContext();
     const std::string source = getSourceFilePath();
-    xmlNodePtr root = xmlDocGetRootElement(context.settingsDocument);
+    xmlNodePtr root = xmlDocGetRootElement(context.settingsDocument.get());
     for (xmlNodePtr list = firstElement(root); list != nullptr; list = nextElement(list)) {
         if (!isElementNamed(list, "FileList")) {
             continue;

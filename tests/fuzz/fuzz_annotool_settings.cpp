@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     context.settingsFilePath = g_base + "/ODCodeAnnotation.xml";
     fuzzsupport::writeInputFile(context.settingsFilePath, data, size);
     if (readAnnotationSettingsFile() == 0 && applySettingsElements() == 0 &&
-        readOptionsFile(context.settingsDocument) > 0 && selectTranslationUnit() > 0) {
+        readOptionsFile(context.settingsDocument.get()) > 0 && selectTranslationUnit() > 0) {
         readCompileOptions();
     }
     // A chosen entry made its work folder below D; ids can nest, so D goes as a whole.

@@ -866,13 +866,13 @@ TEST_F(GlobalMerges, ForeignRecordIsSetAside)
 TEST(AnnotationDocuments, FreedOnceAndForgotten)
 {
     freeAnnotationDocuments();
-    annotationContext().settingsDocument = parseXmlText("<S/>");
-    annotationContext().optionsDocument = parseXmlText("<O/>");
-    annotationContext().globalAnnoInfoDocument = parseXmlText("<G/>");
+    annotationContext().settingsDocument.reset(parseXmlText("<S/>"));
+    annotationContext().optionsDocument.reset(parseXmlText("<O/>"));
+    annotationContext().globalAnnoInfoDocument.reset(parseXmlText("<G/>"));
     freeAnnotationDocuments();
-    EXPECT_EQ(nullptr, annotationContext().settingsDocument);
-    EXPECT_EQ(nullptr, annotationContext().optionsDocument);
-    EXPECT_EQ(nullptr, annotationContext().globalAnnoInfoDocument);
+    EXPECT_EQ(nullptr, annotationContext().settingsDocument.get());
+    EXPECT_EQ(nullptr, annotationContext().optionsDocument.get());
+    EXPECT_EQ(nullptr, annotationContext().globalAnnoInfoDocument.get());
     freeAnnotationDocuments();
 }
 
