@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 
+#include "ContentHash.h"
 #include "FileUtil.h"
 #include "ProbeScripts.h"
 
@@ -22,73 +23,12 @@ extern char** environ;
 
 namespace {
 
-const char* const recordHeader = "goalcov probe record 1\n";
-
-// Two independent 64-bit lanes over 8-byte words: not for adversaries, but an accidental change
-// of a file goes unnoticed with a chance of about 2^-64 or less.
-class Digest
-{
-public:
-    void add(const char* data, std::size_t size)
-    {
-        length_ += size;
-        while (pendingSize_ != 0 && size > 0) {
-            pending_[pendingSize_++] = *data++;
-            --size;
-            if (pendingSize_ == sizeof pending_) {
-                mix(load(pending_));
-                pendingSize_ = 0;
-            }
-        }
-        if (pendingSize_ != 0) {
-            return;
-        }
-        for (; size >= sizeof pending_; data += sizeof pending_, size -= sizeof pending_) {
-            mix(load(data));
-        }
-        std::memcpy(pending_, data, size);
-        pendingSize_ = size;
-    }
-
-    std::string hex()
-    {
-        std::uint64_t word = 0;
-        std::memcpy(&word, pending_, pendingSize_);
-        pendingSize_ = 0;
-        mix(word);
-        mix(length_);
-        char text[33];
-        std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(a_),
-                      static_cast<unsigned long long>(b_));
-        return text;
-    }
-
-private:
-    static std::uint64_t load(const char* data)
-    {
-        std::uint64_t word;
-        std::memcpy(&word, data, sizeof word);
-        return word;
-    }
-
-    void mix(std::uint64_t word)
-    {
-        a_ = (a_ ^ word) * 0x9E3779B97F4A7C15ULL;
-        a_ ^= a_ >> 32;
-        b_ = (b_ + word) * 0xC2B2AE3D27D4EB4FULL;
-        b_ = (b_ << 31) | (b_ >> 33);
-    }
-
-    std::uint64_t a_ = 0x243F6A8885A308D3ULL;
-    std::uint64_t b_ = 0x13198A2E03707344ULL;
-    std::uint64_t length_ = 0;
-    char pending_[8] = {};
-    std::size_t pendingSize_ = 0;
-};
+// Version 2: the digests are those of ContentHash.
+const char* const recordHeader = "goalcov probe record 2\n";
 
 std::string textDigest(const std::string& text)
 {
-    Digest digest;
+    ContentHash digest;
     digest.add(text.data(), text.size());
     return digest.hex();
 }
@@ -103,7 +43,7 @@ bool fileDigest(const std::string& path, std::string& hex)
     }
     struct stat info;
     bool complete = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    Digest digest;
+    ContentHash digest;
     if (complete && info.st_size > 0) {
         const std::size_t size = static_cast<std::size_t>(info.st_size);
         void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);

@@ -2,7 +2,7 @@
 // probing, the target configuration in the work folder and the backup of S.
 #include "FormalTesting.h"
 
-#include "AnnotationContext.h"
+#include "CodeCoverageSettings.h"
 #include "CompileCommandParser.h"
 #include "CompileSettings.h"
 #include "CompilerDefaults.h"
@@ -14,6 +14,7 @@
 #include "SourceBackup.h"
 #include "StartedProbes.h"
 #include "TargetConfigBuild.h"
+#include "TempFolderLock.h"
 
 #include <goalcov/formal_marker.h>
 

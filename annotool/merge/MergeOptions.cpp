@@ -3,12 +3,12 @@
 #include "MergeContext.h"
 #include "MergeSteps.h"
 
-#include "AnnotationContext.h"
 #include "ErrorPrint.h"
 #include "ModeEntryPoints.h"
 #include "PipelineXml.h"
 #include "ReportPaths.h"
 #include "RunSettings.h"
+#include "TempFolderLock.h"
 
 #include <cstdio>
 

@@ -1,6 +1,5 @@
-// The state that the operations of the -codecov module share during one run, and the module's
-// operations below the entry points of ModeEntryPoints.h (called by the settings reader and
-// reachable from tests).
+// The state that the operations of the -codecov module share during one run. The operations below
+// the entry points of ModeEntryPoints.h are declared in the headers of the files that define them.
 #ifndef GOALCOV_ANNOTOOL_PIPELINE_ANNOTATIONCONTEXT_H
 #define GOALCOV_ANNOTOOL_PIPELINE_ANNOTATIONCONTEXT_H
 
@@ -8,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include <libxml/tree.h>
+#include "FileUtil.h"
 
 struct AnnotationContext {
     std::string unitId;
@@ -31,9 +30,10 @@ struct AnnotationContext {
     std::string tlFunctionsPath;
     std::string firstGoalNumber = "1";
     std::string nextTestCaseUid = "0";
-    xmlDocPtr settingsDocument = nullptr;
-    xmlDocPtr optionsDocument = nullptr;
-    xmlDocPtr globalAnnoInfoDocument = nullptr;
+    // Freed by freeAnnotationDocuments at the end of the run.
+    XmlDocPtr settingsDocument;
+    XmlDocPtr optionsDocument;
+    XmlDocPtr globalAnnoInfoDocument;
     std::int32_t nextSubsystemNumber = 0;
     // Set once goalgen has been started on S: a failure from then on puts S.bak back over S.
     bool sourceReplaced = false;
@@ -47,46 +47,5 @@ struct AnnotationContext {
 
 // The process's one record.
 AnnotationContext& annotationContext();
-
-// Parses settingsFilePath into settingsDocument. 0, or -1 after "Failed to read data from file".
-int readAnnotationSettingsFile();
-
-// Sets the paths of the unit's work files (annotated code, the tools' XML files, AnnoInfo.xml,
-// AnaDBDesc.xml) inside workFolder.
-void setWorkFilePaths();
-
-// Applies the settings file's own elements (language, environment, info file, dump function,
-// scripts' folder); -1 after a rejected install_bin_path.
-int applySettingsElements();
-// A Cygwin or MinGW Environment element's install_bin_path (the PATH line), cppcompiler and
-// ccompiler. False, with the compiler commands left alone, when the PATH value is refused.
-bool applyGnuShellCommands(xmlNodePtr element, bool cygwin);
-// Sets the default C or C++ command of the compiler kind for the unit's language when empty.
-void setDefaultCompilerCommands();
-
-// Finds and parses the options file named by document's first OptionsFile element.
-// 1 when done (also without options file), -1 when it opens but does not parse (message printed).
-int readOptionsFile(xmlDocPtr document);
-// Applies optionsDocument to the compile and run settings: 0 without document, 1 when applied,
-// -1 after a message (bad PATH value, unknown compiler name); earlier elements keep their effect.
-int readCompileOptions();
-
-// Finds the file-list entry of the source file: 1 applied (W created), 0 not to be annotated,
-// -1 on failure (message printed, except for an entry without any path attribute).
-int selectTranslationUnit();
-
-// The text of a front-end tool's call script (#!/bin/sh, optional Cygwin PATH line, cd, call).
-std::string buildToolCallScript(const std::string& toolName, const std::string& argumentFile,
-                                const std::string& outputFile);
-// The text of call6_goaldef.sh for the current run.
-std::string buildGoalDefinitionScript();
-
-// Makes runs in one base folder (units annotated, merges, -zft runs) wait for each other: an
-// exclusive lock on D/annotool.lock, held until the process ends; then puts back a global file
-// whose in-place append a stopped run left half-written. 0, or -1 after a message.
-int lockTempFolder();
-
-// Puts S.bak back over S after a failure once goalgen has run on S; a no-op otherwise.
-void restoreSourceAfterFailure();
 
 #endif

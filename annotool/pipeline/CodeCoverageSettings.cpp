@@ -1,7 +1,11 @@
 // The set-up of a -codecov run: ODCodeAnnotation.xml, the run defaults and the seventeen steps
 // that fix the unit's compile environment, target configuration, backup and work file paths.
 #include "AnnotationContext.h"
+#include "CodeCoverageSettings.h"
+#include "OptionsFile.h"
 #include "PipelineXml.h"
+#include "TempFolderLock.h"
+#include "UnitSelection.h"
 
 #include "CommandLine.h"
 #include "CompileCommandParser.h"
@@ -130,7 +134,7 @@ bool applyGnuShellCommands(xmlNodePtr element, bool cygwin)
 
 int applySettingsElements()
 {
-    xmlNodePtr root = xmlDocGetRootElement(annotationContext().settingsDocument);
+    xmlNodePtr root = xmlDocGetRootElement(annotationContext().settingsDocument.get());
     std::string value;
     for (xmlNodePtr element = firstElement(root); element != nullptr; element = nextElement(element)) {
         if (isElementNamed(element, "Localization")) {
@@ -246,7 +250,7 @@ AnnotationContext& annotationContext()
 int readAnnotationSettingsFile()
 {
     AnnotationContext& context = annotationContext();
-    context.settingsDocument = parseXmlFile(context.settingsFilePath);
+    context.settingsDocument.reset(parseXmlFile(context.settingsFilePath));
     if (context.settingsDocument == nullptr) {
         return printError("Failed to read data from file " + context.settingsFilePath);
     }
@@ -300,7 +304,7 @@ int parseCodeCoverageArguments()
 int readAnnotationSettings()
 {
     AnnotationContext& context = annotationContext();
-    if (readOptionsFile(context.settingsDocument) < 0) {
+    if (readOptionsFile(context.settingsDocument.get()) < 0) {
         return -1;
     }
     const int selected = selectTranslationUnit();

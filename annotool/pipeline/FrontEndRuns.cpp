@@ -1,6 +1,7 @@
 // The three front-end tool runs: argument file, call script, run, and the pointer to the tool's
 // output file when the tool finds errors in the unit.
 #include "AnnotationContext.h"
+#include "FrontEndRuns.h"
 #include "PipelineXml.h"
 
 #include "CompileSettings.h"

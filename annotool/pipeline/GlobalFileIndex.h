@@ -8,27 +8,13 @@
 #ifndef GOALCOV_ANNOTOOL_PIPELINE_GLOBALFILEINDEX_H
 #define GOALCOV_ANNOTOOL_PIPELINE_GLOBALFILEINDEX_H
 
-#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
 
 #include <sys/types.h>
 
-#include <libxml/tree.h>
-
-// A hash of a byte string (polynomial, modulo 2^61 - 1, under two bases): the hash of a
-// concatenation follows from the hashes of its parts, so a summary can follow every splice into
-// its file without reading it again.
-struct ContentHash
-{
-    std::uint64_t value[2] = {0, 0};
-    std::uint64_t length = 0;
-
-    void add(const char* data, std::size_t size);
-    void add(const ContentHash& after);
-    bool operator==(const ContentHash& other) const;
-};
+#include "ContentHash.h"
 
 struct GlobalFileIndex {
     // Highest coverage item uid number (annotation) or subsystem number (databank).
@@ -62,47 +48,9 @@ bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index);
 void writeGlobalFileIndex(const std::string& globalPath, const GlobalFileIndex& index);
 void removeGlobalFileIndex(const std::string& globalPath);
 
-// Summaries of a parsed GlobalAnnoInfo.xml and GlobalAnaDBDesc.xml.
-GlobalFileIndex indexAnnotation(xmlDocPtr document);
-GlobalFileIndex indexDatabank(xmlDocPtr document);
-
-// Append a unit's document to the global file in place, with the very bytes the in-memory merge
-// writes, updating index. False (file and index untouched) when the unit does not fit the fast
-// road or the write fails: the caller then merges in memory.
-bool appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit);
-bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit);
-
-// Puts back the end of a global file whose in-place append was stopped in the middle (the
-// process was killed, the power lost), from the record the append leaves beside the file while it
-// writes. A record is applied only when the file is one its append can have left; otherwise it is
-// moved aside (to the record's name + ".rejected", ".rejected1", ...) with a message naming it,
-// and the file stays as it is. A no-op when there is no record; prints a message when the file
-// cannot be put back.
-void finishInterruptedAppend(const std::string& globalPath);
-
-// For tests: an in-place append that moves the bytes between the end tags inside the file exits
-// with code 86 at step stopAt, as if killed (0: before the space is reserved, then before each
-// move and before its progress is recorded, after the list items, after the rest), or fails the
-// move that starts at step failAt (-1: never); moves are at most chunk bytes when chunk is
-// positive; lists shorter than 1/maxMoves of the bytes between the end tags go through the undo
-// record instead (steps 0: before the space is reserved, then after it, after the list items,
-// after the bytes between the end tags, after the rest, after the file was synced).
-struct AppendFault
-{
-    int stopAt = -1;
-    int failAt = -1;
-    off_t chunk = 0;
-    off_t maxMoves = 1024;
-    int stopUndoAt = -1; // the steps of the moves that put an interrupted append back
-};
-void setAppendFaultForTesting(const AppendFault& fault);
-
-// Shared by the merges of the global files.
-// The TypeDefinition names below a Definitions element (none for null).
-void collectTypeNames(xmlNodePtr definitions, std::set<std::string>& names);
-// The report copy names ("rc_" + unit id) that the items of a kind element point to.
-void collectReportNames(xmlNodePtr kind, std::set<std::string>& names);
-// Unlinks and frees element together with the blanks that indent it.
-void removeElement(xmlNodePtr element);
+// True when the end tags of the open file of size bytes stand where index says: the item list's
+// end tag at listEnd, and from containerEnd on only the container's and the root's end tags with
+// blanks.
+bool endTagsInPlace(int descriptor, off_t size, const GlobalFileIndex& index);
 
 #endif

@@ -1,7 +1,9 @@
 // The last steps of a unit: the not-instrumented merge, the goalgen run and the merge of the
 // unit's analysis databank; and the release of the module's documents.
 #include "AnnotationContext.h"
-#include "GlobalFileIndex.h"
+#include "CodeCoverageSettings.h"
+#include "GlobalFileAppend.h"
+#include "GlobalMerges.h"
 #include "NotInstrumentedMerge.h"
 #include "PipelineXml.h"
 
@@ -263,11 +265,7 @@ int mergeAnalysisDatabank()
 void freeAnnotationDocuments()
 {
     AnnotationContext& context = annotationContext();
-    xmlDocPtr* documents[] = {&context.globalAnnoInfoDocument, &context.settingsDocument, &context.optionsDocument};
-    for (xmlDocPtr* document : documents) {
-        if (*document != nullptr) {
-            xmlFreeDoc(*document);
-            *document = nullptr;
-        }
-    }
+    context.globalAnnoInfoDocument.reset();
+    context.settingsDocument.reset();
+    context.optionsDocument.reset();
 }

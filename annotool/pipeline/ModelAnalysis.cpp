@@ -1,7 +1,7 @@
 // The unit's model analysis (one subsystem per source module and per top-level function, numbered
 // on from the global databank) and the merge of its code annotation into GlobalAnnoInfo.xml.
 #include "AnnotationContext.h"
-#include "GlobalFileIndex.h"
+#include "GlobalFileAppend.h"
 #include "PipelineXml.h"
 
 #include "ErrorPrint.h"
@@ -251,25 +251,26 @@ int mergeAnnotation(XmlDocPtr unit)
             writeGlobalFileIndex(globalPath, index);
             return 0;
         }
-        context.globalAnnoInfoDocument = parseLargeXmlFile(globalPath);
+        context.globalAnnoInfoDocument.reset(parseLargeXmlFile(globalPath));
         if (context.globalAnnoInfoDocument == nullptr) {
             return -1;
         }
     }
     if (context.globalAnnoInfoDocument == nullptr) {
-        context.globalAnnoInfoDocument = unit.release();
+        context.globalAnnoInfoDocument = std::move(unit);
     } else {
-        context.replacingUnit = removeEarlierAnnotation(context.globalAnnoInfoDocument, reportName);
-        mergeIntoGlobal(context.globalAnnoInfoDocument, unit.get());
+        context.replacingUnit =
+            removeEarlierAnnotation(context.globalAnnoInfoDocument.get(), reportName);
+        mergeIntoGlobal(context.globalAnnoInfoDocument.get(), unit.get());
         if (context.replacingUnit) {
-            context.annotatedUids = annotatedUids(context.globalAnnoInfoDocument);
+            context.annotatedUids = annotatedUids(context.globalAnnoInfoDocument.get());
         }
     }
     removeGlobalFileIndex(globalPath);
-    if (saveDataFile(xmlDocGetRootElement(context.globalAnnoInfoDocument), globalPath) < 0) {
+    if (saveDataFile(xmlDocGetRootElement(context.globalAnnoInfoDocument.get()), globalPath) < 0) {
         return -1;
     }
-    writeGlobalFileIndex(globalPath, indexAnnotation(context.globalAnnoInfoDocument));
+    writeGlobalFileIndex(globalPath, indexAnnotation(context.globalAnnoInfoDocument.get()));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // The code-coverage options file: the user's include folders, macros, extra options, compiler and
 // host environment, a ready target configuration and the tool folders of embedded environments.
 #include "AnnotationContext.h"
+#include "OptionsFile.h"
 #include "PipelineXml.h"
 
 #include "CompileSettings.h"
@@ -304,7 +305,7 @@ int readOptionsFile(xmlDocPtr document)
     if (!canOpenForReading(context.optionsFilePath)) {
         return 1;
     }
-    context.optionsDocument = parseXmlFile(context.optionsFilePath);
+    context.optionsDocument.reset(parseXmlFile(context.optionsFilePath));
     if (context.optionsDocument == nullptr) {
         return printError("Failed to read data from file with options for code coverage " + context.optionsFilePath);
     }
@@ -313,7 +314,7 @@ int readOptionsFile(xmlDocPtr document)
 
 int readCompileOptions()
 {
-    xmlDocPtr document = annotationContext().optionsDocument;
+    xmlDocPtr document = annotationContext().optionsDocument.get();
     if (document == nullptr) {
         return 0;
     }

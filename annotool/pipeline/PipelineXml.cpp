@@ -162,4 +162,39 @@ void reportWriteFailure(const std::string& path)
     printErrorWithPath("Failed to write file ", path);
 }
 
+void collectTypeNames(xmlNodePtr definitions, std::set<std::string>& names)
+{
+    for (xmlNodePtr type = firstElement(definitions); type != nullptr; type = nextElement(type)) {
+        if (isElementNamed(type, "TypeDefinition")) {
+            names.insert(attributeOrEmpty(type, "name"));
+        }
+    }
+}
+
+void collectReportNames(xmlNodePtr kind, std::set<std::string>& names)
+{
+    for (xmlNodePtr info = firstElement(kind); info != nullptr; info = nextElement(info)) {
+        if (!isElementNamed(info, "Info")) {
+            continue;
+        }
+        for (xmlNodePtr position = firstElement(info); position != nullptr; position = nextElement(position)) {
+            std::string name;
+            if (isElementNamed(position, "Position") && readAttribute(position, "srcFile", name)) {
+                names.insert(name);
+            }
+        }
+    }
+}
+
+void removeElement(xmlNodePtr element)
+{
+    xmlNodePtr before = element->prev;
+    if (before != nullptr && xmlIsBlankNode(before)) {
+        xmlUnlinkNode(before);
+        xmlFreeNode(before);
+    }
+    xmlUnlinkNode(element);
+    xmlFreeNode(element);
+}
+
 }  // namespace pipeline

@@ -1,9 +1,11 @@
 // Small libxml2 helpers of the -codecov module: element walking by local name, attribute text,
-// parsing files, the strtol-style number reading of ids, and the "Failed to write" messages.
+// parsing files, the strtol-style number reading of ids, the "Failed to write" messages, and the
+// element helpers the merges of the global files share.
 #ifndef GOALCOV_ANNOTOOL_PIPELINE_PIPELINEXML_H
 #define GOALCOV_ANNOTOOL_PIPELINE_PIPELINEXML_H
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include <libxml/tree.h>
@@ -54,6 +56,13 @@ void setAttribute(xmlNodePtr element, const char* name, const std::string& value
 int saveDataFile(xmlNodePtr element, const std::string& path);
 // Prints "Failed to write file <path>" on standard error.
 void reportWriteFailure(const std::string& path);
+
+// The TypeDefinition names below a Definitions element (none for null).
+void collectTypeNames(xmlNodePtr definitions, std::set<std::string>& names);
+// The report copy names ("rc_" + unit id) that the items of a kind element point to.
+void collectReportNames(xmlNodePtr kind, std::set<std::string>& names);
+// Unlinks and frees element together with the blanks that indent it.
+void removeElement(xmlNodePtr element);
 
 }  // namespace pipeline
 

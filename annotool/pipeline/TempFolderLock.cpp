@@ -1,6 +1,7 @@
 // The lock that makes runs at the same time in one base folder wait for each other.
 #include "AnnotationContext.h"
-#include "GlobalFileIndex.h"
+#include "AppendJournal.h"
+#include "TempFolderLock.h"
 
 #include "ErrorPrint.h"
 #include "FileUtil.h"

@@ -101,12 +101,12 @@ int readPreviousUnitsInfo()
         counter = std::max(counter, index.maxNumber);
     } else {
         if (context.globalAnnoInfoDocument == nullptr) {
-            context.globalAnnoInfoDocument = parseLargeXmlFile(globalPath);
+            context.globalAnnoInfoDocument.reset(parseLargeXmlFile(globalPath));
             if (context.globalAnnoInfoDocument == nullptr) {
                 return -1;
             }
         }
-        counter = highestUid(context.globalAnnoInfoDocument, counter);
+        counter = highestUid(context.globalAnnoInfoDocument.get(), counter);
     }
     if (counter == INT32_MAX) {
         return printError("No coverage item uid left after TC2147483647");
@@ -162,7 +162,7 @@ int writeMetaInfos()
         groups[i] = appendElement(root, ns, "MetaInfos");
         setAttribute(groups[i], "title", titles[i]);
     }
-    xmlNodePtr settingsRoot = xmlDocGetRootElement(annotationContext().settingsDocument);
+    xmlNodePtr settingsRoot = xmlDocGetRootElement(annotationContext().settingsDocument.get());
     for (xmlNodePtr metaInfos = firstElement(settingsRoot); metaInfos != nullptr; metaInfos = nextElement(metaInfos)) {
         if (!isElementNamed(metaInfos, "MetaInfos")) {
             continue;

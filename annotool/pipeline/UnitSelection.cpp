@@ -2,6 +2,7 @@
 // function, language and second file of the translation unit.
 #include "AnnotationContext.h"
 #include "PipelineXml.h"
+#include "UnitSelection.h"
 
 #include "CompileSettings.h"
 #include "ErrorPrint.h"
@@ -87,7 +88,7 @@ int selectTranslationUnit()
 {
     AnnotationContext& context = annotationContext();
     const std::string source = getSourceFilePath();
-    xmlNodePtr root = xmlDocGetRootElement(context.settingsDocument);
+    xmlNodePtr root = xmlDocGetRootElement(context.settingsDocument.get());
     for (xmlNodePtr list = firstElement(root); list != nullptr; list = nextElement(list)) {
         if (!isElementNamed(list, "FileList")) {
             continue;

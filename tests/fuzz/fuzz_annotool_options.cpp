@@ -1,7 +1,7 @@
 // annotool's options file on arbitrary bytes, found through a fixed settings file: parsing and
 // what its elements do to the compile and run settings. -1 after a printed message is a result.
-#include "AnnotationContext.h"
 #include "CompileSettings.h"
+#include "OptionsFile.h"
 #include "RunSettings.h"
 
 #include "support_pipeline.h"

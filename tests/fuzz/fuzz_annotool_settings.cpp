@@ -2,8 +2,11 @@
 // the options file lookup and the choice of the unit's entry (the source is B/unit.c). The readers
 // print and return -1 on bad input; that is a result here.
 #include "AnnotationContext.h"
+#include "CodeCoverageSettings.h"
 #include "CompileSettings.h"
+#include "OptionsFile.h"
 #include "RunSettings.h"
+#include "UnitSelection.h"
 
 #include "support_pipeline.h"
 #include "fuzz_annotool_state.h"
@@ -40,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     context.settingsFilePath = g_base + "/ODCodeAnnotation.xml";
     fuzzsupport::writeInputFile(context.settingsFilePath, data, size);
     if (readAnnotationSettingsFile() == 0 && applySettingsElements() == 0 &&
-        readOptionsFile(context.settingsDocument) > 0 && selectTranslationUnit() > 0) {
+        readOptionsFile(context.settingsDocument.get()) > 0 && selectTranslationUnit() > 0) {
         readCompileOptions();
     }
     // A chosen entry made its work folder below D; ids can nest, so D goes as a whole.

@@ -13,8 +13,6 @@ namespace fuzzsupport {
 inline void resetAnnotoolStores()
 {
     AnnotationContext& context = annotationContext();
-    xmlFreeDoc(context.optionsDocument);
-    xmlFreeDoc(context.settingsDocument);
     context = AnnotationContext();
     compileSettings() = CompileSettings();
     setCompilerKind(COMPILER_UNKNOWN);

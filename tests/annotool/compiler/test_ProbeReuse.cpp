@@ -20,6 +20,7 @@
 
 #include "CompileSettings.h"
 #include "CompilerInfo.h"
+#include "ContentHash.h"
 #include "GnuProbing.h"
 #include "ProbeReuse.h"
 #include "RunSettings.h"
@@ -318,6 +319,19 @@ const ChangeCase changeCases[] = {
     {"RecordForeign",
      [](ProbeReuseTest& t) { writeFile(t.temp() + "/get_gnu_predef.record", "end \n"); },
      {0, 1, 0}},
+    // A record of the earlier version, whose digests another function made, is not taken even
+    // when it is whole.
+    {"RecordOfEarlierVersion",
+     [](ProbeReuseTest& t) {
+         const std::string path = t.temp() + "/targetconf.record";
+         std::string record = replaceAll(readFile(path), "goalcov probe record 2\n",
+                                         "goalcov probe record 1\n");
+         record.erase(record.rfind("end "));
+         ContentHash digest;
+         digest.add(record.data(), record.size());
+         writeFile(path, record + "end " + digest.hex() + "\n");
+     },
+     {0, 0, 1}},
 };
 
 void PrintTo(const ChangeCase& c, std::ostream* out)

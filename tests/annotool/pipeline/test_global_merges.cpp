@@ -3,9 +3,11 @@
 #include "support_pipeline.h"
 
 #include "AnnotationContext.h"
-#include "GlobalFileIndex.h"
+#include "AppendJournal.h"
+#include "GlobalFileAppend.h"
 #include "ModeEntryPoints.h"
 #include "PipelineXml.h"
+#include "TempFolderLock.h"
 
 #include "FileUtil.h"
 
@@ -861,43 +863,16 @@ TEST_F(GlobalMerges, ForeignRecordIsSetAside)
     }
 }
 
-// The hash of a text split anywhere and joined equals the hash of the whole text; a changed,
-// moved or added byte changes it.
-TEST(ContentHash, JoinedPartsHashAsTheWhole)
-{
-    std::string text;
-    for (int i = 0; i < 41; ++i) {
-        text += static_cast<char>(i * 37 % 256);
-    }
-    ContentHash whole;
-    whole.add(text.data(), text.size());
-    for (std::size_t split = 0; split <= text.size(); ++split) {
-        ContentHash head;
-        ContentHash tail;
-        head.add(text.data(), split);
-        tail.add(text.data() + split, text.size() - split);
-        head.add(tail);
-        EXPECT_TRUE(head == whole) << split;
-    }
-    for (const std::string& other :
-         {text.substr(1) + text[0], text + '\0', std::string(1, '\0') + text,
-          text.substr(0, 20) + "x" + text.substr(21)}) {
-        ContentHash changed;
-        changed.add(other.data(), other.size());
-        EXPECT_FALSE(changed == whole);
-    }
-}
-
 TEST(AnnotationDocuments, FreedOnceAndForgotten)
 {
     freeAnnotationDocuments();
-    annotationContext().settingsDocument = parseXmlText("<S/>");
-    annotationContext().optionsDocument = parseXmlText("<O/>");
-    annotationContext().globalAnnoInfoDocument = parseXmlText("<G/>");
+    annotationContext().settingsDocument.reset(parseXmlText("<S/>"));
+    annotationContext().optionsDocument.reset(parseXmlText("<O/>"));
+    annotationContext().globalAnnoInfoDocument.reset(parseXmlText("<G/>"));
     freeAnnotationDocuments();
-    EXPECT_EQ(nullptr, annotationContext().settingsDocument);
-    EXPECT_EQ(nullptr, annotationContext().optionsDocument);
-    EXPECT_EQ(nullptr, annotationContext().globalAnnoInfoDocument);
+    EXPECT_EQ(nullptr, annotationContext().settingsDocument.get());
+    EXPECT_EQ(nullptr, annotationContext().optionsDocument.get());
+    EXPECT_EQ(nullptr, annotationContext().globalAnnoInfoDocument.get());
     freeAnnotationDocuments();
 }
 

@@ -3,6 +3,7 @@
 
 #include "AnnotationContext.h"
 #include "CompileSettings.h"
+#include "OptionsFile.h"
 #include "RunSettings.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,6 @@ const bool g_run = addInProcessRun("/opt/goalcov/bin/annotool", "unit.c", &g_bas
 void resetStores()
 {
     AnnotationContext& context = annotationContext();
-    xmlFreeDoc(context.optionsDocument);
-    xmlFreeDoc(context.settingsDocument);
     context = AnnotationContext();
     compileSettings() = CompileSettings();
     setCompilerKind(COMPILER_UNKNOWN);
@@ -36,7 +35,7 @@ int applyOptions(const std::string& options)
 {
     resetStores();
     annotationContext().optionsFilePath = g_base + "/options.xml";
-    annotationContext().optionsDocument = parseXmlText(options);
+    annotationContext().optionsDocument.reset(parseXmlText(options));
     return readCompileOptions();
 }
 
@@ -169,8 +168,8 @@ TEST_P(OptionsEnvironments, KindEnvironmentAndCommands)
     setCompilerKind(c.kindBefore);
     setCompileEnvironment(c.environmentBefore);
     annotationContext().optionsFilePath = g_base + "/options.xml";
-    annotationContext().optionsDocument =
-        parseXmlText(std::string("<O><Environment>") + c.environmentChildren + "</Environment></O>");
+    annotationContext().optionsDocument.reset(
+        parseXmlText(std::string("<O><Environment>") + c.environmentChildren + "</Environment></O>"));
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(c.result, readCompileOptions());
     const std::string err = ::testing::internal::GetCapturedStderr();

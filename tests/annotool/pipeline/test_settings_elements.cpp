@@ -3,6 +3,7 @@
 #include "support_pipeline.h"
 
 #include "AnnotationContext.h"
+#include "CodeCoverageSettings.h"
 #include "CommandLine.h"
 #include "CompileSettings.h"
 #include "ModeEntryPoints.h"
@@ -68,9 +69,9 @@ TEST(RunDefaults, SourceFileAndDefaults)
             EXPECT_EQ(base + "/tmp/GDInfo.txt", annotationContext().gdInfoPath);
             EXPECT_EQ(base + "/tmp/tl_functions.txt", annotationContext().tlFunctionsPath);
             EXPECT_EQ(base + "/tmp/ModelAnalysis.xml", annotationContext().modelAnalysisPath);
-            EXPECT_NE(nullptr, annotationContext().settingsDocument);
+            EXPECT_NE(nullptr, annotationContext().settingsDocument.get());
             exitCleanup();
-            EXPECT_EQ(nullptr, annotationContext().settingsDocument);
+            EXPECT_EQ(nullptr, annotationContext().settingsDocument.get());
         }
     }
     unsetenv("TEMP");
@@ -82,7 +83,7 @@ int applySettings(const std::string& children)
 {
     freeAnnotationDocuments();
     annotationContext().settingsFilePath = "/b/ODCodeAnnotation.xml";
-    annotationContext().settingsDocument = parseXmlText("<S>" + children + "</S>");
+    annotationContext().settingsDocument.reset(parseXmlText("<S>" + children + "</S>"));
     compileSettings() = CompileSettings();
     setCompilerKind(COMPILER_UNKNOWN);
     setCompileEnvironment(ENVIRONMENT_UNKNOWN);

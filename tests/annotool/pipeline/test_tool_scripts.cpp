@@ -3,8 +3,11 @@
 #include "support_pipeline.h"
 
 #include "AnnotationContext.h"
+#include "CodeCoverageSettings.h"
 #include "CompileSettings.h"
 #include "FrontEndOptions.h"
+#include "FrontEndRuns.h"
+#include "GlobalMerges.h"
 #include "ModeEntryPoints.h"
 #include "RunSettings.h"
 

@@ -106,12 +106,12 @@ TEST_F(UnitFiles, CodeGenerationAndMapping)
 TEST_F(UnitFiles, MetaInfos)
 {
     const std::string file = getMetaInfosPath();
-    annotationContext().settingsDocument = parseXmlText(
+    annotationContext().settingsDocument.reset(parseXmlText(
         "<S><MetaInfos>"
         "<PlatformInfo userName='ann' machineName='box' zelvaneVersion='9' odVersion='' />"
         "<ConfiguratioInfo qualifiedZelvaneName='cfg'/><ConfigurationInfo qualifiedZelvaneName='ignored'/>"
         "<TestContext qualifiedZelvaneName='ctx'/><PlatformInfo userName='bob'/>"
-        "<ProjectInfo name='proj'/></MetaInfos></S>");
+        "<ProjectInfo name='proj'/></MetaInfos></S>"));
     ASSERT_EQ(0, writeMetaInfos());
     EXPECT_EQ(std::vector<std::string>({"General Information", "Project Information", "Test Information"}),
               xpathValues(file, "/rep:AnalysisReport/rep:MetaInfos/@title"));
@@ -129,7 +129,7 @@ TEST_F(UnitFiles, MetaInfos)
     EXPECT_EQ(std::vector<std::string>({"ctx"}), xpathValues(file, "/rep:AnalysisReport/rep:MetaInfos[3]/rep:MetaInfo/@value"));
 
     freeAnnotationDocuments();
-    annotationContext().settingsDocument = parseXmlText("<S/>");
+    annotationContext().settingsDocument.reset(parseXmlText("<S/>"));
     ASSERT_EQ(0, writeMetaInfos());
     EXPECT_EQ(3, xpathCount(file, "/rep:AnalysisReport/rep:MetaInfos[not(*)]"));
 }

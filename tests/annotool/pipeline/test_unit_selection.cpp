@@ -5,6 +5,7 @@
 #include "AnnotationContext.h"
 #include "CompileSettings.h"
 #include "RunSettings.h"
+#include "UnitSelection.h"
 
 #include <gtest/gtest.h>
 
@@ -119,11 +120,8 @@ TEST_P(UnitSelection, Entry)
     setSourceFileName(source.substr(source.rfind('/') + 1));
     setSourceLanguage(LANGUAGE_NONE);
     AnnotationContext& context = annotationContext();
-    if (context.settingsDocument != nullptr) {
-        xmlFreeDoc(context.settingsDocument);
-    }
     context = AnnotationContext();
-    context.settingsDocument = parseXmlText("<ODCodeAnnotation>" + replaceAll(c.fileList, "{B}", g_base) + "</ODCodeAnnotation>");
+    context.settingsDocument.reset(parseXmlText("<ODCodeAnnotation>" + replaceAll(c.fileList, "{B}", g_base) + "</ODCodeAnnotation>"));
 
     EXPECT_EQ(c.result, selectTranslationUnit());
     EXPECT_EQ(c.unitId, context.unitId);

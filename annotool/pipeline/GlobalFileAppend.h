@@ -1,0 +1,22 @@
+// The global files' summaries taken from their parsed documents, and the append of a unit's
+// document to a global file in place, with the very bytes the in-memory merge writes.
+#ifndef GOALCOV_ANNOTOOL_PIPELINE_GLOBALFILEAPPEND_H
+#define GOALCOV_ANNOTOOL_PIPELINE_GLOBALFILEAPPEND_H
+
+#include <string>
+
+#include <libxml/tree.h>
+
+#include "GlobalFileIndex.h"
+
+// Summaries of a parsed GlobalAnnoInfo.xml and GlobalAnaDBDesc.xml.
+GlobalFileIndex indexAnnotation(xmlDocPtr document);
+GlobalFileIndex indexDatabank(xmlDocPtr document);
+
+// Append a unit's document to the global file in place, with the very bytes the in-memory merge
+// writes, updating index. False (file and index untouched) when the unit does not fit the fast
+// road or the write fails: the caller then merges in memory.
+bool appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit);
+bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit);
+
+#endif
