@@ -1,7 +1,11 @@
 // The merge over all report folders, and the frame of one folder's merge: the layout check, the
 // parsing, the first folder's adoption and a later folder's steps.
+#include "FolderMerge.h"
+
+#include "AnnoInfoMerge.h"
+#include "DatabankMerge.h"
+#include "LineFilesMerge.h"
 #include "MergeContext.h"
-#include "MergeSteps.h"
 
 #include "ErrorPrint.h"
 #include "ModeEntryPoints.h"
@@ -49,11 +53,12 @@ int mergeReportFolder(const std::string& folder)
         return -1;
     }
     const std::string folderTemp = folder + "/tmp";
-    const std::string databankPath = normalizePath(folderTemp + "/GlobalAnaDBDesc.xml");
-    const std::string annoInfoPath = normalizePath(folderTemp + "/GlobalAnnoInfo.xml");
-    const std::string metaInfosPath = normalizePath(folderTemp + "/MetaInfos.xml");
-    const std::string notInstrumentedPath =
-        normalizePath(folderTemp + "/GlobalNotInstrumentedInfo.xml");
+    // The folder's temp folder has the layout of this run's own.
+    const ReportPaths layout = fixedReportPaths(normalizePath(folderTemp));
+    const std::string& databankPath = layout.globalAnaDBDescPath;
+    const std::string& annoInfoPath = layout.globalAnnoInfoPath;
+    const std::string& metaInfosPath = layout.metaInfosPath;
+    const std::string& notInstrumentedPath = layout.globalNotInstrumentedInfoPath;
     const std::string coveragePath = folder + "/coverage.txt";
     const std::string infoPath = folder + "/zocinfo.txt";
     for (const std::string* path : {&databankPath, &annoInfoPath, &metaInfosPath,

@@ -1,7 +1,8 @@
 // The end of a merge: the merged files in D, the report scripts run at once, and the merged data
 // kept in D/covreports/DataFiles for later merges.
+#include "MergedOutput.h"
+
 #include "MergeContext.h"
-#include "MergeSteps.h"
 
 #include "CommandLine.h"
 #include "ErrorPrint.h"
