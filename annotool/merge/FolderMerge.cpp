@@ -6,6 +6,7 @@
 #include "DatabankMerge.h"
 #include "LineFilesMerge.h"
 #include "MergeContext.h"
+#include "StreamMerge.h"
 
 #include "ErrorPrint.h"
 #include "ModeEntryPoints.h"
@@ -125,6 +126,26 @@ int copyMergedInputs()
     return 0;
 }
 
+namespace {
+
+// Every folder in order on the tree road: 0 to 3 as mergeCoverageReports, or below 0.
+int mergeFolderTrees()
+{
+    int result = 0;
+    for (const std::string& folder : mergeContext().reportFolders) {
+        const int merged = mergeReportFolder(folder);
+        if (merged < 0) {
+            return merged;
+        }
+        if (merged == 1 || merged == 2) {
+            result |= merged;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
 int mergeCoverageReports()
 {
     MergeContext& context = mergeContext();
@@ -136,24 +157,35 @@ int mergeCoverageReports()
                 ": it is the base folder of this merge, whose files the merge replaces.");
         }
     }
-    int result = 0;
-    for (const std::string& folder : context.reportFolders) {
-        const int merged = mergeReportFolder(folder);
-        if (merged < 0) {
-            return merged;
-        }
-        if (merged == 1 || merged == 2) {
-            result |= merged;
+    std::vector<std::string> messages;
+    int result = mergeFolderStreams(messages);
+    if (result == kTakeTreeRoad) {
+        // The tree road starts from the beginning; nothing of the stream road was printed.
+        std::string optionsPath = context.mergeOptionsPath;
+        ReportFolderSet folders = std::move(context.reportFolders);
+        resetMergeContext();
+        context.mergeOptionsPath = std::move(optionsPath);
+        context.reportFolders = std::move(folders);
+        result = mergeFolderTrees();
+    } else {
+        for (const std::string& message : messages) {
+            printError(message);
         }
     }
-    if (!context.mergedDatabank) {
+    if (result < 0) {
+        return result;
+    }
+    if (!context.mergedDatabank && !context.streams) {
         // Saving would replace the files of D with empty ones.
         return printError("No report folder could be merged.");
     }
     if (copyMergedInputs() < 0) {
         return -1;
     }
-    if (!context.mismatchedSources.empty()) {
+    if (!context.mismatchedSources.empty() && context.streams) {
+        appendStreamedNotMatchingSources(context.mismatchedSources);
+        printMismatchWarning(context.mismatchedSources);
+    } else if (!context.mismatchedSources.empty()) {
         xmlNodePtr list = xmlNewNode(nullptr, BAD_CAST "NotMatchingSources");
         for (const std::string& name : context.mismatchedSources) {
             xmlNodePtr file = xmlNewChild(list, nullptr, BAD_CAST "NotMatchingSourceFile", nullptr);
