@@ -34,6 +34,8 @@ public:
 
     // Writes the document's text.
     XmlStreamWriter& writer() { return writer_; }
+    // Makes room for about that much text at once, rather than step by step.
+    void reserve(std::size_t bytes) { text_.reserve(bytes); }
     // Called right before writer().endElement() for the element of that name at depth (the
     // root at 0), which already holds children or not: the place where elements appended to it
     // go. Its number.

@@ -15,6 +15,9 @@
 #include <goalcov/xml_namespaces.h>
 
 #include <memory>
+#include <utility>
+
+#include <sys/stat.h>
 
 using namespace pipeline;
 using namespace streamreading;
@@ -298,6 +301,17 @@ bool adoptFirstFolderStreams(const FolderFiles& files, std::vector<std::string>&
     FirstDatabankReader databank(*streams, context);
     FirstAnnoInfoReader annoInfo(*streams);
     FirstNotInstrumentedReader notInstrumented(*streams);
+    // The saved text is about as long as what was read.
+    for (const auto& document :
+         {std::make_pair(&streams->databank, &files.layout.globalAnaDBDescPath),
+          std::make_pair(&streams->annoInfo, &files.layout.globalAnnoInfoPath),
+          std::make_pair(&streams->notInstrumented, &files.layout.globalNotInstrumentedInfoPath)}) {
+        struct stat status;
+        if (stat(document.second->c_str(), &status) == 0 && status.st_size > 0) {
+            const auto size = static_cast<std::size_t>(status.st_size);
+            document.first->reserve(size + size / 8);
+        }
+    }
     if (!readSaxDocument(files.layout.globalAnaDBDescPath, databank) || !databank.complete() ||
         !readSaxDocument(files.layout.globalAnnoInfoPath, annoInfo) || !annoInfo.complete() ||
         !readSaxDocument(files.layout.globalNotInstrumentedInfoPath, notInstrumented)) {
