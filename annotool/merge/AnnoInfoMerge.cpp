@@ -1,8 +1,8 @@
 // The annotation info, the report copies of the sources and the not-annotated entities of the
 // merge, kept in step with the merged databank.
+#include "AnnoInfoMerge.h"
+
 #include "ErrorPrint.h"
-#include "MergeContext.h"
-#include "MergeSteps.h"
 
 #include "NotInstrumentedMerge.h"
 #include "PipelineXml.h"
@@ -14,32 +14,48 @@ using namespace pipeline;
 
 namespace {
 
-// Records the report copies that info's Positions name for copying from the folder into D, and
-// the first one as the copy of the source.
-void recordReportCopies(xmlNodePtr info, const std::string& base, const std::string& folderTemp)
+// The srcFile values of the Position children of info, in document order.
+std::vector<std::string> positionNames(xmlNodePtr info)
+{
+    std::vector<std::string> names;
+    for (xmlNodePtr position = firstElement(info); position != nullptr;
+         position = nextElement(position)) {
+        if (isElementNamed(position, "Position")) {
+            names.push_back(attributeOrEmpty(position, "srcFile"));
+        }
+    }
+    return names;
+}
+
+void recordInfoCopies(xmlNodePtr info, const std::string& base, const std::string& folderTemp)
+{
+    std::vector<std::string> messages;
+    ::recordReportCopies(positionNames(info), base, folderTemp, messages);
+    for (const std::string& message : messages) {
+        printError(message);
+    }
+}
+
+} // namespace
+
+void recordReportCopies(const std::vector<std::string>& positions, const std::string& base,
+                        const std::string& folderTemp, std::vector<std::string>& messages)
 {
     MergeContext& context = mergeContext();
     bool first = true;
-    for (xmlNodePtr position = firstElement(info); position != nullptr;
-         position = nextElement(position)) {
-        if (!isElementNamed(position, "Position")) {
-            continue;
-        }
-        const std::string name = attributeOrEmpty(position, "srcFile");
+    for (const std::string& name : positions) {
         if (first) {
             context.copiedReports[base] = name;
             first = false;
         }
         // The name comes from the folder's data: it must not reach outside either folder.
         if (name.empty() || name[0] == '/' || climbsOutOfFolder(name)) {
-            printError("Report copy name leaves the temporary folder, not copied: " + name);
+            messages.push_back("Report copy name leaves the temporary folder, not copied: " + name);
             continue;
         }
         context.reportCopies.emplace_back(folderTemp + "/" + name, getTempDirectory() + "/" + name);
     }
 }
-
-} // namespace
 
 void adoptFirstReportFiles(const std::string& folderTemp)
 {
@@ -48,7 +64,7 @@ void adoptFirstReportFiles(const std::string& folderTemp)
          queryElements(context.mergedAnnoInfo.get(), "ca", BaseNamespaceUri, "//ca:Info")) {
         const std::string base = baseName(attributeOrEmpty(info, "srcFile"));
         if (context.copiedReports.count(base) == 0) {
-            recordReportCopies(info, base, folderTemp);
+            recordInfoCopies(info, base, folderTemp);
         }
     }
 }
@@ -95,7 +111,7 @@ void mergeLaterAnnoInfo(FolderMergeState& state, xmlDocPtr annoInfo, const std::
                         }
                     }
                 } else {
-                    recordReportCopies(info, base, folderTemp);
+                    recordInfoCopies(info, base, folderTemp);
                 }
                 xmlAddChild(mergedItems, xmlDocCopyNode(item, merged, 1));
             }

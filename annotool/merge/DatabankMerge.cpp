@@ -1,55 +1,19 @@
 // The analysis databank of the merge: the first folder's databank becomes the merged one; a later
 // folder's subsystems and coverage items are matched against it, renumbered where their numbers
 // are taken, and appended.
-#include "MergeContext.h"
-#include "MergeSteps.h"
+#include "DatabankMerge.h"
+
+#include "MergeNumbers.h"
 
 #include "PipelineXml.h"
 
 #include <goalcov/xml_namespaces.h>
 
-#include <climits>
 #include <cstring>
 
 using namespace pipeline;
 
 namespace {
-
-const char* const kGoalVariablePrefix = "QEV_G";
-
-// Gives a new subsystem, item or goal its number: one the merge may already use (not above the
-// counter) is taken, and number becomes the counter's value; a higher one stays. Either way the
-// counter moves past the number given, so no later renumbered element can take it. 1 when the
-// number was taken (renumbered, possibly to the same value), 0 when it stays, -1 when it is taken
-// and no number is left.
-int assignNumber(std::int32_t& number, std::int64_t& counter)
-{
-    if (number > counter) {
-        counter = std::int64_t{number} + 1;
-        return 0;
-    }
-    if (counter > INT32_MAX) {
-        return -1;
-    }
-    number = static_cast<std::int32_t>(counter);
-    counter = std::int64_t{number} + 1;
-    return 1;
-}
-
-void raiseTo(std::int64_t& counter, std::int32_t number)
-{
-    if (number > counter) {
-        counter = number;
-    }
-}
-
-// The text after the first "QEV_G" of a goal variable name ("" when it has none).
-std::string goalVariableNumber(const std::string& name)
-{
-    const std::string::size_type at = name.find(kGoalVariablePrefix);
-    return at == std::string::npos ? std::string()
-                                   : name.substr(at + std::strlen(kGoalVariablePrefix));
-}
 
 std::string localName(xmlNodePtr element)
 {
@@ -113,15 +77,6 @@ bool mergeSubsystem(FolderMergeState& state, xmlNodePtr subsystem)
     return true;
 }
 
-// New pls label: the tag, the item's uid number and what followed the old uid number.
-std::string relabel(const std::string& label, const std::string& uidNumber)
-{
-    std::string rest = label;
-    const std::string tag = splitFirstToken(rest, ":");
-    splitFirstToken(rest, ":");
-    return tag + ":" + uidNumber + ":" + rest;
-}
-
 bool renumberGoals(FolderMergeState& state, xmlNodePtr item, const std::string& itemUid,
                    bool uidChanged)
 {
@@ -154,7 +109,7 @@ bool renumberGoals(FolderMergeState& state, xmlNodePtr item, const std::string& 
             if (text != variable) {
                 state.goalVariableMap[variable] = text;
             }
-            setAttribute(goal, "varName", kGoalVariablePrefix + text);
+            setAttribute(goal, "varName", std::string(kGoalVariablePrefix) + text);
         }
         if (!goalChanged && !uidChanged) {
             continue;

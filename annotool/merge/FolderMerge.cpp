@@ -1,7 +1,12 @@
 // The merge over all report folders, and the frame of one folder's merge: the layout check, the
 // parsing, the first folder's adoption and a later folder's steps.
+#include "FolderMerge.h"
+
+#include "AnnoInfoMerge.h"
+#include "DatabankMerge.h"
+#include "LineFilesMerge.h"
 #include "MergeContext.h"
-#include "MergeSteps.h"
+#include "StreamMerge.h"
 
 #include "ErrorPrint.h"
 #include "ModeEntryPoints.h"
@@ -49,11 +54,12 @@ int mergeReportFolder(const std::string& folder)
         return -1;
     }
     const std::string folderTemp = folder + "/tmp";
-    const std::string databankPath = normalizePath(folderTemp + "/GlobalAnaDBDesc.xml");
-    const std::string annoInfoPath = normalizePath(folderTemp + "/GlobalAnnoInfo.xml");
-    const std::string metaInfosPath = normalizePath(folderTemp + "/MetaInfos.xml");
-    const std::string notInstrumentedPath =
-        normalizePath(folderTemp + "/GlobalNotInstrumentedInfo.xml");
+    // The folder's temp folder has the layout of this run's own.
+    const ReportPaths layout = fixedReportPaths(normalizePath(folderTemp));
+    const std::string& databankPath = layout.globalAnaDBDescPath;
+    const std::string& annoInfoPath = layout.globalAnnoInfoPath;
+    const std::string& metaInfosPath = layout.metaInfosPath;
+    const std::string& notInstrumentedPath = layout.globalNotInstrumentedInfoPath;
     const std::string coveragePath = folder + "/coverage.txt";
     const std::string infoPath = folder + "/zocinfo.txt";
     for (const std::string* path : {&databankPath, &annoInfoPath, &metaInfosPath,
@@ -120,6 +126,26 @@ int copyMergedInputs()
     return 0;
 }
 
+namespace {
+
+// Every folder in order on the tree road: 0 to 3 as mergeCoverageReports, or below 0.
+int mergeFolderTrees()
+{
+    int result = 0;
+    for (const std::string& folder : mergeContext().reportFolders) {
+        const int merged = mergeReportFolder(folder);
+        if (merged < 0) {
+            return merged;
+        }
+        if (merged == 1 || merged == 2) {
+            result |= merged;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
 int mergeCoverageReports()
 {
     MergeContext& context = mergeContext();
@@ -131,24 +157,35 @@ int mergeCoverageReports()
                 ": it is the base folder of this merge, whose files the merge replaces.");
         }
     }
-    int result = 0;
-    for (const std::string& folder : context.reportFolders) {
-        const int merged = mergeReportFolder(folder);
-        if (merged < 0) {
-            return merged;
-        }
-        if (merged == 1 || merged == 2) {
-            result |= merged;
+    std::vector<std::string> messages;
+    int result = mergeFolderStreams(messages);
+    if (result == kTakeTreeRoad) {
+        // The tree road starts from the beginning; nothing of the stream road was printed.
+        std::string optionsPath = context.mergeOptionsPath;
+        ReportFolderSet folders = std::move(context.reportFolders);
+        resetMergeContext();
+        context.mergeOptionsPath = std::move(optionsPath);
+        context.reportFolders = std::move(folders);
+        result = mergeFolderTrees();
+    } else {
+        for (const std::string& message : messages) {
+            printError(message);
         }
     }
-    if (!context.mergedDatabank) {
+    if (result < 0) {
+        return result;
+    }
+    if (!context.mergedDatabank && !context.streams) {
         // Saving would replace the files of D with empty ones.
         return printError("No report folder could be merged.");
     }
     if (copyMergedInputs() < 0) {
         return -1;
     }
-    if (!context.mismatchedSources.empty()) {
+    if (!context.mismatchedSources.empty() && context.streams) {
+        appendStreamedNotMatchingSources(context.mismatchedSources);
+        printMismatchWarning(context.mismatchedSources);
+    } else if (!context.mismatchedSources.empty()) {
         xmlNodePtr list = xmlNewNode(nullptr, BAD_CAST "NotMatchingSources");
         for (const std::string& name : context.mismatchedSources) {
             xmlNodePtr file = xmlNewChild(list, nullptr, BAD_CAST "NotMatchingSourceFile", nullptr);

@@ -1,8 +1,9 @@
 // The test-case mapping and the coverage dump of the merge: the first folder's lines as they are,
 // a later folder's with its test cases renumbered where they would collide and its dump lines
 // naming the merged goal variables.
-#include "MergeContext.h"
-#include "MergeSteps.h"
+#include "LineFilesMerge.h"
+
+#include "MergeNumbers.h"
 
 #include "PipelineXml.h"
 
@@ -15,8 +16,6 @@
 using namespace pipeline;
 
 namespace {
-
-const std::string_view kGoalPrefix = "QEV_G";
 
 struct FileClose
 {
@@ -149,10 +148,10 @@ int mergeLaterLineFiles(FolderMergeState& state, const std::string& infoPath,
                 first == last ? std::string_view() : rest.substr(first + 1, last - first - 1);
             std::string_view testCase =
                 last == std::string_view::npos ? rest : rest.substr(last + 1);
-            const std::string_view::size_type prefix = goalField.find(kGoalPrefix);
+            const std::string_view::size_type prefix = goalField.find(kGoalVariablePrefix);
             std::string_view goal = prefix == std::string_view::npos
                                         ? std::string_view()
-                                        : goalField.substr(prefix + kGoalPrefix.size());
+                                        : goalField.substr(prefix + kGoalVariablePrefix.size());
             if (!state.goalVariableMap.empty()) {
                 const auto mapped = state.goalVariableMap.find(std::string(goal));
                 if (mapped != state.goalVariableMap.end()) {
@@ -165,7 +164,7 @@ int mergeLaterLineFiles(FolderMergeState& state, const std::string& infoPath,
                     testCase = mapped->second;
                 }
             }
-            rewritten.assign(kGoalPrefix);
+            rewritten.assign(kGoalVariablePrefix);
             rewritten.append(goal)
                 .append(1, ' ')
                 .append(middle)

@@ -56,6 +56,7 @@ void freeMergedDocuments()
 {
     // The index points into the merged databank.
     context.itemIndex.clear();
+    context.streams.reset();
     context.mergedDatabank.reset();
     context.mergedAnnoInfo.reset();
     context.mergedNotInstrumented.reset();

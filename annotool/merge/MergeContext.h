@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@ public:
 private:
     std::vector<std::string> blocks_;
 };
+
+struct MergedStreams;
 
 // The report folders to merge, in byte-wise order of their path texts.
 using ReportFolderSet = std::set<std::string>;
@@ -70,6 +73,8 @@ struct MergeContext
     std::vector<std::pair<std::string, std::string>> reportCopies;
     MergedItemIndex itemIndex;
     std::unordered_set<std::string> subsystemPaths; // tlPath of every merged subsystem
+    // The merged documents of the stream road (MergedStreams.h), in place of the three trees.
+    std::shared_ptr<MergedStreams> streams;
 };
 
 struct FolderMergeState

@@ -1,7 +1,9 @@
 // The entry side of -merge: the command line's options file and report language, and the report
 // folders that the merge options file lists.
+#include "MergeOptions.h"
+
 #include "MergeContext.h"
-#include "MergeSteps.h"
+#include "MergedOutput.h"
 
 #include "ErrorPrint.h"
 #include "ModeEntryPoints.h"

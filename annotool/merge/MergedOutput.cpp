@@ -1,7 +1,9 @@
 // The end of a merge: the merged files in D, the report scripts run at once, and the merged data
 // kept in D/covreports/DataFiles for later merges.
+#include "MergedOutput.h"
+
 #include "MergeContext.h"
-#include "MergeSteps.h"
+#include "StreamMerge.h"
 
 #include "CommandLine.h"
 #include "ErrorPrint.h"
@@ -192,9 +194,14 @@ int keepMergedData()
 int writeMergedData()
 {
     MergeContext& context = mergeContext();
-    if (saveMergedDocument(context.mergedDatabank, getGlobalAnaDBDescPath()) < 0 ||
-        saveMergedDocument(context.mergedAnnoInfo, getGlobalAnnoInfoPath()) < 0 ||
-        saveMergedDocument(context.mergedNotInstrumented, getGlobalNotInstrumentedInfoPath()) < 0) {
+    if (context.streams) {
+        if (saveStreamedDocuments() < 0) {
+            return -1;
+        }
+    } else if (saveMergedDocument(context.mergedDatabank, getGlobalAnaDBDescPath()) < 0 ||
+               saveMergedDocument(context.mergedAnnoInfo, getGlobalAnnoInfoPath()) < 0 ||
+               saveMergedDocument(context.mergedNotInstrumented,
+                                  getGlobalNotInstrumentedInfoPath()) < 0) {
         return -1;
     }
     if (saveLines(context.testCaseLines, getInfoFilePath()) < 0 ||

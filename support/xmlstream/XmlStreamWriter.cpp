@@ -150,6 +150,8 @@ bool XmlStreamWriter::flush()
         failed_ = true;
         failedErrno_ = errno;
     }
+    if (textOutput_ && !failed_)
+        textOutput_->append(buffer_.get(), used_);
     handed_ += used_;
     used_ = 0;
     return !failed_;

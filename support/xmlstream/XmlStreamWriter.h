@@ -24,7 +24,17 @@ public:
     XmlStreamWriter& operator=(const XmlStreamWriter&) = delete;
 
     // Where the text goes; null discards it. Text written before is not repeated.
-    void setOutput(FILE* file) { output_ = file; }
+    void setOutput(FILE* file)
+    {
+        output_ = file;
+        textOutput_ = nullptr;
+    }
+    // Where the text goes: appended to text.
+    void setTextOutput(std::string* text)
+    {
+        output_ = nullptr;
+        textOutput_ = text;
+    }
 
     // Opens an element (name with its prefix) as the next child of the open element.
     void startElement(std::string_view name);
@@ -73,6 +83,7 @@ private:
     xmlDocPtr document_;
     int level_;
     FILE* output_ = nullptr;
+    std::string* textOutput_ = nullptr;
     std::unique_ptr<char[]> buffer_;
     size_t capacity_ = size_t{1} << 20;
     size_t used_ = 0;

@@ -1,7 +1,7 @@
 // The databank merge of report folders: matching of subsystems and coverage items, and the
 // renumbering of subsystems, uids, goals, goal variables and labels, case by case.
 #include "MergeContext.h"
-#include "MergeSteps.h"
+#include "DatabankMerge.h"
 #include "ModeEntryPoints.h"
 
 #include <goalcov/xml_namespaces.h>

@@ -1,7 +1,7 @@
 // The merged test-case mapping and coverage dump: the first folder's lines as they are, a later
 // folder's renumbered test cases and rewritten goal variables.
 #include "MergeContext.h"
-#include "MergeSteps.h"
+#include "LineFilesMerge.h"
 
 #include "test_files.h"
 

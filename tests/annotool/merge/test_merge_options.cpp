@@ -1,7 +1,7 @@
 // The merge options file: which folders its entries select, in which order, and the report
 // language of the command line.
 #include "MergeContext.h"
-#include "MergeSteps.h"
+#include "MergeOptions.h"
 #include "ModeEntryPoints.h"
 #include "ReportPaths.h"
 #include "RunSettingsStore.h"

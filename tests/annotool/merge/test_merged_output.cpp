@@ -1,7 +1,9 @@
 // Writing the merged files: a merge that cannot write every byte (a full disk) leaves the files of
 // the earlier merge whole, and says which file failed.
 #include "MergeContext.h"
-#include "MergeSteps.h"
+#include "AnnoInfoMerge.h"
+#include "FolderMerge.h"
+#include "MergedOutput.h"
 #include "ModeEntryPoints.h"
 #include "ReportPaths.h"
 #include "RunSettingsStore.h"

@@ -1,0 +1,333 @@
+// The stream road's readers of the first folder's documents: they write each document as the
+// tree road saves it while they read it, and keep what later folders are matched against.
+#include "StreamMerge.h"
+#include "StreamReading.h"
+
+#include "AnnoInfoMerge.h"
+#include "LineFilesMerge.h"
+#include "MergeContext.h"
+#include "MergeNumbers.h"
+#include "MergedStreams.h"
+
+#include "FileUtil.h"
+#include "PipelineXml.h"
+
+#include <goalcov/xml_namespaces.h>
+
+#include <memory>
+#include <utility>
+
+#include <sys/stat.h>
+
+using namespace pipeline;
+using namespace streamreading;
+
+namespace {
+
+std::string qualifiedName(const xmlChar* prefix, const xmlChar* local)
+{
+    return prefix != nullptr ? std::string(text(prefix)) + ":" + text(local) : text(local);
+}
+
+// A first folder's document, written while it is read as the tree road saves it.
+class FirstReader : public FrameReader
+{
+public:
+    explicit FirstReader(StreamedDocument& document) : document_(document) {}
+
+    bool startElement(const SaxElement& element) override
+    {
+        Frame& frame = push(element);
+        XmlStreamWriter& writer = document_.writer();
+        writer.startElement(qualifiedName(element.prefix, element.local));
+        for (int i = 0; i < element.namespaceCount; ++i) {
+            const xmlChar* prefix = element.namespaces[2 * i];
+            const xmlChar* uri = element.namespaces[2 * i + 1];
+            if (!isPlainNamespaceName(uri) || (prefix != nullptr && named(prefix, "xml"))) {
+                return false;
+            }
+            writer.attribute(prefix != nullptr ? "xmlns:" + std::string(text(prefix))
+                                               : std::string("xmlns"),
+                             text(uri));
+        }
+        for (int i = 0; i < element.attributeCount; ++i) {
+            const xmlChar* const* entry = element.attributes + 5 * i;
+            if (entry[1] != nullptr) {
+                return false;
+            }
+            writer.attribute(
+                text(entry[0]),
+                std::string_view(text(entry[3]), static_cast<std::size_t>(entry[4] - entry[3])));
+        }
+        return started(element, frame);
+    }
+    bool endElement() override
+    {
+        if (frames_.empty()) {
+            return false;
+        }
+        Frame& frame = frames_.back();
+        if (!ending(frame)) {
+            return false;
+        }
+        if (frame.wantsPlace) {
+            placed(frame, document_.markPlace(frame.name, depth(), frame.hasChild));
+        }
+        document_.writer().endElement();
+        frames_.pop_back();
+        return true;
+    }
+
+protected:
+    bool textMatters() const override { return true; }
+    // The element just written; false gives the reading up.
+    virtual bool started(const SaxElement& element, Frame& frame) = 0;
+    // The element about to end; false gives the reading up.
+    virtual bool ending(Frame& frame) = 0;
+    // The place at the end of an element that wanted one.
+    virtual void placed(const Frame& frame, int place) = 0;
+
+    static void wantPlace(Frame& frame, const SaxElement& element)
+    {
+        frame.wantsPlace = true;
+        frame.name = qualifiedName(element.prefix, element.local);
+    }
+
+    StreamedDocument& document_;
+};
+
+// The first databank: item counts per source, the counters, the merged subsystems and the index
+// of the merged items.
+class FirstDatabankReader : public FirstReader
+{
+public:
+    FirstDatabankReader(MergedStreams& streams, MergeContext& context)
+        : FirstReader(streams.databank), streams_(streams), context_(context)
+    {
+    }
+
+    // Whether the databank has the elements a later folder's are appended to.
+    bool complete() const { return definitions_ && streams_.itemsPlace >= 0; }
+
+protected:
+    bool started(const SaxElement& element, Frame& frame) override
+    {
+        Frame* up = parent();
+        const int level = depth();
+        if (level == 1 && named(element.local, "Definitions")) {
+            definitions_ = true;
+        } else if (level == 1 && named(element.local, "Data")) {
+            frame.role |= kData;
+            if (!dataSeen_) {
+                dataSeen_ = true;
+                frame.role |= kTargetData;
+                wantPlace(frame, element);
+            }
+        } else if (level == 2 && (up->role & kData) && named(element.local, "TestCases")) {
+            frame.role |= kCountedItems;
+            if ((up->role & kTargetData) && !up->sawTestCases) {
+                up->sawTestCases = true;
+                frame.role |= kTargetItems;
+                wantPlace(frame, element);
+            }
+        } else if (level == 3 && (up->role & kCountedItems)) {
+            frame.role |= kCountedItem;
+        } else if (level == 4 && (up->role & kCountedItem) && named(element.local, "Info")) {
+            ++context_.itemCounts[baseName(attributeOf(element, "srcFile"))];
+        }
+        frame.goalStart = goals_.size();
+        if (up != nullptr && named(element.local, "Goal")) {
+            goals_.push_back(goalVariableNumber(attributeOf(element, "varName")));
+            frame.goalStart = goals_.size();
+        }
+        if (!inNamespace(element.uri, AnalysisDatabankNamespaceUri)) {
+            return true;
+        }
+        if (named(element.local, "Subsystem")) {
+            raiseTo(context_.subsystemCounter, numberAfterPrefix(attributeOf(element, "id")));
+            context_.subsystemPaths.insert(attributeOf(element, "tlPath"));
+        } else if (named(element.local, "Info")) {
+            const std::string uid = attributeOf(element, "uid");
+            raiseTo(context_.uidCounter, numberAfterPrefix(uid));
+            if (up != nullptr && inNamespace(up->uri, AnalysisDatabankNamespaceUri)) {
+                if (up->record < 0) {
+                    up->record = static_cast<int>(streams_.itemGoals.size());
+                    streams_.itemGoals.emplace_back();
+                }
+                const std::string key = mergedItemKey(
+                    text(up->local), attributeOf(element, "lineNr"), attributeOf(element, "expr"));
+                streams_.items[key].emplace(
+                    baseName(attributeOf(element, "srcFile")),
+                    MergedStreams::IndexedInfo{uid, static_cast<std::size_t>(up->record)});
+            }
+        } else if (named(element.local, "Goal")) {
+            raiseTo(context_.goalIdCounter, readDecimal(attributeOf(element, "id").c_str()));
+            raiseTo(context_.goalVariableCounter,
+                    readDecimal(goalVariableNumber(attributeOf(element, "varName")).c_str()));
+        }
+        return true;
+    }
+    bool ending(Frame& frame) override
+    {
+        if (frame.record >= 0) {
+            streams_.itemGoals[static_cast<std::size_t>(frame.record)].assign(
+                goals_.begin() + static_cast<std::ptrdiff_t>(frame.goalStart), goals_.end());
+        }
+        goals_.resize(frame.goalStart);
+        return true;
+    }
+    void placed(const Frame& frame, int place) override
+    {
+        if (frame.role & kTargetItems) {
+            streams_.itemsPlace = place;
+        } else {
+            streams_.subsystemsPlace = place;
+        }
+    }
+
+private:
+    MergedStreams& streams_;
+    MergeContext& context_;
+    std::vector<std::string> goals_; // goal variables of the open elements' Goal children
+    bool definitions_ = false;
+    bool dataSeen_ = false;
+};
+
+// The first annotation info: its Info elements' report copies, in document order.
+class FirstAnnoInfoReader : public FirstReader
+{
+public:
+    struct InfoCopies
+    {
+        std::string base;
+        std::vector<std::string> positions;
+    };
+
+    explicit FirstAnnoInfoReader(MergedStreams& streams)
+        : FirstReader(streams.annoInfo), streams_(streams)
+    {
+    }
+
+    bool complete() const { return definitions_ && streams_.annoItemsPlace >= 0; }
+    const std::vector<InfoCopies>& infos() const { return infos_; }
+
+protected:
+    bool started(const SaxElement& element, Frame& frame) override
+    {
+        Frame* up = parent();
+        if (depth() == 1 && named(element.local, "Definitions")) {
+            definitions_ = true;
+        } else if (depth() == 1 && named(element.local, "TestCases") && !itemsSeen_) {
+            itemsSeen_ = true;
+            wantPlace(frame, element);
+        }
+        if (up != nullptr && up->record >= 0 && named(element.local, "Position")) {
+            infos_[static_cast<std::size_t>(up->record)].positions.push_back(
+                attributeOf(element, "srcFile"));
+        }
+        if (inNamespace(element.uri, BaseNamespaceUri) && named(element.local, "Info")) {
+            frame.record = static_cast<int>(infos_.size());
+            infos_.push_back(InfoCopies{baseName(attributeOf(element, "srcFile")), {}});
+        }
+        return true;
+    }
+    bool ending(Frame&) override { return true; }
+    void placed(const Frame&, int place) override { streams_.annoItemsPlace = place; }
+
+private:
+    MergedStreams& streams_;
+    std::vector<InfoCopies> infos_;
+    bool definitions_ = false;
+    bool itemsSeen_ = false;
+};
+
+// The first not-annotated entities: the list later folders' entities join, and its "FC" entities.
+class FirstNotInstrumentedReader : public FirstReader
+{
+public:
+    explicit FirstNotInstrumentedReader(MergedStreams& streams)
+        : FirstReader(streams.notInstrumented), streams_(streams)
+    {
+    }
+
+protected:
+    bool started(const SaxElement& element, Frame& frame) override
+    {
+        if (depth() == 0) {
+            wantPlace(frame, element);
+        }
+        if (!listSeen_ && isEntityList(frame)) {
+            listSeen_ = true;
+            frame.role = 1;
+            wantPlace(frame, element);
+        }
+        bool kind = false;
+        bool line = false;
+        bool function = false;
+        if (isListedEntity(element, parent()) && attributeOf(element, "kind", &kind) == "FC" &&
+            kind) {
+            const std::string lineText = attributeOf(element, "line", &line);
+            const std::string functionText = attributeOf(element, "functionname", &function);
+            if (line && function) {
+                streams_.entities.insert(
+                    entityKey(lineText, functionText, baseName(attributeOf(element, "filename"))));
+            }
+        }
+        return true;
+    }
+    bool ending(Frame&) override { return true; }
+    void placed(const Frame& frame, int place) override
+    {
+        // The root may be the list itself: one place for both.
+        if (frame.role == 1) {
+            streams_.entitiesPlace = place;
+        }
+        if (frames_.size() == 1) {
+            streams_.rootPlace = place;
+        }
+    }
+
+private:
+    MergedStreams& streams_;
+    bool listSeen_ = false;
+};
+
+} // namespace
+
+bool adoptFirstFolderStreams(const FolderFiles& files, std::vector<std::string>& messages)
+{
+    MergeContext& context = mergeContext();
+    auto streams = std::make_shared<MergedStreams>();
+    FirstDatabankReader databank(*streams, context);
+    FirstAnnoInfoReader annoInfo(*streams);
+    FirstNotInstrumentedReader notInstrumented(*streams);
+    // The saved text is about as long as what was read.
+    for (const auto& document :
+         {std::make_pair(&streams->databank, &files.layout.globalAnaDBDescPath),
+          std::make_pair(&streams->annoInfo, &files.layout.globalAnnoInfoPath),
+          std::make_pair(&streams->notInstrumented, &files.layout.globalNotInstrumentedInfoPath)}) {
+        struct stat status;
+        if (stat(document.second->c_str(), &status) == 0 && status.st_size > 0) {
+            const auto size = static_cast<std::size_t>(status.st_size);
+            document.first->reserve(size + size / 8);
+        }
+    }
+    if (!readSaxDocument(files.layout.globalAnaDBDescPath, databank) || !databank.complete() ||
+        !readSaxDocument(files.layout.globalAnnoInfoPath, annoInfo) || !annoInfo.complete() ||
+        !readSaxDocument(files.layout.globalNotInstrumentedInfoPath, notInstrumented)) {
+        return false;
+    }
+    ++context.subsystemCounter;
+    ++context.uidCounter;
+    ++context.goalIdCounter;
+    ++context.goalVariableCounter;
+    context.streams = streams;
+    context.metaInfosSource = files.layout.metaInfosPath;
+    adoptFirstLineFiles(files.info, files.coverage);
+    for (const FirstAnnoInfoReader::InfoCopies& info : annoInfo.infos()) {
+        if (context.copiedReports.count(info.base) == 0) {
+            recordReportCopies(info.positions, info.base, files.temp, messages);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,144 @@
+// The stream road of the merge: the folders in order, and the merged documents saved.
+#include "StreamMerge.h"
+#include "StreamReading.h"
+
+#include "MergeContext.h"
+#include "MergedStreams.h"
+
+#include "ErrorPrint.h"
+#include "FileUtil.h"
+#include "GlobalFileIndex.h"
+#include "PipelineXml.h"
+#include "ReportPaths.h"
+
+#include <goalcov/xml_namespaces.h>
+
+#include <unistd.h>
+
+using namespace pipeline;
+
+namespace streamreading {
+
+std::string attributeOf(const SaxElement& element, const char* name, bool* present)
+{
+    std::string_view value;
+    const bool found = element.attribute(name, value);
+    if (present != nullptr) {
+        *present = found;
+    }
+    return found ? std::string(value) : std::string();
+}
+
+std::string entityKey(const std::string& line, const std::string& function, const std::string& base)
+{
+    std::string key = line;
+    key += '\0';
+    key += function;
+    key += '\0';
+    key += base;
+    return key;
+}
+
+bool isEntityList(const Frame& frame)
+{
+    return inNamespace(frame.uri, BaseNamespaceUri) && named(frame.local, "NotAnnotatedEntities");
+}
+
+bool isListedEntity(const SaxElement& element, const Frame* list)
+{
+    return list != nullptr && isEntityList(*list) && inNamespace(element.uri, BaseNamespaceUri) &&
+           named(element.local, "NotAnnotatedEntity");
+}
+
+FolderFiles folderFiles(const std::string& folder)
+{
+    FolderFiles files{folder + "/tmp", {}, folder + "/coverage.txt", folder + "/zocinfo.txt"};
+    files.layout = fixedReportPaths(normalizePath(files.temp));
+    return files;
+}
+
+} // namespace streamreading
+
+using namespace streamreading;
+
+int mergeFolderStreams(std::vector<std::string>& messages)
+{
+    MergeContext& context = mergeContext();
+    int result = 0;
+    for (const std::string& folder : context.reportFolders) {
+        if (folder.empty()) {
+            return -1;
+        }
+        const FolderFiles files = folderFiles(folder);
+        bool missing = false;
+        for (const std::string* path :
+             {&files.layout.globalAnaDBDescPath, &files.layout.globalAnnoInfoPath,
+              &files.layout.metaInfosPath, &files.layout.globalNotInstrumentedInfoPath,
+              &files.coverage, &files.info}) {
+            if (!canOpenForReading(*path)) {
+                messages.push_back("Cannot find file " + *path +
+                                   ", skip merging of coverage information. ");
+                missing = true;
+                break;
+            }
+        }
+        if (missing) {
+            result |= 1;
+            continue;
+        }
+        if (!context.streams) {
+            if (!adoptFirstFolderStreams(files, messages)) {
+                return kTakeTreeRoad;
+            }
+            continue;
+        }
+        const int merged = mergeLaterFolderStreams(folder, files, messages);
+        if (merged < 0) {
+            return merged;
+        }
+        result |= merged;
+    }
+    return result;
+}
+
+void appendStreamedNotMatchingSources(const std::set<std::string>& names)
+{
+    MergedStreams& streams = *mergeContext().streams;
+    XmlStreamWriter& writer = streams.notInstrumented.placeWriter(streams.rootPlace);
+    writer.startElement("NotMatchingSources");
+    for (const std::string& name : names) {
+        writer.startElement("NotMatchingSourceFile");
+        writer.attribute("filename", name);
+        writer.endElement();
+    }
+    writer.endElement();
+}
+
+namespace {
+
+int saveStreamedDocument(StreamedDocument& document, const std::string& path)
+{
+    // The fast append's summary would describe the file this one replaces.
+    removeGlobalFileIndex(path);
+    const std::string target = normalizePath(path);
+    // A file the user made read-only stays as it is, as with a saved tree.
+    const bool readOnly = access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0;
+    if (readOnly ||
+        replaceFileQuietly(target, [&document](FILE* file) { return document.save(file); }) != 1) {
+        return printErrorWithPath("Failed to write data file ", path);
+    }
+    return 1;
+}
+
+} // namespace
+
+int saveStreamedDocuments()
+{
+    MergedStreams& streams = *mergeContext().streams;
+    if (saveStreamedDocument(streams.databank, getGlobalAnaDBDescPath()) < 0 ||
+        saveStreamedDocument(streams.annoInfo, getGlobalAnnoInfoPath()) < 0 ||
+        saveStreamedDocument(streams.notInstrumented, getGlobalNotInstrumentedInfoPath()) < 0) {
+        return -1;
+    }
+    return 1;
+}
