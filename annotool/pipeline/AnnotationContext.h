@@ -71,12 +71,6 @@ int readCompileOptions();
 // -1 on failure (message printed, except for an entry without any path attribute).
 int selectTranslationUnit();
 
-// The text of a front-end tool's call script (#!/bin/sh, optional Cygwin PATH line, cd, call).
-std::string buildToolCallScript(const std::string& toolName, const std::string& argumentFile,
-                                const std::string& outputFile);
-// The text of call6_goaldef.sh for the current run.
-std::string buildGoalDefinitionScript();
-
 // Makes runs in one base folder (units annotated, merges, -zft runs) wait for each other: an
 // exclusive lock on D/annotool.lock, held until the process ends; then puts back a global file
 // whose in-place append a stopped run left half-written. 0, or -1 after a message.
