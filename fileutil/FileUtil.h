@@ -331,6 +331,16 @@ using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 std::string shellQuoteDouble(const std::string& text);
 // Inside '...': each ' becomes '\''.
 std::string shellQuoteSingle(const std::string& text);
+// True when every character of text is one the shell takes literally in a word (also when text is
+// empty): letters, digits and "_-./,:=+@%".
+bool isShellLiteral(const std::string& text);
+// A value as one unquoted script word: unchanged when isShellLiteral, otherwise shellWord's
+// double-quoted form.
+std::string shellWordWhereNeeded(const std::string& value);
+// folderPart + command as one word in double quotes: an opening quote goes in front unless
+// folderPart begins with one (otherwise the folder part is escaped by shellQuoteDouble), and a
+// closing quote is added when the word holds no second one. The command is taken as given.
+std::string quotedCommandWord(const std::string& folderPart, const std::string& command);
 // Inside '...' that itself stands inside a double-quoted sh -c "..." argument.
 std::string shellQuoteSingleInDouble(const std::string& text);
 

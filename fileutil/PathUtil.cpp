@@ -156,6 +156,41 @@ std::string shellRedirectBothInDouble(const std::string& path)
     return " 1> " + shellWordInDouble(path) + " 2>&1";
 }
 
+bool isShellLiteral(const std::string& text)
+{
+    for (char c : text) {
+        const bool literal = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                             (c >= '0' && c <= '9') ||
+                             (c != '\0' && std::strchr("_-./,:=+@%", c) != nullptr);
+        if (!literal) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string shellWordWhereNeeded(const std::string& value)
+{
+    return isShellLiteral(value) ? value : shellWord(value);
+}
+
+std::string quotedCommandWord(const std::string& folderPart, const std::string& command)
+{
+    if (!folderPart.empty() && folderPart[0] == '"') {
+        // The user quoted the folder already: the text is theirs, only a missing end is added.
+        std::string word = folderPart + command;
+        if (word.find('"', 1) == std::string::npos) {
+            word += '"';
+        }
+        return word;
+    }
+    std::string word = "\"" + shellQuoteDouble(folderPart) + command;
+    if (command.find('"') == std::string::npos) {
+        word += '"';
+    }
+    return word;
+}
+
 bool climbsOutOfFolder(const std::string& relative)
 {
     std::string rest = normalizePath(relative);

@@ -6,18 +6,18 @@
 
 namespace {
 
-void writeLine(FILE* stream, const std::string& token)
+void appendLine(std::string& text, const std::string& token)
 {
-    std::fwrite(token.data(), 1, token.size(), stream);
-    std::fputc('\n', stream);
+    text += token;
+    text += '\n';
 }
 
 template <typename List>
-void writeOptionList(FILE* stream, const char* option, const List& entries)
+void appendOptionList(std::string& text, const char* option, const List& entries)
 {
     for (const std::string& entry : entries) {
-        writeLine(stream, option);
-        writeLine(stream, entry);
+        appendLine(text, option);
+        appendLine(text, entry);
     }
 }
 
@@ -27,47 +27,39 @@ bool startsWithPathName(const std::string& value)
     return head == "PATH" || head == "Path" || head == "path";
 }
 
-} // namespace
-
-void writeFrontEndDiagnosticOptions(FILE* stream)
+void appendDiagnosticOptions(std::string& text)
 {
-    if (stream == nullptr) {
-        return;
-    }
-    writeLine(stream, "--display_error_number");
+    appendLine(text, "--display_error_number");
     switch (getCompilerKind()) {
     case COMPILER_MSVC:
-        writeLine(stream, "--diag_suppress");
-        writeLine(stream, "161,301,645");
+        appendLine(text, "--diag_suppress");
+        appendLine(text, "161,301,645");
         break;
     case COMPILER_GNU:
     case COMPILER_ARM_KEIL:
-        writeLine(stream, "--diag_suppress");
-        writeLine(stream, "161");
+        appendLine(text, "--diag_suppress");
+        appendLine(text, "161");
         break;
     case COMPILER_GHS:
-        writeLine(stream, "--variadic_macros");
-        writeLine(stream, "--diag_suppress");
-        writeLine(stream, "161");
+        appendLine(text, "--variadic_macros");
+        appendLine(text, "--diag_suppress");
+        appendLine(text, "161");
         break;
     default:
         break;
     }
     const std::string macroFile = getPredefinedMacroFile();
     if (!macroFile.empty()) {
-        writeLine(stream, "--edg_base_dir");
-        writeLine(stream, macroFile);
+        appendLine(text, "--edg_base_dir");
+        appendLine(text, macroFile);
     }
     for (const std::string& option : getParserOptions()) {
-        writeLine(stream, option);
+        appendLine(text, option);
     }
 }
 
-void writeFrontEndIncludeOptions(FILE* stream)
+void appendIncludeOptions(std::string& text)
 {
-    if (stream == nullptr) {
-        return;
-    }
     const char* systemOption = "-I";
     switch (getCompilerKind()) {
     case COMPILER_GNU:
@@ -80,18 +72,26 @@ void writeFrontEndIncludeOptions(FILE* stream)
     default:
         break;
     }
-    writeOptionList(stream, systemOption, getSystemIncludePaths());
-    writeOptionList(stream, "--pre_include", getPreIncludeFiles());
-    writeOptionList(stream, "-I", getIncludePaths());
+    appendOptionList(text, systemOption, getSystemIncludePaths());
+    appendOptionList(text, "--pre_include", getPreIncludeFiles());
+    appendOptionList(text, "-I", getIncludePaths());
 }
 
-void writeFrontEndMacroOptions(FILE* stream)
+void appendMacroOptions(std::string& text)
 {
-    if (stream == nullptr) {
-        return;
-    }
-    writeOptionList(stream, "-D", getDefines());
-    writeOptionList(stream, "-U", getUndefines());
+    appendOptionList(text, "-D", getDefines());
+    appendOptionList(text, "-U", getUndefines());
+}
+
+} // namespace
+
+std::string frontEndOptionLines()
+{
+    std::string text;
+    appendDiagnosticOptions(text);
+    appendIncludeOptions(text);
+    appendMacroOptions(text);
+    return text;
 }
 
 int buildCygwinPathLine(const std::string& value)

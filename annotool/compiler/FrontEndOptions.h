@@ -3,16 +3,13 @@
 #ifndef GOALCOV_ANNOTOOL_COMPILER_FRONTENDOPTIONS_H
 #define GOALCOV_ANNOTOOL_COMPILER_FRONTENDOPTIONS_H
 
-#include <cstdio>
 #include <string>
 
-// Each appends one token per line to an open argument file; a null stream writes nothing.
-// Diagnostic settings of the compiler kind, the front-end base folder and the parser options.
-void writeFrontEndDiagnosticOptions(FILE* stream);
-// System include folders, pre-include files and include folders.
-void writeFrontEndIncludeOptions(FILE* stream);
-// Definitions and undefines.
-void writeFrontEndMacroOptions(FILE* stream);
+// The compile environment's lines at the head of every front-end tool's argument file, one token
+// a line: the diagnostic settings of the compiler kind, the front-end base folder and the parser
+// options; the system include folders, pre-include files and include folders; the definitions and
+// undefines.
+std::string frontEndOptionLines();
 
 // Set the Cygwin or MinGW PATH line from an install_bin_path value: a folder becomes
 // "PATH=" + folder + ";%PATH%", a complete PATH assignment is kept as it is. 1 when the line was

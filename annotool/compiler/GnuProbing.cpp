@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <memory>
 #include <vector>
 
 #include "CompileSettings.h"
 #include "CompilerDefaults.h"
+#include "EarlyProbeSlot.h"
 #include "ErrorPrint.h"
 #include "FileUtil.h"
 #include "ProbeReuse.h"
@@ -275,10 +275,9 @@ bool currentIncludeProbeInputs(IncludeProbeInputs& inputs)
 }
 
 // Decides whether the files of the last probe serve; changes nothing.
-IncludeProbe prepareIncludeProbe(const IncludeProbeInputs& inputs)
+bool prepareIncludeProbe(IncludeProbe& probe, bool /*quiet*/)
 {
-    IncludeProbe probe;
-    probe.inputs = inputs;
+    const IncludeProbeInputs& inputs = probe.inputs;
     const std::string& tempFolder = inputs.tempFolder;
     probe.scriptPath = tempFolder + "/get_gnu_preincl" + ".sh";
     probe.outputPath = tempFolder + "/get_gnu_preincl.txt";
@@ -293,19 +292,19 @@ IncludeProbe prepareIncludeProbe(const IncludeProbeInputs& inputs)
     appendProbeEnvironment(probe.key);
     probe.reused = probe.reusable && probeRecordMatches(probe.recordPath, probe.key, probe.files) &&
                    searchFoldersAsListed(probe.outputPath, probe.foldersPath);
-    return probe;
+    return true;
 }
 
-// The include probe started before its turn: its reuse decision and, unless reused, its script.
-struct EarlyIncludeProbe {
-    IncludeProbe probe;
-    StartedScript script;
-};
-
-std::unique_ptr<EarlyIncludeProbe>& earlyIncludeProbe()
+bool writeIncludeProbeScript(const IncludeProbe& probe, bool quiet)
 {
-    static std::unique_ptr<EarlyIncludeProbe> early;
-    return early;
+    return quiet ? writeWholeFileQuietly(probe.scriptPath, probe.inputs.text)
+                 : writeWholeFile(probe.scriptPath, probe.inputs.text);
+}
+
+EarlyProbeSlot<IncludeProbe>& includeProbeSlot()
+{
+    static EarlyProbeSlot<IncludeProbe> slot;
+    return slot;
 }
 
 // What the macro-table probe runs with.
@@ -353,10 +352,9 @@ bool currentMacroTableInputs(MacroTableInputs& inputs)
 }
 
 // Decides whether the table of the last probe serves; the macro folder must exist.
-MacroTableProbe prepareMacroTableProbe(const MacroTableInputs& inputs)
+bool prepareMacroTableProbe(MacroTableProbe& probe, bool /*quiet*/)
 {
-    MacroTableProbe probe;
-    probe.inputs = inputs;
+    const MacroTableInputs& inputs = probe.inputs;
     probe.macroFolder = inputs.tempFolder + "/lib/";
     probe.scriptPath = probe.macroFolder + "get_gnu_predef" + ".sh";
     // The table is whatever the tools leave in the folder, so the record covers all of it.
@@ -366,7 +364,7 @@ MacroTableProbe prepareMacroTableProbe(const MacroTableInputs& inputs)
                      macroTableKey(inputs.text, inputs.cCompiler, inputs.cppCompiler, probe.key) &&
                      listFolderFiles(probe.macroFolder, files);
     probe.reused = probe.reusable && probeRecordMatches(probe.recordPath, probe.key, files);
-    return probe;
+    return true;
 }
 
 // Writes the compiler wrappers the script calls. False after "Failed to write file <path>"
@@ -396,6 +394,14 @@ bool writeGnuWrappers(const MacroTableProbe& probe, bool quiet)
     return true;
 }
 
+// The wrappers and the script. False after "Failed to write file <path>" (quiet: without it).
+bool writeMacroTableScripts(const MacroTableProbe& probe, bool quiet)
+{
+    return writeGnuWrappers(probe, quiet) &&
+           (quiet ? writeWholeFileQuietly(probe.scriptPath, probe.inputs.text)
+                  : writeWholeFile(probe.scriptPath, probe.inputs.text));
+}
+
 // Records the table the tools left and names D as the macro file.
 void finishMacroTable(const MacroTableProbe& probe)
 {
@@ -406,27 +412,10 @@ void finishMacroTable(const MacroTableProbe& probe)
     setPredefinedMacroFile(probe.inputs.tempFolder);
 }
 
-struct EarlyMacroTableProbe {
-    MacroTableProbe probe;
-    StartedScript script;
-};
-
-std::unique_ptr<EarlyMacroTableProbe>& earlyMacroTableProbe()
+EarlyProbeSlot<MacroTableProbe>& macroTableSlot()
 {
-    static std::unique_ptr<EarlyMacroTableProbe> early;
-    return early;
-}
-
-// Hands over the probe started early when it was started with these inputs. One started with
-// others is waited for and dropped: the probe then runs again at its turn, as without a start.
-template <typename Early, typename Inputs>
-std::unique_ptr<Early> takeEarly(std::unique_ptr<Early>& slot, const Inputs& inputs)
-{
-    std::unique_ptr<Early> early = std::move(slot);
-    if (early != nullptr && !(early->probe.inputs == inputs)) {
-        early.reset();
-    }
-    return early;
+    static EarlyProbeSlot<MacroTableProbe> slot;
+    return slot;
 }
 
 } // namespace
@@ -435,20 +424,14 @@ int probeGnuIncludePaths()
 {
     IncludeProbeInputs inputs;
     if (!currentIncludeProbeInputs(inputs)) {
-        earlyIncludeProbe().reset();
+        includeProbeSlot().drop();
         return -1;
     }
-    std::unique_ptr<EarlyIncludeProbe> early = takeEarly(earlyIncludeProbe(), inputs);
-    const IncludeProbe probe = early != nullptr ? early->probe : prepareIncludeProbe(inputs);
-    if (!probe.reused) {
-        if (early == nullptr) {
-            dropProbeRecord(probe.recordPath);
-            if (!writeAndRunProbeScript(probe.scriptPath, inputs.text)) {
-                return -1;
-            }
-        } else if (early->script.wait() != 0) {
-            return printErrorWithPath("Failed to invoke file ", probe.scriptPath);
-        }
+    IncludeProbe probe;
+    const ProbeTurn turn =
+        includeProbeSlot().take(inputs, probe, prepareIncludeProbe, writeIncludeProbeScript);
+    if (turn == ProbeTurn::Failed) {
+        return -1;
     }
     // The script's status is that of its filter, so a compiler that did not run shows only here.
     if (!printedSearchList(probe.outputPath)) {
@@ -464,7 +447,7 @@ int probeGnuIncludePaths()
     for (const std::string& folder : folders) {
         addSystemIncludePath(folder);
     }
-    if (probe.reusable && !probe.reused) {
+    if (probe.reusable && turn == ProbeTurn::Ran) {
         writeProbeRecord(probe.recordPath, probe.key, probe.files);
     }
     return 0;
@@ -474,31 +457,24 @@ int generateGnuMacroTable()
 {
     MacroTableInputs inputs;
     if (!currentMacroTableInputs(inputs)) {
-        earlyMacroTableProbe().reset();
+        macroTableSlot().drop();
         return -1;
     }
     const std::string macroFolder = inputs.tempFolder + "/lib/";
     std::string folderToCreate = macroFolder;
     if (!createDirectories(folderToCreate)) {
-        earlyMacroTableProbe().reset();
+        macroTableSlot().drop();
         return printErrorWithPath("Failed to create folder for temporary files ", macroFolder);
     }
-    std::unique_ptr<EarlyMacroTableProbe> early = takeEarly(earlyMacroTableProbe(), inputs);
-    const MacroTableProbe probe = early != nullptr ? early->probe : prepareMacroTableProbe(inputs);
-    if (probe.reused) {
+    MacroTableProbe probe;
+    switch (macroTableSlot().take(inputs, probe, prepareMacroTableProbe, writeMacroTableScripts)) {
+    case ProbeTurn::Failed:
+        return -1;
+    case ProbeTurn::Reused:
         setPredefinedMacroFile(inputs.tempFolder);
         return 0;
-    }
-    if (early != nullptr) {
-        if (early->script.wait() != 0) {
-            return printErrorWithPath("Failed to invoke file ", probe.scriptPath);
-        }
-        finishMacroTable(probe);
-        return 0;
-    }
-    dropProbeRecord(probe.recordPath);
-    if (!writeGnuWrappers(probe, false) || !writeAndRunProbeScript(probe.scriptPath, inputs.text)) {
-        return -1;
+    case ProbeTurn::Ran:
+        break;
     }
     finishMacroTable(probe);
     return 0;
@@ -506,30 +482,17 @@ int generateGnuMacroTable()
 
 void startGnuIncludeProbe()
 {
-    earlyIncludeProbe().reset();
+    includeProbeSlot().drop();
     IncludeProbeInputs inputs;
     if (!currentIncludeProbeInputs(inputs) || !probesReusable(inputs.environment)) {
         return;
     }
-    auto early = std::make_unique<EarlyIncludeProbe>();
-    early->probe = prepareIncludeProbe(inputs);
-    if (!early->probe.reused) {
-        // A script that cannot be written or started is left to its turn, which reports it.
-        dropProbeRecord(early->probe.recordPath);
-        if (!writeWholeFileQuietly(early->probe.scriptPath, inputs.text)) {
-            return;
-        }
-        early->script = startScript(early->probe.scriptPath, ScriptOutput::Held);
-        if (!early->script.running()) {
-            return;
-        }
-    }
-    earlyIncludeProbe() = std::move(early);
+    includeProbeSlot().start(inputs, prepareIncludeProbe, writeIncludeProbeScript);
 }
 
 void startGnuMacroTable()
 {
-    earlyMacroTableProbe().reset();
+    macroTableSlot().drop();
     MacroTableInputs inputs;
     if (!currentMacroTableInputs(inputs) || !probesReusable(inputs.environment)) {
         return;
@@ -538,24 +501,11 @@ void startGnuMacroTable()
     if (!createDirectories(folderToCreate)) {
         return;
     }
-    auto early = std::make_unique<EarlyMacroTableProbe>();
-    early->probe = prepareMacroTableProbe(inputs);
-    if (!early->probe.reused) {
-        dropProbeRecord(early->probe.recordPath);
-        if (!writeGnuWrappers(early->probe, true) ||
-            !writeWholeFileQuietly(early->probe.scriptPath, inputs.text)) {
-            return;
-        }
-        early->script = startScript(early->probe.scriptPath, ScriptOutput::Held);
-        if (!early->script.running()) {
-            return;
-        }
-    }
-    earlyMacroTableProbe() = std::move(early);
+    macroTableSlot().start(inputs, prepareMacroTableProbe, writeMacroTableScripts);
 }
 
 void dropStartedGnuProbes()
 {
-    earlyIncludeProbe().reset();
-    earlyMacroTableProbe().reset();
+    includeProbeSlot().drop();
+    macroTableSlot().drop();
 }

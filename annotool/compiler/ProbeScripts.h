@@ -18,19 +18,6 @@ std::string windRiverPrefix(const std::string& wrenvPath, const std::string& pac
 std::string probeEnvironmentLines(CompileEnvironment environment, const std::string& cygwinLine,
                                   const std::string& mingwLine, const std::string& msysLine);
 
-// True when every character of text is one the shell takes literally in a word (also when text is
-// empty): letters, digits and "_-./,:=+@%".
-bool isShellLiteral(const std::string& text);
-
-// A value as one unquoted script word: unchanged when isShellLiteral, otherwise shellWord's
-// double-quoted form.
-std::string shellWordWhereNeeded(const std::string& value);
-
-// folderPart + command as one word in double quotes: an opening quote goes in front unless
-// folderPart begins with one (otherwise the folder part is escaped by shellQuoteDouble), and a closing
-// quote is added when the word holds no second one. The command is taken as given.
-std::string quotedCommandWord(const std::string& folderPart, const std::string& command);
-
 // Writes the script exactly as built and runs it. False after "Failed to write file <path>" or
 // "Failed to invoke file <path>" (also when the script ends with a non-zero status).
 bool writeAndRunProbeScript(const std::string& path, const std::string& text);

@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <vector>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include "CompileSettings.h"
-#include "ErrorPrint.h"
 #include "CompilerDefaults.h"
+#include "EarlyProbeSlot.h"
+#include "ErrorPrint.h"
 #include "FileUtil.h"
 #include "ProbeReuse.h"
 
@@ -243,10 +243,9 @@ TargetConfigInputs targetConfigInputs(const std::string& sourceFolder,
 }
 
 // The paths of the build and whether its results may be reused; reads the installed headers.
-TargetConfigProbe targetConfigProbe(const TargetConfigInputs& inputs)
+void findTargetConfigPaths(TargetConfigProbe& probe)
 {
-    TargetConfigProbe probe;
-    probe.inputs = inputs;
+    const TargetConfigInputs& inputs = probe.inputs;
     const std::string& tempFolder = inputs.tempFolder;
     probe.sourceName = normalizePath(inputs.cpp ? "/targetconf.cpp" : "/targetconf.c");
     probe.headerName = normalizePath("/targetconf.h");
@@ -260,7 +259,6 @@ TargetConfigProbe targetConfigProbe(const TargetConfigInputs& inputs)
     probe.reusable = inputs.environment == ENVIRONMENT_LINUX &&
                      listInstalledTree(inputs.sourceFolder + probe.includeFolderName,
                                        probe.installedHeaders);
-    return probe;
 }
 
 // Copies the probe sources into the temp folder. False after "Failed to copy ..." (quiet:
@@ -333,11 +331,22 @@ void decideTargetConfigReuse(TargetConfigProbe& probe)
     probe.reused = probe.keyed && probeRecordMatches(probe.recordPath, probe.key, probe.files);
 }
 
+// The paths, the copies of the probe sources and the reuse decision. False after the copy's
+// message (quiet: without it).
+bool prepareTargetConfigProbe(TargetConfigProbe& probe, bool quiet)
+{
+    findTargetConfigPaths(probe);
+    if (!copyProbeSources(probe, quiet)) {
+        return false;
+    }
+    decideTargetConfigReuse(probe);
+    return true;
+}
+
 // Writes targetconf.sh and removes what an earlier run left. False after "Failed to write file
 // <path>" (quiet: without it).
 bool writeTargetConfigScript(const TargetConfigProbe& probe, bool quiet)
 {
-    dropProbeRecord(probe.recordPath);
     // A script cut short by a full disk must not run.
     if (!(quiet ? writeWholeFileQuietly(probe.scriptPath, probe.inputs.text)
                 : writeWholeFile(probe.scriptPath, probe.inputs.text))) {
@@ -350,15 +359,10 @@ bool writeTargetConfigScript(const TargetConfigProbe& probe, bool quiet)
     return true;
 }
 
-struct EarlyTargetConfigProbe {
-    TargetConfigProbe probe;
-    StartedScript script;
-};
-
-std::unique_ptr<EarlyTargetConfigProbe>& earlyTargetConfigProbe()
+EarlyProbeSlot<TargetConfigProbe>& targetConfigSlot()
 {
-    static std::unique_ptr<EarlyTargetConfigProbe> early;
-    return early;
+    static EarlyProbeSlot<TargetConfigProbe> slot;
+    return slot;
 }
 
 } // namespace
@@ -367,40 +371,20 @@ int buildTargetConfiguration()
 {
     const CompileEnvironment environment = getCompileEnvironment();
     if (const char* refusal = refusalMessage(environment)) {
-        earlyTargetConfigProbe().reset();
+        targetConfigSlot().drop();
         return printError(refusal);
     }
     const TargetConfigInputs inputs =
         targetConfigInputs(getTargetConfigSourceFolder(), getTargetConfigFile());
-    std::unique_ptr<EarlyTargetConfigProbe> early = std::move(earlyTargetConfigProbe());
-    if (early != nullptr && !(early->probe.inputs == inputs)) {
-        // Started with other inputs: waited for and dropped, the build runs as without it.
-        early.reset();
-    }
-    int status = 0;
     TargetConfigProbe probe;
-    if (early != nullptr) {
-        probe = early->probe;
-        if (probe.reused) {
-            return 0;
-        }
-        status = early->script.wait();
-    } else {
-        probe = targetConfigProbe(inputs);
-        if (!copyProbeSources(probe, false)) {
-            return -1;
-        }
-        decideTargetConfigReuse(probe);
-        if (probe.reused) {
-            return 0;
-        }
-        if (!writeTargetConfigScript(probe, false)) {
-            return -1;
-        }
-        status = runScript(probe.scriptPath);
-    }
-    if (status != 0) {
-        return printError("Failed to invoke file " + probe.scriptPath);
+    switch (targetConfigSlot().take(inputs, probe, prepareTargetConfigProbe,
+                                    writeTargetConfigScript)) {
+    case ProbeTurn::Failed:
+        return -1;
+    case ProbeTurn::Reused:
+        return 0;
+    case ProbeTurn::Ran:
+        break;
     }
     FILE* result = std::fopen(inputs.configFile.c_str(), "r");
     if (result == nullptr) {
@@ -415,33 +399,18 @@ int buildTargetConfiguration()
 
 void startTargetConfiguration(const std::string& sourceFolder, const std::string& configFile)
 {
-    earlyTargetConfigProbe().reset();
+    targetConfigSlot().drop();
     const TargetConfigInputs inputs = targetConfigInputs(sourceFolder, configFile);
     if (inputs.environment != ENVIRONMENT_LINUX) {
         return;
     }
-    auto early = std::make_unique<EarlyTargetConfigProbe>();
-    early->probe = targetConfigProbe(inputs);
     // Whatever cannot be done quietly here is left to the build's turn, which reports it.
-    if (!copyProbeSources(early->probe, true)) {
-        return;
-    }
-    decideTargetConfigReuse(early->probe);
-    if (!early->probe.reused) {
-        if (!writeTargetConfigScript(early->probe, true)) {
-            return;
-        }
-        early->script = startScript(early->probe.scriptPath, ScriptOutput::Held);
-        if (!early->script.running()) {
-            return;
-        }
-    }
-    earlyTargetConfigProbe() = std::move(early);
+    targetConfigSlot().start(inputs, prepareTargetConfigProbe, writeTargetConfigScript);
 }
 
 void dropStartedTargetConfiguration()
 {
-    earlyTargetConfigProbe().reset();
+    targetConfigSlot().drop();
 }
 
 int readTargetConfiguration()

@@ -1,11 +1,12 @@
 // The -zft command line and the module's state: the settings and function-list pairs at their
 // fixed positions, the settings document, the source file.
-#include "FormalTesting.h"
+#include "FormalTestingContext.h"
 
 #include "CommandLine.h"
 #include "CompileSettings.h"
 #include "ErrorPrint.h"
 #include "FileUtil.h"
+#include "ModeEntryPoints.h"
 #include "RunSettings.h"
 
 #include <cstring>

@@ -1,5 +1,7 @@
 // The lookup of S in the FileList entries of the formal-testing settings.
-#include "FormalTesting.h"
+#include "FormalTestingFileList.h"
+
+#include "FormalTestingContext.h"
 
 #include "FileUtil.h"
 #include "PipelineXml.h"

@@ -1,17 +1,17 @@
 // The zftci run of a -zft request: argument file, call script, the run, and the instrumented copy
 // put in the place of S.
-#include "FormalTesting.h"
+#include "FormalTestingRun.h"
 
 #include "CompileSettings.h"
 #include "ErrorPrint.h"
 #include "FileUtil.h"
+#include "FormalTestingContext.h"
 #include "FrontEndOptions.h"
+#include "ModeEntryPoints.h"
 #include "RunSettings.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 
 namespace {
 
@@ -19,29 +19,6 @@ void appendLine(std::string& text, const std::string& line)
 {
     text += line;
     text += '\n';
-}
-
-// The compile environment's option lines, exactly as the front-end tools get them. A memory
-// stream fails only for want of memory, which must not pass for an empty option list.
-std::string frontEndOptionLines()
-{
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* stream = open_memstream(&buffer, &size);
-    if (stream == nullptr) {
-        throw std::bad_alloc();
-    }
-    writeFrontEndDiagnosticOptions(stream);
-    writeFrontEndIncludeOptions(stream);
-    writeFrontEndMacroOptions(stream);
-    const bool failed = std::ferror(stream) != 0;
-    if (std::fclose(stream) != 0 || failed) {
-        std::free(buffer);
-        throw std::bad_alloc();
-    }
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
 }
 
 // Removes an instrumented copy of an earlier run, so that only this run's zftci can provide one.
@@ -89,51 +66,59 @@ std::string instrumentedFilePath()
     return getSourceFilePath() + (getSourceLanguage() == LANGUAGE_C ? ".anno.c" : ".anno.cpp");
 }
 
-std::string buildZftciArgumentText()
+std::string buildZftciArgumentText(const ZftciArgumentValues& values)
 {
-    const FormalTestingContext& context = formalTestingContext();
-    std::string text = frontEndOptionLines();
+    std::string text = values.frontEndOptionLines;
     appendLine(text, "--input_xml");
-    appendLine(text, context.functionListPath);
+    appendLine(text, values.functionListPath);
     appendLine(text, "--config_xml");
-    appendLine(text, getTargetConfigFile());
-    if (!context.structName.empty()) {
+    appendLine(text, values.targetConfigFile);
+    if (!values.structName.empty()) {
         appendLine(text, "--ric_struct_name");
-        appendLine(text, context.structName);
+        appendLine(text, values.structName);
     }
-    if (!context.instrumentationMode.empty()) {
-        appendLine(text, "--" + context.instrumentationMode);
+    if (!values.instrumentationMode.empty()) {
+        appendLine(text, "--" + values.instrumentationMode);
     }
-    if (!context.modelName.empty()) {
+    if (!values.modelName.empty()) {
         appendLine(text, "--model_name");
-        appendLine(text, context.modelName);
+        appendLine(text, values.modelName);
     }
     appendLine(text, "-o");
-    appendLine(text, instrumentedFilePath());
-    appendLine(text, getSourceFilePath());
+    appendLine(text, values.instrumentedFile);
+    appendLine(text, values.sourceFile);
     return text;
 }
 
-std::string buildZftciCallScript()
+ZftciArgumentValues currentZftciArgumentValues()
+{
+    const FormalTestingContext& context = formalTestingContext();
+    ZftciArgumentValues values;
+    values.frontEndOptionLines = frontEndOptionLines();
+    values.functionListPath = context.functionListPath;
+    values.targetConfigFile = getTargetConfigFile();
+    values.structName = context.structName;
+    values.instrumentationMode = context.instrumentationMode;
+    values.modelName = context.modelName;
+    values.instrumentedFile = instrumentedFilePath();
+    values.sourceFile = getSourceFilePath();
+    return values;
+}
+
+ToolCallScriptValues currentZftciCallScriptValues()
 {
     const std::string& work = formalTestingContext().workFolder;
-    std::string text = "#!/bin/sh\n";
-    if (getCompileEnvironment() == ENVIRONMENT_CYGWIN) {
-        appendLine(text, getCygwinPathLine());
-    }
-    appendLine(text, "cd " + shellWord(getScriptWorkingDirectory()));
-    appendLine(text, shellWord(normalizePath(getProgramDirectory() + "/") + "zftci") +
-                         " --options_file " + shellWord(work + "/zftci_options.txt") +
-                         shellRedirectBoth(work + "/out_zftci.txt"));
-    return text;
+    return currentToolCallScriptValues("zftci", work + "/zftci_options.txt",
+                                       work + "/out_zftci.txt");
 }
 
 int runFormalTestingInstrumenter()
 {
     const std::string& work = formalTestingContext().workFolder;
     const std::string script = work + "/call_zftci.sh";
-    if (!writeWholeFile(work + "/zftci_options.txt", buildZftciArgumentText()) ||
-        !writeWholeFile(script, buildZftciCallScript())) {
+    if (!writeWholeFile(work + "/zftci_options.txt",
+                        buildZftciArgumentText(currentZftciArgumentValues())) ||
+        !writeWholeFile(script, buildToolCallScript(currentZftciCallScriptValues()))) {
         return -1;
     }
     const std::string copy = instrumentedFilePath();

@@ -1,6 +1,9 @@
 // The settings evaluation of a -zft run: the file entry, the compile environment, the compiler
 // probing, the target configuration in the work folder and the backup of S.
-#include "FormalTesting.h"
+#include "FormalTestingSettings.h"
+
+#include "FormalTestingContext.h"
+#include "FormalTestingFileList.h"
 
 #include "CodeCoverageSettings.h"
 #include "CompileCommandParser.h"
@@ -8,6 +11,7 @@
 #include "CompilerDefaults.h"
 #include "ErrorPrint.h"
 #include "FileUtil.h"
+#include "ModeEntryPoints.h"
 #include "FrontEndOptions.h"
 #include "PipelineXml.h"
 #include "RunSettings.h"

@@ -1,8 +1,8 @@
 // The three front-end tool runs: argument file, call script, run, and the pointer to the tool's
 // output file when the tool finds errors in the unit.
 #include "AnnotationContext.h"
-#include "FrontEndRuns.h"
 #include "PipelineXml.h"
+#include "ToolScripts.h"
 
 #include "CompileSettings.h"
 #include "ErrorPrint.h"
@@ -28,20 +28,14 @@ typedef std::vector<std::pair<std::string, std::string>> ToolLines;
 // (an empty name writes the value alone).
 bool writeArgumentFile(const std::string& path, const ToolLines& lines)
 {
-    return writeWholeFileWith(path, [&lines](FILE* file) {
-        writeFrontEndDiagnosticOptions(file);
-        writeFrontEndIncludeOptions(file);
-        writeFrontEndMacroOptions(file);
-        for (const auto& line : lines) {
-            if (!line.first.empty()) {
-                std::fputs(line.first.c_str(), file);
-                std::fputc('\n', file);
-            }
-            std::fputs(line.second.c_str(), file);
-            std::fputc('\n', file);
+    std::string text = frontEndOptionLines();
+    for (const auto& line : lines) {
+        if (!line.first.empty()) {
+            text += line.first + '\n';
         }
-        return true;
-    }) == 1;
+        text += line.second + '\n';
+    }
+    return writeWholeFile(path, text) == 1;
 }
 
 void dropPreviousFile(const std::string& path)
@@ -62,8 +56,8 @@ int runTool(const std::string& tool, const std::string& argumentName, const std:
     dropPreviousFile(argumentFile);
     dropPreviousFile(script);
     dropPreviousFile(output);
-    if (!writeArgumentFile(argumentFile, lines) ||
-        !writeWholeFile(script, buildToolCallScript(tool, argumentFile, output))) {
+    const ToolCallScriptValues values = currentToolCallScriptValues(tool, argumentFile, output);
+    if (!writeArgumentFile(argumentFile, lines) || !writeWholeFile(script, buildToolCallScript(values))) {
         return -1;
     }
     const int result = runScript(script);
@@ -74,19 +68,6 @@ int runTool(const std::string& tool, const std::string& argumentName, const std:
 }
 
 }  // namespace
-
-std::string buildToolCallScript(const std::string& toolName, const std::string& argumentFile,
-                                const std::string& outputFile)
-{
-    std::string text = "#!/bin/sh\n";
-    if (getCompileEnvironment() == ENVIRONMENT_CYGWIN) {
-        text += getCygwinPathLine() + "\n";
-    }
-    text += "cd " + shellWord(getScriptWorkingDirectory()) + "\n";
-    const std::string tool = normalizePath(getProgramDirectory() + "/") + toolName;
-    text += shellWord(tool) + " --options_file " + shellWord(argumentFile) + shellRedirectBoth(outputFile) + "\n";
-    return text;
-}
 
 int runSrcscan()
 {

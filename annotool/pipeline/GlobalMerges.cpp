@@ -3,9 +3,9 @@
 #include "AnnotationContext.h"
 #include "CodeCoverageSettings.h"
 #include "GlobalFileAppend.h"
-#include "GlobalMerges.h"
 #include "NotInstrumentedMerge.h"
 #include "PipelineXml.h"
+#include "ToolScripts.h"
 
 #include "ErrorPrint.h"
 #include "FileUtil.h"
@@ -29,16 +29,6 @@ using namespace pipeline;
 
 namespace {
 
-// The goal number stands unquoted in the script: runGoalDefinition refuses anything but a plain
-// number, and the script text never carries more than the number a text reads as.
-std::string goalNumberWord(const std::string& text)
-{
-    if (!text.empty() && text.find_first_not_of("0123456789+- \t") == std::string::npos) {
-        return text;
-    }
-    return std::to_string(readDecimal(text.c_str()));
-}
-
 // The goal number goes unquoted into the script and on into goalgen's numbering: digits only, at
 // most the 32-bit limit.
 bool isPlainGoalNumber(const std::string& text)
@@ -47,15 +37,6 @@ bool isPlainGoalNumber(const std::string& text)
         return false;
     }
     return std::strtoll(text.c_str(), nullptr, 10) <= INT32_MAX;
-}
-
-// The function names stand unquoted in the script. A C identifier is written as it is; anything
-// else (it comes from the settings file) is quoted so that it stays the one argument.
-std::string functionNameWord(const std::string& name)
-{
-    const bool plain = !name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                               "0123456789_") == std::string::npos;
-    return plain ? name : shellWord(name);
 }
 
 void mergeDatabankInMemory(xmlDocPtr global, xmlDocPtr unit)
@@ -219,20 +200,6 @@ int mergeNotInstrumentedInfo()
     return saveDataFile(xmlDocGetRootElement(global.get()), globalPath);
 }
 
-std::string buildGoalDefinitionScript()
-{
-    const AnnotationContext& context = annotationContext();
-    const std::string coverageDump = isVxWorks653() ? normalizePath(getVxWorks653TargetDataDir() + "/coverage.txt")
-                                                    : std::string("coverage.txt");
-    const std::string goalgen = normalizePath(getProgramDirectory() + "/") + "goalgen";
-    return "#!/bin/sh\n" + shellWord(goalgen) + " " + shellWord(context.annoInfoPath) + " " +
-           shellWord(context.modelAnalysisPath) + " " + shellWord(context.annotatedCodePath) + " " +
-           goalNumberWord(context.firstGoalNumber) + " " + functionNameWord(context.evaluationFunctionName) + " " +
-           functionNameWord(getGoalDumpFunction()) + " " + shellWord(coverageDump) + " " +
-           shellWord(context.gdInfoPath) + " " + shellWord(context.anaDbDescPath) + " " +
-           shellWord(getSourceFilePath()) + shellRedirectBoth(getTempDirectory() + "/out6_gd.txt") + "\n";
-}
-
 int runGoalDefinition()
 {
     const AnnotationContext& context = annotationContext();
@@ -242,7 +209,7 @@ int runGoalDefinition()
     }
     const std::string script = getTempDirectory() + "/call6_goaldef.sh";
     // A script cut short by a full disk could run as a harmless stub and pass for success.
-    if (!writeWholeFile(script, buildGoalDefinitionScript())) {
+    if (!writeWholeFile(script, buildGoalDefinitionScript(currentGoalDefinitionScriptValues()))) {
         return -1;
     }
     annotationContext().sourceReplaced = true;

@@ -55,6 +55,39 @@ TEST(ShellQuote, Words)
     EXPECT_EQ(shellRedirectBothInDouble("/t/it's.txt"), " 1> '/t/it'\\''s.txt' 2>&1");
 }
 
+TEST(ShellQuote, WordWhereNeeded)
+{
+    EXPECT_EQ(shellWordWhereNeeded("/opt/x_1.2/inc-lude,a:b=c+d@e%f"),
+              "/opt/x_1.2/inc-lude,a:b=c+d@e%f");
+    EXPECT_EQ(shellWordWhereNeeded(""), "");
+    EXPECT_EQ(shellWordWhereNeeded("a;b"), "\"a;b\"");
+    EXPECT_EQ(shellWordWhereNeeded("~x"), "\"~x\"");
+    EXPECT_TRUE(isShellLiteral("gcc-12"));
+    EXPECT_FALSE(isShellLiteral("$CC"));
+    EXPECT_FALSE(isShellLiteral(std::string("a\0b", 3)));
+}
+
+// The folder part is the user's: escaped unless they quoted it themselves, and then only the
+// missing closing quote is added.
+TEST(ShellQuote, CommandWord)
+{
+    struct Case {
+        const char* folder;
+        const char* command;
+        const char* word;
+    } cases[] = {
+        {"/opt/arm cc/bin/", "armcc", "\"/opt/arm cc/bin/armcc\""},
+        {"/o/$x `y` \"q\"/", "cc", "\"/o/\\$x \\`y\\` \\\"q\\\"/cc\""},
+        {"", "cc", "\"cc\""},
+        {"\"/opt/ghs/", "ccarm", "\"/opt/ghs/ccarm\""},
+        {"\"/opt/ghs\"/", "ccarm", "\"/opt/ghs\"/ccarm"},
+        {"/opt/", "cc\" -v", "\"/opt/cc\" -v"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(quotedCommandWord(c.folder, c.command), c.word) << c.folder << c.command;
+    }
+}
+
 // Whatever a value holds, the shell must hand exactly those bytes to the command, in a plain
 // script line and inside sh -c "...".
 TEST(ShellQuote, ShellReadsTheValueBack)

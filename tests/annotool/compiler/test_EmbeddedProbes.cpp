@@ -252,14 +252,6 @@ INSTANTIATE_TEST_SUITE_P(Variants, GhsScriptTest, ::testing::ValuesIn(ghsScriptC
 
 TEST(ProbeQuoting, WordsAndDoubleQuotedText)
 {
-    EXPECT_EQ(shellWordWhereNeeded("/opt/x_1.2/inc-lude,a:b=c+d@e%f"),
-              "/opt/x_1.2/inc-lude,a:b=c+d@e%f");
-    EXPECT_EQ(shellWordWhereNeeded(""), "");
-    EXPECT_EQ(shellWordWhereNeeded("a;b"), "\"a;b\"");
-    EXPECT_EQ(shellWordWhereNeeded("~x"), "\"~x\"");
-    EXPECT_TRUE(isShellLiteral("gcc-12"));
-    EXPECT_FALSE(isShellLiteral("$CC"));
-    EXPECT_FALSE(isShellLiteral(std::string("a\0b", 3)));
     // The Wind River package is a word of its own; the tool path is a command, kept as given.
     EXPECT_EQ(windRiverPrefix("C:\\WindRiver\\wrenv.exe", "vxworks-6.9"),
               "C:\\WindRiver\\wrenv.exe -p vxworks-6.9 ");

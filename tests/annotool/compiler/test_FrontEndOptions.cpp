@@ -14,19 +14,10 @@
 
 namespace {
 
-// Runs the three writers in the order the tool runs use and returns what they wrote.
+// The option lines as the tool runs get them.
 std::string writeAllOptions()
 {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    FILE* stream = open_memstream(&buffer, &size);
-    writeFrontEndDiagnosticOptions(stream);
-    writeFrontEndIncludeOptions(stream);
-    writeFrontEndMacroOptions(stream);
-    std::fclose(stream);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
+    return frontEndOptionLines();
 }
 
 void fillLists()
@@ -88,16 +79,6 @@ TEST(FrontEndOptions, BaseFolderAndParserOptionsFollowTheDiagnostics)
     EXPECT_EQ(writeAllOptions(), "--display_error_number\n--diag_suppress\n161\n"
                                  "--edg_base_dir\n/work/my base/tmp\n--gcc\n--c99\n");
     resetSettings();
-}
-
-TEST(FrontEndOptions, NullStreamWritesNothing)
-{
-    resetSettings();
-    fillLists();
-    writeFrontEndDiagnosticOptions(nullptr);
-    writeFrontEndIncludeOptions(nullptr);
-    writeFrontEndMacroOptions(nullptr);
-    SUCCEED();
 }
 
 struct PathLineCase {

@@ -3,7 +3,9 @@
 #include "support_formal.h"
 
 #include "CompileSettings.h"
-#include "FormalTesting.h"
+#include "FormalTestingContext.h"
+#include "FormalTestingRun.h"
+#include "ModeEntryPoints.h"
 #include "FileUtil.h"
 #include "FrontEndOptions.h"
 #include "RunSettings.h"
@@ -25,6 +27,17 @@ using testsupport::writeFile;
 namespace {
 
 const std::string kProgram = "/opt/zft 100%/bin/annotool";
+
+// The texts as the run builds them, from the values of the run.
+std::string zftciArgumentText()
+{
+    return buildZftciArgumentText(currentZftciArgumentValues());
+}
+
+std::string zftciCallScript()
+{
+    return buildToolCallScript(currentZftciCallScriptValues());
+}
 
 // A -zft run in a base folder holding a blank and "%", with a GNU environment of known lists.
 class FormalScripts : public ::testing::Test
@@ -91,7 +104,7 @@ TEST_F(FormalScripts, ArgumentFileText)
         context.instrumentationMode = c.mode;
         context.modelName = c.model;
         setSourceLanguage(c.language);
-        EXPECT_EQ(head + testsupport::replaceAll(c.tail, "{S}", source_), buildZftciArgumentText());
+        EXPECT_EQ(head + testsupport::replaceAll(c.tail, "{S}", source_), zftciArgumentText());
     }
 }
 
@@ -101,15 +114,15 @@ TEST_F(FormalScripts, CallScriptText)
     const std::string toolLine = "\"/opt/zft 100%/bin/zftci\" --options_file \"" + work +
                                  "/zftci_options.txt\" 1> \"" + work + "/out_zftci.txt\" 2>&1\n";
     const std::string cd = "cd \"" + base_ + "\"\n";
-    EXPECT_EQ("#!/bin/sh\n" + cd + toolLine, buildZftciCallScript());
+    EXPECT_EQ("#!/bin/sh\n" + cd + toolLine, zftciCallScript());
 
     // Cygwin: the PATH line stands second, an empty line when none was built.
     setCompileEnvironment(ENVIRONMENT_CYGWIN);
     compileSettings().cygwinPathLine.clear();
-    EXPECT_EQ("#!/bin/sh\n\n" + cd + toolLine, buildZftciCallScript());
+    EXPECT_EQ("#!/bin/sh\n\n" + cd + toolLine, zftciCallScript());
     ASSERT_EQ(1, buildCygwinPathLine("C:\\cygwin 100%\\bin"));
     EXPECT_EQ("#!/bin/sh\nPATH=C:\\cygwin 100%\\bin;%PATH%\n" + cd + toolLine,
-              buildZftciCallScript());
+              zftciCallScript());
 
     // Quote characters, "$" and backquotes in a folder stay part of one word.
     setCompileEnvironment(ENVIRONMENT_MINGW);
@@ -117,7 +130,35 @@ TEST_F(FormalScripts, CallScriptText)
     const std::string quoted = "/w/a \\\"q\\\" \\$(x) \\`y\\` \\z";
     EXPECT_EQ("#!/bin/sh\n" + cd + "\"/opt/zft 100%/bin/zftci\" --options_file \"" + quoted +
                   "/zftci_options.txt\" 1> \"" + quoted + "/out_zftci.txt\" 2>&1\n",
-              buildZftciCallScript());
+              zftciCallScript());
+}
+
+// zftci reads each line of its argument file as one value, without a shell: blanks, quotes, "$"
+// and backquotes stay as they are, and an optional value that is empty leaves its option out.
+TEST(FormalScriptValues, ArgumentTextHoldsEveryValueAsItsLine)
+{
+    const char* const odd[] = {"my  file 100%", "a \"q\" b", "$HOME $(x)", "`y`", "it's \\z"};
+    for (const char* value : odd) {
+        SCOPED_TRACE(value);
+        const std::string v = value;
+        ZftciArgumentValues values;
+        values.frontEndOptionLines = "-I\n" + v + "\n";
+        values.functionListPath = "/f/" + v + ".xml";
+        values.targetConfigFile = "/t/" + v + ".xml";
+        values.structName = "S" + v;
+        values.instrumentationMode = "m" + v;
+        values.modelName = "M" + v;
+        values.instrumentedFile = "/s/" + v + ".c.anno.c";
+        values.sourceFile = "/s/" + v + ".c";
+        EXPECT_EQ("-I\n" + v + "\n--input_xml\n/f/" + v + ".xml\n--config_xml\n/t/" + v +
+                      ".xml\n--ric_struct_name\nS" + v + "\n--m" + v + "\n--model_name\nM" + v +
+                      "\n-o\n/s/" + v + ".c.anno.c\n/s/" + v + ".c\n",
+                  buildZftciArgumentText(values));
+        values.structName = values.instrumentationMode = values.modelName = "";
+        EXPECT_EQ("-I\n" + v + "\n--input_xml\n/f/" + v + ".xml\n--config_xml\n/t/" + v +
+                      ".xml\n-o\n/s/" + v + ".c.anno.c\n/s/" + v + ".c\n",
+                  buildZftciArgumentText(values));
+    }
 }
 
 // A disk that fills while the instrumented copy is put in place leaves the source as it was and

@@ -3,7 +3,10 @@
 #include "support_formal.h"
 
 #include "CompileSettings.h"
-#include "FormalTesting.h"
+#include "FormalTestingContext.h"
+#include "FormalTestingFileList.h"
+#include "FormalTestingSettings.h"
+#include "ModeEntryPoints.h"
 #include "RunSettings.h"
 #include "test_files.h"
 

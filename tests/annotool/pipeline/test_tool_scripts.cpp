@@ -5,16 +5,20 @@
 #include "AnnotationContext.h"
 #include "CodeCoverageSettings.h"
 #include "CompileSettings.h"
+#include "FileUtil.h"
 #include "FrontEndOptions.h"
-#include "FrontEndRuns.h"
-#include "GlobalMerges.h"
 #include "ModeEntryPoints.h"
 #include "RunSettings.h"
+#include "ToolScripts.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 using namespace testing_pipeline;
 
@@ -28,6 +32,18 @@ const bool g_run = addInProcessRun("/opt/goal cov/bin/annotool", "unit.c", &g_ba
 const std::string kOddFolder = "/w/a \"q\" $(x) `y` \\z 100%";
 const std::string kOddFolderQuoted = "/w/a \\\"q\\\" \\$(x) \\`y\\` \\z 100%";
 
+// The scripts as the runs build them, from the values of the run.
+std::string toolCallScript(const std::string& tool, const std::string& argumentFile,
+                           const std::string& outputFile)
+{
+    return buildToolCallScript(currentToolCallScriptValues(tool, argumentFile, outputFile));
+}
+
+std::string goalDefinitionScript()
+{
+    return buildGoalDefinitionScript(currentGoalDefinitionScriptValues());
+}
+
 TEST(ToolScripts, CallScriptText)
 {
     setScriptWorkingDirectory(kOddFolder);
@@ -35,15 +51,15 @@ TEST(ToolScripts, CallScriptText)
     EXPECT_EQ("#!/bin/sh\n"
               "cd \"" + kOddFolderQuoted + "\"\n"
               "\"/opt/goal cov/bin/srcscan\" --options_file \"" + kOddFolderQuoted + "/args1_srcscan.txt\" 1> \"/d/out1_ssc.txt\" 2>&1\n",
-              buildToolCallScript("srcscan", kOddFolder + "/args1_srcscan.txt", "/d/out1_ssc.txt"));
+              toolCallScript("srcscan", kOddFolder + "/args1_srcscan.txt", "/d/out1_ssc.txt"));
 
     setScriptWorkingDirectory("/b");
     setCompileEnvironment(ENVIRONMENT_CYGWIN);
     EXPECT_EQ("#!/bin/sh\n\ncd \"/b\"\n\"/opt/goal cov/bin/srcmap\" --options_file \"/d/a\" 1> \"/d/o\" 2>&1\n",
-              buildToolCallScript("srcmap", "/d/a", "/d/o"));
+              toolCallScript("srcmap", "/d/a", "/d/o"));
     ASSERT_EQ(1, buildCygwinPathLine("C:\\cygwin\\bin"));
     EXPECT_EQ("#!/bin/sh\n" + getCygwinPathLine() + "\ncd \"/b\"\n\"/opt/goal cov/bin/srcmap\" --options_file \"/d/a\" 1> \"/d/o\" 2>&1\n",
-              buildToolCallScript("srcmap", "/d/a", "/d/o"));
+              toolCallScript("srcmap", "/d/a", "/d/o"));
     setCompileEnvironment(ENVIRONMENT_LINUX);
 }
 
@@ -64,27 +80,126 @@ TEST(ToolScripts, GoalDefinitionScriptText)
                              kOddFolderQuoted + "/u.c\" 1> \"" + g_temp + "/out6_gd.txt\" 2>&1\n";
     EXPECT_EQ("#!/bin/sh\n\"/opt/goal cov/bin/goalgen\" \"/d/u/AnnoInfo.xml\" \"/d/ModelAnalysis.xml\" "
               "\"/d/u/AnnotatedCode.int.c\" 250" + tail,
-              buildGoalDefinitionScript());
+              goalDefinitionScript());
 
     // A goal number text carrying more than a number reaches the shell as that number.
     context.firstGoalNumber = "7;touch x";
-    EXPECT_NE(std::string::npos, buildGoalDefinitionScript().find("\"/d/u/AnnotatedCode.int.c\" 7 u_eval "));
+    EXPECT_NE(std::string::npos, goalDefinitionScript().find("\"/d/u/AnnotatedCode.int.c\" 7 u_eval "));
 
     // Function names from the settings file that are no C identifiers stay one word each.
     context.firstGoalNumber = "250";
     context.evaluationFunctionName = "u_eval;touch x";
     setGoalDumpFunction("$(d) `e`");
     EXPECT_NE(std::string::npos,
-              buildGoalDefinitionScript().find(" 250 \"u_eval;touch x\" \"\\$(d) \\`e\\`\" \"coverage.txt\" "));
+              goalDefinitionScript().find(" 250 \"u_eval;touch x\" \"\\$(d) \\`e\\`\" \"coverage.txt\" "));
     setGoalDumpFunction("");
-    EXPECT_NE(std::string::npos, buildGoalDefinitionScript().find(" 250 \"u_eval;touch x\" \"\" \"coverage.txt\" "));
+    EXPECT_NE(std::string::npos, goalDefinitionScript().find(" 250 \"u_eval;touch x\" \"\" \"coverage.txt\" "));
     context.evaluationFunctionName = "u_eval";
     setGoalDumpFunction("zoc_goal_dumptofile");
 
     setVxWorks653(true);
     setVxWorks653TargetDataDir("\\t\\data");
-    EXPECT_NE(std::string::npos, buildGoalDefinitionScript().find(" zoc_goal_dumptofile \"/t/data/coverage.txt\" "));
+    EXPECT_NE(std::string::npos, goalDefinitionScript().find(" zoc_goal_dumptofile \"/t/data/coverage.txt\" "));
     setVxWorks653(false);
+}
+
+// Values from outside that the shell would read: each must reach the program as the one
+// argument it is, and nothing in it may run.
+struct OddValueCase {
+    const char* name;
+    const char* value;
+};
+
+const OddValueCase kOddValues[] = {
+    {"blanks", "my  folder 100%"},
+    {"double quotes", "a \"q\" b"},
+    {"dollar", "$HOME $(touch ran) ${x}"},
+    {"backquotes", "`touch ran`"},
+    {"single quote and semicolon", "it's;touch ran"},
+    {"backslashes", "\\$x \\` \\\" end\\"},
+};
+
+// A program that prints its folder and then each argument on a line of its own.
+void writeArgumentPrinter(const std::string& path)
+{
+    writeFile(path, "#!/bin/sh\npwd\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done\n", true);
+}
+
+std::string linesOf(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+TEST(ToolScripts, CallScriptKeepsEveryValueOneWord)
+{
+    for (const OddValueCase& c : kOddValues) {
+        SCOPED_TRACE(c.name);
+        const testsupport::TempDir top;
+        const std::string folder = top / c.value;
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+        // The program folder is a path, made "/"-separated; only the values are odd.
+        const std::string programs = top / "bin";
+        ASSERT_EQ(0, mkdir(programs.c_str(), 0755));
+        writeArgumentPrinter(programs + "/srcscan");
+        ToolCallScriptValues values;
+        values.environment = ENVIRONMENT_LINUX;
+        values.workingFolder = folder;
+        values.programFolder = programs;
+        values.toolName = "srcscan";
+        values.argumentFile = folder + "/args " + c.value;
+        values.outputFile = folder + "/out " + c.value;
+        const std::string script = top / "call.sh";
+        writeFile(script, buildToolCallScript(values));
+        ASSERT_EQ(0, runScript(script)) << readFile(script);
+        EXPECT_EQ(linesOf({folder, "--options_file", values.argumentFile}),
+                  readFile(values.outputFile));
+        EXPECT_FALSE(std::filesystem::exists(folder + "/ran"));
+    }
+}
+
+TEST(ToolScripts, GoalDefinitionScriptKeepsEveryValueOneWord)
+{
+    for (const OddValueCase& c : kOddValues) {
+        for (const bool vxWorks653 : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (vxWorks653 ? ", VxWorks 653" : ""));
+            const testsupport::TempDir top;
+            const std::string folder = top / c.value;
+            ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+            const std::string programs = top / "bin";
+            ASSERT_EQ(0, mkdir(programs.c_str(), 0755));
+            writeArgumentPrinter(programs + "/goalgen");
+            const std::string v = c.value;
+            GoalDefinitionScriptValues values;
+            values.programFolder = programs;
+            values.annoInfoPath = folder + "/AnnoInfo " + v;
+            values.modelAnalysisPath = "ModelAnalysis " + v;
+            values.annotatedCodePath = "AnnotatedCode " + v;
+            values.firstGoalNumber = "250";
+            values.evaluationFunctionName = "eval " + v;
+            values.goalDumpFunction = "dump " + v;
+            values.vxWorks653 = vxWorks653;
+            values.vxWorks653TargetDataDir = "/data/" + v;
+            values.gdInfoPath = "GDInfo " + v;
+            values.anaDbDescPath = "AnaDBDesc " + v;
+            values.sourceFilePath = "S " + v;
+            values.tempFolder = folder;
+            const std::string script = top / "call6_goaldef.sh";
+            writeFile(script, buildGoalDefinitionScript(values));
+            ASSERT_EQ(0, runScript(script)) << readFile(script);
+            const std::string dump =
+                vxWorks653 ? normalizePath("/data/" + v + "/coverage.txt") : "coverage.txt";
+            EXPECT_EQ(linesOf({std::filesystem::current_path().string(), values.annoInfoPath,
+                               values.modelAnalysisPath, values.annotatedCodePath, "250",
+                               values.evaluationFunctionName, values.goalDumpFunction, dump,
+                               values.gdInfoPath, values.anaDbDescPath, values.sourceFilePath}),
+                      readFile(folder + "/out6_gd.txt"));
+            EXPECT_FALSE(std::filesystem::exists("ran"));
+        }
+    }
 }
 
 TEST(ToolScripts, ArgumentFilesAndFailingTool)
@@ -120,7 +235,7 @@ TEST(ToolScripts, ArgumentFilesAndFailingTool)
     const std::string arguments = readFile(g_temp + "/args4_srcmap.txt");
     ASSERT_GE(arguments.size(), expectedTail.size());
     EXPECT_EQ(expectedTail, arguments.substr(arguments.size() - expectedTail.size()));
-    EXPECT_EQ(buildToolCallScript("srcmap", g_temp + "/args4_srcmap.txt", g_temp + "/out4_smp.txt"),
+    EXPECT_EQ(toolCallScript("srcmap", g_temp + "/args4_srcmap.txt", g_temp + "/out4_smp.txt"),
               readFile(g_temp + "/call4_srcmap.sh"));
     EXPECT_EQ(std::string::npos, readFile(g_temp + "/out4_smp.txt").find(stale.substr(0, 100)));
 
