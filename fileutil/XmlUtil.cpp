@@ -1,5 +1,9 @@
 // Attribute setters and saving one element as a document of its own.
-#include "FileUtil.h"
+#include "XmlUtil.h"
+
+#include "FileReplacement.h"
+#include "PathUtil.h"
+#include "TextEncoding.h"
 
 #include <cstdio>
 #include <functional>
