@@ -1,6 +1,10 @@
 // Copies of files and folders.
 #include "FileCopy.h"
 
+#include "FileReplacement.h"
+#include "PathUtil.h"
+#include "ShellQuote.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,10 +13,6 @@
 #include <windows.h>
 #else
 #include <sys/wait.h>
-
-#include "FileReplacement.h"
-#include "PathUtil.h"
-#include "ShellQuote.h"
 #endif
 
 #ifdef _WIN32
