@@ -1,6 +1,7 @@
 // Copies of files and folders.
 #include "FileCopy.h"
 
+#include "FileIO.h"
 #include "FileReplacement.h"
 #include "PathUtil.h"
 #include "ShellQuote.h"
@@ -42,19 +43,19 @@ void printPathMessage(const char* text, const std::string& path)
 // Why a copy failed, for the caller that reports it.
 enum class CopyFailure { None, OpenSource, OpenDestination, Write, Read };
 
-// Copies in to out in large blocks: text and binary mode are the same here, so the bytes stay
-// unchanged. None, Write or Read; out is neither flushed nor closed.
+// Copies in to out: text and binary mode are the same here, so the bytes stay unchanged. None,
+// Write or Read; out is neither flushed nor closed.
 CopyFailure copyBlocks(FILE* in, FILE* out)
 {
-    static const size_t kBlockSize = 64 * 1024;
-    char buffer[kBlockSize];
-    size_t got;
-    while ((got = std::fread(buffer, 1, kBlockSize, in)) > 0) {
-        if (std::fwrite(buffer, 1, got, out) != got) {
-            return CopyFailure::Write;
-        }
+    switch (copyStream(in, out)) {
+    case StreamCopy::Done:
+        return CopyFailure::None;
+    case StreamCopy::WriteFailed:
+        return CopyFailure::Write;
+    case StreamCopy::ReadFailed:
+        break;
     }
-    return std::feof(in) && !std::ferror(in) ? CopyFailure::None : CopyFailure::Read;
+    return CopyFailure::Read;
 }
 
 CopyFailure copyTextFileSilently(const std::string& source, const std::string& destination)

@@ -1,6 +1,8 @@
 // Replacing a file in one step: a temporary file beside it, synced, then renamed over it.
 #include "FileReplacement.h"
 
+#include "FileIO.h"
+
 #ifndef _WIN32
 #include <cerrno>
 #include <climits>
@@ -175,13 +177,11 @@ bool overwriteInPlace(const std::string& target, FILE* staging, std::string& err
         return false;
     }
     std::rewind(staging);
-    char block[64 * 1024];
-    size_t got;
-    while (done && (got = std::fread(block, 1, sizeof block, staging)) > 0) {
-        done = writeAll(descriptor, block, got);
-    }
-    done = done && !std::ferror(staging) && ftruncate(descriptor, size) == 0 &&
-           syncDescriptor(descriptor);
+    done = copyStreamWith(staging,
+                          [descriptor](const char* data, size_t length) {
+                              return writeAll(descriptor, data, length);
+                          }) == StreamCopy::Done &&
+           ftruncate(descriptor, size) == 0 && syncDescriptor(descriptor);
     if (!done) {
         error = systemReason(errno, "the content could not be copied");
     }
