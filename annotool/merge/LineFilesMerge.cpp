@@ -18,11 +18,7 @@ namespace {
 
 const std::string_view kGoalPrefix = "QEV_G";
 
-struct FileClose
-{
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using InputFile = std::unique_ptr<FILE, FileClose>;
+using InputFile = FilePtr;
 
 InputFile openInput(const std::string& path)
 {
