@@ -1,8 +1,18 @@
-// Path and string splitting helpers; pure text, no file system access.
-#include "FileUtil.h"
+// Path helpers: splitting and normalising path text, and the few questions asked of the file
+// system about a path (does it exist, is it the same file, make its folders).
+#include "PathUtil.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#ifdef _WIN32
+#include <direct.h>
+#include <windows.h>
+#endif
 
 namespace {
 // Separators that normalizePath replaces, in this order.
@@ -79,118 +89,6 @@ std::string splitLastComponent(std::string& path, const std::string& separator)
     return component;
 }
 
-std::string shellQuoteDouble(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::string::size_type i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        bool escape = c == '"' || c == '$' || c == '`';
-        if (c == '\\') {
-            // Elsewhere the shell keeps a backslash inside "..." as it is, so Windows paths stay
-            // readable; before these it would escape the next character or the closing quote.
-            const char next = i + 1 < text.size() ? text[i + 1] : '"';
-            escape = next == '$' || next == '`' || next == '"' || next == '\\' || next == '\n';
-        }
-        if (escape) {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out;
-}
-
-std::string shellQuoteSingle(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string shellQuoteSingleInDouble(const std::string& text)
-{
-    // The outer shell removes the double-quote level first, the inner one then sees '...'.
-    return shellQuoteDouble(shellQuoteSingle(text));
-}
-
-bool fitsOnScriptLine(const std::string& text)
-{
-    for (char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string shellWord(const std::string& text)
-{
-    return "\"" + shellQuoteDouble(text) + "\"";
-}
-
-std::string shellWordInDouble(const std::string& text)
-{
-    return "'" + shellQuoteSingleInDouble(text) + "'";
-}
-
-std::string shellRedirectBoth(const std::string& path)
-{
-    return " 1> " + shellWord(path) + " 2>&1";
-}
-
-std::string shellRedirectBothJoined(const std::string& path)
-{
-    return " 1>" + shellWord(path) + " 2>&1";
-}
-
-std::string shellRedirectBothInDouble(const std::string& path)
-{
-    return " 1> " + shellWordInDouble(path) + " 2>&1";
-}
-
-bool isShellLiteral(const std::string& text)
-{
-    for (char c : text) {
-        const bool literal = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                             (c >= '0' && c <= '9') ||
-                             (c != '\0' && std::strchr("_-./,:=+@%", c) != nullptr);
-        if (!literal) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string shellWordWhereNeeded(const std::string& value)
-{
-    return isShellLiteral(value) ? value : shellWord(value);
-}
-
-std::string quotedCommandWord(const std::string& folderPart, const std::string& command)
-{
-    if (!folderPart.empty() && folderPart[0] == '"') {
-        // The user quoted the folder already: the text is theirs, only a missing end is added.
-        std::string word = folderPart + command;
-        if (word.find('"', 1) == std::string::npos) {
-            word += '"';
-        }
-        return word;
-    }
-    std::string word = "\"" + shellQuoteDouble(folderPart) + command;
-    if (command.find('"') == std::string::npos) {
-        word += '"';
-    }
-    return word;
-}
-
 bool climbsOutOfFolder(const std::string& relative)
 {
     std::string rest = normalizePath(relative);
@@ -200,4 +98,149 @@ bool climbsOutOfFolder(const std::string& relative)
         }
     }
     return false;
+}
+
+namespace {
+
+void removeTrailingSlashes(std::string& path)
+{
+    while (!path.empty() && path.back() == '/') {
+        path.pop_back();
+    }
+}
+
+#ifdef _WIN32
+// The C run time's stat fails on a folder named with a trailing separator ("C:/work/"), which
+// POSIX accepts; only the root of a drive keeps it ("C:/", as "C:" is that drive's working folder).
+std::string withoutTrailingSeparators(std::string path)
+{
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\') &&
+           !(path.size() == 3 && path[1] == ':')) {
+        path.pop_back();
+    }
+    return path;
+}
+#endif
+
+bool statusOf(const std::string& path)
+{
+#ifdef _WIN32
+    struct _stat64i32 info;
+    return _stat64i32(withoutTrailingSeparators(path).c_str(), &info) == 0;
+#else
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+#endif
+}
+
+bool isFolderPath(const std::string& path)
+{
+#ifdef _WIN32
+    struct _stat64i32 info;
+    return _stat64i32(withoutTrailingSeparators(path).c_str(), &info) == 0 &&
+           (info.st_mode & _S_IFDIR) != 0;
+#else
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+#endif
+}
+
+// An existing path counts only when it is a folder: a file there must not pass for one, so the
+// caller's message names the path where the file stands.
+int existingFolder(const std::string& path)
+{
+    return isFolderPath(path) ? 1 : 0;
+}
+
+bool makeFolder(const std::string& path)
+{
+#ifdef _WIN32
+    return _mkdir(path.c_str()) == 0;
+#else
+    return mkdir(path.c_str(), 0777) == 0;
+#endif
+}
+
+#ifdef _WIN32
+// The identity of the file or folder at path; false when it cannot be opened.
+bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& information)
+{
+    // No access asked and every sharing mode allowed, so a file open elsewhere is seen as well;
+    // the backup flag lets a folder be opened.
+    const HANDLE handle =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool known = GetFileInformationByHandle(handle, &information) != 0;
+    CloseHandle(handle);
+    return known;
+}
+#endif
+
+}  // namespace
+
+int isSameFile(const std::string& pathA, const std::string& pathB)
+{
+    if (pathA == pathB) {
+        return 1;
+    }
+#ifdef _WIN32
+    // The C run time's stat gives every file the inode number 0: the volume and the file index
+    // tell the files apart.
+    BY_HANDLE_FILE_INFORMATION a;
+    BY_HANDLE_FILE_INFORMATION b;
+    if (!fileIdentity(pathA, a) || !fileIdentity(pathB, b)) {
+        return 0;
+    }
+    return (a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow)
+               ? 1
+               : 0;
+#else
+    struct stat a;
+    struct stat b;
+    if (stat(pathA.c_str(), &a) != 0 || stat(pathB.c_str(), &b) != 0) {
+        return 0;
+    }
+    // Inode numbers are only unique within one device.
+    return (a.st_dev == b.st_dev && a.st_ino == b.st_ino) ? 1 : 0;
+#endif
+}
+
+int pathExists(std::string& path)
+{
+    if (path.empty()) {
+        return 0;
+    }
+    const std::string normalized = normalizePath(path);
+    removeTrailingSlashes(path);
+    return statusOf(normalized) ? 1 : 0;
+}
+
+int createDirectories(std::string& path)
+{
+    path = normalizePath(path);
+    removeTrailingSlashes(path);
+    std::string probe = path;
+    if (pathExists(probe)) {
+        return existingFolder(path);
+    }
+    const std::string::size_type slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        std::string parent = path.substr(0, slash);
+        if (!createDirectories(parent)) {
+            return 0;
+        }
+    }
+    probe = path;
+    if (pathExists(probe)) {
+        return existingFolder(path);
+    }
+    if (makeFolder(path)) {
+        return 1;
+    }
+    // Another process may have made it in the meantime (units annotated at the same time).
+    return errno == EEXIST && isFolderPath(path) ? 1 : 0;
 }

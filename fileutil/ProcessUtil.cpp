@@ -1,5 +1,5 @@
 // Starting child processes: generated scripts on Linux, command lines on Windows.
-#include "FileUtil.h"
+#include "ProcessUtil.h"
 
 #include <cstdio>
 #include <cstdlib>

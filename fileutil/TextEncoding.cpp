@@ -1,5 +1,5 @@
 // Text conversions of the Windows build: values arrive in the ANSI code page, libxml2 wants UTF-8.
-#include "FileUtil.h"
+#include "TextEncoding.h"
 
 #ifdef _WIN32
 #include <windows.h>

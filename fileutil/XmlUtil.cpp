@@ -1,5 +1,9 @@
 // Attribute setters and saving one element as a document of its own.
-#include "FileUtil.h"
+#include "XmlUtil.h"
+
+#include "FileReplacement.h"
+#include "PathUtil.h"
+#include "TextEncoding.h"
 
 #include <cstdio>
 #include <functional>
@@ -7,6 +11,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlsave.h>
+#include <libxml/xpathInternals.h>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -107,3 +112,52 @@ int saveNodeAsDocument(xmlNodePtr element, const char* path)
     return saved ? 1 : 0;
 }
 
+XPathQuery::XPathQuery(xmlDocPtr document) : context_(xmlXPathNewContext(document)) {}
+
+XPathQuery::~XPathQuery()
+{
+    xmlXPathFreeContext(context_);
+}
+
+bool XPathQuery::bindPrefix(const char* prefix, const char* uri)
+{
+    return context_ != nullptr && xmlXPathRegisterNs(context_, BAD_CAST prefix, BAD_CAST uri) == 0;
+}
+
+bool XPathQuery::selectElements(const char* expression, std::vector<xmlNodePtr>& elements)
+{
+    elements.clear();
+    if (context_ == nullptr) {
+        return false;
+    }
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression, context_);
+    if (result == nullptr) {
+        return false;
+    }
+    if (result->type == XPATH_NODESET && result->nodesetval != nullptr) {
+        const xmlNodeSetPtr nodes = result->nodesetval;
+        elements.reserve(static_cast<size_t>(nodes->nodeNr));
+        for (int i = 0; i < nodes->nodeNr; ++i) {
+            if (nodes->nodeTab[i] != nullptr && nodes->nodeTab[i]->type == XML_ELEMENT_NODE) {
+                elements.push_back(nodes->nodeTab[i]);
+            }
+        }
+    }
+    xmlXPathFreeObject(result);
+    return true;
+}
+
+std::vector<xmlNodePtr> XPathQuery::elements(const std::string& expression)
+{
+    std::vector<xmlNodePtr> found;
+    selectElements(expression.c_str(), found);
+    return found;
+}
+
+std::vector<xmlNodePtr> selectXPathElements(xmlDocPtr document, const char* prefix, const char* uri,
+                                            const char* expression)
+{
+    XPathQuery query(document);
+    query.bindPrefix(prefix, uri);
+    return query.elements(expression);
+}

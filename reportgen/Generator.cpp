@@ -7,6 +7,7 @@
 
 #include "CoverageInputReaders.h"
 #include "CoverageReportException.h"
+#include "FileIO.h"
 
 namespace {
 
@@ -29,11 +30,6 @@ void runWrapped(const char* prefix, Step step) {
         throw std::string(prefix);
     }
 }
-
-struct FileCloser {
-    void operator()(FILE* stream) const { std::fclose(stream); }
-};
-using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
 }  // namespace
 
@@ -62,12 +58,12 @@ CGenerator::~CGenerator() = default;
 
 void CGenerator::evaluateTestcaseMapping() {
     // An unreadable mapping reads as empty.
-    FileHandle stream(std::fopen(mappingPath.c_str(), "r"));
+    FilePtr stream(std::fopen(mappingPath.c_str(), "r"));
     readTestcaseMapping(stream.get(), *testcaseNames);
 }
 
 void CGenerator::evaluateCoverage() {
-    FileHandle stream(std::fopen(coveragePath.c_str(), "r"));
+    FilePtr stream(std::fopen(coveragePath.c_str(), "r"));
     readCoverageDump(stream.get(), *testcaseNames, *goalCoverages, goalsEntered);
 }
 

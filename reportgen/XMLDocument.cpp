@@ -124,12 +124,7 @@ bool XMLDocument::save(const std::string& path) {
         path,
         [staging](FILE* file) {
             std::rewind(staging);
-            char block[64 * 1024];
-            size_t got;
-            while ((got = std::fread(block, 1, sizeof block, staging)) > 0)
-                if (std::fwrite(block, 1, got, file) != got)
-                    return false;
-            return !std::ferror(staging);
+            return copyStream(staging, file) == StreamCopy::Done;
         },
         ReplaceFallback::WriteInPlace, lastError_);
     return done;

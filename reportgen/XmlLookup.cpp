@@ -2,12 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
-
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
 
 #include "CoverageReportException.h"
+#include "XmlUtil.h"
 
 namespace {
 
@@ -15,37 +12,21 @@ const xmlChar* xml(const char* text) {
     return reinterpret_cast<const xmlChar*>(text);
 }
 
-struct ContextFree {
-    void operator()(xmlXPathContextPtr context) const { xmlXPathFreeContext(context); }
-};
-struct ObjectFree {
-    void operator()(xmlXPathObjectPtr object) const { xmlXPathFreeObject(object); }
-};
-
 }  // namespace
 
 std::vector<xmlNodePtr> selectElements(xmlDocPtr document, const char* prefix, const char* uri,
                                        const char* expression, NamespaceBinding binding) {
-    std::unique_ptr<xmlXPathContext, ContextFree> context(xmlXPathNewContext(document));
-    if (!context)
+    XPathQuery query(document);
+    if (!query.valid())
         throw ECoverageReportException("XPath problem");
-    if (xmlXPathRegisterNs(context.get(), xml(prefix), xml(uri)) != 0) {
+    if (!query.bindPrefix(prefix, uri)) {
         if (binding == NamespaceBinding::Throw)
             throw ECoverageReportException("Error: unable to register NS with prefix");
         std::fputs("Error: unable to register NS with prefix", stderr);
     }
-    std::unique_ptr<xmlXPathObject, ObjectFree> result(
-        xmlXPathEvalExpression(xml(expression), context.get()));
-    if (!result)
-        throw ECoverageReportException("XPath problem");
     std::vector<xmlNodePtr> elements;
-    if (result->type == XPATH_NODESET && result->nodesetval) {
-        const xmlNodeSetPtr nodes = result->nodesetval;
-        elements.reserve(nodes->nodeNr);
-        for (int i = 0; i < nodes->nodeNr; ++i)
-            if (nodes->nodeTab[i] && nodes->nodeTab[i]->type == XML_ELEMENT_NODE)
-                elements.push_back(nodes->nodeTab[i]);
-    }
+    if (!query.selectElements(expression, elements))
+        throw ECoverageReportException("XPath problem");
     return elements;
 }
 

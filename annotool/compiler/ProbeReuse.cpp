@@ -59,23 +59,6 @@ bool fileDigest(const std::string& path, std::string& hex)
     return complete;
 }
 
-bool readWhole(const std::string& path, std::string& text)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    text.clear();
-    char buffer[16 * 1024];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, count);
-    }
-    const bool complete = std::feof(file) && !std::ferror(file);
-    std::fclose(file);
-    return complete;
-}
-
 std::vector<std::string> splitWords(const std::string& text)
 {
     std::vector<std::string> words;
@@ -362,7 +345,7 @@ bool probeRecordMatches(const std::string& recordPath, const std::string& key,
                         const std::vector<std::string>& files)
 {
     std::string record;
-    if (!readWhole(recordPath, record)) {
+    if (!readWholeFile(recordPath, record)) {
         return false;
     }
     // The record is the header, the key, the file states and a digest of all three.
@@ -417,5 +400,5 @@ bool filesHaveSameContent(const std::string& pathA, const std::string& pathB)
 {
     std::string a;
     std::string b;
-    return readWhole(pathA, a) && readWhole(pathB, b) && a == b;
+    return readWholeFile(pathA, a) && readWholeFile(pathB, b) && a == b;
 }

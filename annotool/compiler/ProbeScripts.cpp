@@ -60,17 +60,9 @@ bool readProbeLines(const std::string& path, const std::function<void(std::strin
 bool probeOutputHasLine(const std::string& path,
                         const std::function<bool(const std::string&)>& test)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
+    // A file that cannot be read holds no line; one cut by a read error, the lines read.
     std::string text;
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, count);
-    }
-    std::fclose(file);
+    readWholeFile(path, text);
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) {

@@ -16,6 +16,7 @@
 #include "EarlyProbeSlot.h"
 #include "ErrorPrint.h"
 #include "FileUtil.h"
+#include "PipelineXml.h"
 #include "ProbeReuse.h"
 
 namespace {
@@ -75,12 +76,6 @@ const char* refusalMessage(CompileEnvironment environment)
     default:
         return nullptr;
     }
-}
-
-bool hasName(xmlNodePtr node, const char* name)
-{
-    return node->type == XML_ELEMENT_NODE &&
-           xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 
 // The files of the installed folder, as paths relative to it, sorted; folders end with "/".
@@ -421,11 +416,11 @@ int readTargetConfiguration()
         return 0;
     }
     xmlNodePtr root = xmlDocGetRootElement(document.get());
-    if (root == nullptr || !hasName(root, "TargetConfiguration")) {
+    if (root == nullptr || !pipeline::isElementNamed(root, "TargetConfiguration")) {
         return 1;
     }
     for (xmlNodePtr child = root->children; child != nullptr; child = child->next) {
-        if (!hasName(child, "ExtendedInfo")) {
+        if (!pipeline::isElementNamed(child, "ExtendedInfo")) {
             continue;
         }
         xmlChar* value = xmlGetProp(child, reinterpret_cast<const xmlChar*>("is_64bit_target"));

@@ -10,6 +10,7 @@
 #include "ErrorPrint.h"
 #include "FileUtil.h"
 #include "FrontEndOptions.h"
+#include "PipelineXml.h"
 #include "RunSettings.h"
 #include "TargetConfigBuild.h"
 
@@ -22,28 +23,14 @@ struct TargetConfigContext {
 
 TargetConfigContext context;
 
-bool hasName(xmlNodePtr node, const char* name)
-{
-    return node->type == XML_ELEMENT_NODE &&
-           xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-}
-
-// Reads an attribute into value. False when the element does not carry it.
-bool readAttribute(xmlNodePtr element, const char* name, std::string& value)
-{
-    xmlChar* text = xmlGetProp(element, reinterpret_cast<const xmlChar*>(name));
-    if (text == nullptr) {
-        return false;
-    }
-    value = reinterpret_cast<const char*>(text);
-    xmlFree(text);
-    return true;
-}
+using pipeline::isElementNamed;
+// The settings file may give an attribute a default in its DTD.
+using pipeline::readAttributeWithDefault;
 
 void readLanguage(xmlNodePtr environment)
 {
     std::string language;
-    if (!readAttribute(environment, "language", language)) {
+    if (!readAttributeWithDefault(environment, "language", language)) {
         return;
     }
     const SourceLanguage named = sourceLanguageNamed(language);
@@ -58,16 +45,16 @@ void readMsvcEnvironment(xmlNodePtr environment, bool kivra)
     setCompilerKind(COMPILER_MSVC);
     setCompileEnvironment(ENVIRONMENT_MICROSOFT);
     if (kivra) {
-        if (readAttribute(environment, "zelv_msvcmake_path", value)) {
+        if (readAttributeWithDefault(environment, "zelv_msvcmake_path", value)) {
             setMsvcmakePath(value);
         }
-        if (readAttribute(environment, "idever", value)) {
+        if (readAttributeWithDefault(environment, "idever", value)) {
             setIdeVersion(value);
         }
-    } else if (readAttribute(environment, "install_vcvars_path", value)) {
+    } else if (readAttributeWithDefault(environment, "install_vcvars_path", value)) {
         setVcvarsPath(value);
     }
-    if (readAttribute(environment, "cpu", value)) {
+    if (readAttributeWithDefault(environment, "cpu", value)) {
         setMsvcTargetCpu(value);
     }
     readLanguage(environment);
@@ -79,17 +66,17 @@ bool readGnuShellEnvironment(xmlNodePtr environment, CompileEnvironment kind)
     std::string value;
     setCompilerKind(COMPILER_GNU);
     setCompileEnvironment(kind);
-    if (readAttribute(environment, "install_bin_path", value)) {
+    if (readAttributeWithDefault(environment, "install_bin_path", value)) {
         const int built = kind == ENVIRONMENT_CYGWIN ? buildCygwinPathLine(value)
                                                      : buildMinGWPathLine(value);
         if (built == 0) {
             return false;
         }
     }
-    if (readAttribute(environment, "cppcompiler", value)) {
+    if (readAttributeWithDefault(environment, "cppcompiler", value)) {
         setCppCompiler(value);
     }
-    if (readAttribute(environment, "ccompiler", value)) {
+    if (readAttributeWithDefault(environment, "ccompiler", value)) {
         setCCompiler(value);
     }
     readLanguage(environment);
@@ -105,11 +92,11 @@ int readEnvironments(bool kivra)
         return 0;
     }
     for (xmlNodePtr child = root->children; child != nullptr; child = child->next) {
-        if (!hasName(child, "Environment")) {
+        if (!isElementNamed(child, "Environment")) {
             continue;
         }
         std::string name;
-        if (!readAttribute(child, "name", name)) {
+        if (!readAttributeWithDefault(child, "name", name)) {
             continue;
         }
         if (name == "MSVC") {

@@ -40,16 +40,8 @@ int putInstrumentedCopyInPlace(const std::string& copy, const std::string& sourc
     if (in == nullptr) {
         printErrorWithPath("Failed to open file ", copy);
     } else {
-        replaced = replaceFileAtomically(source, [in](FILE* out) {
-            char block[64 * 1024];
-            size_t got;
-            while ((got = std::fread(block, 1, sizeof block, in)) > 0) {
-                if (std::fwrite(block, 1, got, out) != got) {
-                    return false;
-                }
-            }
-            return std::ferror(in) == 0;
-        });
+        replaced = replaceFileAtomically(
+            source, [in](FILE* out) { return copyStream(in, out) == StreamCopy::Done; });
         std::fclose(in);
     }
     if (!replaced) {

@@ -17,11 +17,7 @@ using namespace pipeline;
 
 namespace {
 
-struct FileClose
-{
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using InputFile = std::unique_ptr<FILE, FileClose>;
+using InputFile = FilePtr;
 
 InputFile openInput(const std::string& path)
 {

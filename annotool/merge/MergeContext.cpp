@@ -2,9 +2,6 @@
 
 #include "ModeEntryPoints.h"
 
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
-
 namespace {
 
 MergeContext context;
@@ -65,21 +62,5 @@ void freeMergedDocuments()
 std::vector<xmlNodePtr> queryElements(xmlDocPtr document, const char* prefix, const char* uri,
                                       const std::string& expression)
 {
-    std::vector<xmlNodePtr> found;
-    xmlXPathContextPtr query = xmlXPathNewContext(document);
-    if (query == nullptr) {
-        return found;
-    }
-    xmlXPathRegisterNs(query, BAD_CAST prefix, BAD_CAST uri);
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression.c_str(), query);
-    if (result != nullptr && result->type == XPATH_NODESET && result->nodesetval != nullptr) {
-        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
-            if (result->nodesetval->nodeTab[i]->type == XML_ELEMENT_NODE) {
-                found.push_back(result->nodesetval->nodeTab[i]);
-            }
-        }
-    }
-    xmlXPathFreeObject(result);
-    xmlXPathFreeContext(query);
-    return found;
+    return selectXPathElements(document, prefix, uri, expression.c_str());
 }

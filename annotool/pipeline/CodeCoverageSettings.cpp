@@ -23,8 +23,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 using namespace pipeline;
 
@@ -212,11 +210,9 @@ namespace {
 // -1 after a message when S already carries a goal block: backing it up would lose the original.
 int refuseAnnotatedSource(const std::string& source)
 {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
-        return 0;  // the backup step reports an unreadable source
-    }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The backup step reports an unreadable source; what could be read is looked at.
+    std::string text;
+    readWholeFile(source, text);
     if (text.find(kGoalBlockMarker) == std::string::npos) {
         return 0;
     }

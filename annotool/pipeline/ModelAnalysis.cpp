@@ -11,9 +11,6 @@
 
 #include <goalcov/xml_namespaces.h>
 
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
-
 #include <climits>
 #include <map>
 #include <set>
@@ -42,20 +39,13 @@ bool raiseToHighestSubsystem(std::int32_t& counter)
     if (!databank) {
         return false;
     }
-    xmlXPathContextPtr query = xmlXPathNewContext(databank.get());
-    xmlXPathRegisterNs(query, BAD_CAST "ad", BAD_CAST AnalysisDatabankNamespaceUri);
-    xmlXPathObjectPtr found = xmlXPathEvalExpression(BAD_CAST "//ad:Subsystem", query);
-    if (found != nullptr && found->nodesetval != nullptr) {
-        for (int i = 0; i < found->nodesetval->nodeNr; ++i) {
-            xmlNodePtr node = found->nodesetval->nodeTab[i];
-            std::string id;
-            if (node->type == XML_ELEMENT_NODE && readAttribute(node, "id", id)) {
-                counter = std::max(counter, numberAfterPrefix(id));
-            }
+    for (xmlNodePtr subsystem : selectXPathElements(
+             databank.get(), "ad", AnalysisDatabankNamespaceUri, "//ad:Subsystem")) {
+        std::string id;
+        if (readAttribute(subsystem, "id", id)) {
+            counter = std::max(counter, numberAfterPrefix(id));
         }
     }
-    xmlXPathFreeObject(found);
-    xmlXPathFreeContext(query);
     return true;
 }
 

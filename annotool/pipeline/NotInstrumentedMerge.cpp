@@ -1,11 +1,9 @@
 #include "NotInstrumentedMerge.h"
 
+#include "FileUtil.h"
 #include "PipelineXml.h"
 
 #include <goalcov/xml_namespaces.h>
-
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
 
 #include <string>
 #include <vector>
@@ -13,40 +11,6 @@
 using namespace pipeline;
 
 namespace {
-
-class XPathQuery
-{
-public:
-    explicit XPathQuery(xmlDocPtr document) : context_(xmlXPathNewContext(document))
-    {
-        xmlXPathRegisterNs(context_, BAD_CAST "ar", BAD_CAST BaseNamespaceUri);
-    }
-    ~XPathQuery()
-    {
-        xmlXPathFreeObject(result_);
-        xmlXPathFreeContext(context_);
-    }
-    XPathQuery(const XPathQuery&) = delete;
-    XPathQuery& operator=(const XPathQuery&) = delete;
-
-    // The elements found, in document order.
-    std::vector<xmlNodePtr> elements(const std::string& expression)
-    {
-        xmlXPathFreeObject(result_);
-        result_ = xmlXPathEvalExpression(BAD_CAST expression.c_str(), context_);
-        std::vector<xmlNodePtr> found;
-        if (result_ != nullptr && result_->nodesetval != nullptr) {
-            for (int i = 0; i < result_->nodesetval->nodeNr; ++i) {
-                found.push_back(result_->nodesetval->nodeTab[i]);
-            }
-        }
-        return found;
-    }
-
-private:
-    xmlXPathContextPtr context_;
-    xmlXPathObjectPtr result_ = nullptr;
-};
 
 // An XPath string literal for any text: quotes of one kind go into a concat() of the other.
 std::string xpathLiteral(const std::string& text)
@@ -80,8 +44,7 @@ bool isDuplicateEntity(XPathQuery& global, xmlNodePtr entity)
         "][@functionname=" + xpathLiteral(attributeOrEmpty(entity, "functionname")) + "]";
     const std::string name = baseName(attributeOrEmpty(entity, "filename"));
     for (xmlNodePtr match : global.elements(query)) {
-        if (match->type == XML_ELEMENT_NODE &&
-            baseName(attributeOrEmpty(match, "filename")) == name) {
+        if (baseName(attributeOrEmpty(match, "filename")) == name) {
             return true;
         }
     }
@@ -93,15 +56,17 @@ bool isDuplicateEntity(XPathQuery& global, xmlNodePtr entity)
 void mergeNotInstrumentedEntities(xmlDocPtr global, xmlDocPtr added)
 {
     XPathQuery globalQuery(global);
+    globalQuery.bindPrefix("ar", BaseNamespaceUri);
     const std::vector<xmlNodePtr> lists = globalQuery.elements("//ar:NotAnnotatedEntities");
-    if (lists.empty() || lists.front()->type != XML_ELEMENT_NODE) {
+    if (lists.empty()) {
         return;
     }
     xmlNodePtr target = lists.front();
     XPathQuery addedQuery(added);
+    addedQuery.bindPrefix("ar", BaseNamespaceUri);
     for (xmlNodePtr entity :
          addedQuery.elements("//ar:NotAnnotatedEntities/ar:NotAnnotatedEntity")) {
-        if (entity->type != XML_ELEMENT_NODE || attributeOrEmpty(entity, "kind") != "FC") {
+        if (attributeOrEmpty(entity, "kind") != "FC") {
             continue;
         }
         if (!isDuplicateEntity(globalQuery, entity)) {

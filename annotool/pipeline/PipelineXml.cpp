@@ -53,7 +53,12 @@ xmlNodePtr firstChildNamed(xmlNodePtr parent, const char* name)
     return nullptr;
 }
 
-bool readAttribute(xmlNodePtr element, const char* name, std::string& value)
+namespace {
+
+// readAttribute and readAttributeWithDefault: the same lookup, but a default that the document's
+// DTD declares is read as its value only by the latter (the former reads it as empty).
+bool readAttributeText(xmlNodePtr element, const char* name, bool declaredDefault,
+                       std::string& value)
 {
     value.clear();
     // Attributes are written without prefix; a prefixed one of the same local name counts too.
@@ -61,12 +66,31 @@ bool readAttribute(xmlNodePtr element, const char* name, std::string& value)
     if (attribute == nullptr) {
         return false;
     }
+    if (attribute->type == XML_ATTRIBUTE_DECL) {
+        const auto* declaration = reinterpret_cast<const xmlAttribute*>(attribute);
+        if (declaredDefault && declaration->defaultValue != nullptr) {
+            value = reinterpret_cast<const char*>(declaration->defaultValue);
+        }
+        return true;
+    }
     xmlChar* text = xmlNodeListGetString(element->doc, attribute->children, 1);
     if (text != nullptr) {
         value = reinterpret_cast<const char*>(text);
         xmlFree(text);
     }
     return true;
+}
+
+}  // namespace
+
+bool readAttribute(xmlNodePtr element, const char* name, std::string& value)
+{
+    return readAttributeText(element, name, false, value);
+}
+
+bool readAttributeWithDefault(xmlNodePtr element, const char* name, std::string& value)
+{
+    return readAttributeText(element, name, true, value);
 }
 
 std::string attributeOrEmpty(xmlNodePtr element, const char* name)

@@ -23,6 +23,9 @@ xmlNodePtr firstElement(xmlNodePtr parent);
 
 // True when the attribute is present; value receives its text (emptied when absent).
 bool readAttribute(xmlNodePtr element, const char* name, std::string& value);
+// readAttribute, except that an attribute the element does not carry but for which the
+// document's DTD declares a default reads as that default (readAttribute reads it as empty).
+bool readAttributeWithDefault(xmlNodePtr element, const char* name, std::string& value);
 // The attribute's text, empty when absent.
 std::string attributeOrEmpty(xmlNodePtr element, const char* name);
 

@@ -231,7 +231,7 @@ bool readPlaces(const std::string& path, PlaceMap& places, std::string& reason, 
                 bool& reported)
 {
     reported = false;
-    if (!frontend::readTextFile(path, text)) {
+    if (!readWholeFile(path, text)) {
         reason = std::strerror(errno);
         return false;
     }
@@ -998,7 +998,7 @@ int main(int argc, char** argv) {
   for (const auto& entry : titles) {
     std::string source;
     const std::string copyPath = tempFolder + "/" + entry.first;
-    if (!frontend::readTextFile(copyPath, source)) {
+    if (!readWholeFile(copyPath, source)) {
       const int error = errno;
       const std::string failure = frontend::systemFailure("cannot read report copy", copyPath, error);
       // A unit whose copy is gone still has its links; a copy that is there must be read.

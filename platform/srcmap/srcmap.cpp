@@ -1,6 +1,7 @@
 // srcmap stand-in: the third front-end pass. It instruments the woven unit (see README.md
 // for the C subset it understands) and writes the code annotation, the list of functions
 // left uninstrumented, the report copy of the source and the top-level function list.
+#include "FileIO.h"
 #include "c_lexer.h"
 #include "frontend_common.h"
 #include "instrumenter.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
   const std::string reportName = unit.reportName.empty() ? "rc_" + unit.name : unit.reportName;
 
   srcmap::InstrumentRequest request;
-  if (!frontend::readTextFile(wovenPath, request.source)) {
+  if (!readWholeFile(wovenPath, request.source)) {
     return failWith(frontend::systemFailure("cannot open", wovenPath, errno));
   }
   request.userPath = userPath;

@@ -1,5 +1,7 @@
 #include "frontend_common.h"
 
+#include "FileIO.h"
+
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 
@@ -50,7 +52,7 @@ bool ToolArguments::has(const std::string& option) const {
 
 bool parseArgumentFile(const std::string& path, ToolArguments& args, std::string& error) {
   std::string text;
-  if (!readTextFile(path, text)) {
+  if (!readWholeFile(path, text)) {
     error = systemFailure("cannot open argument file", path, errno);
     return false;
   }
@@ -219,7 +221,7 @@ DocPtr parseXmlFile(const std::string& path) {
 
 DocPtr readXmlFile(const std::string& path, std::string& reason) {
   std::string text;
-  if (!readTextFile(path, text)) {
+  if (!readWholeFile(path, text)) {
     reason = std::strerror(errno);
     return nullptr;
   }
@@ -317,28 +319,6 @@ DocPtr newDocument(const char* rootName) {
   DocPtr doc(xmlNewDoc(BAD_CAST "1.0"));
   xmlDocSetRootElement(doc.get(), xmlNewNode(nullptr, BAD_CAST rootName));
   return doc;
-}
-
-bool readTextFile(const std::string& path, std::string& text) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::string content;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      close(fd);
-      errno = error;
-      return false;
-    }
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(fd);
-  text = std::move(content);
-  return true;
 }
 
 bool writeTextFile(const std::string& path, const std::string& text) {

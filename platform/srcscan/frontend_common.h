@@ -79,8 +79,8 @@ bool saveDocument(xmlDoc* doc, FILE* file);
 // A new document whose root carries `name` (no namespace).
 DocPtr newDocument(const char* rootName);
 
-// Whole-file read and write (created or truncated); false, with errno set, on any failure.
-bool readTextFile(const std::string& path, std::string& text);
+// Whole-file write (created or truncated; fileutil's readWholeFile reads); false, with errno set,
+// on any failure.
 bool writeTextFile(const std::string& path, const std::string& text);
 bool fileExists(const std::string& path);
 

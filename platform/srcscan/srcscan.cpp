@@ -1,6 +1,7 @@
 // srcscan stand-in: the first front-end pass. It checks that the unit compiles with the
 // include and macro options of its argument file, so that a broken unit stops the
 // annotation before anything is instrumented.
+#include "FileIO.h"
 #include "frontend_common.h"
 
 #include <cerrno>
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
   if (!frontend::readToolInputs(argc, argv, args, unit, error)) return frontend::fail("srcscan", error);
   const std::string source = unit.path();
   std::string text;
-  if (!frontend::readTextFile(source, text)) {
+  if (!readWholeFile(source, text)) {
     return frontend::fail("srcscan", frontend::systemFailure("cannot open source file", source, errno));
   }
 

@@ -1,6 +1,7 @@
 // srcweave stand-in: the second front-end pass. It hands the unit on unchanged: a copy
 // named __srcweave_1 in the output folder, and CodeBuild.xml telling srcmap which user
 // file the copy stands for.
+#include "FileIO.h"
 #include "frontend_common.h"
 
 #include <cerrno>
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
   const std::string source = unit.path();
   const std::string woven = outputDir + "/__srcweave_1";
   std::string text;
-  if (!frontend::readTextFile(source, text)) {
+  if (!readWholeFile(source, text)) {
     return frontend::fail("srcweave", frontend::systemFailure("cannot open source file", source, errno));
   }
   if (!frontend::writeTextFile(woven, text)) {

@@ -2,6 +2,7 @@
 // include and macro options of its argument file and writes the "-o" file: the source's text
 // under a marker line and a #line directive, so compiler messages still name the source's lines.
 // The function list and the target configuration are not read.
+#include "FileIO.h"
 #include "frontend_common.h"
 
 #include <goalcov/formal_marker.h>
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
         return frontend::fail(kTool, "a line break in the source file name cannot be handled");
     }
     std::string text;
-    if (!frontend::readTextFile(source, text)) {
+    if (!readWholeFile(source, text)) {
         return frontend::fail(kTool, frontend::systemFailure("cannot open source file", source, errno));
     }
     const int status = frontend::checkSyntax(args, source, error);

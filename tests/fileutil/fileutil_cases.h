@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,34 @@ inline std::vector<std::string> copyTextFileContents()
     }
     longText += std::string(2500, 'x');
     return {longText, "", std::string("zero\0byte\r\n", 11)};
+}
+
+// readWholeFile in folder (a "/" path), its files written byte for byte by write: every byte
+// back, over several read blocks too, and on a file that is missing or a folder false with errno
+// set and no text left from before.
+inline void expectReadWholeFileCases(
+    const std::string& folder,
+    const std::function<void(const std::string& path, const std::string& text)>& write)
+{
+    std::string blocks;
+    for (int i = 0; i < 3 * 64 * 1024 + 7; ++i) {
+        blocks += static_cast<char>(i % 251);
+    }
+    const char bytes[] = "zero\0byte\r\nctrl-Z \x1a end\r";
+    const std::string contents[] = {"", "x", std::string(bytes, sizeof bytes - 1), blocks};
+    for (const std::string& content : contents) {
+        write(folder + "/file", content);
+        std::string text = "left over";
+        EXPECT_TRUE(readWholeFile(folder + "/file", text)) << content.size();
+        EXPECT_EQ(text, content) << content.size();
+    }
+    for (const std::string& path : {folder + "/missing", folder + "/missing/file", folder}) {
+        std::string text = "left over";
+        errno = 0;
+        EXPECT_FALSE(readWholeFile(path, text)) << path;
+        EXPECT_NE(errno, 0) << path;
+        EXPECT_EQ(text, "") << path;
+    }
 }
 
 #endif

@@ -106,6 +106,24 @@ TEST_F(TargetConfigModeTest, SettingsPathWithBackslashesIsNormalised)
     EXPECT_EQ(result.out, successLine);
 }
 
+// The settings are read with the defaults their DTD declares: here the environment's name and
+// language come from the declaration alone.
+TEST_F(TargetConfigModeTest, AttributeDefaultsOfTheSettingsDtdCount)
+{
+    const ChildResult result =
+        run("-gentargetconfig",
+            "<?xml version=\"1.0\"?>\n"
+            "<!DOCTYPE TargetConfigSettings [\n"
+            "<!ATTLIST Environment name CDATA \"Linux\" language CDATA \"C\">\n"
+            "]>\n"
+            "<TargetConfigSettings><Environment/></TargetConfigSettings>\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, successLine);
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(readFile(temp + "/targetconf.sh").find(" && gcc -I "), std::string::npos)
+        << readFile(temp + "/targetconf.sh");
+}
+
 struct FailureCase {
     const char* name;
     const char* mode;

@@ -185,6 +185,15 @@ TEST(WindowsFileUtilFiles, CopyTextFile)
     EXPECT_EQ(GetFileAttributesA((dir.native() + "\\dst2").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// Read in binary mode: line ends and a control-Z stay.
+TEST(WindowsFileUtilFiles, ReadWholeFile)
+{
+    TempFolder dir;
+    expectReadWholeFileCases(dir.path(), [](const std::string& path, const std::string& text) {
+        writeFile(path, text);
+    });
+}
+
 // runScript takes a whole command line: a batch file runs through cmd.exe, its exit status
 // decides the result, and a program that cannot start gives -1 with the command line named.
 TEST(WindowsFileUtilProcess, RunScriptResults)

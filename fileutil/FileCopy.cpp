@@ -1,0 +1,179 @@
+// Copies of files and folders.
+#include "FileCopy.h"
+
+#include "FileIO.h"
+#include "FileReplacement.h"
+#include "PathUtil.h"
+#include "ShellQuote.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/wait.h>
+#endif
+
+#ifdef _WIN32
+
+int copyTextFile(const std::string& source, const std::string& destination)
+{
+    const std::string from = normalizePath(source);
+    const std::string to = normalizePath(destination);
+    return CopyFileA(from.c_str(), to.c_str(), FALSE) ? 1 : 0;
+}
+
+int copyTextFileQuietly(const std::string& source, const std::string& destination)
+{
+    return copyTextFile(source, destination);
+}
+
+#else
+
+namespace {
+
+void printPathMessage(const char* text, const std::string& path)
+{
+    std::fprintf(stderr, "%s%s\n", text, path.c_str());
+    std::fflush(stderr);
+}
+
+// Why a copy failed, for the caller that reports it.
+enum class CopyFailure { None, OpenSource, OpenDestination, Write, Read };
+
+// Copies in to out: text and binary mode are the same here, so the bytes stay unchanged. None,
+// Write or Read; out is neither flushed nor closed.
+CopyFailure copyBlocks(FILE* in, FILE* out)
+{
+    switch (copyStream(in, out)) {
+    case StreamCopy::Done:
+        return CopyFailure::None;
+    case StreamCopy::WriteFailed:
+        return CopyFailure::Write;
+    case StreamCopy::ReadFailed:
+        break;
+    }
+    return CopyFailure::Read;
+}
+
+CopyFailure copyTextFileSilently(const std::string& source, const std::string& destination)
+{
+    FILE* in = std::fopen(source.c_str(), "r");
+    if (in == nullptr) {
+        return CopyFailure::OpenSource;
+    }
+    FILE* out = std::fopen(destination.c_str(), "w+");
+    if (out == nullptr) {
+        std::fclose(in);
+        return CopyFailure::OpenDestination;
+    }
+    CopyFailure failure = copyBlocks(in, out);
+    std::fclose(in);
+    // A full disk often shows only when the last buffer is flushed.
+    if (std::fclose(out) != 0) {
+        failure = CopyFailure::Write;
+    }
+    return failure;
+}
+
+// Copies source over destination through a FileReplacement: destination keeps its old content
+// unless the whole copy reached the disk.
+CopyFailure copyTextFileReplacing(const std::string& source, const std::string& destination)
+{
+    FILE* in = std::fopen(source.c_str(), "r");
+    if (in == nullptr) {
+        return CopyFailure::OpenSource;
+    }
+    FileReplacement replacement(destination, ReplaceFallback::Fail);
+    CopyFailure failure = CopyFailure::OpenDestination;
+    if (replacement.file() != nullptr) {
+        failure = copyBlocks(in, replacement.file());
+        if (failure == CopyFailure::None && !replacement.commit()) {
+            failure = CopyFailure::Write;
+        }
+    }
+    std::fclose(in);
+    return failure;
+}
+
+// copyTextFile's message for failure; 1 for none, else 0.
+int reportTextCopy(CopyFailure failure, const std::string& source, const std::string& destination)
+{
+    switch (failure) {
+    case CopyFailure::None:
+        return 1;
+    case CopyFailure::OpenSource:
+        printPathMessage("Failed to open file ", source);
+        break;
+    case CopyFailure::OpenDestination:
+        printPathMessage("Failed to open file for writing", destination);
+        break;
+    case CopyFailure::Write:
+        printPathMessage("Failed to write to file ", destination);
+        break;
+    case CopyFailure::Read:
+        printPathMessage("Failed to read file ", source);
+        break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int copyTextFile(const std::string& source, const std::string& destination)
+{
+    return reportTextCopy(copyTextFileSilently(source, destination), source, destination);
+}
+
+int copyTextFileQuietly(const std::string& source, const std::string& destination)
+{
+    return copyTextFileSilently(source, destination) == CopyFailure::None ? 1 : 0;
+}
+
+int copyTextFileAtomically(const std::string& source, const std::string& destination)
+{
+    return reportTextCopy(copyTextFileReplacing(source, destination), source, destination);
+}
+
+int copyFileAtomically(const std::string& source, const std::string& destination)
+{
+    const CopyFailure failure = copyTextFileReplacing(source, destination);
+    if (failure == CopyFailure::OpenSource) {
+        printPathMessage("Failed to open file ", source);
+        return 0;
+    }
+    if (failure != CopyFailure::None) {
+        printPathMessage("Failed to write file ", destination);
+    }
+    if (failure == CopyFailure::Read) {
+        printPathMessage("Failed to read file ", source);
+    }
+    return failure == CopyFailure::None ? 1 : 0;
+}
+
+namespace {
+
+// The shell command both folder copies run, source and destination each one literal word.
+std::string copyFolderCommand(const std::string& source, const std::string& destination)
+{
+    return "cp -rf " + shellWord(source) + " " + shellWord(destination);
+}
+
+}  // namespace
+
+int copyFolder(const std::string& source, const std::string& destination)
+{
+    std::fflush(nullptr);
+    return std::system(copyFolderCommand(source, destination).c_str()) == -1 ? 0 : 1;
+}
+
+int copyFolderQuietly(const std::string& source, const std::string& destination)
+{
+    std::fflush(nullptr);
+    const int status = std::system((copyFolderCommand(source, destination) + " 2>/dev/null").c_str());
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+}
+
+#endif

@@ -1,0 +1,32 @@
+// Copies of text files and folders.
+#ifndef GOALCOV_FILEUTIL_FILECOPY_H
+#define GOALCOV_FILEUTIL_FILECOPY_H
+
+#include <string>
+
+// Copies a text file over destination (created or truncated). 1 on success; 0 after a message.
+int copyTextFile(const std::string& source, const std::string& destination);
+// copyTextFile without the message; a failed copy can leave destination cut.
+int copyTextFileQuietly(const std::string& source, const std::string& destination);
+
+#ifndef _WIN32
+// copyTextFile through the replacement of replaceFileAtomically, with copyTextFile's messages:
+// destination keeps its old content unless the whole copy reached the disk, and a failed copy
+// leaves no temporary file.
+int copyTextFileAtomically(const std::string& source, const std::string& destination);
+// Copies source over destination through replaceFileAtomically: destination keeps its old content
+// until the whole copy is on disk, and a file copied onto itself stays as it is. 1 on success;
+// 0 after "Failed to open file <source>", "Failed to read file <source>" or "Failed to write file
+// <destination>".
+int copyFileAtomically(const std::string& source, const std::string& destination);
+#endif
+
+#ifndef _WIN32
+// "cp -rf source destination" through the shell, both quoted. 0 only when no shell could run;
+// the status of the copy itself is not examined. (Not in the Windows build.)
+int copyFolder(const std::string& source, const std::string& destination);
+// The same "cp -rf" with cp's messages discarded. 1 only when cp ran and ended with status 0.
+int copyFolderQuietly(const std::string& source, const std::string& destination);
+#endif
+
+#endif

@@ -1,0 +1,415 @@
+// Replacing a file in one step: a temporary file beside it, synced, then renamed over it.
+#include "FileReplacement.h"
+
+#include "FileIO.h"
+
+#ifndef _WIN32
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+mode_t currentUmask()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+std::string linkTarget(const std::string& path)
+{
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            break;
+        }
+        char text[PATH_MAX];
+        const ssize_t length = readlink(target.c_str(), text, sizeof text);
+        if (length <= 0 || static_cast<size_t>(length) >= sizeof text) {
+            break;
+        }
+        std::string next(text, static_cast<size_t>(length));
+        const std::string::size_type slash = target.rfind('/');
+        if (next[0] != '/' && slash != std::string::npos) {
+            next = target.substr(0, slash + 1) + next;
+        }
+        target = next;
+    }
+    return target;
+}
+
+std::string systemReason(int number, const char* otherwise)
+{
+    return number != 0 ? std::strerror(number) : otherwise;
+}
+
+bool writeAll(int descriptor, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// A replacement's temporary file is its target's name, this mark and six characters of mkstemp.
+constexpr char kTemporaryMark[] = ".tmp";
+constexpr size_t kTemporaryLetters = 6;
+
+// The name of the file whose replacement made the temporary file name, or "" when name is not
+// one of those.
+std::string replacedName(const std::string& name)
+{
+    const size_t mark = sizeof kTemporaryMark - 1;
+    if (name.size() <= mark + kTemporaryLetters) {
+        return "";
+    }
+    const size_t at = name.size() - kTemporaryLetters - mark;
+    if (name.compare(at, mark, kTemporaryMark) != 0) {
+        return "";
+    }
+    for (size_t i = at + mark; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+            return "";
+        }
+    }
+    return name.substr(0, at);
+}
+
+// Removes the plain file at path unless a running replacement still holds its lock.
+void removeIfAbandoned(const std::string& path)
+{
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return;
+    }
+    struct stat opened;
+    struct stat named;
+    // Still the file under that name once the lock is ours: never another one put there since.
+    if (fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        flock(descriptor, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+        unlink(path.c_str());
+    }
+    close(descriptor);
+}
+
+// The folder that holds path: "." for a bare name.
+std::string folderOf(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Puts what was written through descriptor on the disk. A file system that cannot sync (EINVAL)
+// has nothing more to offer, so that counts as done.
+bool syncDescriptor(int descriptor)
+{
+    int synced;
+    do {
+        synced = fsync(descriptor);
+    } while (synced != 0 && errno == EINTR);
+    return synced == 0 || errno == EINVAL || errno == ENOTSUP;
+}
+
+// Syncs the folder that holds path, so that a rename into it survives a power loss. A folder
+// that cannot be opened for reading is left as it is: the rename itself is done.
+bool syncFolderOf(const std::string& path)
+{
+    const int descriptor = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return true;
+    }
+    const bool synced = syncDescriptor(descriptor);
+    const int reason = errno;
+    close(descriptor);
+    errno = reason;
+    return synced;
+}
+
+// Copies the finished staging file over target in place: space beyond the old end is reserved
+// before anything is overwritten, so a full disk leaves the old content whole.
+bool overwriteInPlace(const std::string& target, FILE* staging, std::string& error)
+{
+    // Opened without truncation: the old content stays until the new one overwrites it.
+    const int descriptor = open(target.c_str(), O_WRONLY);
+    if (descriptor < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const off_t size = ftello(staging);
+    struct stat old;
+    bool done = true;
+    if (size < 0 || fstat(descriptor, &old) != 0) {
+        done = false;
+    } else if (size > old.st_size) {
+        const int reserved = posix_fallocate(descriptor, old.st_size, size - old.st_size);
+        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
+            errno = reserved;
+            done = false;
+        }
+    }
+    if (!done) {
+        error = std::strerror(errno);
+        close(descriptor);
+        return false;
+    }
+    std::rewind(staging);
+    done = copyStreamWith(staging,
+                          [descriptor](const char* data, size_t length) {
+                              return writeAll(descriptor, data, length);
+                          }) == StreamCopy::Done &&
+           ftruncate(descriptor, size) == 0 && syncDescriptor(descriptor);
+    if (!done) {
+        error = systemReason(errno, "the content could not be copied");
+    }
+    if (close(descriptor) != 0 && done) {
+        error = std::strerror(errno);
+        done = false;
+    }
+    return done;
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(const std::string& path, ReplaceFallback fallback,
+                                 ReplaceSync sync)
+    : synced_(sync == ReplaceSync::Synced)
+{
+    // Follow a link so the link itself survives; a missing target is created where it points.
+    target_ = linkTarget(path);
+    struct stat existing;
+    const bool exists = stat(target_.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        // No file can be renamed over a folder: refused before anything is written.
+        error_ = std::strerror(EISDIR);
+        return;
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A device or pipe is written to, never renamed over: replacing /dev/full or a FIFO
+        // with a plain file would break it for everybody.
+        file_ = std::fopen(target_.c_str(), "wb");
+        direct_ = true;
+        if (file_ == nullptr) {
+            error_ = std::strerror(errno);
+        }
+        return;
+    }
+    std::string temporary = target_ + kTemporaryMark + "XXXXXX";
+    const int descriptor = mkstemp(&temporary[0]);
+    if (descriptor < 0) {
+        const int reason = errno;
+        // Only where the folder refuses new names: on a full disk the old file must stay whole.
+        const bool refused = reason == EACCES || reason == EPERM || reason == ENAMETOOLONG;
+        struct stat old;
+        if (fallback == ReplaceFallback::WriteInPlace && refused && stat(target_.c_str(), &old) == 0 &&
+            S_ISREG(old.st_mode)) {
+            file_ = std::tmpfile();
+            inPlace_ = true;
+            if (file_ == nullptr) {
+                error_ = systemReason(errno, "no temporary file could be made");
+            }
+            return;
+        }
+        error_ = std::strerror(reason);
+        return;
+    }
+    // Held until the file is renamed or removed: a later run that clears the temporary files of
+    // killed runs leaves this one alone.
+    flock(descriptor, LOCK_EX | LOCK_NB);
+    file_ = fdopen(descriptor, "wb");
+    if (file_ == nullptr) {
+        error_ = std::strerror(errno);
+        close(descriptor);
+        std::remove(temporary.c_str());
+        return;
+    }
+    temporary_ = temporary;
+    struct stat old;
+    mode_t mode = 0666 & ~currentUmask();
+    if (stat(target_.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    }
+    if (fchmod(descriptor, mode) != 0) {
+        abandon(systemReason(errno, "the content could not be written"));
+    }
+}
+
+FileReplacement::~FileReplacement()
+{
+    if (file_ != nullptr) {
+        abandon("");
+    }
+}
+
+void FileReplacement::abandon(const std::string& reason)
+{
+    if (!reason.empty() || error_.empty()) {
+        error_ = reason;
+    }
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!temporary_.empty()) {
+        std::remove(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+bool FileReplacement::commit()
+{
+    if (file_ == nullptr) {
+        if (error_.empty()) {
+            error_ = "the content could not be written";
+        }
+        return false;
+    }
+    errno = 0;
+    if (std::fflush(file_) != 0 || std::ferror(file_)) {
+        abandon(systemReason(errno, "the content could not be written"));
+        return false;
+    }
+    if (inPlace_) {
+        std::string error;
+        const bool done = overwriteInPlace(target_, file_, error);
+        std::fclose(file_);
+        file_ = nullptr;
+        error_ = error;
+        return done;
+    }
+    if (direct_) {
+        const int closed = std::fclose(file_);
+        file_ = nullptr;
+        if (closed != 0) {
+            error_ = systemReason(errno, "the content could not be written");
+            return false;
+        }
+        return true;
+    }
+    // The data before the name: on many file systems a rename reaches the disk first, and a
+    // power loss would then leave the target empty.
+    if (synced_ && !syncDescriptor(fileno(file_))) {
+        abandon(systemReason(errno, "the content could not be written"));
+        return false;
+    }
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        abandon(systemReason(errno, "the content could not be written"));
+        return false;
+    }
+    temporary_.clear();
+    // Closed only now, so the lock on the temporary file lasts until its name is gone.
+    const int closed = std::fclose(file_);
+    file_ = nullptr;
+    if (closed != 0 || (synced_ && !syncFolderOf(target_))) {
+        error_ = systemReason(errno, "the content could not be written");
+        return false;
+    }
+    return true;
+}
+
+void removeStaleReplacements(const std::string& folder,
+                             const std::function<bool(const std::string&)>& isTarget)
+{
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        const std::string target = replacedName(name);
+        if (!target.empty() && isTarget(target)) {
+            stale.push_back(name);
+        }
+    }
+    closedir(listing);
+    for (const std::string& name : stale) {
+        removeIfAbandoned(folder + "/" + name);
+    }
+}
+
+void removeStaleReplacementsOf(const std::string& path)
+{
+    // Replacements are made beside the file a link points to.
+    const std::string target = linkTarget(path);
+    const std::string name = target.substr(target.rfind('/') + 1);
+    removeStaleReplacements(folderOf(target),
+                            [&name](const std::string& candidate) { return candidate == name; });
+}
+
+bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write,
+                 ReplaceFallback fallback, std::string& error, ReplaceSync sync)
+{
+    FileReplacement replacement(path, fallback, sync);
+    if (replacement.file() == nullptr) {
+        error = replacement.error();
+        return false;
+    }
+    errno = 0;
+    if (!write(replacement.file())) {
+        error = systemReason(errno, "the content could not be written");
+        return false;
+    }
+    if (!replacement.commit()) {
+        error = replacement.error();
+        return false;
+    }
+    return true;
+}
+
+int replaceFileQuietly(const std::string& path, const std::function<bool(FILE*)>& write)
+{
+    std::string error;
+    return replaceFile(path, write, ReplaceFallback::Fail, error) ? 1 : 0;
+}
+
+int replaceFileAtomically(const std::string& path, const std::function<bool(FILE*)>& write)
+{
+    if (!replaceFileQuietly(path, write)) {
+        std::fprintf(stderr, "Failed to write file %s\n", path.c_str());
+        std::fflush(stderr);
+        return 0;
+    }
+    return 1;
+}
+
+int writeWholeFileAtomic(const std::string& path, const std::string& text)
+{
+    return replaceFileAtomically(path, [&text](FILE* file) {
+        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    });
+}
+
+int syncFolder(const std::string& path)
+{
+    const int descriptor = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return 0;
+    }
+    const bool synced = syncDescriptor(descriptor);
+    return close(descriptor) == 0 && synced ? 1 : 0;
+}
+#endif
