@@ -120,7 +120,7 @@ int reportTextCopy(CopyFailure failure, const std::string& source, const std::st
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int copyTextFile(const std::string& source, const std::string& destination)
 {
@@ -161,7 +161,7 @@ std::string copyFolderCommand(const std::string& source, const std::string& dest
     return "cp -rf " + shellWord(source) + " " + shellWord(destination);
 }
 
-}  // namespace
+} // namespace
 
 int copyFolder(const std::string& source, const std::string& destination)
 {
@@ -172,7 +172,8 @@ int copyFolder(const std::string& source, const std::string& destination)
 int copyFolderQuietly(const std::string& source, const std::string& destination)
 {
     std::fflush(nullptr);
-    const int status = std::system((copyFolderCommand(source, destination) + " 2>/dev/null").c_str());
+    const int status =
+        std::system((copyFolderCommand(source, destination) + " 2>/dev/null").c_str());
     return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
 }
 

@@ -32,7 +32,7 @@ std::function<bool(FILE*)> textWriter(const std::string& text)
     };
 }
 
-}  // namespace
+} // namespace
 
 int writeWholeFileWith(const std::string& path, const std::function<bool(FILE*)>& write)
 {
@@ -86,7 +86,7 @@ void closeDescriptor(int descriptor)
 }
 #endif
 
-}  // namespace
+} // namespace
 
 bool readWholeFile(const std::string& path, std::string& text)
 {
@@ -116,8 +116,7 @@ bool readWholeFile(const std::string& path, std::string& text)
     return true;
 }
 
-StreamCopy copyStreamWith(FILE* in,
-                          const std::function<bool(const char* data, size_t size)>& write)
+StreamCopy copyStreamWith(FILE* in, const std::function<bool(const char* data, size_t size)>& write)
 {
     char block[kBlockSize];
     size_t got;

@@ -31,7 +31,8 @@ StreamCopy copyStreamWith(FILE* in,
 StreamCopy copyStream(FILE* in, FILE* out);
 
 // A stream that closes itself on every road out of a function.
-struct FileClose {
+struct FileClose
+{
     void operator()(FILE* file) const { std::fclose(file); }
 };
 using FilePtr = std::unique_ptr<FILE, FileClose>;

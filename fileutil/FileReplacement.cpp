@@ -192,7 +192,7 @@ bool overwriteInPlace(const std::string& target, FILE* staging, std::string& err
     return done;
 }
 
-}  // namespace
+} // namespace
 
 FileReplacement::FileReplacement(const std::string& path, ReplaceFallback fallback,
                                  ReplaceSync sync)
@@ -224,8 +224,8 @@ FileReplacement::FileReplacement(const std::string& path, ReplaceFallback fallba
         // Only where the folder refuses new names: on a full disk the old file must stay whole.
         const bool refused = reason == EACCES || reason == EPERM || reason == ENAMETOOLONG;
         struct stat old;
-        if (fallback == ReplaceFallback::WriteInPlace && refused && stat(target_.c_str(), &old) == 0 &&
-            S_ISREG(old.st_mode)) {
+        if (fallback == ReplaceFallback::WriteInPlace && refused &&
+            stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
             file_ = std::tmpfile();
             inPlace_ = true;
             if (file_ == nullptr) {

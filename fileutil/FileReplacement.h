@@ -53,7 +53,8 @@ void removeStaleReplacementsOf(const std::string& path);
 // replaceFile in steps, for content written as it is made: the caller writes to file() and
 // commit() puts the content in place with the same guarantees. Destroying a replacement that was
 // not committed removes its temporary file and leaves path as it was.
-class FileReplacement {
+class FileReplacement
+{
 public:
     FileReplacement(const std::string& path, ReplaceFallback fallback,
                     ReplaceSync sync = ReplaceSync::Synced);
@@ -72,10 +73,10 @@ private:
     void abandon(const std::string& reason);
 
     std::string target_;
-    std::string temporary_;  // empty when writing into a staging file for the in-place fallback
+    std::string temporary_; // empty when writing into a staging file for the in-place fallback
     FILE* file_ = nullptr;
     bool inPlace_ = false;
-    bool direct_ = false;  // a device or pipe, written to instead of replaced
+    bool direct_ = false; // a device or pipe, written to instead of replaced
     bool synced_ = true;
     std::string error_;
 };

@@ -29,7 +29,7 @@ size_t readPiece(FILE* stream, char* piece, size_t size)
     return at - 1;
 }
 
-}  // namespace
+} // namespace
 
 int readLine(FILE* stream, std::string& line)
 {
@@ -46,7 +46,8 @@ int readLine(FILE* stream, std::string& line)
     size_t length;
     while ((length = readPiece(stream, piece, sizeof piece)) != 0) {
         line.append(piece, length);
-        if (std::memchr(piece, '\r', length) != nullptr || std::memchr(piece, '\n', length) != nullptr) {
+        if (std::memchr(piece, '\r', length) != nullptr ||
+            std::memchr(piece, '\n', length) != nullptr) {
             result = 1;
             break;
         }
@@ -73,7 +74,7 @@ constexpr size_t kLinePiece = 199;
 constexpr size_t kLinePiece = 99;
 #endif
 
-}  // namespace
+} // namespace
 
 void LineBlockReader::Release::operator()(char* block) const
 {
@@ -241,8 +242,8 @@ LineBlockReader::Block LineBlockReader::takeFirstLine(std::vector<std::string_vi
         return nullptr;
     }
     // What follows the line (the other lines and the unfinished one) is at most about a block.
-    const size_t from = lines.size() > 1 ? static_cast<size_t>(lines[1].data() - buffer_.get())
-                                         : begin_;
+    const size_t from =
+        lines.size() > 1 ? static_cast<size_t>(lines[1].data() - buffer_.get()) : begin_;
     const size_t rest = end_ - from;
     const size_t capacity = std::max(blockSize_, rest);
     Block fresh(static_cast<char*>(std::malloc(capacity)));

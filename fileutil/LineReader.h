@@ -21,7 +21,8 @@ int readLine(FILE* stream, std::string& line);
 // would deliver (the same pieces, line ends and zero bytes; an unterminated last line is not
 // delivered), so that a big file costs no copy per line. A line longer than a block costs its
 // length once; a judge (judgeLongLines) can have it passed over in the memory of one block.
-class LineBlockReader {
+class LineBlockReader
+{
 public:
     static constexpr size_t defaultBlockSize = size_t{1} << 20;
 
@@ -34,10 +35,11 @@ public:
     bool nextLines(std::vector<std::string_view>& lines);
 
     // What becomes of a line that has filled the buffer.
-    struct LongLine {
+    struct LongLine
+    {
         enum Action { Keep, Cut, PassOver };
         Action action = Keep;
-        size_t length = 0;  // Cut: how many bytes of the line are delivered
+        size_t length = 0; // Cut: how many bytes of the line are delivered
     };
     // A line that fills the buffer is shown to judge, with its text so far (bytes before any line
     // end; a prefix of the line's text), each time before the buffer would grow for it: Keep reads
@@ -46,7 +48,8 @@ public:
     // being kept.
     void judgeLongLines(std::function<LongLine(std::string_view text)> judge);
 
-    struct Release {
+    struct Release
+    {
         void operator()(char* block) const;
     };
     using Block = std::unique_ptr<char, Release>;
@@ -75,14 +78,14 @@ private:
     size_t capacity_ = 0;
     size_t begin_ = 0;
     size_t end_ = 0;
-    size_t nextReturn_ = 0;  // first carriage return at or after begin_, or end_ when none
-    size_t feedsSearched_ = 0;  // no line feed from begin_ up to here
+    size_t nextReturn_ = 0;    // first carriage return at or after begin_, or end_ when none
+    size_t feedsSearched_ = 0; // no line feed from begin_ up to here
     bool atEnd_ = false;
     std::function<LongLine(std::string_view)> judge_;
-    bool passing_ = false;  // the line at begin_ is being passed over
-    size_t passed_ = 0;     // how much of it lay before begin_
-    size_t passEnd_ = 0;    // where it ends, once a carriage return fixed that; else SIZE_MAX
-    bool cut_ = false;      // its first cutLength_ bytes wait at the buffer's front
+    bool passing_ = false; // the line at begin_ is being passed over
+    size_t passed_ = 0;    // how much of it lay before begin_
+    size_t passEnd_ = 0;   // where it ends, once a carriage return fixed that; else SIZE_MAX
+    bool cut_ = false;     // its first cutLength_ bytes wait at the buffer's front
     size_t cutLength_ = 0;
 };
 

@@ -17,7 +17,7 @@
 namespace {
 // Separators that normalizePath replaces, in this order.
 const char* const kSeparatorTable[] = {"\\", "/", nullptr};
-}  // namespace
+} // namespace
 
 char* duplicateOrNull(const char* text)
 {
@@ -78,7 +78,8 @@ std::string splitFirstToken(std::string& text, const std::string& separator)
 
 std::string splitLastComponent(std::string& path, const std::string& separator)
 {
-    const std::string::size_type pos = separator.empty() ? std::string::npos : path.rfind(separator);
+    const std::string::size_type pos =
+        separator.empty() ? std::string::npos : path.rfind(separator);
     if (pos == std::string::npos) {
         std::string component;
         component.swap(path);
@@ -179,7 +180,7 @@ bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& informati
 }
 #endif
 
-}  // namespace
+} // namespace
 
 int isSameFile(const std::string& pathA, const std::string& pathB)
 {

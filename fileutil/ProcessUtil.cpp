@@ -111,8 +111,7 @@ StartedScript startScript(const std::string& scriptPath, ScriptOutput output)
     // Our own buffered output must come before the child's in shared streams.
     std::fflush(nullptr);
     pid_t child = -1;
-    if (ready &&
-        posix_spawn(&child, "/bin/sh", &actions, &attributes, arguments, environ) == 0) {
+    if (ready && posix_spawn(&child, "/bin/sh", &actions, &attributes, arguments, environ) == 0) {
         started.child_ = child;
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -121,9 +120,7 @@ StartedScript startScript(const std::string& scriptPath, ScriptOutput output)
 }
 
 StartedScript::StartedScript(StartedScript&& other) noexcept
-    : child_(other.child_),
-      result_(other.result_),
-      heldOutput_(other.heldOutput_),
+    : child_(other.child_), result_(other.result_), heldOutput_(other.heldOutput_),
       heldError_(other.heldError_)
 {
     other.child_ = -1;
@@ -176,7 +173,7 @@ void releaseHeld(FILE*& held, FILE* target, bool print)
     held = nullptr;
 }
 
-}  // namespace
+} // namespace
 
 int StartedScript::finish(bool printHeld)
 {

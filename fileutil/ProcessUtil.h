@@ -24,7 +24,8 @@ enum class ScriptOutput { Shared, Held };
 // A script started by startScript and not yet waited for. Whoever holds it owns the child: a
 // holder destroyed or overwritten before wait() waits for the child first and drops its held
 // output, so no started script outlives its holder. (Not in the Windows build.)
-class StartedScript {
+class StartedScript
+{
 public:
     StartedScript() = default;
     StartedScript(StartedScript&& other) noexcept;

@@ -113,4 +113,3 @@ std::string quotedCommandWord(const std::string& folderPart, const std::string& 
     }
     return word;
 }
-

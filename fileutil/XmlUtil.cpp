@@ -31,7 +31,7 @@ int setAttributeText(xmlNodePtr element, const char* name, const char* value)
     return xmlSetProp(element, BAD_CAST name, BAD_CAST value) != nullptr ? 1 : 0;
 }
 
-}  // namespace
+} // namespace
 
 int setAttributeFromCString(xmlNodePtr element, const char* name, const char* value)
 {
@@ -93,10 +93,11 @@ int saveNodeAsDocument(xmlNodePtr element, const char* path)
 #else
     // Written beside the target and renamed over it: a save cut short (full disk, interruption)
     // leaves the data of earlier runs intact.
-    const bool saved = replaceFileQuietly(target, [document](FILE* file) {
-                           xmlOutputBufferPtr output = xmlOutputBufferCreateFile(file, nullptr);
-                           return output != nullptr && xmlSaveFormatFileTo(output, document, nullptr, 1) >= 0;
-                       }) == 1;
+    const bool saved =
+        replaceFileQuietly(target, [document](FILE* file) {
+            xmlOutputBufferPtr output = xmlOutputBufferCreateFile(file, nullptr);
+            return output != nullptr && xmlSaveFormatFileTo(output, document, nullptr, 1) >= 0;
+        }) == 1;
 #endif
     xmlUnlinkNode(element);
     // Back to its own document before the temporary one is freed: element->doc must never point

@@ -29,13 +29,15 @@ int setUnsignedAttribute(xmlNodePtr element, const char* name, std::uint32_t val
 int saveNodeAsDocument(xmlNodePtr element, const char* path);
 
 // A libxml2 document that frees itself on every road out of a function.
-struct XmlDocFree {
+struct XmlDocFree
+{
     void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
 };
 using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 
 // An XPath evaluation context on one document, for the elements of one expression after another.
-class XPathQuery {
+class XPathQuery
+{
 public:
     explicit XPathQuery(xmlDocPtr document);
     ~XPathQuery();

@@ -32,9 +32,9 @@ namespace {
 struct pending_output {
   char *target;
   char *temp;
-  const char *given;  /* the path as the user gave it, for the system's error report */
-  int open_error;     /* errno of a temporary file that could not be created */
-  int lock_fd;        /* holds the temporary file's lock until it is renamed; -1 when none */
+  const char *given; /* the path as the user gave it, for the system's error report */
+  int open_error;    /* errno of a temporary file that could not be created */
+  int lock_fd;       /* holds the temporary file's lock until it is renamed; -1 when none */
 };
 
 enum { OUTPUT_GOAL_CODE, OUTPUT_INFO, OUTPUT_DATABANK, OUTPUT_COUNT };
@@ -320,8 +320,8 @@ int gd_generate(int argc, char **argv)
   gd_databank *databank = kept.databank = gd_build_databank(annotation, model);
   gd_add_sharing(databank);
 
-  gd_write_goal_block(goal_code, gd_first_goal, gd_next_goal, gd_eval_function,
-                      gd_dump_function, gd_dump_file, gd_observer_lines.data);
+  gd_write_goal_block(goal_code, gd_first_goal, gd_next_goal, gd_eval_function, gd_dump_function,
+                      gd_dump_file, gd_observer_lines.data);
   if (fprintf(info, "%d\n", gd_next_goal) < 0)
     output_failed(OUTPUT_INFO, "write");
   finish_stream(OUTPUT_GOAL_CODE, goal_code);

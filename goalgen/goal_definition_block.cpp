@@ -45,10 +45,7 @@ void put(block_text *out, const char *text, size_t length)
   out->used += length;
 }
 
-void put(block_text *out, const char *text)
-{
-  put(out, text, strlen(text));
-}
+void put(block_text *out, const char *text) { put(out, text, strlen(text)); }
 
 void put(block_text *out, int number)
 {
@@ -183,10 +180,7 @@ void gd_text_append(gd_text *text, const char *part, size_t length)
   text->data[text->length] = '\0';
 }
 
-void gd_text_append(gd_text *text, const char *part)
-{
-  gd_text_append(text, part, strlen(part));
-}
+void gd_text_append(gd_text *text, const char *part) { gd_text_append(text, part, strlen(part)); }
 
 void gd_text_append(gd_text *text, int number)
 {

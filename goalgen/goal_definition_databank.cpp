@@ -135,10 +135,7 @@ int compare_uid(const void *stored, const void *given)
   return a == b ? 0 : (a < b ? -1 : 1);
 }
 
-void *uid_key(int uid)
-{
-  return (void *)(intptr_t)uid;
-}
+void *uid_key(int uid) { return (void *)(intptr_t)uid; }
 
 void free_index_list(void *list)
 {
@@ -552,10 +549,7 @@ const char *gd_attr_text_NC(xmlNodePtr node, const char *name)
   return NULL;
 }
 
-int gd_uid_hash(const void *key)
-{
-  return (int)(uint32_t)(uintptr_t)key;
-}
+int gd_uid_hash(const void *key) { return (int)(uint32_t)(uintptr_t)key; }
 
 int gd_uid_number(const char *uid)
 {
@@ -635,8 +629,8 @@ void gd_pool_test_cases(gd_databank *databank)
   int items = databank->occurrence_count;
   int buckets = items / 2 > min_pool_buckets ? (items / 2) | 1 : min_pool_buckets;
   /* The keys are the uid texts of the annotation's items. */
-  mxx_hashtable_t *pooled = mxx_hashtable_create(buckets, mxx_hashtable_string_hash,
-                                                 mxx_hashtable_string_compare, NULL);
+  mxx_hashtable_t *pooled =
+      mxx_hashtable_create(buckets, mxx_hashtable_string_hash, mxx_hashtable_string_compare, NULL);
   for (int i = 0; i < databank->occurrence_count; i++) {
     const char *uid = databank->occurrences[i].item->uid;
     if (!mxx_hashtable_lookup(pooled, uid)) {

@@ -11,7 +11,17 @@
 #include "mxx_hashtable.h"
 
 /* Item kinds, in the order in which a subsystem's items are selected. */
-enum gd_kind { GD_RELOP, GD_DIV, GD_CAST, GD_DEC, GD_COND, GD_STM, GD_FUNC, GD_CASE, GD_KIND_COUNT };
+enum gd_kind {
+  GD_RELOP,
+  GD_DIV,
+  GD_CAST,
+  GD_DEC,
+  GD_COND,
+  GD_STM,
+  GD_FUNC,
+  GD_CASE,
+  GD_KIND_COUNT
+};
 
 /* A text that grows at its end in amortised constant time; data is null while it is absent. */
 struct gd_text {

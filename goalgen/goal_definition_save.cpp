@@ -93,13 +93,20 @@ constexpr byte_classes attribute_bytes;
 const char *escape_of(xmlChar c)
 {
   switch (c) {
-  case '<': return "&lt;";
-  case '>': return "&gt;";
-  case '&': return "&amp;";
-  case '"': return "&quot;";
-  case '\n': return "&#10;";
-  case '\r': return "&#13;";
-  default: return "&#9;";
+  case '<':
+    return "&lt;";
+  case '>':
+    return "&gt;";
+  case '&':
+    return "&amp;";
+  case '"':
+    return "&quot;";
+  case '\n':
+    return "&#10;";
+  case '\r':
+    return "&#13;";
+  default:
+    return "&#9;";
   }
 }
 
@@ -275,15 +282,9 @@ int gd_save_filled_document(FILE *stream, xmlDocPtr document, gd_fill_fct fill)
   return save(stream, document, fill);
 }
 
-void gd_out_put(gd_out *out, const char *text)
-{
-  put(out, text, strlen(text));
-}
+void gd_out_put(gd_out *out, const char *text) { put(out, text, strlen(text)); }
 
-void gd_out_indent(gd_out *out, int level)
-{
-  put_indent(out, level);
-}
+void gd_out_indent(gd_out *out, int level) { put_indent(out, level); }
 
 void gd_out_attribute(gd_out *out, const char *name, const char *value)
 {

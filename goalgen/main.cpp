@@ -4,7 +4,7 @@
 
 int main(int argc, char **argv)
 {
-    errorlib_init(argc, argv);
-    gd_generate(argc, argv);
-    errorlib_exit(ERRORLIB_SUCCESS);
+  errorlib_init(argc, argv);
+  gd_generate(argc, argv);
+  errorlib_exit(ERRORLIB_SUCCESS);
 }

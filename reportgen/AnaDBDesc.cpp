@@ -20,27 +20,20 @@ namespace {
 // An element as either reading road delivers it: a node of the reader's tree, or a start tag from
 // the SAX2 reading. Attributes are found by local name in any namespace, the first in document
 // order.
-class ElementView
-{
+class ElementView {
 public:
     explicit ElementView(xmlNodePtr node)
-        : node(node), local(node->name), uri(node->ns ? node->ns->href : nullptr)
-    {
-    }
+        : node(node), local(node->name), uri(node->ns ? node->ns->href : nullptr) {}
     explicit ElementView(const SaxElement& element)
-        : local(element.local), uri(element.uri), element(&element)
-    {
-    }
+        : local(element.local), uri(element.uri), element(&element) {}
 
     const char* name() const { return reinterpret_cast<const char*>(local); }
     bool named(const char* localName) const { return std::strcmp(name(), localName) == 0; }
-    bool inNamespace(const char* namespaceUri) const
-    {
+    bool inNamespace(const char* namespaceUri) const {
         return uri && std::strcmp(reinterpret_cast<const char*>(uri), namespaceUri) == 0;
     }
     // Sets text to the attribute's value; false, text unchanged, when there is none.
-    bool attribute(const char* attributeName, std::string& text) const
-    {
+    bool attribute(const char* attributeName, std::string& text) const {
         if (node)
             return attributeText(node, attributeName, text);
         std::string_view value;
@@ -58,8 +51,7 @@ private:
 };
 
 // Copies the kind's own databank attributes, where present.
-void readKindAttributes(const ElementView& element, Testcase& testcase, std::string& text)
-{
+void readKindAttributes(const ElementView& element, Testcase& testcase, std::string& text) {
     switch (testcase.kind()) {
     case KindRelOp:
         if (element.attribute("relation", text))
@@ -106,8 +98,7 @@ enum Role : uint32_t {
     RoleParentRef = 1u << 11,
 };
 
-void holdMessage(void* context, const char* format, ...)
-{
+void holdMessage(void* context, const char* format, ...) {
     char text[4096];
     va_list arguments;
     va_start(arguments, format);
@@ -116,8 +107,7 @@ void holdMessage(void* context, const char* format, ...)
     static_cast<std::string*>(context)->append(text);
 }
 
-struct ReaderFree
-{
+struct ReaderFree {
     void operator()(xmlTextReaderPtr reader) const { xmlFreeTextReader(reader); }
 };
 
@@ -126,19 +116,16 @@ struct ReaderFree
 // The one pass over the databank: walks the elements as the parser delivers them and keeps, for
 // each element of a role, what the reading steps need of it. Failures of the content are noted
 // in their pool, never thrown, so that a file that does not parse is reported first.
-class CAnaDBDesc::StreamPass : public SaxContent
-{
+class CAnaDBDesc::StreamPass : public SaxContent {
 public:
     explicit StreamPass(CAnaDBDesc& databank) : db(databank) {}
 
     // The SAX2 reading's events; text, comments and CDATA are not read.
-    bool startElement(const SaxElement& element) override
-    {
+    bool startElement(const SaxElement& element) override {
         this->element(ElementView(element), depth++);
         return true;
     }
-    bool endElement() override
-    {
+    bool endElement() override {
         --depth;
         return true;
     }
@@ -147,8 +134,7 @@ public:
     bool readsText() const override { return false; }
 
     // One element at its depth below the root (the root at 0), in document order.
-    void element(const ElementView& element, int depth)
-    {
+    void element(const ElementView& element, int depth) {
         if (static_cast<size_t>(depth) >= levels.size())
             levels.resize(static_cast<size_t>(depth) + 1);
         Level& level = levels[static_cast<size_t>(depth)];
@@ -191,8 +177,7 @@ public:
     }
 
 private:
-    struct Level
-    {
+    struct Level {
         uint32_t roles = 0;
         size_t pool = 0;
         size_t item = 0;
@@ -202,21 +187,18 @@ private:
 
     bool live(size_t pool) const { return !db.pools[pool].failed; }
 
-    void fail(size_t pool, std::string message)
-    {
+    void fail(size_t pool, std::string message) {
         db.pools[pool].failed = true;
         db.pools[pool].failure = std::move(message);
     }
 
-    void startPool(Level& level)
-    {
+    void startPool(Level& level) {
         level.roles |= RolePool;
         level.pool = db.pools.size();
         db.pools.emplace_back();
     }
 
-    void startItem(const ElementView& element, const Level& parent, Level& level)
-    {
+    void startItem(const ElementView& element, const Level& parent, Level& level) {
         if (!live(parent.pool))
             return;
         const int32_t kind = Testcase::testcaseKindOf(element.name());
@@ -233,8 +215,7 @@ private:
         pool.items.push_back(ItemRecord{std::move(testcase), db.goals.size(), db.goals.size()});
     }
 
-    void readInfo(const ElementView& element, const Level& parent)
-    {
+    void readInfo(const ElementView& element, const Level& parent) {
         Testcase& testcase = *db.pools[parent.pool].items[parent.item].testcase;
         if (element.attribute("uid", text))
             testcase.setUid(text);
@@ -246,8 +227,7 @@ private:
             testcase.setExpr(text);
     }
 
-    void startGoal(const ElementView& element, const Level& parent, Level& level)
-    {
+    void startGoal(const ElementView& element, const Level& parent, Level& level) {
         if (!element.attribute("varName", text)) {
             fail(parent.pool, "Goal with no varName attribute.");
             return;
@@ -275,8 +255,7 @@ private:
         level.goal = db.goals.size() - 1;
     }
 
-    void startSubsystem(const ElementView& element, Level& level)
-    {
+    void startSubsystem(const ElementView& element, Level& level) {
         auto subsystem = std::make_unique<SubSystem>(element.name());
         if (element.attribute(AttrId.c_str(), text))
             subsystem->setId(text);
@@ -290,8 +269,7 @@ private:
     }
 
     void addLink(const ElementView& element, const Level& parent, bool toParent,
-                 const char* attribute)
-    {
+                 const char* attribute) {
         const bool present = element.attribute(attribute, text);
         db.subsystemRecords[parent.subsystem].links.push_back(
             SubsystemLink{toParent, present, present ? text : std::string()});
@@ -304,13 +282,11 @@ private:
 };
 
 CAnaDBDesc::CAnaDBDesc(const std::string& path, const GoalCoverageMap& goalCoverages)
-    : CAnaDBDesc(path)
-{
+    : CAnaDBDesc(path) {
     read(goalCoverages);
 }
 
-CAnaDBDesc::CAnaDBDesc(const std::string& path)
-{
+CAnaDBDesc::CAnaDBDesc(const std::string& path) {
     // libxml2 reads "-" from standard input, which cannot be read a second time.
     if (path != "-") {
         StreamPass pass(*this);
@@ -323,8 +299,7 @@ CAnaDBDesc::CAnaDBDesc(const std::string& path)
     readWithReader(path);
 }
 
-void CAnaDBDesc::readWithReader(const std::string& path)
-{
+void CAnaDBDesc::readWithReader(const std::string& path) {
     // Blank text between elements is never read; the parser need not keep it.
     const int options = XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
     // Until the first element, libxml2's messages are held back: a file without any element
@@ -363,15 +338,13 @@ void CAnaDBDesc::readWithReader(const std::string& path)
         throw ECoverageReportException("Failed to parse " + path);
 }
 
-void CAnaDBDesc::enterGoalVariables(GoalCoverageMap& goalCoverages) const
-{
+void CAnaDBDesc::enterGoalVariables(GoalCoverageMap& goalCoverages) const {
     goalCoverages.reserve(goalCoverages.size() + goals.size());
     for (const Goal& goal : goals)
         goalCoverages.findOrInsert(goal.varName(), GoalCoverage::placeholder());
 }
 
-void CAnaDBDesc::read(const GoalCoverageMap& coverages)
-{
+void CAnaDBDesc::read(const GoalCoverageMap& coverages) {
     goalCoverages = &coverages;
     readTestCases();
     readSubsystems();
@@ -379,20 +352,17 @@ void CAnaDBDesc::read(const GoalCoverageMap& coverages)
 
 CAnaDBDesc::~CAnaDBDesc() = default;
 
-SubSystem* CAnaDBDesc::findSubsystem(const std::string& id) const
-{
+SubSystem* CAnaDBDesc::findSubsystem(const std::string& id) const {
     SubSystem* const* found = subsystemsById.find(id);
     return found ? *found : nullptr;
 }
 
-Testcase* CAnaDBDesc::findTestcase(const std::string& uid) const
-{
+Testcase* CAnaDBDesc::findTestcase(const std::string& uid) const {
     Testcase* const* found = testcasesByUid.find(uid);
     return found ? *found : nullptr;
 }
 
-void CAnaDBDesc::applyCoverage()
-{
+void CAnaDBDesc::applyCoverage() {
     // Nearly every lookup in the big record table misses the cache: each goal's record is
     // prefetched a few goals before it is used.
     constexpr size_t ahead = 16;
@@ -418,8 +388,7 @@ void CAnaDBDesc::applyCoverage()
     }
 }
 
-void CAnaDBDesc::readTestCases()
-{
+void CAnaDBDesc::readTestCases() {
     // Goals take their status from the dump before their test cases count them.
     applyCoverage();
     size_t items = 0;
@@ -446,8 +415,7 @@ void CAnaDBDesc::readTestCases()
     pools.shrink_to_fit();
 }
 
-void CAnaDBDesc::readSubsystems()
-{
+void CAnaDBDesc::readSubsystems() {
     subsystemsById.reserve(subsystemRecords.size());
     subsystems.reserve(subsystemRecords.size());
     subsystemList.reserve(subsystemRecords.size());

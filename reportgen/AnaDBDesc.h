@@ -90,7 +90,7 @@ private:
     FlatStringMap<Testcase*> testcasesByUid;
     std::vector<std::unique_ptr<Testcase>> testcases;
     std::vector<Testcase*> testcaseList;
-    std::deque<Goal> goals;  // stable addresses, one allocation per block of goals
+    std::deque<Goal> goals; // stable addresses, one allocation per block of goals
     const GoalCoverageMap* goalCoverages = nullptr;
 };
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-extern const std::string AttrId;        // "id"
-extern const std::string AttrTlPath;    // "tlPath"
-extern const std::string AttrCFctName;  // "cFctName"
-extern const std::string AttrPath;      // "path"
+extern const std::string AttrId;       // "id"
+extern const std::string AttrTlPath;   // "tlPath"
+extern const std::string AttrCFctName; // "cFctName"
+extern const std::string AttrPath;     // "path"
 
 #endif

@@ -42,7 +42,7 @@ LongLine judgeDumpLine(std::string_view text, const CoverageLineReader& reader) 
     return {LongLine::Cut, countEnd};
 }
 
-}  // namespace
+} // namespace
 
 void applyMappingLine(std::string_view line, TestcaseNameMap& names, LineBlockReader::Block block) {
     if (line.size() <= mappingWord.size() || line.substr(0, mappingWord.size()) != mappingWord)

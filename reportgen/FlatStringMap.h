@@ -23,12 +23,10 @@
 
 // Allocates big blocks on 2 MiB boundaries and asks for huge pages: random lookups over a table
 // of tens of megabytes otherwise spend much of their time in page-table walks.
-template <typename T>
-struct HugePageAllocator {
+template <typename T> struct HugePageAllocator {
     using value_type = T;
     HugePageAllocator() = default;
-    template <typename U>
-    HugePageAllocator(const HugePageAllocator<U>&) {}
+    template <typename U> HugePageAllocator(const HugePageAllocator<U>&) {}
 
     T* allocate(size_t n) {
         const size_t bytes = n * sizeof(T);
@@ -36,7 +34,8 @@ struct HugePageAllocator {
         if (bytes < huge)
             return static_cast<T*>(::operator new(bytes, std::align_val_t(alignof(T))));
 #ifdef _WIN32
-        // The C run time of Windows has no aligned_alloc; its own aligned blocks need _aligned_free.
+        // The C run time of Windows has no aligned_alloc; its own aligned blocks need
+        // _aligned_free.
         void* block = _aligned_malloc((bytes + huge - 1) / huge * huge, huge);
 #else
         void* block = std::aligned_alloc(huge, (bytes + huge - 1) / huge * huge);
@@ -58,14 +57,15 @@ struct HugePageAllocator {
             std::free(block);
 #endif
     }
-    template <typename U>
-    bool operator==(const HugePageAllocator<U>&) const { return true; }
-    template <typename U>
-    bool operator!=(const HugePageAllocator<U>&) const { return false; }
+    template <typename U> bool operator==(const HugePageAllocator<U>&) const {
+        return true;
+    }
+    template <typename U> bool operator!=(const HugePageAllocator<U>&) const {
+        return false;
+    }
 };
 
-template <typename Value>
-class FlatStringMap {
+template <typename Value> class FlatStringMap {
 public:
     // The hash under which key is stored; callers that know it early can prefetch its slot.
     static uint64_t hashOf(std::string_view key) {
@@ -126,8 +126,7 @@ public:
     size_t longestKey() const { return longest; }
 
     // Calls visit(key, value) for every entry, in no particular order.
-    template <typename Visit>
-    void forEach(Visit visit) const {
+    template <typename Visit> void forEach(Visit visit) const {
         for (const Slot& slot : slots)
             if (slot.hash != 0)
                 visit(slot.key, slot.value);
@@ -135,7 +134,7 @@ public:
 
 private:
     struct alignas(64) Slot {
-        uint64_t hash = 0;  // 0: empty
+        uint64_t hash = 0; // 0: empty
         std::string key;
         Value value{};
     };

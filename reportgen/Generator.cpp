@@ -17,8 +17,7 @@ void requireExisting(const std::string& path) {
 }
 
 // Runs one reading step; whatever leaves it becomes a text with the step's prefix.
-template <typename Step>
-void runWrapped(const char* prefix, Step step) {
+template <typename Step> void runWrapped(const char* prefix, Step step) {
     try {
         step();
     } catch (const ECoverageReportException& e) {
@@ -31,7 +30,7 @@ void runWrapped(const char* prefix, Step step) {
     }
 }
 
-}  // namespace
+} // namespace
 
 bool CGenerator::fileExists(const std::string& path) {
     struct stat status;

@@ -32,8 +32,8 @@ void CAnalysisReport::collectStatistics() {
 void CAnalysisReport::writeGlobalTestCaseStatistics(XmlStreamWriter& out) {
     out.startElement("ar:TestCaseStatistics");
     // Not parallel to the subsystem ids: here "DC" is the decision entry.
-    const StatisticsEntryIds ids{{"ID:TS:RELOP", "ID:TS:DIV", "ID:TS:CAST", "ID:TS:DC",
-                                  "ID:TS:CC", "ID:TS:FC", "ID:TS:SC", "ID:TS:STM", "ID:TS:CDC"}};
+    const StatisticsEntryIds ids{{"ID:TS:RELOP", "ID:TS:DIV", "ID:TS:CAST", "ID:TS:DC", "ID:TS:CC",
+                                  "ID:TS:FC", "ID:TS:SC", "ID:TS:STM", "ID:TS:CDC"}};
     writeStatisticsEntries(out, statistics, ids);
     out.endElement();
 }

@@ -8,8 +8,8 @@ namespace {
 struct StatusRow {
     int32_t number;
     const char* digit;
-    const char* readName;   // accepted when read
-    const char* writeName;  // written to the report
+    const char* readName;  // accepted when read
+    const char* writeName; // written to the report
 };
 
 // Status 7 is written "reached" but read "covered".
@@ -24,7 +24,7 @@ const StatusRow statusTable[] = {
     {StatusUnreachableInf, "8", "unreachable(inf)", "unreachable(inf)"},
 };
 
-}  // namespace
+} // namespace
 
 Goal::Goal(std::string varName) : varName_(std::move(varName)) {}
 

@@ -28,7 +28,7 @@ public:
     // otherwise hold goals x test cases strings. The name is referred to, not copied; it must
     // outlive the record (names come from the test-case mapping, which does).
     void addTestcaseName(const std::string_view& name);
-    void addTestcaseName(std::string_view&& name) = delete;  // would refer to a temporary
+    void addTestcaseName(std::string_view&& name) = delete; // would refer to a temporary
     bool hasTestcaseName() const { return firstTestcaseName_ != nullptr; }
     std::string_view firstTestcaseName() const;
 

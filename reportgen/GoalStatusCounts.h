@@ -14,8 +14,7 @@
 //
 // Invariant while no negative weight was added: every count, and the sum of all counts, lies
 // between 0 and the number of goals.
-class GoalStatusCounts
-{
+class GoalStatusCounts {
 public:
     // Counts one goal of the status.
     void addGoal(int32_t status);

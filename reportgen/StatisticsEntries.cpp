@@ -5,9 +5,9 @@
 namespace {
 
 const char* const entryElements[KindCount + 1] = {
-    "ar:RelStatistics",    "ar:DbzStatistics", "ar:DcStatistics",
-    "ar:DStatistics",      "ar:CStatistics",   "ar:FEntryStatistics",
-    "ar:ScStatistics",     "ar:StmStatistics", "ar:CDCandMCDCStatistics"};
+    "ar:RelStatistics", "ar:DbzStatistics", "ar:DcStatistics",
+    "ar:DStatistics",   "ar:CStatistics",   "ar:FEntryStatistics",
+    "ar:ScStatistics",  "ar:StmStatistics", "ar:CDCandMCDCStatistics"};
 
 void writeEntry(XmlStreamWriter& out, const char* element, const std::string& id,
                 const TestCaseStatistics& record) {
@@ -42,16 +42,16 @@ void writeCoverageStatistic(XmlStreamWriter& out, const char* kind,
     out.startElement("ar:CoverageStatistic");
     out.attribute("kind", kind);
     out.attribute("total", record.goals().goals());
-    out.attribute("handled", record.handled());  // counts test cases, the others goals
+    out.attribute("handled", record.handled()); // counts test cases, the others goals
     out.attribute("reached", record.goals().reached());
     out.attribute("unreachable", record.goals().of(StatusUnreachable));
     out.endElement();
 }
 
-}  // namespace
+} // namespace
 
 TestCaseStatistics combinedCdcStatistics(const KindStatistics& records) {
-    TestCaseStatistics sum;  // propertyCount stays 0
+    TestCaseStatistics sum; // propertyCount stays 0
     for (int32_t kind : {KindDec, KindCond, KindFunc, KindCase})
         sum += records[kind];
     return sum;

@@ -10,11 +10,14 @@ namespace {
 // Goals per test case of each kind, as the databank writer creates them.
 int64_t propertyCountOf(int32_t kind) {
     switch (kind) {
-    case KindRelOp: return 5;
+    case KindRelOp:
+        return 5;
     case KindCast:
     case KindDec:
-    case KindCond: return 2;
-    default: return 1;
+    case KindCond:
+        return 2;
+    default:
+        return 1;
     }
 }
 
@@ -22,7 +25,7 @@ void bump(int64_t& counter, int64_t amount) {
     counter = saturatingAdd(counter, amount);
 }
 
-}  // namespace
+} // namespace
 
 void TestCaseStatistics::count(const Testcase& testcase, int64_t weight) {
     // Both classifications first: a failing one leaves the record as it was.

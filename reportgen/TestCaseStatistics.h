@@ -45,7 +45,7 @@ public:
     const GoalStatusCounts& goals() const { return goals_; }
 
 private:
-    using ClassCounts = std::array<int64_t, 3>;  // indexed by GoalClass
+    using ClassCounts = std::array<int64_t, 3>; // indexed by GoalClass
 
     void count(const Testcase& testcase, int64_t weight);
     bool classesAddUp() const;

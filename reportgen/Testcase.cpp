@@ -15,7 +15,7 @@ GoalClass classify(int64_t counted, int64_t goals) {
     throw ECoverageReportException("Invalid coverage data");
 }
 
-}  // namespace
+} // namespace
 
 PropertyMap Testcase::properties() const {
     PropertyMap map;

@@ -22,7 +22,7 @@ enum TestcaseKind : int32_t {
     KindCase = 6,
     KindStm = 7,
     KindCount = 8,
-    KindInvalid = 9,  // what testcaseKindOf gives for an unknown element name
+    KindInvalid = 9, // what testcaseKindOf gives for an unknown element name
 };
 
 // Classification of a test case by how many of its goals are reached or handled.

@@ -9,7 +9,7 @@ namespace {
 
 const char streamMarkerText[] = "reportgen:streamed-elements";
 
-}  // namespace
+} // namespace
 
 XMLDocument::XMLDocument() : document_(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"))) {}
 
@@ -45,7 +45,8 @@ bool XMLDocument::splitAtMarker(std::string& head, std::string& tail) {
     const std::string_view text(reinterpret_cast<const char*>(memory), static_cast<size_t>(size));
     // Nothing before the marker can hold a comment: the declaration and the root's start tag.
     const size_t at = text.find(std::string("<!--") + streamMarkerText + "-->");
-    const size_t lineEnd = at == std::string_view::npos ? std::string_view::npos : text.find('\n', at);
+    const size_t lineEnd =
+        at == std::string_view::npos ? std::string_view::npos : text.find('\n', at);
     bool found = false;
     if (lineEnd != std::string_view::npos) {
         const size_t lineStart = text.rfind('\n', at) + 1;
@@ -65,7 +66,8 @@ XmlStreamWriter& XMLDocument::stream() {
         // Where no temporary file can be made beside an existing report, the text is staged
         // elsewhere and overwrites the old report in place (a writable report in a read-only
         // folder).
-        replacement_ = std::make_unique<FileReplacement>(streamPath_, ReplaceFallback::WriteInPlace);
+        replacement_ =
+            std::make_unique<FileReplacement>(streamPath_, ReplaceFallback::WriteInPlace);
         stream_->setOutput(replacement_->file());
     } else {
         staging_ = std::tmpfile();
@@ -115,7 +117,8 @@ bool XMLDocument::save(const std::string& path) {
         return done;
     }
     if (!finishStream(staging_)) {
-        lastError_ = staging_ ? "the content could not be written" : "no temporary file could be made";
+        lastError_ =
+            staging_ ? "the content could not be written" : "no temporary file could be made";
         discard();
         return false;
     }

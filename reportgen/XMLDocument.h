@@ -56,7 +56,7 @@ private:
     xmlDocPtr document_;
     std::string streamPath_;
     std::unique_ptr<FileReplacement> replacement_;
-    FILE* staging_ = nullptr;  // the anonymous temporary file, without a known path
+    FILE* staging_ = nullptr; // the anonymous temporary file, without a known path
     std::unique_ptr<XmlStreamWriter> stream_;
     std::string lastError_;
 };

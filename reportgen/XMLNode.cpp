@@ -11,7 +11,7 @@ const xmlChar* xml(const std::string& text) {
     return reinterpret_cast<const xmlChar*>(text.c_str());
 }
 
-}  // namespace
+} // namespace
 
 XMLNode::XMLNode(const std::string& name) : XMLNode(nullptr, name) {}
 

@@ -12,7 +12,7 @@ const xmlChar* xml(const char* text) {
     return reinterpret_cast<const xmlChar*>(text);
 }
 
-}  // namespace
+} // namespace
 
 std::vector<xmlNodePtr> selectElements(xmlDocPtr document, const char* prefix, const char* uri,
                                        const char* expression, NamespaceBinding binding) {

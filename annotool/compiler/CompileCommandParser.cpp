@@ -183,8 +183,7 @@ bool isOptionWordWithLetter(const std::string& word, char upper, char lower)
     if (word.size() < 2) {
         return false;
     }
-    const bool prefixOk =
-        word[0] == '-' || (word[0] == '/' && getCompilerKind() != COMPILER_GNU);
+    const bool prefixOk = word[0] == '-' || (word[0] == '/' && getCompilerKind() != COMPILER_GNU);
     return prefixOk && (word[1] == upper || word[1] == lower);
 }
 
@@ -217,8 +216,8 @@ bool isOptionNamed(const std::string& word, const std::string& name)
 void checkLanguageStandardOption(const std::string& word)
 {
     static const char* const strictStandards[] = {
-        "c89", "c90", "iso9899:1990", "iso9899:199409", "c99", "iso9899:1999",
-        "c11", "iso9899:2011", "c++98", "c++03", "c++11", "c++14"};
+        "c89", "c90",          "iso9899:1990", "iso9899:199409", "c99",   "iso9899:1999",
+        "c11", "iso9899:2011", "c++98",        "c++03",          "c++11", "c++14"};
     const std::size_t pos = word.find("-std=");
     if (pos == std::string::npos) {
         return;

@@ -13,7 +13,8 @@
 // Keeps insertion order and duplicates; entries are never removed.
 typedef std::vector<std::string> StringList;
 
-struct CompileSettings {
+struct CompileSettings
+{
     // Compiler commands, MSVC set-up and source name.
     std::string cCompiler;
     std::string cppCompiler;
@@ -49,7 +50,7 @@ struct CompileSettings {
     bool autoCompilerIncludePaths = true;
     bool autoBaseIncludePath = true;
     bool strictLanguageStandard = false;
-    int cygwinInstallation32Bit = -1;  // -1 not given, 0 64-bit, 1 32-bit
+    int cygwinInstallation32Bit = -1; // -1 not given, 0 64-bit, 1 32-bit
     int mingwInstallation32Bit = -1;
 
     // PATH set-up lines, written only by their builders.

@@ -14,9 +14,9 @@
 namespace {
 
 const char* const frontEndOwnMacros[] = {
-    "__TIME__", "__FILE__", "__LINE__", "__DATE__", "__COUNTER__", "__EDG_SIZE_TYPE__",
-    "__BASE_FILE__", "__EDG_VERSION__", "__EDG__", "__EDG_PTRDIFF_TYPE__", "__SIGNED_CHARS__",
-    "__STDC_HOSTED__", "__STDC_VERSION__", "__STDC__"};
+    "__TIME__",          "__FILE__",        "__LINE__",         "__DATE__", "__COUNTER__",
+    "__EDG_SIZE_TYPE__", "__BASE_FILE__",   "__EDG_VERSION__",  "__EDG__",  "__EDG_PTRDIFF_TYPE__",
+    "__SIGNED_CHARS__",  "__STDC_HOSTED__", "__STDC_VERSION__", "__STDC__"};
 
 bool startsWithMacroName(const std::string& line, const char* name)
 {
@@ -58,29 +58,32 @@ int addBuiltInIncludePaths()
         break;
     case COMPILER_GNU:
         if (probeGnuIncludePaths() < 0) {
-            return printError("Failed to get built in include paths of the GNU compiler. Cannot annotate "
-                        "source code for code coverage without knowing the include paths.");
+            return printError(
+                "Failed to get built in include paths of the GNU compiler. Cannot annotate "
+                "source code for code coverage without knowing the include paths.");
         }
         break;
     case COMPILER_DIAB:
         if (!probeDiabIncludePaths()) {
             return printError("Failed to get built in include paths of the DIAB compiler. Cannot "
-                        "annotate source code for code coverage without knowing the include "
-                        "paths.");
+                              "annotate source code for code coverage without knowing the include "
+                              "paths.");
         }
         break;
     case COMPILER_ARM_KEIL:
         if (!addArmIncludePath()) {
-            return printError("Failed to get built in include paths of the ARM Keil compiler. Cannot "
-                        "annotate source code for code coverage without knowing the include "
-                        "paths.");
+            return printError(
+                "Failed to get built in include paths of the ARM Keil compiler. Cannot "
+                "annotate source code for code coverage without knowing the include "
+                "paths.");
         }
         break;
     case COMPILER_ARM_IAR:
         if (!addArmIncludePath()) {
-            return printError("Failed to get built in include paths of the ARM IAR compiler. Cannot "
-                        "annotate source code for code coverage without knowing the include "
-                        "paths.");
+            return printError(
+                "Failed to get built in include paths of the ARM IAR compiler. Cannot "
+                "annotate source code for code coverage without knowing the include "
+                "paths.");
         }
         break;
     default:
@@ -92,7 +95,8 @@ int addBuiltInIncludePaths()
 void addMsvcRuntimeMacros()
 {
     char** arguments = getArgumentVector();
-    for (int i = 0; arguments != nullptr && i < getArgumentCount() && arguments[i] != nullptr; ++i) {
+    for (int i = 0; arguments != nullptr && i < getArgumentCount() && arguments[i] != nullptr;
+         ++i) {
         const std::string word = arguments[i];
         if (isOptionNamed(word, "MTd")) {
             addDefine("_DEBUG");
@@ -116,37 +120,41 @@ int addBuiltInMacros()
     switch (getCompilerKind()) {
     case COMPILER_GNU:
         if (noMacroFile && generateGnuMacroTable() < 0) {
-            return printError("Failed to generate file with the list of built in macros of the GNU "
-                        "compiler. Cannot annotate source code for code coverage without this "
-                        "file.");
+            return printError(
+                "Failed to generate file with the list of built in macros of the GNU "
+                "compiler. Cannot annotate source code for code coverage without this "
+                "file.");
         }
         break;
     case COMPILER_DIAB:
         if (!probeDiabMacros()) {
             return printError("Failed to get built in defined macros of the DIAB compiler. Cannot "
-                        "annotate source code for code coverage without knowing the defined "
-                        "macros.");
+                              "annotate source code for code coverage without knowing the defined "
+                              "macros.");
         }
         break;
     case COMPILER_ARM_KEIL:
         if (noMacroFile && !probeArmMacros()) {
-            return printError("Failed to get built in defined macros of the ARM Keil compiler. Cannot "
-                        "annotate source code for code coverage without knowing the defined "
-                        "macros.");
+            return printError(
+                "Failed to get built in defined macros of the ARM Keil compiler. Cannot "
+                "annotate source code for code coverage without knowing the defined "
+                "macros.");
         }
         break;
     case COMPILER_ARM_IAR:
         if (!probeArmMacros()) {
-            return printError("Failed to get built in defined macros of the ARM IAR compiler. Cannot "
-                        "annotate source code for code coverage without knowing the defined "
-                        "macros.");
+            return printError(
+                "Failed to get built in defined macros of the ARM IAR compiler. Cannot "
+                "annotate source code for code coverage without knowing the defined "
+                "macros.");
         }
         break;
     case COMPILER_GHS:
         if (!probeGhsMacrosAndIncludes()) {
-            return printError("Failed to get built in defined macros and include paths of the GHS "
-                        "compiler. Cannot annotate source code for code coverage without knowing "
-                        "the defined macros and include paths.");
+            return printError(
+                "Failed to get built in defined macros and include paths of the GHS "
+                "compiler. Cannot annotate source code for code coverage without knowing "
+                "the defined macros and include paths.");
         }
         break;
     default:

@@ -44,7 +44,8 @@ std::string buildCompilerInfoText()
     const CompileSettings& settings = compileSettings();
     std::string text = "Command line:";
     char** arguments = getArgumentVector();
-    for (int i = 0; arguments != nullptr && i < getArgumentCount() && arguments[i] != nullptr; ++i) {
+    for (int i = 0; arguments != nullptr && i < getArgumentCount() && arguments[i] != nullptr;
+         ++i) {
         text += " ";
         text += arguments[i];
     }
@@ -81,8 +82,8 @@ std::string buildCompilerInfoText()
         break;
     }
 
-    appendList(text, "List of system and built in compiler include paths: ",
-               settings.systemIncludePaths);
+    appendList(text,
+               "List of system and built in compiler include paths: ", settings.systemIncludePaths);
     appendList(text, "List of pre include paths: ", settings.preIncludeFiles);
     appendList(text, "List of include paths: ", settings.includePaths);
     appendList(text, "List of defined macros: ", settings.defines);
@@ -95,5 +96,6 @@ std::string buildCompilerInfoText()
 
 int writeCompilerInfo()
 {
-    return writeWholeFile(getTempDirectory() + "/compiler_info.txt", buildCompilerInfoText()) ? 0 : -1;
+    return writeWholeFile(getTempDirectory() + "/compiler_info.txt", buildCompilerInfoText()) ? 0
+                                                                                              : -1;
 }

@@ -108,7 +108,8 @@ bool macroTableKey(const std::string& text, const std::string& cCompiler,
     const std::string probeOptions = buildProbeOptionString();
     const std::string programFolder = getProgramDirectory();
     std::vector<std::string> tools = {programFolder + "/make_predef_macro_table"};
-    const struct {
+    const struct
+    {
         const std::string& compiler;
         const char* converter;
     } languages[] = {{cCompiler, "/gcc2c.sh"}, {cppCompiler, "/gpp2cpp.sh"}};
@@ -146,10 +147,9 @@ GnuScriptValues currentGnuScriptValues()
     return values;
 }
 
-std::string buildGnuIncludeProbeScript(const GnuScriptValues& values,
-                                       const std::string& tempFolder, const std::string& compiler,
-                                       bool cpp, bool vxWorks653, const std::string& output,
-                                       const std::string& folders)
+std::string buildGnuIncludeProbeScript(const GnuScriptValues& values, const std::string& tempFolder,
+                                       const std::string& compiler, bool cpp, bool vxWorks653,
+                                       const std::string& output, const std::string& folders)
 {
     const std::string prefix = gnuWindRiverPrefix(values);
     const CompileEnvironment environment = values.environment;
@@ -215,8 +215,8 @@ std::string buildGnuMacroTableScript(const GnuScriptValues& values,
     if (strictStandard) {
         const std::string dot = wrappers ? "." : "";
         if (!cCompiler.empty()) {
-            text += "sh -c \"(" + dot + " " + shellWordInDouble(programFolder + "/gcc2c.sh") +
-                    " " + folder + ")\"\n";
+            text += "sh -c \"(" + dot + " " + shellWordInDouble(programFolder + "/gcc2c.sh") + " " +
+                    folder + ")\"\n";
         }
         if (!cppCompiler.empty()) {
             text += "sh -c \"(" + dot + " " + shellWordInDouble(programFolder + "/gpp2cpp.sh") +
@@ -229,7 +229,8 @@ std::string buildGnuMacroTableScript(const GnuScriptValues& values,
 namespace {
 
 // What the include probe runs with: equal inputs give the same script, files and key.
-struct IncludeProbeInputs {
+struct IncludeProbeInputs
+{
     CompileEnvironment environment = ENVIRONMENT_UNKNOWN;
     bool vxWorks653 = false;
     std::string compiler;
@@ -239,13 +240,13 @@ struct IncludeProbeInputs {
     bool operator==(const IncludeProbeInputs& other) const
     {
         return environment == other.environment && vxWorks653 == other.vxWorks653 &&
-               compiler == other.compiler && tempFolder == other.tempFolder &&
-               text == other.text;
+               compiler == other.compiler && tempFolder == other.tempFolder && text == other.text;
     }
 };
 
 // The include probe with its reuse decision taken.
-struct IncludeProbe {
+struct IncludeProbe
+{
     IncludeProbeInputs inputs;
     std::string scriptPath;
     std::string outputPath;
@@ -308,7 +309,8 @@ EarlyProbeSlot<IncludeProbe>& includeProbeSlot()
 }
 
 // What the macro-table probe runs with.
-struct MacroTableInputs {
+struct MacroTableInputs
+{
     CompileEnvironment environment = ENVIRONMENT_UNKNOWN;
     std::string cCompiler;
     std::string cppCompiler;
@@ -324,7 +326,8 @@ struct MacroTableInputs {
     }
 };
 
-struct MacroTableProbe {
+struct MacroTableProbe
+{
     MacroTableInputs inputs;
     std::string macroFolder;
     std::string scriptPath;
@@ -375,7 +378,8 @@ bool writeGnuWrappers(const MacroTableProbe& probe, bool quiet)
     if (!usesWrappers(environment)) {
         return true;
     }
-    const struct {
+    const struct
+    {
         const std::string& compiler;
         std::string name;
     } wrappers[] = {{probe.inputs.cCompiler, cWrapperName(environment)},

@@ -31,7 +31,8 @@ void startGnuMacroTable();
 void dropStartedGnuProbes();
 
 // What the GNU script texts are built from.
-struct GnuScriptValues {
+struct GnuScriptValues
+{
     CompileEnvironment environment = ENVIRONMENT_UNKNOWN;
     std::string wrenvPath;
     std::string wrenvPackage;
@@ -45,10 +46,9 @@ GnuScriptValues currentGnuScriptValues();
 
 // The include probe script: compiles an empty file in tempFolder with compiler and filters its
 // include search list from output into folders.
-std::string buildGnuIncludeProbeScript(const GnuScriptValues& values,
-                                       const std::string& tempFolder, const std::string& compiler,
-                                       bool cpp, bool vxWorks653, const std::string& output,
-                                       const std::string& folders);
+std::string buildGnuIncludeProbeScript(const GnuScriptValues& values, const std::string& tempFolder,
+                                       const std::string& compiler, bool cpp, bool vxWorks653,
+                                       const std::string& output, const std::string& folders);
 
 // A compiler wrapper: the compiler with the probe options in front of every argument.
 std::string buildGnuWrapperScript(const std::string& compiler, const std::string& probeOptions);

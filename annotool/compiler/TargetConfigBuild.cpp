@@ -35,7 +35,8 @@ std::string microsoftScript(const TargetConfigScriptValues& v)
     text += v.compiler + v.options + " " + shellWord(v.probeSource) + " /Fe" + v.probeProgram +
             shellRedirectBoth(v.compileOutput) + "\n";
     text += cd;
-    text += v.probeProgram + " " + shellWord(v.configFile) + shellRedirectBoth(v.probeOutput) + "\n";
+    text +=
+        v.probeProgram + " " + shellWord(v.configFile) + shellRedirectBoth(v.probeOutput) + "\n";
     return text;
 }
 
@@ -169,7 +170,8 @@ std::string buildTargetConfigScript(const TargetConfigScriptValues& values)
 namespace {
 
 // What the probe build runs with: equal inputs give the same copies, script and key.
-struct TargetConfigInputs {
+struct TargetConfigInputs
+{
     CompileEnvironment environment = ENVIRONMENT_UNKNOWN;
     bool cpp = false;
     std::string sourceFolder;
@@ -182,12 +184,12 @@ struct TargetConfigInputs {
     {
         return environment == other.environment && cpp == other.cpp &&
                sourceFolder == other.sourceFolder && tempFolder == other.tempFolder &&
-               compiler == other.compiler && configFile == other.configFile &&
-               text == other.text;
+               compiler == other.compiler && configFile == other.configFile && text == other.text;
     }
 };
 
-struct TargetConfigProbe {
+struct TargetConfigProbe
+{
     TargetConfigInputs inputs;
     std::string sourceName;
     std::string headerName;
@@ -251,9 +253,9 @@ void findTargetConfigPaths(TargetConfigProbe& probe)
     probe.files = {probe.scriptPath, tempFolder + "/targetconf1.txt",
                    tempFolder + "/targetconf2.txt", probe.programPath, inputs.configFile};
     // Where the results may be reused, a copy that would change nothing is left out.
-    probe.reusable = inputs.environment == ENVIRONMENT_LINUX &&
-                     listInstalledTree(inputs.sourceFolder + probe.includeFolderName,
-                                       probe.installedHeaders);
+    probe.reusable =
+        inputs.environment == ENVIRONMENT_LINUX &&
+        listInstalledTree(inputs.sourceFolder + probe.includeFolderName, probe.installedHeaders);
 }
 
 // Copies the probe sources into the temp folder. False after "Failed to copy ..." (quiet:
@@ -372,8 +374,8 @@ int buildTargetConfiguration()
     const TargetConfigInputs inputs =
         targetConfigInputs(getTargetConfigSourceFolder(), getTargetConfigFile());
     TargetConfigProbe probe;
-    switch (targetConfigSlot().take(inputs, probe, prepareTargetConfigProbe,
-                                    writeTargetConfigScript)) {
+    switch (
+        targetConfigSlot().take(inputs, probe, prepareTargetConfigProbe, writeTargetConfigScript)) {
     case ProbeTurn::Failed:
         return -1;
     case ProbeTurn::Reused:

@@ -30,16 +30,17 @@ void dropStartedTargetConfiguration();
 int readTargetConfiguration();
 
 // What targetconf.sh is built from.
-struct TargetConfigScriptValues {
+struct TargetConfigScriptValues
+{
     CompileEnvironment environment = ENVIRONMENT_UNKNOWN;
     std::string tempFolder;
     std::string compiler;
-    std::string options;         // ends with a blank
-    std::string probeSource;     // the copied targetconf.c or targetconf.cpp
-    std::string probeProgram;    // file name only
-    std::string configFile;      // the path the probe writes
-    std::string compileOutput;   // targetconf1.txt
-    std::string probeOutput;     // targetconf2.txt
+    std::string options;       // ends with a blank
+    std::string probeSource;   // the copied targetconf.c or targetconf.cpp
+    std::string probeProgram;  // file name only
+    std::string configFile;    // the path the probe writes
+    std::string compileOutput; // targetconf1.txt
+    std::string probeOutput;   // targetconf2.txt
     std::string vcvarsPath;
     std::string msvcmakePath;
     std::string msvcTargetCpu;

@@ -16,7 +16,8 @@
 
 namespace {
 
-struct TargetConfigContext {
+struct TargetConfigContext
+{
     std::string settingsFilePath;
     XmlDocPtr settingsDocument;
 };
@@ -67,8 +68,8 @@ bool readGnuShellEnvironment(xmlNodePtr environment, CompileEnvironment kind)
     setCompilerKind(COMPILER_GNU);
     setCompileEnvironment(kind);
     if (readAttributeWithDefault(environment, "install_bin_path", value)) {
-        const int built = kind == ENVIRONMENT_CYGWIN ? buildCygwinPathLine(value)
-                                                     : buildMinGWPathLine(value);
+        const int built =
+            kind == ENVIRONMENT_CYGWIN ? buildCygwinPathLine(value) : buildMinGWPathLine(value);
         if (built == 0) {
             return false;
         }
@@ -104,12 +105,12 @@ int readEnvironments(bool kivra)
         } else if (name == "Cygwin") {
             if (!readGnuShellEnvironment(child, ENVIRONMENT_CYGWIN)) {
                 return printError("Failed to parse path for Cygwin binaries in file " +
-                            context.settingsFilePath);
+                                  context.settingsFilePath);
             }
         } else if (name == "MinGW") {
             if (!readGnuShellEnvironment(child, ENVIRONMENT_MINGW)) {
                 return printError("Failed to parse path for MinGW binaries in file " +
-                            context.settingsFilePath);
+                                  context.settingsFilePath);
             }
         } else if (name == "Linux") {
             setCompilerKind(COMPILER_GNU);
@@ -123,16 +124,17 @@ int readEnvironments(bool kivra)
 int checkMsvcSetUp(bool kivra)
 {
     if (kivra && getMsvcmakePath().empty()) {
-        return printError("Path to Zelvane msvcmake script for setting up MSVC compile environment not "
-                    "specified, cannot generate target configuration.");
+        return printError(
+            "Path to Zelvane msvcmake script for setting up MSVC compile environment not "
+            "specified, cannot generate target configuration.");
     }
     if (!kivra && getVcvarsPath().empty()) {
         return printError("Path to vcvars script for setting up MSVC compile environment not "
-                    "specified, cannot generate target configuration.");
+                          "specified, cannot generate target configuration.");
     }
     if (getMsvcTargetCpu().empty()) {
         return printError("Target CPU for MSVC compile environment not specified, cannot generate "
-                    "target configuration.");
+                          "target configuration.");
     }
     return 0;
 }
@@ -194,7 +196,7 @@ int generateTargetConfiguration(bool kivra)
     }
     if (getSourceLanguage() == LANGUAGE_NONE) {
         return printError("No language or not supported language specified: Generation of target "
-                    "configuration is supported only for C++ and C. ");
+                          "configuration is supported only for C++ and C. ");
     }
     if (getCompilerKind() == COMPILER_MSVC && checkMsvcSetUp(kivra) < 0) {
         return -1;
@@ -211,13 +213,13 @@ int generateTargetConfiguration(bool kivra)
     }
     if (readTargetConfiguration() == 0) {
         return printError("Failed to read data from file " + getTargetConfigFile() +
-                    ", cannot read target configuration. ");
+                          ", cannot read target configuration. ");
     }
     const CompileEnvironment environment = getCompileEnvironment();
     if (!isTarget32Bit() && getCompilerKind() != COMPILER_MSVC &&
         environment != ENVIRONMENT_CYGWIN && environment != ENVIRONMENT_LINUX) {
         return printError("Zelvane Formal Testing for 64 bit targets is only supported for Windows "
-                    "MSVC, Cygwin GNU or Linux GNU target environments.");
+                          "MSVC, Cygwin GNU or Linux GNU target environments.");
     }
     return 0;
 }

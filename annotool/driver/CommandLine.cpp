@@ -77,7 +77,7 @@ std::string absoluteFolder(const std::string& folder)
 std::string withoutDotParts(const std::string& folder)
 {
     std::string rest = folder;
-    std::string result;  // the anchor: "" for "/...", the drive for "C:/..."
+    std::string result; // the anchor: "" for "/...", the drive for "C:/..."
     const bool drive = folder.size() >= 2 && folder[1] == ':';
     const bool anchored = drive || (!folder.empty() && folder[0] == '/');
     if (drive) {
@@ -97,7 +97,7 @@ std::string withoutDotParts(const std::string& folder)
                 continue;
             }
             if (anchored) {
-                continue;  // above the root is the root
+                continue; // above the root is the root
             }
         }
         parts.push_back(part);
@@ -137,7 +137,7 @@ std::string programFolder(const std::string& programPath)
     return withoutDotParts(absoluteFolder(folder));
 }
 
-}  // namespace
+} // namespace
 
 std::string absolutePath(const std::string& path)
 {
@@ -212,7 +212,8 @@ void exitCleanup()
     freeFormalTestingSettings();
     freeTargetConfigSettings();
 #if defined(__GLIBC__)
-    // glibc's fcloseall flushes every stream and leaves them open, so stdout and stderr stay usable.
+    // glibc's fcloseall flushes every stream and leaves them open, so stdout and stderr stay
+    // usable.
     fcloseall();
 #else
     std::fflush(nullptr);

@@ -12,7 +12,7 @@ void releaseReportModule();
 
 // -codecov: settings.
 int parseCodeCoverageArguments();
-int readAnnotationSettings();  // 0 go on, 1 source not to be annotated
+int readAnnotationSettings(); // 0 go on, 1 source not to be annotated
 // -codecov: unit input files.
 int readPreviousUnitsInfo();
 int writeCodeGeneration();
@@ -31,14 +31,14 @@ void freeAnnotationDocuments();
 
 // -merge.
 int parseMergeArguments();
-int readMergeOptions();  // 0 no report folder listed, 1 folders to merge
-int mergeCoverageReports();  // R: 0 to 3 after success
+int readMergeOptions();     // 0 no report folder listed, 1 folders to merge
+int mergeCoverageReports(); // R: 0 to 3 after success
 int writeMergedData();
 void freeMergedDocuments();
 
 // -zft.
 int parseFormalTestingArguments();
-int readFormalTestingSettings();  // 0 go on, 1 nothing to annotate
+int readFormalTestingSettings(); // 0 go on, 1 nothing to annotate
 int runFormalTestingInstrumenter();
 void freeFormalTestingSettings();
 

@@ -49,17 +49,41 @@ void freeVector(char**& vector)
     vector = nullptr;
 }
 
-}  // namespace
+} // namespace
 
-int getArgumentCount() { return argumentCount; }
-char** getArgumentVector() { return argumentVector; }
-char** getEnvironmentVector() { return environmentVector; }
-RunMode getRunMode() { return runMode; }
-std::string getProgramDirectory() { return programFolder; }
-std::string getBaseDirectory() { return baseFolder; }
-std::string getTempDirectory() { return tempFolder; }
+int getArgumentCount()
+{
+    return argumentCount;
+}
+char** getArgumentVector()
+{
+    return argumentVector;
+}
+char** getEnvironmentVector()
+{
+    return environmentVector;
+}
+RunMode getRunMode()
+{
+    return runMode;
+}
+std::string getProgramDirectory()
+{
+    return programFolder;
+}
+std::string getBaseDirectory()
+{
+    return baseFolder;
+}
+std::string getTempDirectory()
+{
+    return tempFolder;
+}
 
-void storeArgumentCount(int count) { argumentCount = count; }
+void storeArgumentCount(int count)
+{
+    argumentCount = count;
+}
 void storeArgumentVector(char** vector)
 {
     freeVector(argumentVector);
@@ -70,10 +94,22 @@ void storeEnvironmentVector(char** vector)
     freeVector(environmentVector);
     environmentVector = vector;
 }
-void storeRunMode(RunMode mode) { runMode = mode; }
-void storeProgramDirectory(const std::string& folder) { programFolder = folder; }
-void storeBaseDirectory(const std::string& folder) { baseFolder = folder; }
-void storeTempDirectory(const std::string& folder) { tempFolder = folder; }
+void storeRunMode(RunMode mode)
+{
+    runMode = mode;
+}
+void storeProgramDirectory(const std::string& folder)
+{
+    programFolder = folder;
+}
+void storeBaseDirectory(const std::string& folder)
+{
+    baseFolder = folder;
+}
+void storeTempDirectory(const std::string& folder)
+{
+    tempFolder = folder;
+}
 
 void releaseCommandLineCopies()
 {
@@ -81,8 +117,14 @@ void releaseCommandLineCopies()
     freeVector(environmentVector);
 }
 
-void setSourceLanguage(SourceLanguage language) { sourceLanguage = language; }
-SourceLanguage getSourceLanguage() { return sourceLanguage; }
+void setSourceLanguage(SourceLanguage language)
+{
+    sourceLanguage = language;
+}
+SourceLanguage getSourceLanguage()
+{
+    return sourceLanguage;
+}
 
 SourceLanguage sourceLanguageNamed(const std::string& name)
 {
@@ -94,44 +136,164 @@ SourceLanguage sourceLanguageNamed(const std::string& name)
     }
     return LANGUAGE_NONE;
 }
-void setCompileEnvironment(CompileEnvironment environment) { compileEnvironment = environment; }
-CompileEnvironment getCompileEnvironment() { return compileEnvironment; }
-void setCompilerKind(CompilerKind kind) { compilerKind = kind; }
-CompilerKind getCompilerKind() { return compilerKind; }
-void setReportLanguage(const std::string& language) { reportLanguage = language; }
-std::string getReportLanguage() { return reportLanguage; }
-void setGoalDumpFunction(const std::string& name) { goalDumpFunction = name; }
-std::string getGoalDumpFunction() { return goalDumpFunction; }
-void setScriptWorkingDirectory(const std::string& folder) { scriptWorkingDirectory = folder; }
-std::string getScriptWorkingDirectory() { return scriptWorkingDirectory; }
-void setSourceFilePath(const std::string& path) { sourceFilePath = path; }
-std::string getSourceFilePath() { return sourceFilePath; }
-void setSourceFolder(const std::string& folder) { sourceFolder = folder; }
-std::string getSourceFolder() { return sourceFolder; }
+void setCompileEnvironment(CompileEnvironment environment)
+{
+    compileEnvironment = environment;
+}
+CompileEnvironment getCompileEnvironment()
+{
+    return compileEnvironment;
+}
+void setCompilerKind(CompilerKind kind)
+{
+    compilerKind = kind;
+}
+CompilerKind getCompilerKind()
+{
+    return compilerKind;
+}
+void setReportLanguage(const std::string& language)
+{
+    reportLanguage = language;
+}
+std::string getReportLanguage()
+{
+    return reportLanguage;
+}
+void setGoalDumpFunction(const std::string& name)
+{
+    goalDumpFunction = name;
+}
+std::string getGoalDumpFunction()
+{
+    return goalDumpFunction;
+}
+void setScriptWorkingDirectory(const std::string& folder)
+{
+    scriptWorkingDirectory = folder;
+}
+std::string getScriptWorkingDirectory()
+{
+    return scriptWorkingDirectory;
+}
+void setSourceFilePath(const std::string& path)
+{
+    sourceFilePath = path;
+}
+std::string getSourceFilePath()
+{
+    return sourceFilePath;
+}
+void setSourceFolder(const std::string& folder)
+{
+    sourceFolder = folder;
+}
+std::string getSourceFolder()
+{
+    return sourceFolder;
+}
 
-void setCompilerInstallDir(const std::string& folder) { compilerInstallDir = folder; }
-std::string getCompilerInstallDir() { return compilerInstallDir; }
-void setClangBasedCompiler(bool clang) { clangBasedCompiler = clang; }
-bool isClangBasedCompiler() { return clangBasedCompiler; }
-void setGhsHostDataDir(const std::string& folder) { ghsHostDataDir = folder; }
-std::string getGhsHostDataDir() { return ghsHostDataDir; }
-void setGhsCompilerDir(const std::string& folder) { ghsCompilerDir = folder; }
-std::string getGhsCompilerDir() { return ghsCompilerDir; }
-void setGhsOsDir(const std::string& folder) { ghsOsDir = folder; }
-std::string getGhsOsDir() { return ghsOsDir; }
-void setGhsBsp(const std::string& bsp) { ghsBsp = bsp; }
-std::string getGhsBsp() { return ghsBsp; }
-void setHostCgTempDir(const std::string& folder) { hostCgTempDir = folder; }
-std::string getHostCgTempDir() { return hostCgTempDir; }
-void setVxWorks653HostDataDir(const std::string& folder) { vxWorks653HostDataDir = folder; }
-std::string getVxWorks653HostDataDir() { return vxWorks653HostDataDir; }
-void setVxWorks653TargetDataDir(const std::string& folder) { vxWorks653TargetDataDir = folder; }
-std::string getVxWorks653TargetDataDir() { return vxWorks653TargetDataDir; }
-void setVxWorksRtp(bool rtp) { vxWorksRtp = rtp; }
-bool isVxWorksRtp() { return vxWorksRtp; }
-void setVxWorks653(bool flag) { vxWorks653 = flag; }
-bool isVxWorks653() { return vxWorks653; }
-void setWrenvPath(const std::string& path) { wrenvPath = path; }
-std::string getWrenvPath() { return wrenvPath; }
-void setWrenvPackage(const std::string& package) { wrenvPackage = package; }
-std::string getWrenvPackage() { return wrenvPackage; }
+void setCompilerInstallDir(const std::string& folder)
+{
+    compilerInstallDir = folder;
+}
+std::string getCompilerInstallDir()
+{
+    return compilerInstallDir;
+}
+void setClangBasedCompiler(bool clang)
+{
+    clangBasedCompiler = clang;
+}
+bool isClangBasedCompiler()
+{
+    return clangBasedCompiler;
+}
+void setGhsHostDataDir(const std::string& folder)
+{
+    ghsHostDataDir = folder;
+}
+std::string getGhsHostDataDir()
+{
+    return ghsHostDataDir;
+}
+void setGhsCompilerDir(const std::string& folder)
+{
+    ghsCompilerDir = folder;
+}
+std::string getGhsCompilerDir()
+{
+    return ghsCompilerDir;
+}
+void setGhsOsDir(const std::string& folder)
+{
+    ghsOsDir = folder;
+}
+std::string getGhsOsDir()
+{
+    return ghsOsDir;
+}
+void setGhsBsp(const std::string& bsp)
+{
+    ghsBsp = bsp;
+}
+std::string getGhsBsp()
+{
+    return ghsBsp;
+}
+void setHostCgTempDir(const std::string& folder)
+{
+    hostCgTempDir = folder;
+}
+std::string getHostCgTempDir()
+{
+    return hostCgTempDir;
+}
+void setVxWorks653HostDataDir(const std::string& folder)
+{
+    vxWorks653HostDataDir = folder;
+}
+std::string getVxWorks653HostDataDir()
+{
+    return vxWorks653HostDataDir;
+}
+void setVxWorks653TargetDataDir(const std::string& folder)
+{
+    vxWorks653TargetDataDir = folder;
+}
+std::string getVxWorks653TargetDataDir()
+{
+    return vxWorks653TargetDataDir;
+}
+void setVxWorksRtp(bool rtp)
+{
+    vxWorksRtp = rtp;
+}
+bool isVxWorksRtp()
+{
+    return vxWorksRtp;
+}
+void setVxWorks653(bool flag)
+{
+    vxWorks653 = flag;
+}
+bool isVxWorks653()
+{
+    return vxWorks653;
+}
+void setWrenvPath(const std::string& path)
+{
+    wrenvPath = path;
+}
+std::string getWrenvPath()
+{
+    return wrenvPath;
+}
+void setWrenvPackage(const std::string& package)
+{
+    wrenvPackage = package;
+}
+std::string getWrenvPackage()
+{
+    return wrenvPackage;
+}

@@ -9,11 +9,11 @@
 // The values are fixed: the settings files use the numbers.
 enum RunMode {
     RUN_MODE_NONE = 0,
-    RUN_MODE_FORMAL_TESTING = 1,       // -zft
-    RUN_MODE_TARGET_CONFIG = 2,        // -gentargetconfig
-    RUN_MODE_TARGET_CONFIG_KIVRA = 3,  // -gentargetconfigkivra
-    RUN_MODE_MERGE = 4,                // -merge
-    RUN_MODE_CODE_COVERAGE = 5         // -codecov and every other mode word
+    RUN_MODE_FORMAL_TESTING = 1,      // -zft
+    RUN_MODE_TARGET_CONFIG = 2,       // -gentargetconfig
+    RUN_MODE_TARGET_CONFIG_KIVRA = 3, // -gentargetconfigkivra
+    RUN_MODE_MERGE = 4,               // -merge
+    RUN_MODE_CODE_COVERAGE = 5        // -codecov and every other mode word
 };
 
 enum CompilerKind {
@@ -38,11 +38,7 @@ enum CompileEnvironment {
     ENVIRONMENT_LINUX = 7
 };
 
-enum SourceLanguage {
-    LANGUAGE_NONE = 0,
-    LANGUAGE_C = 1,
-    LANGUAGE_CPP = 2
-};
+enum SourceLanguage { LANGUAGE_NONE = 0, LANGUAGE_C = 1, LANGUAGE_CPP = 2 };
 
 // Command line and run (written by parseCommandLine only).
 int getArgumentCount();

@@ -40,14 +40,23 @@ int runCodeCoverage()
     if (selected > 0) {
         return finish(0);
     }
-    printFramed(stdout, "Starting annotation for computation of code coverage of file " + getSourceFileName());
+    printFramed(stdout, "Starting annotation for computation of code coverage of file " +
+                            getSourceFileName());
     if (readPreviousUnitsInfo() < 0) {
         return fail("Error when reading info file from annotation of previous translation units!");
     }
     static int (*const steps[])() = {
-        writeCodeGeneration, writeMapping, writeMetaInfos, writeCompilerInfo,
-        runSrcscan, runSrcweave, runSrcmap, buildModelAnalysis,
-        mergeNotInstrumentedInfo, runGoalDefinition, mergeAnalysisDatabank,
+        writeCodeGeneration,
+        writeMapping,
+        writeMetaInfos,
+        writeCompilerInfo,
+        runSrcscan,
+        runSrcweave,
+        runSrcmap,
+        buildModelAnalysis,
+        mergeNotInstrumentedInfo,
+        runGoalDefinition,
+        mergeAnalysisDatabank,
     };
     for (int (*step)() : steps) {
         if (step() < 0) {
@@ -120,7 +129,7 @@ int runTargetConfiguration(bool kivra)
     return finish(0);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv, char** envp)
 {

@@ -7,8 +7,8 @@
 #include "PipelineXml.h"
 #include "RunSettings.h"
 
-using pipeline::isElementNamed;
 using pipeline::fileInBaseFolder;
+using pipeline::isElementNamed;
 using pipeline::readAttribute;
 
 namespace {

@@ -74,7 +74,8 @@ int mergeReportFolder(const std::string& folder)
     for (int i = 0; i < 3; ++i) {
         // Blank text between elements is dropped: the merged files are saved indented anyway, and
         // the documents of a big merge are several times smaller without it.
-        documents[i].reset(xmlReadFile(paths[i]->c_str(), nullptr, XML_PARSE_HUGE | XML_PARSE_NOBLANKS));
+        documents[i].reset(
+            xmlReadFile(paths[i]->c_str(), nullptr, XML_PARSE_HUGE | XML_PARSE_NOBLANKS));
         if (!documents[i]) {
             return printError("Failed to read data from file " + *paths[i] +
                               ", cannot merge coverage information. ");

@@ -9,7 +9,8 @@
 
 #include "FileUtil.h"
 
-struct AnnotationContext {
+struct AnnotationContext
+{
     std::string unitId;
     std::string workFolder;
     std::string secondFileName;

@@ -288,7 +288,7 @@ bool undoShift(int descriptor, int record, AppendRecord& shift)
 // folder, before the file is touched. Holds no descriptor when it cannot be made, else the
 // record's, open for reading and writing.
 FileDescriptor makeRecord(const std::string& recordPath, int descriptor, const AppendRecord& record,
-               const std::string& listItems, const std::string& containerItems)
+                          const std::string& listItems, const std::string& containerItems)
 {
     const std::string head = recordHead(record);
     const off_t oldLength = record.size - record.oldFrom();
@@ -505,7 +505,7 @@ void finishRecord(const std::string& globalPath, const std::string& recordPath, 
     }
 }
 
-}  // namespace
+} // namespace
 
 // The bytes between the end tags move inside the file when the list is long enough to move them in
 // few chunks, through an undo record otherwise.

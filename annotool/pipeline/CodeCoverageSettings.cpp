@@ -54,18 +54,21 @@ int checkGeneratedNames()
                           context.evaluationFunctionName);
     }
     if (!isCIdentifier(getGoalDumpFunction())) {
-        return printError("Invalid name of goal dump function, a C identifier is expected: " + getGoalDumpFunction());
+        return printError("Invalid name of goal dump function, a C identifier is expected: " +
+                          getGoalDumpFunction());
     }
     if (!fitsOnScriptLine(getReportLanguage())) {
-        return printError("Invalid report language, it must not hold a line break or other control character: " +
-                          getReportLanguage());
+        return printError(
+            "Invalid report language, it must not hold a line break or other control character: " +
+            getReportLanguage());
     }
     return 0;
 }
 
 void applyEnvironmentName(const std::string& name)
 {
-    struct EnvironmentRow {
+    struct EnvironmentRow
+    {
         const char* name;
         CompilerKind kind;
         CompileEnvironment environment;
@@ -112,7 +115,7 @@ int applyEnvironmentElement(xmlNodePtr element)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 bool applyGnuShellCommands(xmlNodePtr element, bool cygwin)
 {
@@ -134,7 +137,8 @@ int applySettingsElements()
 {
     xmlNodePtr root = xmlDocGetRootElement(annotationContext().settingsDocument.get());
     std::string value;
-    for (xmlNodePtr element = firstElement(root); element != nullptr; element = nextElement(element)) {
+    for (xmlNodePtr element = firstElement(root); element != nullptr;
+         element = nextElement(element)) {
         if (isElementNamed(element, "Localization")) {
             if (readAttribute(element, "name", value)) {
                 setReportLanguage(value);
@@ -216,11 +220,12 @@ int refuseAnnotatedSource(const std::string& source)
     if (text.find(kGoalBlockMarker) == std::string::npos) {
         return 0;
     }
-    return printError("Source file already holds a goal block, restore its original code before annotating it again: " +
+    return printError("Source file already holds a goal block, restore its original code before "
+                      "annotating it again: " +
                       source);
 }
 
-}  // namespace
+} // namespace
 
 void setWorkFilePaths()
 {
@@ -315,7 +320,8 @@ int readAnnotationSettings()
         return -1;
     }
     if (getSourceLanguage() == LANGUAGE_NONE) {
-        return printError("No language or not supported language specified: Annotation of code is supported only for "
+        return printError("No language or not supported language specified: Annotation of code is "
+                          "supported only for "
                           "C++ and C. ");
     }
     if (applySettingsElements() < 0) {
@@ -354,12 +360,15 @@ int readAnnotationSettings()
         }
     }
     if (!readTargetConfiguration()) {
-        return printError("Failed to read data from file " + getTargetConfigFile() + ", cannot read target configuration. ");
+        return printError("Failed to read data from file " + getTargetConfigFile() +
+                          ", cannot read target configuration. ");
     }
     const CompileEnvironment environment = getCompileEnvironment();
-    if (!isTarget32Bit() && getCompilerKind() != COMPILER_MSVC && environment != ENVIRONMENT_CYGWIN &&
-        environment != ENVIRONMENT_MINGW && environment != ENVIRONMENT_LINUX) {
-        return printError("Computation of code coverage for 64 bit targets is only supported for Windows MSVC, Cygwin GNU, "
+    if (!isTarget32Bit() && getCompilerKind() != COMPILER_MSVC &&
+        environment != ENVIRONMENT_CYGWIN && environment != ENVIRONMENT_MINGW &&
+        environment != ENVIRONMENT_LINUX) {
+        return printError("Computation of code coverage for 64 bit targets is only supported for "
+                          "Windows MSVC, Cygwin GNU, "
                           "MinGW GNU or Linux GNU target environments.");
     }
     if (environment == ENVIRONMENT_CYGWIN && getCompilerKind() == COMPILER_GNU) {
@@ -387,6 +396,7 @@ void restoreSourceAfterFailure()
         context.sourceReplaced = false;
         printErrorWithPath("Restored original code of file ", source);
     } else {
-        printError("Failed to restore original code of file " + source + " from " + source + ".bak");
+        printError("Failed to restore original code of file " + source + " from " + source +
+                   ".bak");
     }
 }

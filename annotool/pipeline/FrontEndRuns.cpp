@@ -57,17 +57,19 @@ int runTool(const std::string& tool, const std::string& argumentName, const std:
     dropPreviousFile(script);
     dropPreviousFile(output);
     const ToolCallScriptValues values = currentToolCallScriptValues(tool, argumentFile, output);
-    if (!writeArgumentFile(argumentFile, lines) || !writeWholeFile(script, buildToolCallScript(values))) {
+    if (!writeArgumentFile(argumentFile, lines) ||
+        !writeWholeFile(script, buildToolCallScript(values))) {
         return -1;
     }
     const int result = runScript(script);
     if (result == -2) {
-        printErrorAfterEmptyLine("Found errors when annotating source code. Please check code errors in file " + output);
+        printErrorAfterEmptyLine(
+            "Found errors when annotating source code. Please check code errors in file " + output);
     }
     return result;
 }
 
-}  // namespace
+} // namespace
 
 int runSrcscan()
 {
@@ -84,12 +86,9 @@ int runSrcweave()
 {
     const AnnotationContext& context = annotationContext();
     const ToolLines lines = {
-        {"--input_xml", context.codeGenerationPath},
-        {"--config_xml", getTargetConfigFile()},
-        {"--srcscan_output", context.srcscanOutputPath},
-        {"--output_xml", context.codeBuildPath},
-        {"--comment_xml", context.commentsPath},
-        {"--output_dir", context.workFolder},
+        {"--input_xml", context.codeGenerationPath},     {"--config_xml", getTargetConfigFile()},
+        {"--srcscan_output", context.srcscanOutputPath}, {"--output_xml", context.codeBuildPath},
+        {"--comment_xml", context.commentsPath},         {"--output_dir", context.workFolder},
     };
     return runTool("srcweave", "args2_srcweave.txt", "call2_srcweave.sh", "out2_swv.txt", lines);
 }

@@ -35,7 +35,8 @@ bool typesKnown(xmlNodePtr unitRoot, const GlobalFileIndex& index)
             continue;
         }
         for (xmlNodePtr type = firstElement(child); type != nullptr; type = nextElement(type)) {
-            if (isElementNamed(type, "TypeDefinition") && index.typeNames.count(attributeOrEmpty(type, "name")) == 0) {
+            if (isElementNamed(type, "TypeDefinition") &&
+                index.typeNames.count(attributeOrEmpty(type, "name")) == 0) {
                 return false;
             }
         }
@@ -65,7 +66,8 @@ std::int32_t highestSubsystem(xmlNodePtr node, std::int32_t counter)
             continue;
         }
         if (isElementNamed(current, "Subsystem") && current->ns != nullptr &&
-            std::strcmp(reinterpret_cast<const char*>(current->ns->href), AnalysisDatabankNamespaceUri) == 0) {
+            std::strcmp(reinterpret_cast<const char*>(current->ns->href),
+                        AnalysisDatabankNamespaceUri) == 0) {
             std::string id;
             if (readAttribute(current, "id", id)) {
                 counter = std::max(counter, numberAfterPrefix(id));
@@ -116,7 +118,8 @@ xmlNodePtr lastElement(xmlNodePtr parent)
 // way a file that was parsed with its blanks is saved again.
 bool holdsText(xmlNodePtr node)
 {
-    for (xmlNodePtr child = node != nullptr ? node->children : nullptr; child != nullptr; child = child->next) {
+    for (xmlNodePtr child = node != nullptr ? node->children : nullptr; child != nullptr;
+         child = child->next) {
         if (child->type == XML_TEXT_NODE) {
             return true;
         }
@@ -149,7 +152,7 @@ bool appendAsMerged(std::string& text, xmlNodePtr node)
     return done;
 }
 
-}  // namespace
+} // namespace
 
 GlobalFileIndex indexAnnotation(xmlDocPtr document)
 {
@@ -171,8 +174,9 @@ GlobalFileIndex indexAnnotation(xmlDocPtr document)
     collectTypeNames(definitions, index.typeNames);
     xmlNodePtr last = lastElement(root);
     // An empty list is saved self-closed, without the end tag that new items go before.
-    index.appendable = definitions != nullptr && isElementNamed(last, "TestCases") && last->children != nullptr &&
-                       countChildrenNamed(root, "TestCases") == 1 && holdsText(root) && holdsText(last);
+    index.appendable = definitions != nullptr && isElementNamed(last, "TestCases") &&
+                       last->children != nullptr && countChildrenNamed(root, "TestCases") == 1 &&
+                       holdsText(root) && holdsText(last);
     if (index.appendable) {
         index.containerName = qualifiedName(last);
     }
@@ -191,8 +195,8 @@ GlobalFileIndex indexDatabank(xmlDocPtr document)
     xmlNodePtr definitions = firstChildNamed(root, "Definitions");
     collectTypeNames(definitions, index.typeNames);
     xmlNodePtr data = lastElement(root);
-    if (definitions == nullptr || !isElementNamed(data, "Data") || countChildrenNamed(root, "Data") != 1 ||
-        countChildrenNamed(data, "TestCases") != 1) {
+    if (definitions == nullptr || !isElementNamed(data, "Data") ||
+        countChildrenNamed(root, "Data") != 1 || countChildrenNamed(data, "TestCases") != 1) {
         return index;
     }
     xmlNodePtr items = firstChildNamed(data, "TestCases");
@@ -260,7 +264,8 @@ bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index
                 }
                 highest = highestSubsystem(part, highest);
             } else if (isElementNamed(part, "TestCases")) {
-                for (xmlNodePtr item = firstElement(part); item != nullptr; item = nextElement(item)) {
+                for (xmlNodePtr item = firstElement(part); item != nullptr;
+                     item = nextElement(item)) {
                     if (!appendAsMerged(items, item)) {
                         return false;
                     }
@@ -275,4 +280,3 @@ bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index
     index.maxNumber = highest;
     return true;
 }
-

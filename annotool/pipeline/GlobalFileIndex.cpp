@@ -43,8 +43,8 @@ std::string checkLine(const std::string& text)
 std::string identityOf(const struct stat& info)
 {
     std::ostringstream text;
-    text << "file " << info.st_size << ' ' << info.st_mtim.tv_sec << ' ' << info.st_mtim.tv_nsec << ' '
-         << info.st_ino;
+    text << "file " << info.st_size << ' ' << info.st_mtim.tv_sec << ' ' << info.st_mtim.tv_nsec
+         << ' ' << info.st_ino;
     return text.str();
 }
 
@@ -132,7 +132,7 @@ bool holdsDescribedBytes(const std::string& globalPath, const GlobalFileIndex& i
            found[1] == index.parts[1] && found[2] == index.parts[2];
 }
 
-}  // namespace
+} // namespace
 
 bool endTagsInPlace(int descriptor, off_t size, const GlobalFileIndex& index)
 {
@@ -186,7 +186,8 @@ bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
     while (std::getline(in, line)) {
         const std::string::size_type blank = line.find(' ');
         const std::string key = line.substr(0, blank);
-        const std::string value = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+        const std::string value =
+            blank == std::string::npos ? std::string() : line.substr(blank + 1);
         std::istringstream fields(value);
         if (key == "max") {
             read.maxNumber = readDecimal(value.c_str());
@@ -302,4 +303,3 @@ void writeGlobalFileIndex(const std::string& globalPath, const GlobalFileIndex& 
         removeGlobalFileIndex(globalPath);
     }
 }
-

@@ -16,16 +16,18 @@
 
 #include "ContentHash.h"
 
-struct GlobalFileIndex {
+struct GlobalFileIndex
+{
     // Highest coverage item uid number (annotation) or subsystem number (databank).
     std::int32_t maxNumber = 0;
     // True when new data can be spliced in: the list that grows is the only one of its name, is
     // not empty (so it has an end tag), closes the file, the root has a Definitions element, and
-    // the file was saved from a parse that kept its blanks (so new elements are written unindented).
+    // the file was saved from a parse that kept its blanks (so new elements are written
+    // unindented).
     bool appendable = false;
-    std::string rootName;       // qualified names as written in the file
-    std::string containerName;  // annotation: TestCases; databank: Data
-    std::string itemListName;   // databank: the TestCases element in Data
+    std::string rootName;      // qualified names as written in the file
+    std::string containerName; // annotation: TestCases; databank: Data
+    std::string itemListName;  // databank: the TestCases element in Data
     std::set<std::string> typeNames;
     // Annotation: the report copy names ("rc_" + unit id) of the units whose items it holds.
     std::set<std::string> unitReports;

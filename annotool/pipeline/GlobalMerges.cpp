@@ -33,7 +33,8 @@ namespace {
 // most the 32-bit limit.
 bool isPlainGoalNumber(const std::string& text)
 {
-    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
+    if (text.empty() || text.size() > 10 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
     return std::strtoll(text.c_str(), nullptr, 10) <= INT32_MAX;
@@ -45,7 +46,8 @@ void mergeDatabankInMemory(xmlDocPtr global, xmlDocPtr unit)
     xmlNodePtr definitions = firstChildNamed(root, "Definitions");
     xmlNodePtr data = firstChildNamed(root, "Data");
     xmlNodePtr items = firstChildNamed(data, "TestCases");
-    for (xmlNodePtr child = firstElement(xmlDocGetRootElement(unit)); child != nullptr; child = nextElement(child)) {
+    for (xmlNodePtr child = firstElement(xmlDocGetRootElement(unit)); child != nullptr;
+         child = nextElement(child)) {
         if (isElementNamed(child, "Definitions")) {
             if (definitions == nullptr) {
                 definitions = xmlAddChild(root, xmlDocCopyNode(child, global, 1));
@@ -57,8 +59,10 @@ void mergeDatabankInMemory(xmlDocPtr global, xmlDocPtr unit)
                 }
                 const std::string name = attributeOrEmpty(type, "name");
                 bool present = false;
-                for (xmlNodePtr known = firstElement(definitions); known != nullptr && !present; known = nextElement(known)) {
-                    present = isElementNamed(known, "TypeDefinition") && attributeOrEmpty(known, "name") == name;
+                for (xmlNodePtr known = firstElement(definitions); known != nullptr && !present;
+                     known = nextElement(known)) {
+                    present = isElementNamed(known, "TypeDefinition") &&
+                              attributeOrEmpty(known, "name") == name;
                 }
                 if (!present) {
                     xmlAddChild(definitions, xmlDocCopyNode(type, global, 1));
@@ -78,7 +82,8 @@ void mergeDatabankInMemory(xmlDocPtr global, xmlDocPtr unit)
                         items = xmlAddChild(data, xmlDocCopyNode(part, global, 1));
                         continue;
                     }
-                    for (xmlNodePtr item = firstElement(part); item != nullptr; item = nextElement(item)) {
+                    for (xmlNodePtr item = firstElement(part); item != nullptr;
+                         item = nextElement(item)) {
                         xmlAddChild(items, xmlDocCopyNode(item, global, 1));
                     }
                 }
@@ -95,8 +100,8 @@ void removeEarlierDatabank(xmlDocPtr global, const std::set<std::string>& uids)
     xmlNodePtr data = firstChildNamed(xmlDocGetRootElement(global), "Data");
     std::vector<xmlNodePtr> stale;
     for (xmlNodePtr part = firstElement(data); part != nullptr; part = nextElement(part)) {
-        for (xmlNodePtr item = isElementNamed(part, "TestCases") ? firstElement(part) : nullptr; item != nullptr;
-             item = nextElement(item)) {
+        for (xmlNodePtr item = isElementNamed(part, "TestCases") ? firstElement(part) : nullptr;
+             item != nullptr; item = nextElement(item)) {
             xmlNodePtr info = firstChildNamed(item, "Info");
             if (info != nullptr && uids.count(attributeOrEmpty(info, "uid")) == 0) {
                 stale.push_back(item);
@@ -111,8 +116,10 @@ void removeEarlierDatabank(xmlDocPtr global, const std::set<std::string>& uids)
         }
         bool refersToStale = false;
         xmlNodePtr refs = firstChildNamed(part, "TestCaseRefs");
-        for (xmlNodePtr ref = firstElement(refs); ref != nullptr && !refersToStale; ref = nextElement(ref)) {
-            refersToStale = isElementNamed(ref, "TestCaseRef") && uids.count(attributeOrEmpty(ref, "uid")) == 0;
+        for (xmlNodePtr ref = firstElement(refs); ref != nullptr && !refersToStale;
+             ref = nextElement(ref)) {
+            refersToStale =
+                isElementNamed(ref, "TestCaseRef") && uids.count(attributeOrEmpty(ref, "uid")) == 0;
         }
         if (refersToStale) {
             staleSubsystems.insert(attributeOrEmpty(part, "id"));
@@ -123,8 +130,8 @@ void removeEarlierDatabank(xmlDocPtr global, const std::set<std::string>& uids)
     }
     for (xmlNodePtr module : modules) {
         bool allStale = true;
-        for (xmlNodePtr ref = firstElement(firstChildNamed(module, "Children")); ref != nullptr && allStale;
-             ref = nextElement(ref)) {
+        for (xmlNodePtr ref = firstElement(firstChildNamed(module, "Children"));
+             ref != nullptr && allStale; ref = nextElement(ref)) {
             allStale = staleSubsystems.count(attributeOrEmpty(ref, "refID")) != 0;
         }
         if (allStale) {
@@ -174,7 +181,7 @@ int mergeDatabank()
     return saveDatabank(global.get(), globalPath);
 }
 
-}  // namespace
+} // namespace
 
 int mergeNotInstrumentedInfo()
 {
@@ -204,8 +211,9 @@ int runGoalDefinition()
 {
     const AnnotationContext& context = annotationContext();
     if (!isPlainGoalNumber(context.firstGoalNumber)) {
-        return printErrorWithPath(("No valid goal number \"" + context.firstGoalNumber + "\" in file ").c_str(),
-                                  context.gdInfoPath);
+        return printErrorWithPath(
+            ("No valid goal number \"" + context.firstGoalNumber + "\" in file ").c_str(),
+            context.gdInfoPath);
     }
     const std::string script = getTempDirectory() + "/call6_goaldef.sh";
     // A script cut short by a full disk could run as a harmless stub and pass for success.

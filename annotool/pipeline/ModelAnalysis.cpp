@@ -49,7 +49,8 @@ bool raiseToHighestSubsystem(std::int32_t& counter)
     return true;
 }
 
-class ModelAnalysisBuilder {
+class ModelAnalysisBuilder
+{
 public:
     explicit ModelAnalysisBuilder(std::int32_t& counter) : counter_(counter)
     {
@@ -73,7 +74,8 @@ public:
         const std::string module = baseName(sourceFile);
         auto found = modules_.find(sourceFile);
         if (found == modules_.end()) {
-            xmlNodePtr subsystem = newSubsystem(root_, module.substr(0, module.find('.')), "", module);
+            xmlNodePtr subsystem =
+                newSubsystem(root_, module.substr(0, module.find('.')), "", module);
             xmlNodePtr children = appendElement(subsystem, ns_, "Children");
             found = modules_.emplace(sourceFile, Module{subsystem, children}).first;
         }
@@ -89,13 +91,14 @@ public:
     }
 
 private:
-    struct Module {
+    struct Module
+    {
         xmlNodePtr subsystem;
         xmlNodePtr children;
     };
 
-    xmlNodePtr newSubsystem(xmlNodePtr parent, const std::string& tlPath, const std::string& stepFct,
-                            const std::string& module)
+    xmlNodePtr newSubsystem(xmlNodePtr parent, const std::string& tlPath,
+                            const std::string& stepFct, const std::string& module)
     {
         xmlNodePtr subsystem = appendElement(parent, ns_, "Subsystem");
         // ss2147483647 is the last number; one more subsystem makes the unit fail.
@@ -127,7 +130,8 @@ private:
 void addUnitFunctions(xmlDocPtr annotation, ModelAnalysisBuilder& builder)
 {
     xmlNodePtr root = xmlDocGetRootElement(annotation);
-    for (xmlNodePtr testCases = firstElement(root); testCases != nullptr; testCases = nextElement(testCases)) {
+    for (xmlNodePtr testCases = firstElement(root); testCases != nullptr;
+         testCases = nextElement(testCases)) {
         if (!isElementNamed(testCases, "TestCases")) {
             continue;
         }
@@ -137,7 +141,8 @@ void addUnitFunctions(xmlDocPtr annotation, ModelAnalysisBuilder& builder)
                     continue;
                 }
                 const std::string sourceFile = attributeOrEmpty(info, "srcFile");
-                for (xmlNodePtr function = firstElement(info); function != nullptr; function = nextElement(function)) {
+                for (xmlNodePtr function = firstElement(info); function != nullptr;
+                     function = nextElement(function)) {
                     std::string name;
                     if (isElementNamed(function, "tlFunction") && !sourceFile.empty() &&
                         readAttribute(function, "name", name)) {
@@ -168,7 +173,8 @@ void mergeIntoGlobal(xmlDocPtr global, xmlDocPtr unit)
                 continue;
             }
             for (xmlNodePtr type = firstElement(child); type != nullptr; type = nextElement(type)) {
-                if (isElementNamed(type, "TypeDefinition") && typeNames.insert(attributeOrEmpty(type, "name")).second) {
+                if (isElementNamed(type, "TypeDefinition") &&
+                    typeNames.insert(attributeOrEmpty(type, "name")).second) {
                     xmlAddChild(definitions, xmlDocCopyNode(type, global, 1));
                 }
             }
@@ -214,7 +220,8 @@ std::set<std::string> annotatedUids(xmlDocPtr global)
     std::set<std::string> uids;
     for (xmlNodePtr testCases = firstElement(xmlDocGetRootElement(global)); testCases != nullptr;
          testCases = nextElement(testCases)) {
-        for (xmlNodePtr kind = isElementNamed(testCases, "TestCases") ? firstElement(testCases) : nullptr;
+        for (xmlNodePtr kind = isElementNamed(testCases, "TestCases") ? firstElement(testCases)
+                                                                      : nullptr;
              kind != nullptr; kind = nextElement(kind)) {
             for (xmlNodePtr info = firstElement(kind); info != nullptr; info = nextElement(info)) {
                 std::string uid;
@@ -264,7 +271,7 @@ int mergeAnnotation(XmlDocPtr unit)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int buildModelAnalysis()
 {

@@ -10,7 +10,6 @@
 #include "FrontEndOptions.h"
 #include "RunSettings.h"
 
-
 using namespace pipeline;
 
 namespace {
@@ -27,8 +26,7 @@ int truthValue(const std::string& text)
     return -1;
 }
 
-template <typename Setter>
-void applyTruth(xmlNodePtr element, const char* name, Setter setter)
+template <typename Setter> void applyTruth(xmlNodePtr element, const char* name, Setter setter)
 {
     std::string value;
     if (readAttribute(element, name, value)) {
@@ -39,8 +37,7 @@ void applyTruth(xmlNodePtr element, const char* name, Setter setter)
     }
 }
 
-template <typename Setter>
-void applyText(xmlNodePtr element, const char* name, Setter setter)
+template <typename Setter> void applyText(xmlNodePtr element, const char* name, Setter setter)
 {
     std::string value;
     if (readAttribute(element, name, value)) {
@@ -219,7 +216,7 @@ int applyPathLine(xmlNodePtr element, bool cygwin)
     }
     if (!(cygwin ? buildCygwinPathLine(value) : buildMinGWPathLine(value))) {
         return printError(std::string(cygwin ? "Failed to parse path for cygwin binaries in file "
-                                      : "Failed to parse path for MinGW binaries in file ") +
+                                             : "Failed to parse path for MinGW binaries in file ") +
                           annotationContext().optionsFilePath);
     }
     return 0;
@@ -285,7 +282,7 @@ int applyEnvironmentChild(xmlNodePtr element)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int readOptionsFile(xmlDocPtr document)
 {
@@ -307,7 +304,8 @@ int readOptionsFile(xmlDocPtr document)
     }
     context.optionsDocument.reset(parseXmlFile(context.optionsFilePath));
     if (context.optionsDocument == nullptr) {
-        return printError("Failed to read data from file with options for code coverage " + context.optionsFilePath);
+        return printError("Failed to read data from file with options for code coverage " +
+                          context.optionsFilePath);
     }
     return 1;
 }
@@ -320,7 +318,8 @@ int readCompileOptions()
     }
     xmlNodePtr root = xmlDocGetRootElement(document);
     std::string value;
-    for (xmlNodePtr element = firstElement(root); element != nullptr; element = nextElement(element)) {
+    for (xmlNodePtr element = firstElement(root); element != nullptr;
+         element = nextElement(element)) {
         if (isElementNamed(element, "CompilerIncludePaths")) {
             if (readAttribute(element, "no_auto", value) && truthValue(value) == 1) {
                 setAutoCompilerIncludePaths(false);
@@ -336,7 +335,8 @@ int readCompileOptions()
         } else if (isElementNamed(element, "AdvancedOptions")) {
             applyAdvancedOptions(element);
         } else if (isElementNamed(element, "Environment")) {
-            for (xmlNodePtr child = firstElement(element); child != nullptr; child = nextElement(child)) {
+            for (xmlNodePtr child = firstElement(element); child != nullptr;
+                 child = nextElement(child)) {
                 if (applyEnvironmentChild(child) < 0) {
                     return -1;
                 }

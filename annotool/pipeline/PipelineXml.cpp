@@ -81,7 +81,7 @@ bool readAttributeText(xmlNodePtr element, const char* name, bool declaredDefaul
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool readAttribute(xmlNodePtr element, const char* name, std::string& value)
 {
@@ -201,7 +201,8 @@ void collectReportNames(xmlNodePtr kind, std::set<std::string>& names)
         if (!isElementNamed(info, "Info")) {
             continue;
         }
-        for (xmlNodePtr position = firstElement(info); position != nullptr; position = nextElement(position)) {
+        for (xmlNodePtr position = firstElement(info); position != nullptr;
+             position = nextElement(position)) {
             std::string name;
             if (isElementNamed(position, "Position") && readAttribute(position, "srcFile", name)) {
                 names.insert(name);
@@ -221,4 +222,4 @@ void removeElement(xmlNodePtr element)
     xmlFreeNode(element);
 }
 
-}  // namespace pipeline
+} // namespace pipeline

@@ -67,6 +67,6 @@ void collectReportNames(xmlNodePtr kind, std::set<std::string>& names);
 // Unlinks and frees element together with the blanks that indent it.
 void removeElement(xmlNodePtr element);
 
-}  // namespace pipeline
+} // namespace pipeline
 
 #endif

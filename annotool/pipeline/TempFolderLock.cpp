@@ -65,7 +65,7 @@ void removeStaleTemporaryFiles(const std::string& temp, const std::string& workF
     }
 }
 
-}  // namespace
+} // namespace
 
 int lockTempFolder()
 {

@@ -1,5 +1,6 @@
 // What earlier units left in the temp folder (next coverage item uid, first goal number), and the
-// input files of the sibling tools and of reportgen: CodeGeneration.xml, Mapping.xml, MetaInfos.xml.
+// input files of the sibling tools and of reportgen: CodeGeneration.xml, Mapping.xml,
+// MetaInfos.xml.
 #include "AnnotationContext.h"
 #include "GlobalFileIndex.h"
 #include "PipelineXml.h"
@@ -26,14 +27,16 @@ namespace {
 std::int32_t highestUid(xmlDocPtr document, std::int32_t counter)
 {
     xmlNodePtr root = xmlDocGetRootElement(document);
-    for (xmlNodePtr testCases = firstElement(root); testCases != nullptr; testCases = nextElement(testCases)) {
+    for (xmlNodePtr testCases = firstElement(root); testCases != nullptr;
+         testCases = nextElement(testCases)) {
         if (!isElementNamed(testCases, "TestCases")) {
             continue;
         }
         for (xmlNodePtr kind = firstElement(testCases); kind != nullptr; kind = nextElement(kind)) {
             for (xmlNodePtr info = firstElement(kind); info != nullptr; info = nextElement(info)) {
                 std::string uid;
-                if (isElementNamed(info, "Info") && readAttribute(info, "uid", uid) && uid.size() > 2) {
+                if (isElementNamed(info, "Info") && readAttribute(info, "uid", uid) &&
+                    uid.size() > 2) {
                     counter = std::max(counter, numberAfterPrefix(uid));
                 }
             }
@@ -55,7 +58,8 @@ void readFirstGoalNumber()
     }
     std::fclose(file);
     std::string text = buffer;
-    if (!text.empty() && (text.find('\n') != std::string::npos || text.find('\r') != std::string::npos)) {
+    if (!text.empty() &&
+        (text.find('\n') != std::string::npos || text.find('\r') != std::string::npos)) {
         text.pop_back();
     }
     if (!text.empty() && readDecimal(text.c_str()) > readDecimal(context.firstGoalNumber.c_str())) {
@@ -63,7 +67,8 @@ void readFirstGoalNumber()
     }
 }
 
-struct MetaInfoRow {
+struct MetaInfoRow
+{
     const char* element;
     int group;
     const char* name;
@@ -84,7 +89,7 @@ const MetaInfoRow kMetaInfoRows[] = {
     {"TestContext", 2, "TestContext", "qualifiedZelvaneName"},
 };
 
-}  // namespace
+} // namespace
 
 int readPreviousUnitsInfo()
 {
@@ -156,18 +161,21 @@ int writeMetaInfos()
     xmlNodePtr root = xmlNewNode(nullptr, BAD_CAST "AnalysisReport");
     xmlNsPtr ns = xmlNewNs(root, BAD_CAST AnalysisReportNamespaceUri, BAD_CAST "ar");
     xmlSetNs(root, ns);
-    static const char* const titles[] = {"General Information", "Project Information", "Test Information"};
+    static const char* const titles[] = {"General Information", "Project Information",
+                                         "Test Information"};
     xmlNodePtr groups[3];
     for (int i = 0; i < 3; ++i) {
         groups[i] = appendElement(root, ns, "MetaInfos");
         setAttribute(groups[i], "title", titles[i]);
     }
     xmlNodePtr settingsRoot = xmlDocGetRootElement(annotationContext().settingsDocument.get());
-    for (xmlNodePtr metaInfos = firstElement(settingsRoot); metaInfos != nullptr; metaInfos = nextElement(metaInfos)) {
+    for (xmlNodePtr metaInfos = firstElement(settingsRoot); metaInfos != nullptr;
+         metaInfos = nextElement(metaInfos)) {
         if (!isElementNamed(metaInfos, "MetaInfos")) {
             continue;
         }
-        for (xmlNodePtr element = firstElement(metaInfos); element != nullptr; element = nextElement(element)) {
+        for (xmlNodePtr element = firstElement(metaInfos); element != nullptr;
+             element = nextElement(element)) {
             for (const MetaInfoRow& row : kMetaInfoRows) {
                 if (!isElementNamed(element, row.element)) {
                     continue;

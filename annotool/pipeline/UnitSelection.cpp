@@ -9,7 +9,6 @@
 #include "FileUtil.h"
 #include "RunSettings.h"
 
-
 using namespace pipeline;
 
 namespace {
@@ -59,7 +58,8 @@ int applyUnitEntry(xmlNodePtr file)
     }
     context.evaluationFunctionName = attributeOrEmpty(file, "tu_eval_function");
     if (context.evaluationFunctionName.empty()) {
-        return printError("Error in internal annotation data, no evaluation function defined for translation unit " +
+        return printError("Error in internal annotation data, no evaluation function defined for "
+                          "translation unit " +
                           getSourceFileName());
     }
     if (context.unitId.empty()) {
@@ -68,10 +68,13 @@ int applyUnitEntry(xmlNodePtr file)
     }
     // The id also becomes a line of srcmap's argument file and part of several script lines.
     if (!fitsOnScriptLine(context.unitId)) {
-        return printError("Translation unit id holds a line break or other control character: " + context.unitId);
+        return printError("Translation unit id holds a line break or other control character: " +
+                          context.unitId);
     }
     if (climbsOutOfFolder(context.unitId)) {
-        return printError("Translation unit id names a folder outside the folder for temporary files: " + context.unitId);
+        return printError(
+            "Translation unit id names a folder outside the folder for temporary files: " +
+            context.unitId);
     }
     std::string folder = normalizePath(getTempDirectory() + "/" + context.unitId);
     context.workFolder = folder;
@@ -82,7 +85,7 @@ int applyUnitEntry(xmlNodePtr file)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int selectTranslationUnit()
 {

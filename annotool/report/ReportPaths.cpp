@@ -15,7 +15,7 @@ std::string below(const std::string& folder, const std::string& name)
     return folder + "/" + normalizePath(name);
 }
 
-}  // namespace
+} // namespace
 
 ReportPaths fixedReportPaths(const std::string& tempFolder)
 {
@@ -33,7 +33,10 @@ ReportPaths fixedReportPaths(const std::string& tempFolder)
     return paths;
 }
 
-const ReportPaths& reportPaths() { return store; }
+const ReportPaths& reportPaths()
+{
+    return store;
+}
 
 int setReportPaths()
 {
@@ -44,19 +47,44 @@ int setReportPaths()
     return 0;
 }
 
-void setCoverageDataPath(const std::string& path) { store.coverageDataPath = path; }
-void setInfoFilePath(const std::string& path) { store.infoFilePath = path; }
+void setCoverageDataPath(const std::string& path)
+{
+    store.coverageDataPath = path;
+}
+void setInfoFilePath(const std::string& path)
+{
+    store.infoFilePath = path;
+}
 
-std::string getGlobalAnnoInfoPath() { return store.globalAnnoInfoPath; }
-std::string getGlobalAnaDBDescPath() { return store.globalAnaDBDescPath; }
-std::string getGlobalNotInstrumentedInfoPath() { return store.globalNotInstrumentedInfoPath; }
-std::string getMetaInfosPath() { return store.metaInfosPath; }
-std::string getCoverageDataPath() { return store.coverageDataPath; }
-std::string getInfoFilePath() { return store.infoFilePath; }
+std::string getGlobalAnnoInfoPath()
+{
+    return store.globalAnnoInfoPath;
+}
+std::string getGlobalAnaDBDescPath()
+{
+    return store.globalAnaDBDescPath;
+}
+std::string getGlobalNotInstrumentedInfoPath()
+{
+    return store.globalNotInstrumentedInfoPath;
+}
+std::string getMetaInfosPath()
+{
+    return store.metaInfosPath;
+}
+std::string getCoverageDataPath()
+{
+    return store.coverageDataPath;
+}
+std::string getInfoFilePath()
+{
+    return store.infoFilePath;
+}
 
 int createReportFolders()
 {
-    for (const std::string& folder : {getTempDirectory(), store.reportFolder, store.reportSourceFolder}) {
+    for (const std::string& folder :
+         {getTempDirectory(), store.reportFolder, store.reportSourceFolder}) {
         std::string copy = folder;
         if (createDirectories(copy) == 0) {
             return printErrorWithPath("Failed to create folder for temporary files ", folder);
@@ -67,8 +95,9 @@ int createReportFolders()
 
 std::string getReportStylesheetPath()
 {
-    return normalizePath(getProgramDirectory() + "/ReportGeneration/kivracv_m06_create_anarep_html_" +
-                         getReportLanguage() + ".xslt");
+    return normalizePath(getProgramDirectory() +
+                         "/ReportGeneration/kivracv_m06_create_anarep_html_" + getReportLanguage() +
+                         ".xslt");
 }
 
 void releaseReportModule() {}

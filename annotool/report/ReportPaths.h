@@ -5,19 +5,20 @@
 
 #include <string>
 
-struct ReportPaths {
-    std::string reportFolder;                   // D/covreport
-    std::string reportSourceFolder;             // D/covreport/source
-    std::string globalAnnoInfoPath;             // D/GlobalAnnoInfo.xml
-    std::string globalAnaDBDescPath;            // D/GlobalAnaDBDesc.xml
-    std::string globalNotInstrumentedInfoPath;  // D/GlobalNotInstrumentedInfo.xml
-    std::string metaInfosPath;                  // D/MetaInfos.xml
-    std::string covReportPath;                  // D/CovReport.xml
-    std::string covReportWithLinksPath;         // D/CovReportWithLinks.xml
-    std::string htmlReportPath;                 // D/covreport/CovReportWithLinks.html
-    std::string shtStatusPath;                  // D/shtstatus.xml
-    std::string coverageDataPath;               // set by the mode's argument parser
-    std::string infoFilePath;                   // set by the mode's argument parser
+struct ReportPaths
+{
+    std::string reportFolder;                  // D/covreport
+    std::string reportSourceFolder;            // D/covreport/source
+    std::string globalAnnoInfoPath;            // D/GlobalAnnoInfo.xml
+    std::string globalAnaDBDescPath;           // D/GlobalAnaDBDesc.xml
+    std::string globalNotInstrumentedInfoPath; // D/GlobalNotInstrumentedInfo.xml
+    std::string metaInfosPath;                 // D/MetaInfos.xml
+    std::string covReportPath;                 // D/CovReport.xml
+    std::string covReportWithLinksPath;        // D/CovReportWithLinks.xml
+    std::string htmlReportPath;                // D/covreport/CovReportWithLinks.html
+    std::string shtStatusPath;                 // D/shtstatus.xml
+    std::string coverageDataPath;              // set by the mode's argument parser
+    std::string infoFilePath;                  // set by the mode's argument parser
 };
 
 // The ten fixed paths below tempFolder; the two data-file paths stay empty.

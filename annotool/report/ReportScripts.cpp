@@ -5,15 +5,20 @@
 #include "ModeEntryPoints.h"
 #include "RunSettings.h"
 
-
 #include <sys/stat.h>
 
 namespace {
 
 // One value between double quotes after a blank; it stays one word whatever it holds.
-std::string argument(const std::string& value) { return " " + shellWord(value); }
+std::string argument(const std::string& value)
+{
+    return " " + shellWord(value);
+}
 
-std::string redirection(const std::string& outputFile) { return shellRedirectBothJoined(outputFile) + "\n"; }
+std::string redirection(const std::string& outputFile)
+{
+    return shellRedirectBothJoined(outputFile) + "\n";
+}
 
 // The language code stands unquoted in the xsltproc line. A code of plain letters, digits, "_",
 // "-" or "." is written as it is; anything else (it comes from a settings file) is quoted so it
@@ -24,8 +29,8 @@ std::string languageWord(const std::string& language)
         return shellWord(language);
     }
     for (char c : language) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '_' || c == '-' || c == '.';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
         if (!plain) {
             return shellWord(language);
         }
@@ -35,7 +40,7 @@ std::string languageWord(const std::string& language)
 
 const char* const kScriptHeader = "#!/bin/sh\n";
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> coverageDumpHostFolder()
 {
@@ -100,7 +105,10 @@ std::string htmlReportScriptText(const ReportPaths& paths, const std::string& te
     return text;
 }
 
-std::string reportScriptPath(const std::string& name) { return getTempDirectory() + "/" + normalizePath(name); }
+std::string reportScriptPath(const std::string& name)
+{
+    return getTempDirectory() + "/" + normalizePath(name);
+}
 
 int writeReportScript(const std::string& scriptPath, const std::string& text, bool run)
 {
@@ -116,20 +124,21 @@ int writeReportScript(const std::string& scriptPath, const std::string& text, bo
 
 int writeCoverageReportScript(bool run)
 {
-    const std::string text =
-        coverageReportScriptText(reportPaths(), getTempDirectory(), getProgramDirectory(), coverageDumpHostFolder());
+    const std::string text = coverageReportScriptText(
+        reportPaths(), getTempDirectory(), getProgramDirectory(), coverageDumpHostFolder());
     return writeReportScript(reportScriptPath("call8_covreportxml.sh"), text, run);
 }
 
 int writeSourceHtmlScript(bool run)
 {
-    const std::string text = sourceHtmlScriptText(reportPaths(), getTempDirectory(), getProgramDirectory());
+    const std::string text =
+        sourceHtmlScriptText(reportPaths(), getTempDirectory(), getProgramDirectory());
     return writeReportScript(reportScriptPath("call10_srchtml.sh"), text, run);
 }
 
 int writeHtmlReportScript(bool run)
 {
-    const std::string text =
-        htmlReportScriptText(reportPaths(), getTempDirectory(), getReportLanguage(), getReportStylesheetPath());
+    const std::string text = htmlReportScriptText(reportPaths(), getTempDirectory(),
+                                                  getReportLanguage(), getReportStylesheetPath());
     return writeReportScript(reportScriptPath("call11_xml2html.sh"), text, run);
 }

@@ -11,7 +11,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-struct slot {
+struct slot
+{
     uint64_t hash;
     int32_t count;
     int32_t tc;
@@ -22,14 +23,16 @@ static struct slot* table;
 static size_t mask;
 static size_t used;
 
-static uint64_t hash_of(const char* text, size_t length) {
+static uint64_t hash_of(const char* text, size_t length)
+{
     uint64_t hash = 1469598103934665603ull;
     for (size_t i = 0; i < length; ++i)
         hash = (hash ^ (unsigned char)text[i]) * 1099511628211ull;
     return hash ? hash : 1;
 }
 
-static void grow(void) {
+static void grow(void)
+{
     struct slot* old = table;
     size_t old_size = table ? mask + 1 : 0;
     size_t size = old_size ? old_size * 2 : 1 << 16;
@@ -48,7 +51,8 @@ static void grow(void) {
     free(old);
 }
 
-static struct slot* lookup(const char* name, size_t length) {
+static struct slot* lookup(const char* name, size_t length)
+{
     if (length >= sizeof table->name)
         length = sizeof table->name - 1;
     const uint64_t hash = hash_of(name, length);
@@ -69,14 +73,16 @@ static struct slot* lookup(const char* name, size_t length) {
     return &table[at];
 }
 
-static int32_t number(const char* text, const char* end) {
+static int32_t number(const char* text, const char* end)
+{
     int32_t value = 0;
     while (text < end && *text >= '0' && *text <= '9')
         value = value * 10 + (*text++ - '0');
     return value;
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         fprintf(stderr, "usage: floor_reader dump\n");
         return 2;

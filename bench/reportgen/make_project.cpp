@@ -18,14 +18,16 @@
 namespace {
 
 uint64_t state = 0x9E3779B97F4A7C15ull;
-uint64_t next() {
+uint64_t next()
+{
     state ^= state << 13;
     state ^= state >> 7;
     state ^= state << 17;
     return state;
 }
 
-FILE* create(const std::string& path) {
+FILE* create(const std::string& path)
+{
     FILE* file = std::fopen(path.c_str(), "w");
     if (!file) {
         std::perror(path.c_str());
@@ -34,19 +36,25 @@ FILE* create(const std::string& path) {
     return file;
 }
 
-struct Kind {
+struct Kind
+{
     const char* element;
     int goals;
     const char* attributes;
 };
-const Kind kinds[] = {{"RelOp", 5, " relation=\"&lt;\""}, {"Div", 1, " surround_uid=\"TC0\""},
+const Kind kinds[] = {{"RelOp", 5, " relation=\"&lt;\""},
+                      {"Div", 1, " surround_uid=\"TC0\""},
                       {"Cast", 2, " srcTypeName=\"int\" destTypeName=\"char\""},
-                      {"Dec", 2, ""}, {"Cond", 2, " surround_uid=\"TC0\""}, {"Func", 1, ""},
-                      {"Case", 1, ""}, {"Stm", 1, " stm_num=\"3\""}};
+                      {"Dec", 2, ""},
+                      {"Cond", 2, " surround_uid=\"TC0\""},
+                      {"Func", 1, ""},
+                      {"Case", 1, ""},
+                      {"Stm", 1, " stm_num=\"3\""}};
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc < 2) {
         std::fprintf(stderr, "usage: make_project folder [goals] [subsystems] [testcases] [lines] "
                              "[junk names]\n");
@@ -74,20 +82,24 @@ int main(int argc, char** argv) {
     const long items = static_cast<long>(itemKinds.size());
 
     FILE* db = create(folder + "/GlobalAnaDBDesc.xml");
-    std::fprintf(db, "<?xml version=\"1.0\"?>\n<ad:AnalysisDatabank xmlns:ad=\"%s\">\n"
-                     "  <ad:Definitions/>\n  <ad:Data>\n", AnalysisDatabankNamespaceUri);
+    std::fprintf(db,
+                 "<?xml version=\"1.0\"?>\n<ad:AnalysisDatabank xmlns:ad=\"%s\">\n"
+                 "  <ad:Definitions/>\n  <ad:Data>\n",
+                 AnalysisDatabankNamespaceUri);
     long subsystemNumber = 1;
     long functionIndex = 0;
     for (long m = 0; m < modules; ++m) {
         const long moduleNumber = subsystemNumber++;
         const long perModule = functions / modules + (m < functions % modules ? 1 : 0);
-        std::fprintf(db, "    <ad:Subsystem id=\"ss%ld\" tlPath=\"module%ld\" cFctName=\"\">\n"
-                         "      <ad:Children/>\n      <ad:TestCaseRefs/>\n    </ad:Subsystem>\n",
+        std::fprintf(db,
+                     "    <ad:Subsystem id=\"ss%ld\" tlPath=\"module%ld\" cFctName=\"\">\n"
+                     "      <ad:Children/>\n      <ad:TestCaseRefs/>\n    </ad:Subsystem>\n",
                      moduleNumber, m);
         for (long f = 0; f < perModule; ++f, ++functionIndex) {
-            std::fprintf(db, "    <ad:Subsystem id=\"ss%ld\" tlPath=\"fct%ld\" cFctName=\"fct%ld\">\n"
-                             "      <ad:Parents><ad:SubsystemRef refID=\"ss%ld\"/></ad:Parents>\n"
-                             "      <ad:TestCaseRefs>\n",
+            std::fprintf(db,
+                         "    <ad:Subsystem id=\"ss%ld\" tlPath=\"fct%ld\" cFctName=\"fct%ld\">\n"
+                         "      <ad:Parents><ad:SubsystemRef refID=\"ss%ld\"/></ad:Parents>\n"
+                         "      <ad:TestCaseRefs>\n",
                          subsystemNumber++, functionIndex, functionIndex, moduleNumber);
             for (long item = functionIndex; item < items; item += functions) {
                 std::fprintf(db, "        <ad:TestCaseRef uid=\"TC%ld\"/>\n", item + 1);
@@ -101,23 +113,29 @@ int main(int argc, char** argv) {
     long goal = 1;
     for (long item = 0; item < items; ++item) {
         const Kind& kind = kinds[itemKinds[item]];
-        std::fprintf(db, "      <ad:%s%s>\n        <ad:Info uid=\"TC%ld\" srcFile=\"module%ld.c\" "
-                         "lineNr=\"%ld\" expr=\"a &lt; b\"><ad:Block kind=\"fct\" path=\"f\"/></ad:Info>\n",
-                     kind.element, kind.attributes, item + 1, item % modules, item % 5000 + 1);
+        std::fprintf(
+            db,
+            "      <ad:%s%s>\n        <ad:Info uid=\"TC%ld\" srcFile=\"module%ld.c\" "
+            "lineNr=\"%ld\" expr=\"a &lt; b\"><ad:Block kind=\"fct\" path=\"f\"/></ad:Info>\n",
+            kind.element, kind.attributes, item + 1, item % modules, item % 5000 + 1);
         for (int g = 1; g <= kind.goals; ++g, ++goal)
-            std::fprintf(db, "        <ad:Goal id=\"%ld\" varName=\"QEV_G%ld\" status=\"%s\" cfgRef=\"0\">"
-                             "<ad:PLL pls=\"X:%ld:%d\"/></ad:Goal>\n",
-                         goal, goal, next() % 20 == 0 ? "8" : "0", item + 1, g);
+            std::fprintf(
+                db,
+                "        <ad:Goal id=\"%ld\" varName=\"QEV_G%ld\" status=\"%s\" cfgRef=\"0\">"
+                "<ad:PLL pls=\"X:%ld:%d\"/></ad:Goal>\n",
+                goal, goal, next() % 20 == 0 ? "8" : "0", item + 1, g);
         std::fprintf(db, "      </ad:%s>\n", kind.element);
     }
     std::fprintf(db, "    </ad:TestCases>\n  </ad:Data>\n</ad:AnalysisDatabank>\n");
     std::fclose(db);
 
     FILE* meta = create(folder + "/MetaInfos.xml");
-    std::fprintf(meta, "<?xml version=\"1.0\"?>\n<ar:AnalysisReport xmlns:ar=\"%s\">\n"
-                       "  <ar:MetaInfos title=\"General Information\"><ar:MetaInfo name=\"Date\" value=\"now\"/></ar:MetaInfos>\n"
-                       "  <ar:MetaInfos title=\"Project Information\"/>\n"
-                       "  <ar:MetaInfos title=\"Test Information\"/>\n</ar:AnalysisReport>\n",
+    std::fprintf(meta,
+                 "<?xml version=\"1.0\"?>\n<ar:AnalysisReport xmlns:ar=\"%s\">\n"
+                 "  <ar:MetaInfos title=\"General Information\"><ar:MetaInfo name=\"Date\" "
+                 "value=\"now\"/></ar:MetaInfos>\n"
+                 "  <ar:MetaInfos title=\"Project Information\"/>\n"
+                 "  <ar:MetaInfos title=\"Test Information\"/>\n</ar:AnalysisReport>\n",
                  AnalysisReportNamespaceUri);
     std::fclose(meta);
 
@@ -134,7 +152,8 @@ int main(int argc, char** argv) {
     long written = 0;
     long junk = 0;
     auto writeJunk = [&](long t) {
-        std::fprintf(dump, "QEV_X%lx_%ld 1 %ld\n", static_cast<unsigned long>(next() >> 40), ++junk, t);
+        std::fprintf(dump, "QEV_X%lx_%ld 1 %ld\n", static_cast<unsigned long>(next() >> 40), ++junk,
+                     t);
     };
     for (long t = 1; t <= testcaseCount && written < dumpLines; ++t) {
         const long lines = t == testcaseCount ? dumpLines - written : perTestcase;
@@ -153,7 +172,7 @@ int main(int argc, char** argv) {
     }
     std::fclose(dump);
     std::printf("%ld goals, %ld items, %ld subsystems, %ld test cases, %ld dump lines, "
-                "%ld junk names\n", goals, items, subsystemNumber - 1, testcaseCount, written + junk,
-                junk);
+                "%ld junk names\n",
+                goals, items, subsystemNumber - 1, testcaseCount, written + junk, junk);
     return 0;
 }

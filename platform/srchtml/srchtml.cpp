@@ -35,23 +35,26 @@
 
 namespace {
 
-struct ItemPlace {
-  std::string copyName;  // report copy, relative to the temp folder
-  int line = 0;
-  int endLine = 0;  // a statement block's last line, else 0
-  std::string userFile;
+struct ItemPlace
+{
+    std::string copyName; // report copy, relative to the temp folder
+    int line = 0;
+    int endLine = 0; // a statement block's last line, else 0
+    std::string userFile;
 };
 
 // The goals of a statement block that spans several lines.
-struct BlockMark {
-  int first = 0, last = 0;
-  int handled = 0, total = 0;
+struct BlockMark
+{
+    int first = 0, last = 0;
+    int handled = 0, total = 0;
 };
 
 // Per report copy and line: whether its goals were all, partly or not reached.
-struct LineMarks {
-  std::map<int, std::pair<int, int>> goals;  // line -> (handled, total)
-  std::vector<BlockMark> blocks;
+struct LineMarks
+{
+    std::map<int, std::pair<int, int>> goals; // line -> (handled, total)
+    std::vector<BlockMark> blocks;
 };
 
 // "" for a line without goals: nothing was there to reach.
@@ -93,12 +96,14 @@ std::vector<const BlockMark*> innermostBlocks(const LineMarks& marks, int lines)
     return innermost;
 }
 
-bool isElement(xmlNode* node, const char* name) {
-  return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0;
+bool isElement(xmlNode* node, const char* name)
+{
+    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0;
 }
 
-bool startsWith(const char* text, const char* prefix) {
-  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+bool startsWith(const char* text, const char* prefix)
+{
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
 // Info uid -> where its report copy shows it.
@@ -291,10 +296,12 @@ void reportAnnotationMessages(const std::string& path, const std::string& text, 
     }
 }
 
-std::string pageName(const std::string& copyName) {
-  std::string name;
-  for (char c : copyName) name += (c == '/' || c == '\\') ? '_' : c;
-  return name + ".html";
+std::string pageName(const std::string& copyName)
+{
+    std::string name;
+    for (char c : copyName)
+        name += (c == '/' || c == '\\') ? '_' : c;
+    return name + ".html";
 }
 
 // Appends text with the HTML markup characters escaped.
@@ -340,86 +347,98 @@ bool isHandled(std::string_view status)
 
 // The page replaces the old one only once it is whole; false with the reason otherwise.
 bool writeSourcePage(const std::string& path, const std::string& title, const std::string& source,
-                     const LineMarks& marks, std::string& reason) {
-  std::string html;
-  // about the source and the markup of its lines
-  html.reserve(source.size() + source.size() / 2 + 1024);
-  html += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\"/>\n<title>";
-  appendEscapedHtml(html, title);
-  html += "</title>\n";
-  html += "<style>body{font-family:monospace}table{border-collapse:collapse}td{padding:0 6px;white-space:pre}"
-          "td.n{color:#888;text-align:right}tr.full{background:#d8f5d0}tr.partial{background:#fbeec0}"
-          "tr.none{background:#f8d0d0}</style>\n</head>\n<body>\n";
-  html += "<h1>";
-  appendEscapedHtml(html, title);
-  html += "</h1>\n<table>\n";
-  int lines = 0;
-  for (std::size_t at = 0; at < source.size(); ++lines) {
-    const std::size_t end = source.find('\n', at);
-    at = end == std::string::npos ? source.size() : end + 1;
-  }
-  const std::vector<const BlockMark*> innermost = innermostBlocks(marks, lines);
-  int line = 1;
-  std::size_t start = 0;
-  while (start < source.size()) {
-    std::size_t end = source.find('\n', start);
-    if (end == std::string::npos) end = source.size();
-    std::string_view text(source.data() + start, end - start);
-    if (!text.empty() && text.back() == '\r')
-        text.remove_suffix(1);
-    const char* cls = lineClass(marks, innermost, line);
-    html += "<tr id=\"L";
-    appendNumber(html, line);
-    html += '"';
-    if (*cls) {
-        html += " class=\"";
-        html += cls;
-        html += '"';
+                     const LineMarks& marks, std::string& reason)
+{
+    std::string html;
+    // about the source and the markup of its lines
+    html.reserve(source.size() + source.size() / 2 + 1024);
+    html += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\"/>\n<title>";
+    appendEscapedHtml(html, title);
+    html += "</title>\n";
+    html +=
+        "<style>body{font-family:monospace}table{border-collapse:collapse}td{padding:0 "
+        "6px;white-space:pre}"
+        "td.n{color:#888;text-align:right}tr.full{background:#d8f5d0}tr.partial{background:#fbeec0}"
+        "tr.none{background:#f8d0d0}</style>\n</head>\n<body>\n";
+    html += "<h1>";
+    appendEscapedHtml(html, title);
+    html += "</h1>\n<table>\n";
+    int lines = 0;
+    for (std::size_t at = 0; at < source.size(); ++lines) {
+        const std::size_t end = source.find('\n', at);
+        at = end == std::string::npos ? source.size() : end + 1;
     }
-    html += "><td class=\"n\">";
-    appendNumber(html, line);
-    html += "</td><td>";
-    appendEscapedHtml(html, text);
-    html += "</td></tr>\n";
-    start = end + 1;
-    ++line;
-  }
-  html += "</table>\n</body>\n</html>\n";
-  return replaceFile(
-      path,
-      [&html](FILE* file) { return std::fwrite(html.data(), 1, html.size(), file) == html.size(); },
-      ReplaceFallback::WriteInPlace, reason, ReplaceSync::Unsynced);
+    const std::vector<const BlockMark*> innermost = innermostBlocks(marks, lines);
+    int line = 1;
+    std::size_t start = 0;
+    while (start < source.size()) {
+        std::size_t end = source.find('\n', start);
+        if (end == std::string::npos)
+            end = source.size();
+        std::string_view text(source.data() + start, end - start);
+        if (!text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
+        const char* cls = lineClass(marks, innermost, line);
+        html += "<tr id=\"L";
+        appendNumber(html, line);
+        html += '"';
+        if (*cls) {
+            html += " class=\"";
+            html += cls;
+            html += '"';
+        }
+        html += "><td class=\"n\">";
+        appendNumber(html, line);
+        html += "</td><td>";
+        appendEscapedHtml(html, text);
+        html += "</td></tr>\n";
+        start = end + 1;
+        ++line;
+    }
+    html += "</table>\n</body>\n</html>\n";
+    return replaceFile(
+        path,
+        [&html](FILE* file) {
+            return std::fwrite(html.data(), 1, html.size(), file) == html.size();
+        },
+        ReplaceFallback::WriteInPlace, reason, ReplaceSync::Unsynced);
 }
 
 // The attributes a not-instrumented function keeps in the report, in their order.
 constexpr const char* functionAttributes[] = {"kind", "functionname", "filename", "line"};
 
 // The NotAnnotatedEntity elements of the not-instrumented info, in document order.
-std::vector<xmlNode*> notAnnotatedEntities(xmlDoc* doc) {
-  std::vector<xmlNode*> entities;
-  std::vector<xmlNode*> pending = {xmlDocGetRootElement(doc)};
-  while (!pending.empty()) {
-    xmlNode* current = pending.back();
-    pending.pop_back();
-    if (!current) continue;
-    for (xmlNode* child = current->last; child; child = child->prev) {
-      if (child->type == XML_ELEMENT_NODE) pending.push_back(child);
+std::vector<xmlNode*> notAnnotatedEntities(xmlDoc* doc)
+{
+    std::vector<xmlNode*> entities;
+    std::vector<xmlNode*> pending = {xmlDocGetRootElement(doc)};
+    while (!pending.empty()) {
+        xmlNode* current = pending.back();
+        pending.pop_back();
+        if (!current)
+            continue;
+        for (xmlNode* child = current->last; child; child = child->prev) {
+            if (child->type == XML_ELEMENT_NODE)
+                pending.push_back(child);
+        }
+        if (isElement(current, "NotAnnotatedEntity"))
+            entities.push_back(current);
     }
-    if (isElement(current, "NotAnnotatedEntity")) entities.push_back(current);
-  }
-  return entities;
+    return entities;
 }
 
 // The not-instrumented functions, appended to the report for the style sheet.
-void appendNotInstrumented(xmlDoc* report, xmlDoc* notInstrumented) {
-  xmlNode* root = xmlDocGetRootElement(report);
-  if (!root) return;
-  xmlNode* list = xmlNewChild(root, root->ns, BAD_CAST "NotInstrumentedFunctions", nullptr);
-  for (xmlNode* entity : notAnnotatedEntities(notInstrumented)) {
-    xmlNode* entry = xmlNewChild(list, root->ns, BAD_CAST "Function", nullptr);
-    for (const char* name : functionAttributes)
-      xmlNewProp(entry, BAD_CAST name, BAD_CAST frontend::attribute(entity, name).c_str());
-  }
+void appendNotInstrumented(xmlDoc* report, xmlDoc* notInstrumented)
+{
+    xmlNode* root = xmlDocGetRootElement(report);
+    if (!root)
+        return;
+    xmlNode* list = xmlNewChild(root, root->ns, BAD_CAST "NotInstrumentedFunctions", nullptr);
+    for (xmlNode* entity : notAnnotatedEntities(notInstrumented)) {
+        xmlNode* entry = xmlNewChild(list, root->ns, BAD_CAST "Function", nullptr);
+        for (const char* name : functionAttributes)
+            xmlNewProp(entry, BAD_CAST name, BAD_CAST frontend::attribute(entity, name).c_str());
+    }
 }
 
 // Where a linked item goes: its mark on its line and, for a block, on the lines it spans.
@@ -938,108 +957,118 @@ int failRun(const std::string& statusPath, const std::string& reason)
 
 } // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 8) {
-    std::fprintf(stderr,
-                 "usage: srchtml <annotation info> <report> <not-instrumented info> <temp folder> "
-                 "<status file> <source folder> <report with links> [display words]\n");
-    return 1;
-  }
-  const std::string annoPath = argv[1], reportPath = argv[2], notInstrumentedPath = argv[3];
-  const std::string tempFolder = argv[4], statusPath = argv[5], sourceFolder = argv[6];
-  const std::string outputPath = argv[7];
-
-  std::string reason = "no root element";
-  std::string folderName = sourceFolder;
-  while (!folderName.empty() && folderName.back() == '/') folderName.pop_back();
-  folderName = folderName.substr(folderName.find_last_of('/') + 1);
-
-  // The annotation is read while the report is copied; its messages stay after the report's.
-  xmlInitParser();
-  PlaceMap places;
-  std::string annoText;
-  bool annoReported = false;
-  std::string annoReason;
-  bool placesRead = false;
-  std::thread annotation([&] {
-    placesRead = readPlacesFast(annoPath, places) ||
-                 readPlaces(annoPath, places, annoReason, annoText, annoReported);
-    if (!placesRead) places.clear();
-  });
-
-  // A report is copied as a stream; one that the copy does not write exactly goes through a tree.
-  ReportStream stream(folderName);
-  const bool streamed = stream.copy(reportPath);
-  annotation.join();
-  frontend::DocPtr report;
-  if (!streamed) {
-    report = frontend::readXmlFile(reportPath, reason);
-    if (!report || !xmlDocGetRootElement(report.get()))
-      return failRun(statusPath, "cannot read the analysis report " + reportPath + ": " + reason);
-  }
-  reportAnnotationMessages(annoPath, annoText, annoReported);
-  // Without its places the report would lose every source link and page.
-  if (!placesRead)
-    return failRun(statusPath, "cannot read the annotation info " + annoPath + ": " + annoReason);
-
-  // Link every test case to its line and gather the line marks of each report copy.
-  std::map<std::string, LineMarks> marks;
-  std::map<std::string, std::string> titles;
-  if (streamed) {
-    stream.link(places);
-    stream.gatherMarks(marks, titles);
-    stream.startWriting(outputPath);
-  } else {
-    linkTree(report.get(), places, folderName, marks, titles);
-  }
-  addUnlinkedTitles(places, titles);
-
-  int pages = 0;
-  for (const auto& entry : titles) {
-    std::string source;
-    const std::string copyPath = tempFolder + "/" + entry.first;
-    if (!readWholeFile(copyPath, source)) {
-      const int error = errno;
-      const std::string failure = frontend::systemFailure("cannot read report copy", copyPath, error);
-      // A unit whose copy is gone still has its links; a copy that is there must be read.
-      if (error != ENOENT && error != ENOTDIR)
-        return failRun(statusPath, failure);
-      std::fprintf(stderr, "srchtml: warning: %s\n", failure.c_str());
-      continue;
+int main(int argc, char** argv)
+{
+    if (argc < 8) {
+        std::fprintf(
+            stderr,
+            "usage: srchtml <annotation info> <report> <not-instrumented info> <temp folder> "
+            "<status file> <source folder> <report with links> [display words]\n");
+        return 1;
     }
-    const std::string page = sourceFolder + "/" + pageName(entry.first);
-    std::string failure;
-    if (!writeSourcePage(page, entry.second.empty() ? entry.first : entry.second, source,
-                         marks[entry.first], failure))
-      return failRun(statusPath, "cannot write " + page + ": " + failure);
-    ++pages;
-  }
+    const std::string annoPath = argv[1], reportPath = argv[2], notInstrumentedPath = argv[3];
+    const std::string tempFolder = argv[4], statusPath = argv[5], sourceFolder = argv[6];
+    const std::string outputPath = argv[7];
 
-  // Read only now: its messages come after those of the source pages.
-  std::string unread = "no root element";
-  frontend::DocPtr notInstrumented = frontend::readXmlFile(notInstrumentedPath, unread);
-  if (!notInstrumented || !xmlDocGetRootElement(notInstrumented.get()))
-    return failRun(statusPath, "cannot read the not-instrumented info " + notInstrumentedPath +
-                                   ": " + unread);
-  if (streamed) {
-    std::string failure;
-    if (!stream.finish(notInstrumented.get(), failure))
-      return failRun(statusPath, "cannot write " + outputPath + ": " + failure);
-  } else {
-    appendNotInstrumented(report.get(), notInstrumented.get());
-    // Replaced only once whole, as the streamed copy is.
-    std::string failure;
-    if (!replaceFile(
-            outputPath, [&report](FILE* file) { return frontend::saveDocument(report.get(), file); },
-            ReplaceFallback::WriteInPlace, failure))
-      return failRun(statusPath, "cannot write " + outputPath + ": " + failure);
-  }
-  frontend::DocPtr status = frontend::newDocument("SourceHtmlStatus");
-  xmlNewProp(xmlDocGetRootElement(status.get()), BAD_CAST "status", BAD_CAST "ok");
-  xmlNewProp(xmlDocGetRootElement(status.get()), BAD_CAST "sourcePages", BAD_CAST std::to_string(pages).c_str());
-  if (!frontend::saveDocument(status.get(), statusPath)) {
-    return frontend::fail("srchtml", frontend::systemFailure("cannot write", statusPath, errno));
-  }
-  std::printf("srchtml: %d source pages written to %s\n", pages, sourceFolder.c_str());
-  return 0;
+    std::string reason = "no root element";
+    std::string folderName = sourceFolder;
+    while (!folderName.empty() && folderName.back() == '/')
+        folderName.pop_back();
+    folderName = folderName.substr(folderName.find_last_of('/') + 1);
+
+    // The annotation is read while the report is copied; its messages stay after the report's.
+    xmlInitParser();
+    PlaceMap places;
+    std::string annoText;
+    bool annoReported = false;
+    std::string annoReason;
+    bool placesRead = false;
+    std::thread annotation([&] {
+        placesRead = readPlacesFast(annoPath, places) ||
+                     readPlaces(annoPath, places, annoReason, annoText, annoReported);
+        if (!placesRead)
+            places.clear();
+    });
+
+    // A report is copied as a stream; one that the copy does not write exactly goes through a tree.
+    ReportStream stream(folderName);
+    const bool streamed = stream.copy(reportPath);
+    annotation.join();
+    frontend::DocPtr report;
+    if (!streamed) {
+        report = frontend::readXmlFile(reportPath, reason);
+        if (!report || !xmlDocGetRootElement(report.get()))
+            return failRun(statusPath,
+                           "cannot read the analysis report " + reportPath + ": " + reason);
+    }
+    reportAnnotationMessages(annoPath, annoText, annoReported);
+    // Without its places the report would lose every source link and page.
+    if (!placesRead)
+        return failRun(statusPath,
+                       "cannot read the annotation info " + annoPath + ": " + annoReason);
+
+    // Link every test case to its line and gather the line marks of each report copy.
+    std::map<std::string, LineMarks> marks;
+    std::map<std::string, std::string> titles;
+    if (streamed) {
+        stream.link(places);
+        stream.gatherMarks(marks, titles);
+        stream.startWriting(outputPath);
+    } else {
+        linkTree(report.get(), places, folderName, marks, titles);
+    }
+    addUnlinkedTitles(places, titles);
+
+    int pages = 0;
+    for (const auto& entry : titles) {
+        std::string source;
+        const std::string copyPath = tempFolder + "/" + entry.first;
+        if (!readWholeFile(copyPath, source)) {
+            const int error = errno;
+            const std::string failure =
+                frontend::systemFailure("cannot read report copy", copyPath, error);
+            // A unit whose copy is gone still has its links; a copy that is there must be read.
+            if (error != ENOENT && error != ENOTDIR)
+                return failRun(statusPath, failure);
+            std::fprintf(stderr, "srchtml: warning: %s\n", failure.c_str());
+            continue;
+        }
+        const std::string page = sourceFolder + "/" + pageName(entry.first);
+        std::string failure;
+        if (!writeSourcePage(page, entry.second.empty() ? entry.first : entry.second, source,
+                             marks[entry.first], failure))
+            return failRun(statusPath, "cannot write " + page + ": " + failure);
+        ++pages;
+    }
+
+    // Read only now: its messages come after those of the source pages.
+    std::string unread = "no root element";
+    frontend::DocPtr notInstrumented = frontend::readXmlFile(notInstrumentedPath, unread);
+    if (!notInstrumented || !xmlDocGetRootElement(notInstrumented.get()))
+        return failRun(statusPath, "cannot read the not-instrumented info " + notInstrumentedPath +
+                                       ": " + unread);
+    if (streamed) {
+        std::string failure;
+        if (!stream.finish(notInstrumented.get(), failure))
+            return failRun(statusPath, "cannot write " + outputPath + ": " + failure);
+    } else {
+        appendNotInstrumented(report.get(), notInstrumented.get());
+        // Replaced only once whole, as the streamed copy is.
+        std::string failure;
+        if (!replaceFile(
+                outputPath,
+                [&report](FILE* file) { return frontend::saveDocument(report.get(), file); },
+                ReplaceFallback::WriteInPlace, failure))
+            return failRun(statusPath, "cannot write " + outputPath + ": " + failure);
+    }
+    frontend::DocPtr status = frontend::newDocument("SourceHtmlStatus");
+    xmlNewProp(xmlDocGetRootElement(status.get()), BAD_CAST "status", BAD_CAST "ok");
+    xmlNewProp(xmlDocGetRootElement(status.get()), BAD_CAST "sourcePages",
+               BAD_CAST std::to_string(pages).c_str());
+    if (!frontend::saveDocument(status.get(), statusPath)) {
+        return frontend::fail("srchtml",
+                              frontend::systemFailure("cannot write", statusPath, errno));
+    }
+    std::printf("srchtml: %d source pages written to %s\n", pages, sourceFolder.c_str());
+    return 0;
 }

@@ -11,25 +11,31 @@ namespace srcmap {
 
 enum class TokenKind { Identifier, Number, String, Char, Punct, End };
 
-struct Token {
-  TokenKind kind;
-  std::string text;
-  std::size_t offset;  // first byte in the source
-  std::size_t end;     // one past the last byte
-  int line;            // 1-based
-  bool is(const char* s) const { return text == s && kind != TokenKind::String && kind != TokenKind::Char; }
+struct Token
+{
+    TokenKind kind;
+    std::string text;
+    std::size_t offset; // first byte in the source
+    std::size_t end;    // one past the last byte
+    int line;           // 1-based
+    bool is(const char* s) const
+    {
+        return text == s && kind != TokenKind::String && kind != TokenKind::Char;
+    }
 };
 
 // A preprocessor line; `conditional` for #if, #ifdef, #ifndef, #elif, #else, #endif.
-struct Directive {
-  std::size_t offset;
-  int line;
-  bool conditional;
+struct Directive
+{
+    std::size_t offset;
+    int line;
+    bool conditional;
 };
 
-struct LexResult {
-  std::vector<Token> tokens;  // ends with an End token
-  std::vector<Directive> directives;
+struct LexResult
+{
+    std::vector<Token> tokens; // ends with an End token
+    std::vector<Directive> directives;
 };
 
 // Length of a UTF-8 byte order mark at the start of the text (0 or 3).
@@ -40,11 +46,12 @@ std::size_t byteOrderMarkLength(const std::string& source);
 LexResult lexC(const std::string& source);
 
 // A construct outside the instrumenter's subset, with the user's line.
-struct UnsupportedConstruct {
-  int line;
-  std::string message;
+struct UnsupportedConstruct
+{
+    int line;
+    std::string message;
 };
 
-}  // namespace srcmap
+} // namespace srcmap
 
 #endif

@@ -15,14 +15,15 @@
 namespace frontend {
 
 // The tokens of an argument file: option/value pairs in file order, flags, bare lines.
-struct ToolArguments {
-  std::vector<std::pair<std::string, std::string>> options;
-  std::vector<std::string> flags;
-  std::vector<std::string> positional;
+struct ToolArguments
+{
+    std::vector<std::pair<std::string, std::string>> options;
+    std::vector<std::string> flags;
+    std::vector<std::string> positional;
 
-  // Value of the last occurrence of an option, or "" when it is absent.
-  std::string value(const std::string& option) const;
-  bool has(const std::string& option) const;
+    // Value of the last occurrence of an option, or "" when it is absent.
+    std::string value(const std::string& option) const;
+    bool has(const std::string& option) const;
 };
 
 // Reads "--options_file <file>" from the command line and parses that file (one token a
@@ -31,16 +32,18 @@ bool readToolArguments(int argc, char** argv, ToolArguments& args, std::string& 
 bool parseArgumentFile(const std::string& path, ToolArguments& args, std::string& error);
 
 // The annotated file of a CodeGeneration.xml (the first File with annotate="yes").
-struct UnitEntry {
-  std::string name;          // file name
-  std::string folder;        // its folder
-  std::string firstUid;      // od_uid
-  std::string reportName;    // rep_file_name
-  std::string path() const;  // folder + "/" + name
+struct UnitEntry
+{
+    std::string name;         // file name
+    std::string folder;       // its folder
+    std::string firstUid;     // od_uid
+    std::string reportName;   // rep_file_name
+    std::string path() const; // folder + "/" + name
 };
 bool readUnitEntry(const std::string& codeGenerationPath, UnitEntry& unit, std::string& error);
 // Both of the above: the argument file, then the unit entry its --input_xml names.
-bool readToolInputs(int argc, char** argv, ToolArguments& args, UnitEntry& unit, std::string& error);
+bool readToolInputs(int argc, char** argv, ToolArguments& args, UnitEntry& unit,
+                    std::string& error);
 
 // gcc's words for the compile environment of an argument file (--sys_include, --pre_include,
 // -I, -D, -U), in file order.
@@ -60,8 +63,9 @@ int fail(const char* tool, const std::string& message);
 // code (full disk, unreadable input): the tool's output file then tells the user what to mend.
 std::string systemFailure(const std::string& what, const std::string& path, int error);
 
-struct DocFree {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+struct DocFree
+{
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
@@ -84,6 +88,6 @@ DocPtr newDocument(const char* rootName);
 bool writeTextFile(const std::string& path, const std::string& text);
 bool fileExists(const std::string& path);
 
-}  // namespace frontend
+} // namespace frontend
 
 #endif

@@ -16,7 +16,8 @@ TARGETCONF_ALIGNMENT_STRUCT(long_double, long double);
 TARGETCONF_ALIGNMENT_STRUCT(pointer, void*);
 
 /* One row of the type table. */
-typedef struct targetconf_type_info {
+typedef struct targetconf_type_info
+{
     const char* name;
     unsigned long size;
     unsigned long alignment;
@@ -27,16 +28,15 @@ typedef struct targetconf_type_info {
 static int targetconf_write(const char* path, const char* language)
 {
     const targetconf_type_info types[] = {
-        { "char", (unsigned long)sizeof(char), 1UL },
-        { "short", (unsigned long)sizeof(short), (unsigned long)TARGETCONF_ALIGNMENT_OF(short) },
-        { "int", (unsigned long)sizeof(int), (unsigned long)TARGETCONF_ALIGNMENT_OF(int) },
-        { "long", (unsigned long)sizeof(long), (unsigned long)TARGETCONF_ALIGNMENT_OF(long) },
-        { "float", (unsigned long)sizeof(float), (unsigned long)TARGETCONF_ALIGNMENT_OF(float) },
-        { "double", (unsigned long)sizeof(double), (unsigned long)TARGETCONF_ALIGNMENT_OF(double) },
-        { "long double", (unsigned long)sizeof(long double),
-          (unsigned long)TARGETCONF_ALIGNMENT_OF(long_double) },
-        { "pointer", (unsigned long)sizeof(void*), (unsigned long)TARGETCONF_ALIGNMENT_OF(pointer) }
-    };
+        {"char", (unsigned long)sizeof(char), 1UL},
+        {"short", (unsigned long)sizeof(short), (unsigned long)TARGETCONF_ALIGNMENT_OF(short)},
+        {"int", (unsigned long)sizeof(int), (unsigned long)TARGETCONF_ALIGNMENT_OF(int)},
+        {"long", (unsigned long)sizeof(long), (unsigned long)TARGETCONF_ALIGNMENT_OF(long)},
+        {"float", (unsigned long)sizeof(float), (unsigned long)TARGETCONF_ALIGNMENT_OF(float)},
+        {"double", (unsigned long)sizeof(double), (unsigned long)TARGETCONF_ALIGNMENT_OF(double)},
+        {"long double", (unsigned long)sizeof(long double),
+         (unsigned long)TARGETCONF_ALIGNMENT_OF(long_double)},
+        {"pointer", (unsigned long)sizeof(void*), (unsigned long)TARGETCONF_ALIGNMENT_OF(pointer)}};
     const unsigned int endianProbe = 1U;
     const int littleEndian = *(const unsigned char*)&endianProbe == 1U;
     const int charIsSigned = (char)-1 < 0;

@@ -47,7 +47,8 @@ int main(int argc, char** argv)
     }
     std::string text;
     if (!readWholeFile(source, text)) {
-        return frontend::fail(kTool, frontend::systemFailure("cannot open source file", source, errno));
+        return frontend::fail(kTool,
+                              frontend::systemFailure("cannot open source file", source, errno));
     }
     const int status = frontend::checkSyntax(args, source, error);
     if (status < 0)

@@ -26,112 +26,112 @@
 
 /* ---- Error codes (32-bit) ---------------------------------------------------------------- */
 enum {
-    ERRORLIB_INVALID_ERROR_CODE = 0,
-    ERRORLIB_SUCCESS = 1,
-    ERRORLIB_FATAL_ERROR = 2,
-    ERRORLIB_ARGUMENT_MALFORMED = 3,
-    ERRORLIB_NOT_ENOUGH_MEMORY = 4,
-    ERRORLIB_FILE_NOT_FOUND = 5,
-    ERRORLIB_FILE_OPEN_ERROR = 6,
-    ERRORLIB_PARSE_ERROR = 7,
-    ERRORLIB_UNKNOWN_ERROR = 9,
-    ERRORLIB_SUBTOOL_FAILED_ERROR = 10,
-    ERRORLIB_CONSISTENCY_ERROR = 11,
-    ERRORLIB_LOOKUP_ERROR = 12,
-    ERRORLIB_USAGE_ERROR = 13,
-    ERRORLIB_FORMAT_ERROR = 14,
-    ERRORLIB_OUTPUT_ERROR = 15,
-    ERRORLIB_CONTROLFLOW_ERROR = 16,
-    ERRORLIB_VERSION_ERROR = 17,
-    ERRORLIB_LOCK_ERROR = 18,
-    ERRORLIB_SIGABRT = 32,
-    ERRORLIB_SIGFPE = 33,
-    ERRORLIB_SIGILL = 34,
-    ERRORLIB_SIGSEGV = 35,
-    ERRORLIB_SIGBUS = 37,
-    ERRORLIB_SIGSYS = 38,
-    ERRORLIB_SIGPIPE = 39,
-    ERRORLIB_SIGXCPU = 40,
-    ERRORLIB_SIGXFSZ = 41,
-    ERRORLIB_FAILED_ASSERTION = 60,
-    ERRORLIB_UNEXPECTED_CASE_VALUE = 61,
-    ERRORLIB_NOT_SUPPORTED = 62
+  ERRORLIB_INVALID_ERROR_CODE = 0,
+  ERRORLIB_SUCCESS = 1,
+  ERRORLIB_FATAL_ERROR = 2,
+  ERRORLIB_ARGUMENT_MALFORMED = 3,
+  ERRORLIB_NOT_ENOUGH_MEMORY = 4,
+  ERRORLIB_FILE_NOT_FOUND = 5,
+  ERRORLIB_FILE_OPEN_ERROR = 6,
+  ERRORLIB_PARSE_ERROR = 7,
+  ERRORLIB_UNKNOWN_ERROR = 9,
+  ERRORLIB_SUBTOOL_FAILED_ERROR = 10,
+  ERRORLIB_CONSISTENCY_ERROR = 11,
+  ERRORLIB_LOOKUP_ERROR = 12,
+  ERRORLIB_USAGE_ERROR = 13,
+  ERRORLIB_FORMAT_ERROR = 14,
+  ERRORLIB_OUTPUT_ERROR = 15,
+  ERRORLIB_CONTROLFLOW_ERROR = 16,
+  ERRORLIB_VERSION_ERROR = 17,
+  ERRORLIB_LOCK_ERROR = 18,
+  ERRORLIB_SIGABRT = 32,
+  ERRORLIB_SIGFPE = 33,
+  ERRORLIB_SIGILL = 34,
+  ERRORLIB_SIGSEGV = 35,
+  ERRORLIB_SIGBUS = 37,
+  ERRORLIB_SIGSYS = 38,
+  ERRORLIB_SIGPIPE = 39,
+  ERRORLIB_SIGXCPU = 40,
+  ERRORLIB_SIGXFSZ = 41,
+  ERRORLIB_FAILED_ASSERTION = 60,
+  ERRORLIB_UNEXPECTED_CASE_VALUE = 61,
+  ERRORLIB_NOT_SUPPORTED = 62
 };
 
 /* ---- Exit classes ------------------------------------------------------------------------ */
 enum {
-    ERRORLIB_INVALID_EXIT_CLASS = 0,
-    ERRORLIB_EXIT_CLASS_GREEN = 1,
-    ERRORLIB_EXIT_CLASS_YELLOW = 2,
-    ERRORLIB_EXIT_CLASS_ORANGE = 3,
-    ERRORLIB_EXIT_CLASS_RED = 4
+  ERRORLIB_INVALID_EXIT_CLASS = 0,
+  ERRORLIB_EXIT_CLASS_GREEN = 1,
+  ERRORLIB_EXIT_CLASS_YELLOW = 2,
+  ERRORLIB_EXIT_CLASS_ORANGE = 3,
+  ERRORLIB_EXIT_CLASS_RED = 4
 };
 
 /* ---- Special codes (messages of class special) ------------------------------------------- */
 enum {
-    ERRORLIB_SPECIAL_CODE_STARTUP = 128,
-    ERRORLIB_SPECIAL_CODE_SHUTDOWN = 129,
-    ERRORLIB_SPECIAL_CODE_EXITCODE = 130,
-    ERRORLIB_SPECIAL_CODE_EXITCLASS = 131,
-    ERRORLIB_SPECIAL_CODE_LOG_VERSION = 132
+  ERRORLIB_SPECIAL_CODE_STARTUP = 128,
+  ERRORLIB_SPECIAL_CODE_SHUTDOWN = 129,
+  ERRORLIB_SPECIAL_CODE_EXITCODE = 130,
+  ERRORLIB_SPECIAL_CODE_EXITCLASS = 131,
+  ERRORLIB_SPECIAL_CODE_LOG_VERSION = 132
 };
 
 /* ---- Message classes; levels use the same numbers (1 silence admits only special) --------- */
 enum {
-    ERRORLIB_INVALID_MESSAGE_CLASS = 0,
-    ERRORLIB_MESSAGE_CLASS_SPECIAL = 1,
-    ERRORLIB_MESSAGE_CLASS_ERROR = 2,
-    ERRORLIB_MESSAGE_CLASS_WARNING = 3,
-    ERRORLIB_MESSAGE_CLASS_MESSAGE = 4,
-    ERRORLIB_MESSAGE_CLASS_INFO = 5,
-    ERRORLIB_MESSAGE_CLASS_VERBOSE_INFO = 6
+  ERRORLIB_INVALID_MESSAGE_CLASS = 0,
+  ERRORLIB_MESSAGE_CLASS_SPECIAL = 1,
+  ERRORLIB_MESSAGE_CLASS_ERROR = 2,
+  ERRORLIB_MESSAGE_CLASS_WARNING = 3,
+  ERRORLIB_MESSAGE_CLASS_MESSAGE = 4,
+  ERRORLIB_MESSAGE_CLASS_INFO = 5,
+  ERRORLIB_MESSAGE_CLASS_VERBOSE_INFO = 6
 };
 
 enum {
-    ERRORLIB_INVALID_LEVEL = 0,
-    ERRORLIB_LEVEL_SILENCE = 1,
-    ERRORLIB_LEVEL_ERROR = 2,
-    ERRORLIB_LEVEL_WARNING = 3,
-    ERRORLIB_LEVEL_MESSAGE = 4,
-    ERRORLIB_LEVEL_INFO = 5,
-    ERRORLIB_LEVEL_VERBOSE_INFO = 6
+  ERRORLIB_INVALID_LEVEL = 0,
+  ERRORLIB_LEVEL_SILENCE = 1,
+  ERRORLIB_LEVEL_ERROR = 2,
+  ERRORLIB_LEVEL_WARNING = 3,
+  ERRORLIB_LEVEL_MESSAGE = 4,
+  ERRORLIB_LEVEL_INFO = 5,
+  ERRORLIB_LEVEL_VERBOSE_INFO = 6
 };
 
 /* ---- Library ids (fixed, not contiguous) ------------------------------------------------- */
 enum {
-    ERRORLIB_INVALID_LIBRARY_ID = 0,
-    ERRORLIB_LIB_NOLIB = 1,
-    ERRORLIB_LIB_ERRORLIB = 2,
-    ERRORLIB_LIB_LISTLIB = 18,
-    ERRORLIB_LIB_UTILITIES = 41
+  ERRORLIB_INVALID_LIBRARY_ID = 0,
+  ERRORLIB_LIB_NOLIB = 1,
+  ERRORLIB_LIB_ERRORLIB = 2,
+  ERRORLIB_LIB_LISTLIB = 18,
+  ERRORLIB_LIB_UTILITIES = 41
 };
 
 /* ---- Modes ------------------------------------------------------------------------------- */
 enum {
-    ERRORLIB_INVALID_DISPLAY_MODE = 0,
-    ERRORLIB_DISPLAY_MODE_LOG = 1,
-    ERRORLIB_DISPLAY_MODE_SCREEN = 2,
-    ERRORLIB_DISPLAY_MODE_PRETTY = 3,
-    ERRORLIB_DISPLAY_MODE_PLAIN = 4
+  ERRORLIB_INVALID_DISPLAY_MODE = 0,
+  ERRORLIB_DISPLAY_MODE_LOG = 1,
+  ERRORLIB_DISPLAY_MODE_SCREEN = 2,
+  ERRORLIB_DISPLAY_MODE_PRETTY = 3,
+  ERRORLIB_DISPLAY_MODE_PLAIN = 4
 };
 
 enum {
-    ERRORLIB_INVALID_LAYOUT_MODE = 0,
-    ERRORLIB_LAYOUT_MODE_MESSAGE_CONDENSED = 1,
-    ERRORLIB_LAYOUT_MODE_MESSAGE = 2,
-    ERRORLIB_LAYOUT_MODE_CONTINUOUS = 3
+  ERRORLIB_INVALID_LAYOUT_MODE = 0,
+  ERRORLIB_LAYOUT_MODE_MESSAGE_CONDENSED = 1,
+  ERRORLIB_LAYOUT_MODE_MESSAGE = 2,
+  ERRORLIB_LAYOUT_MODE_CONTINUOUS = 3
 };
 
 enum {
-    ERRORLIB_INVALID_STARTUP_MESSAGE_MODE = 0,
-    ERRORLIB_STARTUP_MESSAGE_MODE_SILENCE = 1,
-    ERRORLIB_STARTUP_MESSAGE_MODE_SIMPLE = 2
+  ERRORLIB_INVALID_STARTUP_MESSAGE_MODE = 0,
+  ERRORLIB_STARTUP_MESSAGE_MODE_SILENCE = 1,
+  ERRORLIB_STARTUP_MESSAGE_MODE_SIMPLE = 2
 };
 
 enum {
-    ERRORLIB_INVALID_SCREEN_OUTPUT_ENABLE = 0,
-    ERRORLIB_SCREEN_OUTPUT_ENABLED = 1,
-    ERRORLIB_SCREEN_OUTPUT_DISABLED = 2
+  ERRORLIB_INVALID_SCREEN_OUTPUT_ENABLE = 0,
+  ERRORLIB_SCREEN_OUTPUT_ENABLED = 1,
+  ERRORLIB_SCREEN_OUTPUT_DISABLED = 2
 };
 
 /* Size of the shared text buffer that receives every formatted message text. */
@@ -139,30 +139,30 @@ enum {
 
 /* ---- Records ----------------------------------------------------------------------------- */
 struct errorlib_error_code_info {
-    int code;
-    int exit_class;
-    const char *message;
-    const char *name;
-    int exit_code;
+  int code;
+  int exit_class;
+  const char *message;
+  const char *name;
+  int exit_code;
 };
 
 struct errorlib_message_type {
-    int message_class;
-    int code; /* special code, error code, or 0 */
+  int message_class;
+  int code; /* special code, error code, or 0 */
 };
 
 struct errorlib_program_identity {
-    char *name; /* program base name, owned, may be null */
-    int pid;
-    char *host; /* owned, may be null */
+  char *name; /* program base name, owned, may be null */
+  int pid;
+  char *host; /* owned, may be null */
 };
 
 struct errorlib_message {
-    errorlib_program_identity *identity; /* owned or null */
-    int library_id;
-    errorlib_message_type *type; /* owned or null */
-    char *head;                  /* owned or null */
-    char **lines;                /* owned, null-terminated, or null */
+  errorlib_program_identity *identity; /* owned or null */
+  int library_id;
+  errorlib_message_type *type; /* owned or null */
+  char *head;                  /* owned or null */
+  char **lines;                /* owned, null-terminated, or null */
 };
 
 /* Opaque here; errorlib_internal.h holds their layout. */
@@ -183,21 +183,26 @@ int errorlib_error_code_exit_code(int code);
 /* The table's exit class; an unknown code warns and gives the invalid class. */
 int errorlib_error_code_exit_class(int code);
 /* The class the configuration gives the tool for the code; the invalid class without one. */
-int errorlib_configured_exit_class(int code, const char *tool_name, const errorlib_exit_configuration *configuration);
+int errorlib_configured_exit_class(int code, const char *tool_name,
+                                   const errorlib_exit_configuration *configuration);
 /* The configured class, else the table's; an unknown code without configuration warns. */
-int errorlib_effective_exit_class(int code, const char *tool_name, const errorlib_exit_configuration *configuration);
+int errorlib_effective_exit_class(int code, const char *tool_name,
+                                  const errorlib_exit_configuration *configuration);
 /* 1 when the effective class is orange, else 0 (warns like errorlib_effective_exit_class). */
-int errorlib_exit_class_is_orange(int code, const char *tool_name, const errorlib_exit_configuration *configuration);
+int errorlib_exit_class_is_orange(int code, const char *tool_name,
+                                  const errorlib_exit_configuration *configuration);
 /* The value handed to the process exit; the system keeps its low eight bits (-1 gives 255).
  * An unknown code warns and gives -1; a configuration may be null. */
-int errorlib_exit_status(int code, const char *tool_name, const errorlib_exit_configuration *configuration);
+int errorlib_exit_status(int code, const char *tool_name,
+                         const errorlib_exit_configuration *configuration);
 /* The code of a full name; 0 for null or an unknown name. */
 int errorlib_error_code_from_name(const char *text);
 /* The code of a name without "ERRORLIB_"; 0 for null or an unknown name. */
 int errorlib_error_code_from_short_name(const char *text);
 /* The code whose message ends the text; 0 for null or when none does. */
 int errorlib_error_code_from_message(const char *text);
-/* The code whose short name stands between the head's parentheses; 0 without parentheses or match. */
+/* The code whose short name stands between the head's parentheses; 0 without parentheses or match.
+ */
 int errorlib_error_code_from_head(const char *text);
 /* The class's name; an unknown class warns and gives the invalid class's. */
 char *errorlib_exit_class_name(int exit_class);
@@ -309,8 +314,10 @@ char *errorlib_strip_prefix(const char *prefix, const char *text);
 errorlib_exit_configuration *errorlib_load_exit_configuration(const char *path);
 /* Frees the configuration with its records; null is ignored. */
 void errorlib_exit_configuration_free(errorlib_exit_configuration *configuration);
-/* The class configured for the tool and code ("x.exe" also finds "x"); the invalid class without one. */
-int errorlib_exit_configuration_class(const errorlib_exit_configuration *configuration, const char *tool_name, int code);
+/* The class configured for the tool and code ("x.exe" also finds "x"); the invalid class without
+ * one. */
+int errorlib_exit_configuration_class(const errorlib_exit_configuration *configuration,
+                                      const char *tool_name, int code);
 
 /* ---- Start-up, exits, shutdown ----------------------------------------------------------- */
 /* errorlib_init reads the environment, opens the logs, pushes the base exception environment,
@@ -324,17 +331,20 @@ int errorlib_init(int argc, char **argv);
 /* Ends the process with the code's status after printing its error; aborts before start-up. */
 ERRORLIB_NORETURN void errorlib_exit(int code);
 /* errorlib_exit with a text for the error (or a message for ERRORLIB_SUCCESS). */
-ERRORLIB_NORETURN void errorlib_exit_printf(int code, const char *format, ...) ERRORLIB_PRINTF(2, 3);
+ERRORLIB_NORETURN void errorlib_exit_printf(int code, const char *format, ...)
+    ERRORLIB_PRINTF(2, 3);
 /* errorlib_exit_printf with a prepared argument list. */
 ERRORLIB_NORETURN void errorlib_exit_vprintf(int code, const char *format, va_list args);
 /* errorlib_exit with the library's head on the message. */
 ERRORLIB_NORETURN void errorlib_library_exit(int library_id, int code);
 /* errorlib_exit_printf with the library's head on the message. */
-ERRORLIB_NORETURN void errorlib_library_exit_printf(int library_id, int code, const char *format, ...)
-    ERRORLIB_PRINTF(3, 4);
+ERRORLIB_NORETURN void errorlib_library_exit_printf(int library_id, int code, const char *format,
+                                                    ...) ERRORLIB_PRINTF(3, 4);
 /* errorlib_exit_vprintf with the library's head on the message. */
-ERRORLIB_NORETURN void errorlib_library_exit_vprintf(int library_id, int code, const char *format, va_list args);
-/* Ends the process with the code's status without printing; inside the exit handlers through _exit. */
+ERRORLIB_NORETURN void errorlib_library_exit_vprintf(int library_id, int code, const char *format,
+                                                     va_list args);
+/* Ends the process with the code's status without printing; inside the exit handlers through _exit.
+ */
 ERRORLIB_NORETURN void errorlib_terminate(int code);
 /* Writes the closing messages, closes the logs and frees everything; a second call does nothing. */
 void errorlib_shutdown(void);
@@ -350,7 +360,8 @@ int errorlib_last_error_code(void);
 void errorlib_set_layout_continuous(void);
 /* Cuts texts into lines per message; aborts before start-up. */
 void errorlib_set_layout_message(void);
-/* 1 in the continuous layout, else 0; an invalid layout warns and gives 0; aborts before start-up. */
+/* 1 in the continuous layout, else 0; an invalid layout warns and gives 0; aborts before start-up.
+ */
 int errorlib_layout_is_continuous(void);
 /* Turns screen output on unless the environment decided. */
 void errorlib_enable_screen_output(void);
@@ -377,7 +388,8 @@ errorlib_program_identity *errorlib_program_identity_create(char *name, int pid,
 /* Frees the identity with its texts; null is ignored. */
 void errorlib_program_identity_free(errorlib_program_identity *identity);
 /* A deep copy; null for null. */
-errorlib_program_identity *errorlib_program_identity_copy(const errorlib_program_identity *identity);
+errorlib_program_identity *
+errorlib_program_identity_copy(const errorlib_program_identity *identity);
 /* "name (PID n, host)", missing parts empty; "" for null. */
 char *errorlib_program_identity_text(const errorlib_program_identity *identity);
 /* Writes the identity text on standard output; the characters written, 0 when the write fails. */
@@ -385,15 +397,17 @@ int errorlib_program_identity_print(const errorlib_program_identity *identity);
 /* Writes the identity text on the stream; the characters written, 0 when the write fails. */
 int errorlib_program_identity_fprint(FILE *stream, const errorlib_program_identity *identity);
 /* 1 when pid, name and host match, else 0; two nulls are equal. */
-int errorlib_program_identity_equal(const errorlib_program_identity *a, const errorlib_program_identity *b);
+int errorlib_program_identity_equal(const errorlib_program_identity *a,
+                                    const errorlib_program_identity *b);
 
 /* A new message that takes over all parts; a missing type is read from the head, a missing head
  * made from the type. */
-errorlib_message *errorlib_message_create(errorlib_program_identity *identity, errorlib_message_type *type, char *head,
-                                          char **lines);
+errorlib_message *errorlib_message_create(errorlib_program_identity *identity,
+                                          errorlib_message_type *type, char *head, char **lines);
 /* errorlib_message_create with a library id. */
-errorlib_message *errorlib_library_message_create(errorlib_program_identity *identity, int library_id,
-                                                  errorlib_message_type *type, char *head, char **lines);
+errorlib_message *errorlib_library_message_create(errorlib_program_identity *identity,
+                                                  int library_id, errorlib_message_type *type,
+                                                  char *head, char **lines);
 /* A new message without any part. */
 errorlib_message *errorlib_message_create_empty(void);
 /* Frees the message with all its parts; null is ignored. */
@@ -410,7 +424,8 @@ int errorlib_message_class(const errorlib_message *message);
 void errorlib_message_add_line(errorlib_message *message, char *text);
 /* Formats the text (at most ERRORLIB_TEXT_BUFFER_SIZE - 1 characters) and adds its lines as the
  * layout mode cuts them; a null message or format is ignored. */
-void errorlib_message_add_text(errorlib_message *message, int layout_mode, const char *format, va_list args);
+void errorlib_message_add_text(errorlib_message *message, int layout_mode, const char *format,
+                               va_list args);
 /* The lines joined back into one text with their markers resolved; null without lines. */
 char *errorlib_message_text(const errorlib_message *message);
 /* 1 for an error message, else 0 (null included). */
@@ -455,7 +470,8 @@ int errorlib_error_vprintf(int code, const char *format, va_list args);
 /* An error message for the code without a text. */
 int errorlib_error(int code);
 /* errorlib_error_printf with the library's head. */
-int errorlib_library_error_printf(int library_id, int code, const char *format, ...) ERRORLIB_PRINTF(3, 4);
+int errorlib_library_error_printf(int library_id, int code, const char *format, ...)
+    ERRORLIB_PRINTF(3, 4);
 /* errorlib_error_vprintf with the library's head. */
 int errorlib_library_error_vprintf(int library_id, int code, const char *format, va_list args);
 /* errorlib_error with the library's head. */
@@ -489,42 +505,49 @@ int errorlib_verbose_info_printf(const char *format, ...) ERRORLIB_PRINTF(1, 2);
 /* A verbose info with a prepared argument list. */
 int errorlib_verbose_info_vprintf(const char *format, va_list args);
 /* A verbose info with the library's head. */
-int errorlib_library_verbose_info_printf(int library_id, const char *format, ...) ERRORLIB_PRINTF(2, 3);
+int errorlib_library_verbose_info_printf(int library_id, const char *format, ...)
+    ERRORLIB_PRINTF(2, 3);
 /* A verbose info with the library's head and a prepared argument list. */
 int errorlib_library_verbose_info_vprintf(int library_id, const char *format, va_list args);
 
 /* Turns an enumeration value into its name (new text), e.g. errorlib_display_mode_name. */
 typedef char *(*errorlib_name_function)(int value);
 /* An unexpected-case-value error naming the value, its name and the place; returns 1. */
-int errorlib_unexpected_value_error(const char *what, int value, errorlib_name_function name_function,
-                                    const char *source_file, int line, const char *function_name);
+int errorlib_unexpected_value_error(const char *what, int value,
+                                    errorlib_name_function name_function, const char *source_file,
+                                    int line, const char *function_name);
 /* errorlib_unexpected_value_error with the library's head. */
 int errorlib_library_unexpected_value_error(int library_id, const char *what, int value,
-                                            errorlib_name_function name_function, const char *source_file,
-                                            int line, const char *function_name);
+                                            errorlib_name_function name_function,
+                                            const char *source_file, int line,
+                                            const char *function_name);
 /* The same as a warning; returns 1. */
-int errorlib_unexpected_value_warning(const char *what, int value, errorlib_name_function name_function,
-                                      const char *source_file, int line, const char *function_name);
+int errorlib_unexpected_value_warning(const char *what, int value,
+                                      errorlib_name_function name_function, const char *source_file,
+                                      int line, const char *function_name);
 /* errorlib_unexpected_value_warning with the library's head. */
 int errorlib_library_unexpected_value_warning(int library_id, const char *what, int value,
-                                              errorlib_name_function name_function, const char *source_file,
-                                              int line, const char *function_name);
+                                              errorlib_name_function name_function,
+                                              const char *source_file, int line,
+                                              const char *function_name);
 
 /* ---- Exception environments -------------------------------------------------------------- */
 /* A throw hands an error message to the innermost environment: a guarded block resumes at its
  * setjmp, the base environment prints the error and ends the process with the code's status.
  * Every throw aborts before start-up. */
 /* Throws the code with a text. */
-ERRORLIB_NORETURN void errorlib_throw_printf(int code, const char *format, ...) ERRORLIB_PRINTF(2, 3);
+ERRORLIB_NORETURN void errorlib_throw_printf(int code, const char *format, ...)
+    ERRORLIB_PRINTF(2, 3);
 /* Throws the code with a prepared argument list. */
 ERRORLIB_NORETURN void errorlib_throw_vprintf(int code, const char *format, va_list args);
 /* Throws the code without a text. */
 ERRORLIB_NORETURN void errorlib_throw(int code);
 /* errorlib_throw_printf with the library's head. */
-ERRORLIB_NORETURN void errorlib_library_throw_printf(int library_id, int code, const char *format, ...)
-    ERRORLIB_PRINTF(3, 4);
+ERRORLIB_NORETURN void errorlib_library_throw_printf(int library_id, int code, const char *format,
+                                                     ...) ERRORLIB_PRINTF(3, 4);
 /* errorlib_throw_vprintf with the library's head. */
-ERRORLIB_NORETURN void errorlib_library_throw_vprintf(int library_id, int code, const char *format, va_list args);
+ERRORLIB_NORETURN void errorlib_library_throw_vprintf(int library_id, int code, const char *format,
+                                                      va_list args);
 /* errorlib_throw with the library's head. */
 ERRORLIB_NORETURN void errorlib_library_throw(int library_id, int code);
 /* Throws a built message, which errorlib takes over; without any environment a fatal error exit. */
@@ -547,7 +570,8 @@ int errorlib_catch_all(void);
 int errorlib_no_exception(void);
 /* Marks the block finished; returns the innermost environment, null without one. */
 errorlib_exception_env *errorlib_try_finish(void);
-/* 1 while the block goes on; 0 after it ended (environment popped); an uncaught error is rethrown. */
+/* 1 while the block goes on; 0 after it ended (environment popped); an uncaught error is rethrown.
+ */
 int errorlib_try_leave(void);
 
 /* A guarded block:
@@ -564,11 +588,11 @@ int errorlib_try_leave(void);
  * handlers only by falling off their end or by a throw: break, continue, return or goto would leave
  * the environment on the stack.
  */
-#define ERRORLIB_TRY                                                                                 \
-    switch (setjmp(*errorlib_try()))                                                                 \
-    default:                                                                                         \
-        for (; errorlib_try_leave(); errorlib_try_finish())                                          \
-            if (errorlib_no_exception())
+#define ERRORLIB_TRY                                                                               \
+  switch (setjmp(*errorlib_try()))                                                                 \
+  default:                                                                                         \
+    for (; errorlib_try_leave(); errorlib_try_finish())                                            \
+      if (errorlib_no_exception())
 #define ERRORLIB_CATCH(code) else if (errorlib_catch(code))
 #define ERRORLIB_CATCH_ALL else if (errorlib_catch_all())
 

@@ -9,54 +9,54 @@
 
 /* ---- Records of errorlib's own state ------------------------------------------------------ */
 struct errorlib_exit_config_record {
-    char *tool_name; /* owned */
-    int error_code;
-    int exit_class;
-    errorlib_exit_config_record *next;
+  char *tool_name; /* owned */
+  int error_code;
+  int exit_class;
+  errorlib_exit_config_record *next;
 };
 
 /* Head of a singly linked list of records, newest first. */
 struct errorlib_exit_configuration {
-    errorlib_exit_config_record *first;
+  errorlib_exit_config_record *first;
 };
 
 struct errorlib_screen_settings {
-    int output_enable;
-    int startup_message_mode;
-    int level;
-    int display_mode;
+  int output_enable;
+  int startup_message_mode;
+  int level;
+  int display_mode;
 };
 
 struct errorlib_settings {
-    FILE *development_log;
-    int development_level;
-    FILE *integration_log;
-    int integration_level;
-    errorlib_screen_settings *environment_screen_settings; /* 0 where the environment gave nothing */
-    errorlib_program_identity *identity;
-    char *program_path;
-    char *arguments;
-    char *user_name;
-    int user_id;
-    char *system_information;
-    char *start_time;
-    char *working_folder;
-    char *exit_configuration_path;
+  FILE *development_log;
+  int development_level;
+  FILE *integration_log;
+  int integration_level;
+  errorlib_screen_settings *environment_screen_settings; /* 0 where the environment gave nothing */
+  errorlib_program_identity *identity;
+  char *program_path;
+  char *arguments;
+  char *user_name;
+  int user_id;
+  char *system_information;
+  char *start_time;
+  char *working_folder;
+  char *exit_configuration_path;
 };
 
 struct errorlib_global_data {
-    errorlib_settings *settings;
-    errorlib_screen_settings *screen_settings;
-    int layout_mode;
-    errorlib_exit_configuration *exit_configuration; /* null without configuration */
+  errorlib_settings *settings;
+  errorlib_screen_settings *screen_settings;
+  int layout_mode;
+  errorlib_exit_configuration *exit_configuration; /* null without configuration */
 };
 
 struct errorlib_exception_env {
-    jmp_buf *resume; /* null in the base environment */
-    errorlib_message *pending;
-    int finished;
-    int caught;
-    errorlib_exception_env *next;
+  jmp_buf *resume; /* null in the base environment */
+  errorlib_message *pending;
+  int finished;
+  int caught;
+  errorlib_exception_env *next;
 };
 
 /* Process-wide state (global_data module). */
@@ -66,7 +66,8 @@ extern int errorlib_shutdown_done;
 extern int errorlib_last_error;
 extern errorlib_exception_env *errorlib_innermost_env;
 
-/* Non-zero while an emitter or the shutdown runs; the signal handler then must not re-enter them. */
+/* Non-zero while an emitter or the shutdown runs; the signal handler then must not re-enter them.
+ */
 extern volatile sig_atomic_t errorlib_busy;
 
 /* True once the shutdown freed the global data: output is dropped from then on. */
@@ -83,10 +84,12 @@ ERRORLIB_NORETURN void errorlib_out_of_memory(void);
 void errorlib_write_stderr(const char *text);
 
 /* Builds a message of the class with a copy of the run identity, adds the text and routes it. */
-int errorlib_emit(int message_class, int library_id, int code, int layout_mode, const char *format, va_list args);
+int errorlib_emit(int message_class, int library_id, int code, int layout_mode, const char *format,
+                  va_list args);
 
 /* Builds (without routing) the error message that a throw carries. */
-errorlib_message *errorlib_build_error_message(int library_id, int code, const char *format, va_list args);
+errorlib_message *errorlib_build_error_message(int library_id, int code, const char *format,
+                                               va_list args);
 
 /* The run identity's program base name, or "" when unknown. */
 const char *errorlib_program_name(void);
@@ -97,14 +100,20 @@ const char *errorlib_program_name(void);
 errorlib_exit_configuration *errorlib_exit_configuration_create(void);
 errorlib_exit_config_record *errorlib_exit_config_record_create(void);
 void errorlib_exit_config_record_free(errorlib_exit_config_record *record);
-void errorlib_exit_configuration_push(errorlib_exit_configuration *configuration, errorlib_exit_config_record *record);
-errorlib_exit_config_record *errorlib_exit_configuration_first(const errorlib_exit_configuration *configuration);
-errorlib_exit_config_record *errorlib_exit_configuration_last(const errorlib_exit_configuration *configuration);
-errorlib_exit_config_record *errorlib_exit_configuration_find(const errorlib_exit_configuration *configuration,
-                                                              const char *tool_name, int code);
-void errorlib_exit_configuration_keep_tool(errorlib_exit_configuration *configuration, const char *program_name);
+void errorlib_exit_configuration_push(errorlib_exit_configuration *configuration,
+                                      errorlib_exit_config_record *record);
+errorlib_exit_config_record *
+errorlib_exit_configuration_first(const errorlib_exit_configuration *configuration);
+errorlib_exit_config_record *
+errorlib_exit_configuration_last(const errorlib_exit_configuration *configuration);
+errorlib_exit_config_record *
+errorlib_exit_configuration_find(const errorlib_exit_configuration *configuration,
+                                 const char *tool_name, int code);
+void errorlib_exit_configuration_keep_tool(errorlib_exit_configuration *configuration,
+                                           const char *program_name);
 void errorlib_exit_configuration_print(const errorlib_exit_configuration *configuration);
-void errorlib_exit_configuration_fprint(FILE *stream, const errorlib_exit_configuration *configuration);
+void errorlib_exit_configuration_fprint(FILE *stream,
+                                        const errorlib_exit_configuration *configuration);
 void errorlib_exit_config_record_print(const errorlib_exit_config_record *record);
 void errorlib_exit_config_record_fprint(FILE *stream, const errorlib_exit_config_record *record);
 /* 0 parsed to the end, 1 gave up, 2 stack exhausted. */
@@ -147,7 +156,8 @@ char *errorlib_strip_library_head(const char *head);
 int errorlib_log_version_from_head(const char *head);
 
 /* ---- Printing and routing ---------------------------------------------------------------- */
-int errorlib_print_message(FILE *stream, int display_mode, const errorlib_message *message, int show_special);
+int errorlib_print_message(FILE *stream, int display_mode, const errorlib_message *message,
+                           int show_special);
 int errorlib_print_to_screen(const errorlib_message *message, int display_mode);
 /* Sends the message to the screen and the open logs by their levels; returns 1. */
 int errorlib_route_message(const errorlib_message *message);

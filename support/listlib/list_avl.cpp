@@ -30,16 +30,10 @@ inline int heightOf(const list_node *n)
   return 1 + (n->leftLength > n->rightLength ? n->leftLength : n->rightLength);
 }
 
-inline int balanceOf(const list_node *n)
-{
-  return n->rightLength - n->leftLength;
-}
+inline int balanceOf(const list_node *n) { return n->rightLength - n->leftLength; }
 
 /* The last member of the tree node t's equal chain, t itself without chain. */
-inline list_node *chainTail(list_node *t)
-{
-  return t->equalson ? t->equalson->leftson : t;
-}
+inline list_node *chainTail(list_node *t) { return t->equalson ? t->equalson->leftson : t; }
 
 list_node *leftmost(list_node *n)
 {
@@ -126,10 +120,7 @@ void checkFailed(const char *format, ...)
   fflush(stdout);
 }
 
-[[noreturn]] void checkAbort()
-{
-  abort();
-}
+[[noreturn]] void checkAbort() { abort(); }
 
 } // namespace
 

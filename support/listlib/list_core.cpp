@@ -19,10 +19,7 @@ void list_error(int code, const char *format, ...)
   abort(); /* the throw does not come back */
 }
 
-void list_errorNull(const char *op)
-{
-  list_error(ERRORLIB_ARGUMENT_MALFORMED, LIST_MSG_NULL, op);
-}
+void list_errorNull(const char *op) { list_error(ERRORLIB_ARGUMENT_MALFORMED, LIST_MSG_NULL, op); }
 
 void list_errorNotSet(const char *op, const char *what)
 {
@@ -109,10 +106,7 @@ list_header *list_create(uint32_t modus)
   return list;
 }
 
-list_header *set_create(void)
-{
-  return list_create(LIST_UNIQUE);
-}
+list_header *set_create(void) { return list_create(LIST_UNIQUE); }
 
 static void setCompareNamed(list_header *list, list_compareFct compare, uint32_t state,
                             const char *op)
@@ -396,10 +390,7 @@ list_header *list_deleteAllElements_FL(list_header *list)
   return list;
 }
 
-list_header *set_deleteAllElements_FS(list_header *set)
-{
-  return list_deleteAllElements_FL(set);
-}
+list_header *set_deleteAllElements_FS(list_header *set) { return list_deleteAllElements_FL(set); }
 
 list_header *list_deleteAllElements(list_header *list)
 {
@@ -473,10 +464,7 @@ void list_free(list_header *list)
   util_free(list);
 }
 
-void set_free(list_header *set)
-{
-  list_free(set);
-}
+void set_free(list_header *set) { list_free(set); }
 
 /* ---- queries ------------------------------------------------------------------------------- */
 
@@ -526,10 +514,7 @@ int list_comparePointers(void *stored, void *other)
   return a == b ? 0 : (a < b ? -1 : 1);
 }
 
-void *list_copyPointers(void *element)
-{
-  return element;
-}
+void *list_copyPointers(void *element) { return element; }
 
 list_header *list_normalFA(list_header *list)
 {

@@ -96,8 +96,7 @@ list_node *scan(list_iterator *it, void *element, bool forward, const char *op)
   list_header *list = it->list;
   list_requireCompare(list, op);
   list_compareFct compare = list->compare;
-  for (list_node *n = forward ? it->node->next : it->node->prev; n;
-       n = forward ? n->next : n->prev)
+  for (list_node *n = forward ? it->node->next : it->node->prev; n; n = forward ? n->next : n->prev)
     if (compare(n->DATA, element) == 0)
       return n;
   return nullptr;
@@ -117,8 +116,7 @@ list_iterator *insertAfter(list_iterator *it, void *element, bool checkUnique)
   if (before)
     before(it, element, 0);
   list = it->list;
-  if (checkUnique && list->modus == LIST_UNIQUE &&
-      list_findNode(list, element, "list_isElem")) {
+  if (checkUnique && list->modus == LIST_UNIQUE && list_findNode(list, element, "list_isElem")) {
     if (list->free)
       list->free(element);
     return moveOrFree(it, it->node->next);
@@ -154,10 +152,7 @@ list_iterator *list_lastBySort(list_header *list)
   return lastBySortNamed(list, "list_lastBySort");
 }
 
-list_iterator *set_lastBySort(list_header *set)
-{
-  return lastBySortNamed(set, "set_lastBySort");
-}
+list_iterator *set_lastBySort(list_header *set) { return lastBySortNamed(set, "set_lastBySort"); }
 
 /* ---- values and moves ---------------------------------------------------------------------- */
 

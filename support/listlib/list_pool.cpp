@@ -11,13 +11,13 @@ const int kBlockNodes = 100;
 const int kGrowStep = 100;
 
 struct NodePool {
-  list_node *block;    /* current block */
-  list_node **slots;   /* one entry per node of all blocks so far */
+  list_node *block;  /* current block */
+  list_node **slots; /* one entry per node of all blocks so far */
   int slotCapacity;
-  int position;        /* last slot handed out */
+  int position; /* last slot handed out */
   list_node **released;
   int releasedCapacity;
-  int releasedTop;     /* -1 when empty */
+  int releasedTop; /* -1 when empty */
   list_node **oldBlocks;
   int oldBlockCount;
   int oldBlockCapacity;
@@ -68,8 +68,8 @@ void list_poolGrow()
   }
   if (pool->oldBlockCount == pool->oldBlockCapacity) {
     pool->oldBlockCapacity = pool->oldBlockCapacity ? 2 * pool->oldBlockCapacity : 16;
-    pool->oldBlocks = (list_node **)util_realloc(pool->oldBlocks,
-                                                 pool->oldBlockCapacity * sizeof(list_node *));
+    pool->oldBlocks =
+        (list_node **)util_realloc(pool->oldBlocks, pool->oldBlockCapacity * sizeof(list_node *));
   }
   pool->oldBlocks[pool->oldBlockCount++] = pool->block;
   pool->block = (list_node *)util_malloc(kBlockNodes * sizeof(list_node));

@@ -8,10 +8,7 @@
 
 namespace {
 
-inline list_node *twinOf(const list_node *n)
-{
-  return n ? n->twin : nullptr;
-}
+inline list_node *twinOf(const list_node *n) { return n ? n->twin : nullptr; }
 
 void requireBoth(const list_header *a, const list_header *b, const char *op)
 {
@@ -238,8 +235,7 @@ void resortNamed(list_header *list, const char *op)
     AVL_insert(list, n);
 }
 
-char *toStringNamed(list_header *list, list_toStringFct fct, const char *separator,
-                    const char *op)
+char *toStringNamed(list_header *list, list_toStringFct fct, const char *separator, const char *op)
 {
   if (!list || !fct)
     list_errorNull(op);
@@ -347,7 +343,10 @@ list_header *list_concat_2(list_header *source, list_header *target)
   return target;
 }
 
-list_header *list_concat(list_header *a, list_header *b) { return concatNamed(a, b, "list_concat"); }
+list_header *list_concat(list_header *a, list_header *b)
+{
+  return concatNamed(a, b, "list_concat");
+}
 list_header *set_union(list_header *a, list_header *b) { return concatNamed(a, b, "set_union"); }
 
 list_header *list_concat_FL(list_header *a, list_header *b)
@@ -383,7 +382,10 @@ list_header *set_intersection_FS(list_header *a, list_header *b)
   return kept;
 }
 
-list_header *set_negation(list_header *a, list_header *b) { return negationNamed(a, b, "set_negation"); }
+list_header *set_negation(list_header *a, list_header *b)
+{
+  return negationNamed(a, b, "set_negation");
+}
 list_header *set_minus(list_header *a, list_header *b) { return negationNamed(a, b, "set_minus"); }
 
 list_header *set_negation_FS(list_header *a, list_header *b)

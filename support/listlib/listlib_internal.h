@@ -7,9 +7,9 @@
 #define LIST_MSG_INTERNAL "in function %s: internal error.\n"
 #define LIST_MSG_NULL "in function %s: parameter is NULL.\n"
 #define LIST_MSG_NOT_SET "in function %s: list function <%s> is not set but mandatory.\n"
-#define LIST_MSG_NO_ORDER \
+#define LIST_MSG_NO_ORDER                                                                          \
   "in function %s: list function <compare> has state 'COMPARE_INDUCES_NO_ORDER.\n"
-#define LIST_MSG_NULL_COMPARE \
+#define LIST_MSG_NULL_COMPARE                                                                      \
   "in function %s: compare function is set to NULL, although modus is LIST_UNIQUE.\n"
 #define LIST_MSG_SUBLIST "it_subList: iterators are not related to the same list.\n"
 

@@ -8,15 +8,17 @@
 namespace {
 
 /* Message and system error on stderr, then the process ends with status 1. */
-[[noreturn]] void copy_failed(const char *message) {
+[[noreturn]] void copy_failed(const char *message)
+{
   fputs(message, stderr);
   perror("");
   exit(1);
 }
 
-}  // namespace
+} // namespace
 
-void mxx_copy_file(const char *source, const char *target) {
+void mxx_copy_file(const char *source, const char *target)
+{
   FILE *in = fopen(source, "r");
   if (in == NULL) {
     copy_failed("Cannot open source file: ");
@@ -45,15 +47,12 @@ void mxx_copy_file(const char *source, const char *target) {
   }
 }
 
-int mxx_file_exists(const char *path) {
+int mxx_file_exists(const char *path)
+{
   struct stat info;
   return stat(path, &info) == 0 ? 1 : 0;
 }
 
-int mxx_remove_file(const char *path) {
-  return unlink(path) == 0 ? 1 : 0;
-}
+int mxx_remove_file(const char *path) { return unlink(path) == 0 ? 1 : 0; }
 
-FILE *mxx_fopen(const char *path, const char *mode) {
-  return fopen(path, mode);
-}
+FILE *mxx_fopen(const char *path, const char *mode) { return fopen(path, mode); }

@@ -175,10 +175,7 @@ uint32_t mxx_crc32(const char *text)
   return reg;
 }
 
-int mxx_hashtable_string_hash(const void *key)
-{
-  return (int)mxx_crc32((const char *)key);
-}
+int mxx_hashtable_string_hash(const void *key) { return (int)mxx_crc32((const char *)key); }
 
 int mxx_hashtable_string_compare(const void *stored, const void *given)
 {

@@ -174,8 +174,8 @@ static void add_stack(xmlNodePtr message, const char *function, const char *file
 }
 
 /* Marks message as the run's fatal one and throws its id. */
-__attribute__((noreturn)) static void throw_fatal(const char *function, const char *file,
-                                                  int line, xmlNodePtr message)
+__attribute__((noreturn)) static void throw_fatal(const char *function, const char *file, int line,
+                                                  xmlNodePtr message)
 {
   last_fatal = message;
   set_fatal(message, "yes");
@@ -202,10 +202,7 @@ int mxx_messenger_catch(void)
 
 xmlNodePtr mxx_messenger_last_fatal(void) { return last_fatal; }
 
-char *mxx_messenger_message_id(xmlNodePtr message)
-{
-  return mxx_xml_get_attr(message, "id");
-}
+char *mxx_messenger_message_id(xmlNodePtr message) { return mxx_xml_get_attr(message, "id"); }
 
 void mxx_messenger_save(void)
 {
@@ -356,8 +353,7 @@ int mxx_assert_func(const char *expr, const char *file, int line)
   snprintf(line_text, sizeof(line_text), "%d", line);
   xmlNodePtr message = mxx_messenger_message(
       "KIVRACV:INTERN:ASSERTION_FAILED", "prog", saved_argv[0] ? saved_argv[0] : "", "expr", expr,
-      "file", file, "line", line_text, "tar",
-      archive ? archive : "NOT GENERATED", (char *)NULL);
+      "file", file, "line", line_text, "tar", archive ? archive : "NOT GENERATED", (char *)NULL);
   util_free(archive);
   throw_fatal("mxx_assert_func", "mxx_messenger", 543, message);
 }

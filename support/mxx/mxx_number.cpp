@@ -16,12 +16,11 @@
 
 namespace {
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 /* The integer written right behind an exponent letter, 0 when there is none. */
-int exponent_at(const char *text) {
+int exponent_at(const char *text)
+{
   int exponent = 0;
   if (sscanf(text, "%d", &exponent) != 1) {
     exponent = 0;
@@ -31,7 +30,8 @@ int exponent_at(const char *text) {
 
 /* The classification of a text that holds a character no number text allows (c): spellings of
  * infinity and not-a-number, a cut number, or no number. */
-int special_kind(const char *text, size_t length, char c) {
+int special_kind(const char *text, size_t length, char c)
+{
   if (length > 2) {
     int third_last = toupper(static_cast<unsigned char>(text[length - 3]));
     if (third_last == 'I') {
@@ -47,7 +47,8 @@ int special_kind(const char *text, size_t length, char c) {
   return c == '*' ? MXX_NUMBER_CUT : MXX_NUMBER_NONE;
 }
 
-bool upper_equals(const char *upper, const char *const *spellings) {
+bool upper_equals(const char *upper, const char *const *spellings)
+{
   for (; *spellings != NULL; ++spellings) {
     if (strcmp(upper, *spellings) == 0) {
       return true;
@@ -56,7 +57,8 @@ bool upper_equals(const char *upper, const char *const *spellings) {
   return false;
 }
 
-char *copy_text(const char *text) {
+char *copy_text(const char *text)
+{
   size_t length = strlen(text);
   char *copy = static_cast<char *>(util_malloc(length + 1));
   memcpy(copy, text, length + 1);
@@ -64,7 +66,8 @@ char *copy_text(const char *text) {
 }
 
 /* A malloc'ed text of the numeric library, which answers NULL only when memory ran out. */
-char *checked_text(char *text, const char *operation) {
+char *checked_text(char *text, const char *operation)
+{
   if (text == NULL) {
     errorlib_throw_printf(ERRORLIB_NOT_ENOUGH_MEMORY, "%s: out of memory!\n", operation);
   }
@@ -73,7 +76,8 @@ char *checked_text(char *text, const char *operation) {
 
 /* Removes the trailing zeros of the digits in [begin, end) behind a point, and then the point,
  * from a text; keep_digit leaves one zero behind the point. Returns the new end. */
-char *trim_fraction(char *begin, char *end, bool keep_digit) {
+char *trim_fraction(char *begin, char *end, bool keep_digit)
+{
   char *point = static_cast<char *>(memchr(begin, '.', static_cast<size_t>(end - begin)));
   if (point == NULL) {
     return end;
@@ -91,9 +95,10 @@ char *trim_fraction(char *begin, char *end, bool keep_digit) {
   return end;
 }
 
-}  // namespace
+} // namespace
 
-int mxx_number_kind(const char *text) {
+int mxx_number_kind(const char *text)
+{
   if (text == NULL || text[0] == '\0') {
     return MXX_NUMBER_NONE;
   }
@@ -140,27 +145,29 @@ int mxx_number_kind(const char *text) {
   return exponent >= fraction_digits ? MXX_NUMBER_REAL_INTEGRAL : MXX_NUMBER_REAL_FRACTION;
 }
 
-long long mxx_str_to_number(const char *text) {
+long long mxx_str_to_number(const char *text)
+{
   switch (mxx_number_kind(text)) {
-    case MXX_NUMBER_INTEGER:
-      return num_text_to_int(text);
-    case MXX_NUMBER_REAL_INTEGRAL: {
-      double value = trunc(num_parse_double(text, NULL));
-      // Out of range: the nearest 64-bit value instead of an undefined conversion.
-      if (!(value < 9223372036854775808.0)) {
-        return isnan(value) ? 0 : LLONG_MAX;
-      }
-      if (value < -9223372036854775808.0) {
-        return LLONG_MIN;
-      }
-      return static_cast<long long>(value);
+  case MXX_NUMBER_INTEGER:
+    return num_text_to_int(text);
+  case MXX_NUMBER_REAL_INTEGRAL: {
+    double value = trunc(num_parse_double(text, NULL));
+    // Out of range: the nearest 64-bit value instead of an undefined conversion.
+    if (!(value < 9223372036854775808.0)) {
+      return isnan(value) ? 0 : LLONG_MAX;
     }
-    default:
-      return 0;
+    if (value < -9223372036854775808.0) {
+      return LLONG_MIN;
+    }
+    return static_cast<long long>(value);
+  }
+  default:
+    return 0;
   }
 }
 
-int mxx_str_is_real(const char *text) {
+int mxx_str_is_real(const char *text)
+{
   if (text == NULL || text[0] == '\0') {
     return 0;
   }
@@ -172,7 +179,8 @@ int mxx_str_is_real(const char *text) {
   return end != text && *end == '\0' ? 1 : 0;
 }
 
-double mxx_str_to_double(const char *text) {
+double mxx_str_to_double(const char *text)
+{
   if (text == NULL) {
     return 0.0;
   }
@@ -195,7 +203,8 @@ double mxx_str_to_double(const char *text) {
   return value;
 }
 
-char *mxx_normalize_real_text(const char *text) {
+char *mxx_normalize_real_text(const char *text)
+{
   static const char *const positive[] = {"1.#INF", "INF", NULL};
   static const char *const negative[] = {"-1.#INF", "-INF", NULL};
   static const char *const not_a_number[] = {"-1.#IND", "NAN", NULL};
@@ -215,7 +224,8 @@ char *mxx_normalize_real_text(const char *text) {
   return copy_text(normal);
 }
 
-char *mxx_double_to_text(double value) {
+char *mxx_double_to_text(double value)
+{
   if (isnan(value)) {
     return copy_text("NaN");
   }
@@ -225,7 +235,8 @@ char *mxx_double_to_text(double value) {
   return checked_text(num_real_to_text(value), "mxx_double_to_text");
 }
 
-char *mxx_double_to_compact_text(double value) {
+char *mxx_double_to_compact_text(double value)
+{
   char *text = mxx_double_to_text(value);
   char *e = strchr(text, 'e');
   if (e == NULL) {
@@ -250,7 +261,7 @@ char *mxx_double_to_compact_text(double value) {
     *out++ = *in++;
   }
   if (in < e) {
-    ++in;  // the point
+    ++in; // the point
   }
   for (int moved = 0; moved < exponent; ++moved) {
     *out++ = in < e ? *in++ : '0';
@@ -264,7 +275,8 @@ char *mxx_double_to_compact_text(double value) {
   return result;
 }
 
-char *mxx_double_to_trimmed_text(double value) {
+char *mxx_double_to_trimmed_text(double value)
+{
   char *text = mxx_double_to_text(value);
   double magnitude = fabs(value);
   if (isnan(value) || magnitude > 9223372036854775808.0 || (value != 0.0 && magnitude < 1e-12)) {
@@ -278,18 +290,13 @@ char *mxx_double_to_trimmed_text(double value) {
   return text;
 }
 
-char *mxx_int_to_text(long long value) {
+char *mxx_int_to_text(long long value)
+{
   return checked_text(num_int_to_text(value), "mxx_int_to_text");
 }
 
-int mxx_is_nan(double value) {
-  return isnan(value) ? 1 : 0;
-}
+int mxx_is_nan(double value) { return isnan(value) ? 1 : 0; }
 
-int mxx_is_pos_inf(double value) {
-  return fabs(value) > DBL_MAX && !signbit(value) ? 1 : 0;
-}
+int mxx_is_pos_inf(double value) { return fabs(value) > DBL_MAX && !signbit(value) ? 1 : 0; }
 
-int mxx_is_neg_inf(double value) {
-  return fabs(value) > DBL_MAX && signbit(value) ? 1 : 0;
-}
+int mxx_is_neg_inf(double value) { return fabs(value) > DBL_MAX && signbit(value) ? 1 : 0; }

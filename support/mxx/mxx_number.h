@@ -11,8 +11,8 @@ enum {
   MXX_NUMBER_REAL_INTEGRAL = 2, /* a real text whose value is integral */
   MXX_NUMBER_POS_INF = -1,
   MXX_NUMBER_NEG_INF = -2,
-  MXX_NUMBER_NAN = -3,          /* not-a-number or indeterminate */
-  MXX_NUMBER_CUT = -4,          /* a number cut by '*' */
+  MXX_NUMBER_NAN = -3, /* not-a-number or indeterminate */
+  MXX_NUMBER_CUT = -4, /* a number cut by '*' */
   MXX_NUMBER_NONE = -128
 };
 

@@ -17,11 +17,10 @@ namespace {
 const char kCygdrive[] = "/cygdrive/";
 const size_t kCygdriveLength = sizeof kCygdrive - 1;
 
-bool is_separator(char c) {
-  return c == '/' || c == '\\';
-}
+bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-char *copy_text(const char *text, size_t length) {
+char *copy_text(const char *text, size_t length)
+{
   char *result = static_cast<char *>(malloc(length + 1));
   if (result != NULL) {
     memcpy(result, text, length);
@@ -30,12 +29,11 @@ char *copy_text(const char *text, size_t length) {
   return result;
 }
 
-char *copy_text(const char *text) {
-  return copy_text(text, strlen(text));
-}
+char *copy_text(const char *text) { return copy_text(text, strlen(text)); }
 
 /* "/cygdrive/" + drive + rest, or NULL when out of memory. */
-char *cygdrive_path(char drive, const char *rest) {
+char *cygdrive_path(char drive, const char *rest)
+{
   size_t rest_length = strlen(rest);
   char *result = static_cast<char *>(malloc(kCygdriveLength + 1 + rest_length + 1));
   if (result != NULL) {
@@ -46,7 +44,8 @@ char *cygdrive_path(char drive, const char *rest) {
   return result;
 }
 
-void replace_in_place(char *s, char from, char to) {
+void replace_in_place(char *s, char from, char to)
+{
   for (; *s != '\0'; ++s) {
     if (*s == from) {
       *s = to;
@@ -54,14 +53,16 @@ void replace_in_place(char *s, char from, char to) {
   }
 }
 
-bool env_equals(const char *name, const char *value) {
+bool env_equals(const char *name, const char *value)
+{
   const char *set = getenv(name);
   return set != NULL && strcmp(set, value) == 0;
 }
 
 /* Drive split behind mxx_path_to_native and mxx_path_to_mixed: "/cygdrive/x..." gives "x:...",
  * nothing checked; any other path is copied. NULL gives NULL, as does a failed allocation. */
-char *cygdrive_split(const char *path) {
+char *cygdrive_split(const char *path)
+{
   if (path == NULL) {
     return NULL;
   }
@@ -84,16 +85,17 @@ char *cygdrive_split(const char *path) {
   return result;
 }
 
-}  // namespace
+} // namespace
 
-char *mxx_path_to_posix(const char *path) {
+char *mxx_path_to_posix(const char *path)
+{
   if (path == NULL) {
     return NULL;
   }
   char *result;
   if (path[0] != '\0' && path[1] == ':') {
-    result = cygdrive_path(static_cast<char>(tolower(static_cast<unsigned char>(path[0]))),
-                           path + 2);
+    result =
+        cygdrive_path(static_cast<char>(tolower(static_cast<unsigned char>(path[0]))), path + 2);
   } else {
     result = copy_text(path);
   }
@@ -103,7 +105,8 @@ char *mxx_path_to_posix(const char *path) {
   return result;
 }
 
-FILE *mxx_path_fopen(const char *path, const char *mode) {
+FILE *mxx_path_fopen(const char *path, const char *mode)
+{
   char *posix = mxx_path_to_posix(path);
   if (posix == NULL) {
     return NULL;
@@ -130,13 +133,15 @@ FILE *mxx_path_fopen(const char *path, const char *mode) {
   return stream;
 }
 
-void mxx_path_slashes_in_place(char *s) {
+void mxx_path_slashes_in_place(char *s)
+{
   if (s != NULL) {
     replace_in_place(s, '\\', '/');
   }
 }
 
-void mxx_path_collapse_in_place(char *s) {
+void mxx_path_collapse_in_place(char *s)
+{
   if (s == NULL || s[0] == '\0') {
     return;
   }
@@ -154,7 +159,8 @@ void mxx_path_collapse_in_place(char *s) {
   *out = '\0';
 }
 
-char *mxx_path_to_posix_dir(const char *path) {
+char *mxx_path_to_posix_dir(const char *path)
+{
   char *result = mxx_path_to_posix(path);
   if (result == NULL) {
     return NULL;
@@ -167,15 +173,16 @@ char *mxx_path_to_posix_dir(const char *path) {
   return result;
 }
 
-char *mxx_path_to_cygwin(const char *path) {
+char *mxx_path_to_cygwin(const char *path)
+{
   if (path == NULL) {
     return NULL;
   }
   char *result;
   if (isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
       (path[2] == '\0' || is_separator(path[2]))) {
-    result = cygdrive_path(static_cast<char>(tolower(static_cast<unsigned char>(path[0]))),
-                           path + 2);
+    result =
+        cygdrive_path(static_cast<char>(tolower(static_cast<unsigned char>(path[0]))), path + 2);
   } else {
     result = copy_text(path);
   }
@@ -186,15 +193,15 @@ char *mxx_path_to_cygwin(const char *path) {
   return result;
 }
 
-char *mxx_path_cygdrive_to_native(const char *path) {
+char *mxx_path_cygdrive_to_native(const char *path)
+{
   if (path == NULL) {
     return NULL;
   }
   char *result;
   const char *drive = path + kCygdriveLength;
   if (strlen(path) > kCygdriveLength && strncmp(path, kCygdrive, kCygdriveLength) == 0 &&
-      isalpha(static_cast<unsigned char>(*drive)) &&
-      (drive[1] == '\0' || is_separator(drive[1]))) {
+      isalpha(static_cast<unsigned char>(*drive)) && (drive[1] == '\0' || is_separator(drive[1]))) {
     const char *rest = drive[1] == '\0' ? drive + 1 : drive + 2;
     size_t rest_length = strlen(rest);
     result = static_cast<char *>(malloc(rest_length + 4));
@@ -213,7 +220,8 @@ char *mxx_path_cygdrive_to_native(const char *path) {
   return result;
 }
 
-char *mxx_path_to_native(const char *path) {
+char *mxx_path_to_native(const char *path)
+{
   char *result = cygdrive_split(path);
   if (result != NULL) {
     replace_in_place(result, '/', '\\');
@@ -221,13 +229,15 @@ char *mxx_path_to_native(const char *path) {
   return result;
 }
 
-char *mxx_path_to_mixed(const char *path) {
+char *mxx_path_to_mixed(const char *path)
+{
   char *result = cygdrive_split(path);
   mxx_path_slashes_in_place(result);
   return result;
 }
 
-char *mxx_path_slashes(const char *path) {
+char *mxx_path_slashes(const char *path)
+{
   if (path == NULL) {
     return NULL;
   }
@@ -236,7 +246,8 @@ char *mxx_path_slashes(const char *path) {
   return result;
 }
 
-char *mxx_path_basename(const char *path) {
+char *mxx_path_basename(const char *path)
+{
   if (path == NULL) {
     return NULL;
   }
@@ -254,7 +265,8 @@ char *mxx_path_basename(const char *path) {
   return copy_text(path + start, end - start);
 }
 
-int mxx_path_environment(void) {
+int mxx_path_environment(void)
+{
   if (env_equals("OSTYPE", "msys")) {
     return MXX_PATH_ENV_MSYS;
   }
@@ -265,7 +277,8 @@ int mxx_path_environment(void) {
   return strcmp(term, "cygwin") == 0 ? MXX_PATH_ENV_CYGWIN : MXX_PATH_ENV_OTHER;
 }
 
-char *mxx_path_to_shell(const char *path) {
+char *mxx_path_to_shell(const char *path)
+{
   if (path == NULL) {
     return NULL;
   }
@@ -290,11 +303,10 @@ char *mxx_path_to_shell(const char *path) {
   return copy_text(path);
 }
 
-int mxx_getpid(void) {
-  return static_cast<int>(getpid());
-}
+int mxx_getpid(void) { return static_cast<int>(getpid()); }
 
-char *mxx_hostname(void) {
+char *mxx_hostname(void)
+{
   char name[256];
   if (gethostname(name, sizeof name) != 0) {
     return NULL;
@@ -304,7 +316,8 @@ char *mxx_hostname(void) {
   return copy_text(name);
 }
 
-char *mxx_username(void) {
+char *mxx_username(void)
+{
   const char *user = getenv("USER");
   return user == NULL ? NULL : copy_text(user);
 }

@@ -9,7 +9,8 @@
 
 #include "util.h"
 
-char *mxx_strdup_printf(const char *format, ...) {
+char *mxx_strdup_printf(const char *format, ...)
+{
   char *text;
   va_list args;
   va_start(args, format);
@@ -18,7 +19,8 @@ char *mxx_strdup_printf(const char *format, ...) {
   return text;
 }
 
-char *mxx_strcat_printf(char *string, const char *format, ...) {
+char *mxx_strcat_printf(char *string, const char *format, ...)
+{
   char *text;
   va_list args;
   va_start(args, format);
@@ -35,7 +37,8 @@ char *mxx_strcat_printf(char *string, const char *format, ...) {
   return result;
 }
 
-int mxx_system_printf(const char *format, ...) {
+int mxx_system_printf(const char *format, ...)
+{
   char *command;
   va_list args;
   va_start(args, format);
@@ -46,7 +49,8 @@ int mxx_system_printf(const char *format, ...) {
   return status;
 }
 
-char *mxx_strrstr(const char *string, const char *pattern) {
+char *mxx_strrstr(const char *string, const char *pattern)
+{
   if (string == NULL || pattern == NULL) {
     return NULL;
   }
@@ -61,7 +65,8 @@ char *mxx_strrstr(const char *string, const char *pattern) {
   return const_cast<char *>(last);
 }
 
-char *mxx_str_replace_all(const char *string, const char *pattern, const char *replacement) {
+char *mxx_str_replace_all(const char *string, const char *pattern, const char *replacement)
+{
   size_t string_length = strlen(string);
   size_t pattern_length = strlen(pattern);
   if (pattern_length == 0) {
@@ -91,7 +96,8 @@ char *mxx_str_replace_all(const char *string, const char *pattern, const char *r
   return result;
 }
 
-char *mxx_str_toupper(const char *string) {
+char *mxx_str_toupper(const char *string)
+{
   size_t length = strlen(string);
   char *result = static_cast<char *>(util_malloc(length + 1));
   for (size_t i = 0; i <= length; ++i) {
@@ -100,7 +106,8 @@ char *mxx_str_toupper(const char *string) {
   return result;
 }
 
-char *mxx_time_stamp(void) {
+char *mxx_time_stamp(void)
+{
   char buffer[80];
   time_t now = time(NULL);
   struct tm local;
@@ -114,14 +121,8 @@ char *mxx_time_stamp(void) {
   return result;
 }
 
-void *mxx_same_pointer(void *value) {
-  return value;
-}
+void *mxx_same_pointer(void *value) { return value; }
 
-const void *mxx_same_pointer2(const void *value) {
-  return value;
-}
+const void *mxx_same_pointer2(const void *value) { return value; }
 
-int mxx_return_zero(void) {
-  return 0;
-}
+int mxx_return_zero(void) { return 0; }

@@ -15,7 +15,8 @@ const char kRealFormat[] = "%#.12Lg";
  * fails. */
 char *format_new(size_t extra, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-char *format_new(size_t extra, const char *format, ...) {
+char *format_new(size_t extra, const char *format, ...)
+{
   char buffer[64];
   va_list args;
   va_start(args, format);
@@ -39,7 +40,8 @@ char *format_new(size_t extra, const char *format, ...) {
   return text;
 }
 
-int base_of(const char *text) {
+int base_of(const char *text)
+{
   if (text[0] != '0') {
     return 10;
   }
@@ -52,21 +54,16 @@ int base_of(const char *text) {
   return 8;
 }
 
-}  // namespace
+} // namespace
 
-char *num_int_to_text(long long value) {
-  return format_new(0, "%lld", value);
-}
+char *num_int_to_text(long long value) { return format_new(0, "%lld", value); }
 
-int num_int_text_length(long long value) {
-  return snprintf(NULL, 0, "%lld", value);
-}
+int num_int_text_length(long long value) { return snprintf(NULL, 0, "%lld", value); }
 
-long long num_text_to_int(const char *text) {
-  return strtoll(text, NULL, base_of(text));
-}
+long long num_text_to_int(const char *text) { return strtoll(text, NULL, base_of(text)); }
 
-char *num_real_to_text(long double value) {
+char *num_real_to_text(long double value)
+{
   char *text = format_new(1, kRealFormat, value);
   if (text != NULL) {
     // Twelve integral digits leave the text ending in the point: a digit always ends it.
@@ -79,30 +76,30 @@ char *num_real_to_text(long double value) {
   return text;
 }
 
-int num_real_text_length(long double value) {
-  return snprintf(NULL, 0, kRealFormat, value);
-}
+int num_real_text_length(long double value) { return snprintf(NULL, 0, kRealFormat, value); }
 
-long double num_text_to_real(const char *text) {
-  return num_scan_double(text);
-}
+long double num_text_to_real(const char *text) { return num_scan_double(text); }
 
-float num_scan_float(const char *text) {
+float num_scan_float(const char *text)
+{
   float value = 0.0f;
   return sscanf(text, "%g", &value) == 1 ? value : 0.0f;
 }
 
-double num_scan_double(const char *text) {
+double num_scan_double(const char *text)
+{
   double value = 0.0;
   return sscanf(text, "%lg", &value) == 1 ? value : 0.0;
 }
 
-long double num_scan_ldouble(const char *text) {
+long double num_scan_ldouble(const char *text)
+{
   long double value = 0.0L;
   return sscanf(text, "%Lg", &value) == 1 ? value : 0.0L;
 }
 
-long double num_scan_suffixed(const char *text, char ** /*end*/, int *kind) {
+long double num_scan_suffixed(const char *text, char ** /*end*/, int *kind)
+{
   size_t length = strlen(text);
   char last = length == 0 ? '\0' : text[length - 1];
   int found;
@@ -123,18 +120,22 @@ long double num_scan_suffixed(const char *text, char ** /*end*/, int *kind) {
   return value;
 }
 
-float num_parse_float(const char *text, char ** /*end*/) {
+float num_parse_float(const char *text, char ** /*end*/)
+{
   return text == NULL ? 0.0f : num_scan_float(text);
 }
 
-double num_parse_double(const char *text, char ** /*end*/) {
+double num_parse_double(const char *text, char ** /*end*/)
+{
   return text == NULL ? 0.0 : num_scan_double(text);
 }
 
-long double num_parse_ldouble(const char *text, char ** /*end*/) {
+long double num_parse_ldouble(const char *text, char ** /*end*/)
+{
   return text == NULL ? 0.0L : num_scan_ldouble(text);
 }
 
-long double num_parse_suffixed(const char *text, char **end, int *kind) {
+long double num_parse_suffixed(const char *text, char **end, int *kind)
+{
   return text == NULL ? 0.0L : num_scan_suffixed(text, end, kind);
 }

@@ -5,11 +5,7 @@
 #define GOALCOV_SUPPORT_NUMERIC_NUM_TEXT_H
 
 /* Real kinds reported by num_scan_suffixed. */
-enum {
-  NUM_REAL_KIND_FLOAT = 0,
-  NUM_REAL_KIND_DOUBLE = 1,
-  NUM_REAL_KIND_LDOUBLE = 2
-};
+enum { NUM_REAL_KIND_FLOAT = 0, NUM_REAL_KIND_DOUBLE = 1, NUM_REAL_KIND_LDOUBLE = 2 };
 
 /* The value as "%lld"; NULL when formatting or allocation fails. */
 char *num_int_to_text(long long value);

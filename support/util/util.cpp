@@ -11,26 +11,22 @@ namespace {
 
 /* Size 0 would let malloc/realloc legitimately answer NULL (realloc then frees the memory),
  * which must not be taken for exhausted memory. */
-size_t at_least_one(size_t size) {
-  return size == 0 ? 1 : size;
-}
+size_t at_least_one(size_t size) { return size == 0 ? 1 : size; }
 
-const char *printable(const char *text) {
-  return text == NULL ? "(null)" : text;
-}
+const char *printable(const char *text) { return text == NULL ? "(null)" : text; }
 
 /* The stream that "-" stands for in the mode. */
-FILE *standard_stream(const char *mode) {
+FILE *standard_stream(const char *mode)
+{
   return (mode != NULL && mode[0] == 'r') ? stdin : stdout;
 }
 
-bool is_standard_stream_path(const char *path) {
-  return path != NULL && strcmp(path, "-") == 0;
-}
+bool is_standard_stream_path(const char *path) { return path != NULL && strcmp(path, "-") == 0; }
 
-}  // namespace
+} // namespace
 
-void *util_malloc(size_t size) {
+void *util_malloc(size_t size)
+{
   void *memory = malloc(at_least_one(size));
   if (memory == NULL) {
     errorlib_throw_printf(ERRORLIB_NOT_ENOUGH_MEMORY, "%s: util_malloc() failed!\n", "util_malloc");
@@ -38,7 +34,8 @@ void *util_malloc(size_t size) {
   return memory;
 }
 
-void *util_library_malloc(int library_id, size_t size) {
+void *util_library_malloc(int library_id, size_t size)
+{
   void *memory = malloc(at_least_one(size));
   if (memory == NULL) {
     errorlib_library_throw_printf(library_id, ERRORLIB_NOT_ENOUGH_MEMORY,
@@ -47,7 +44,8 @@ void *util_library_malloc(int library_id, size_t size) {
   return memory;
 }
 
-void *util_calloc(size_t count, size_t size) {
+void *util_calloc(size_t count, size_t size)
+{
   void *memory = (count == 0 || size == 0) ? calloc(1, 1) : calloc(count, size);
   if (memory == NULL) {
     errorlib_throw_printf(ERRORLIB_NOT_ENOUGH_MEMORY, "%s: util_calloc() failed!\n", "util_calloc");
@@ -55,7 +53,8 @@ void *util_calloc(size_t count, size_t size) {
   return memory;
 }
 
-void *util_library_calloc(int library_id, size_t count, size_t size) {
+void *util_library_calloc(int library_id, size_t count, size_t size)
+{
   void *memory = (count == 0 || size == 0) ? calloc(1, 1) : calloc(count, size);
   if (memory == NULL) {
     errorlib_library_throw_printf(library_id, ERRORLIB_NOT_ENOUGH_MEMORY,
@@ -64,7 +63,8 @@ void *util_library_calloc(int library_id, size_t count, size_t size) {
   return memory;
 }
 
-void *util_realloc(void *memory, size_t size) {
+void *util_realloc(void *memory, size_t size)
+{
   void *resized = realloc(memory, at_least_one(size));
   if (resized == NULL) {
     errorlib_throw_printf(ERRORLIB_NOT_ENOUGH_MEMORY, "%s: util_realloc() failed!\n",
@@ -73,7 +73,8 @@ void *util_realloc(void *memory, size_t size) {
   return resized;
 }
 
-void *util_library_realloc(int library_id, void *memory, size_t size) {
+void *util_library_realloc(int library_id, void *memory, size_t size)
+{
   void *resized = realloc(memory, at_least_one(size));
   if (resized == NULL) {
     errorlib_library_throw_printf(library_id, ERRORLIB_NOT_ENOUGH_MEMORY,
@@ -82,15 +83,12 @@ void *util_library_realloc(int library_id, void *memory, size_t size) {
   return resized;
 }
 
-void util_free(void *memory) {
-  free(memory);
-}
+void util_free(void *memory) { free(memory); }
 
-void util_library_free(int /*library_id*/, void *memory) {
-  free(memory);
-}
+void util_library_free(int /*library_id*/, void *memory) { free(memory); }
 
-int util_vasprintf(char **result, const char *format, va_list args) {
+int util_vasprintf(char **result, const char *format, va_list args)
+{
   // Short texts are formatted once on the stack and copied; only longer ones twice.
   char buffer[100];
   va_list again;
@@ -120,7 +118,8 @@ int util_vasprintf(char **result, const char *format, va_list args) {
   return length;
 }
 
-int util_asprintf(char **result, const char *format, ...) {
+int util_asprintf(char **result, const char *format, ...)
+{
   va_list args;
   va_start(args, format);
   int length = util_vasprintf(result, format, args);
@@ -128,7 +127,8 @@ int util_asprintf(char **result, const char *format, ...) {
   return length;
 }
 
-FILE *util_fopen(const char *path, const char *mode) {
+FILE *util_fopen(const char *path, const char *mode)
+{
   if (is_standard_stream_path(path)) {
     return standard_stream(mode);
   }
@@ -141,7 +141,8 @@ FILE *util_fopen(const char *path, const char *mode) {
   return stream;
 }
 
-FILE *util_library_fopen(int library_id, const char *path, const char *mode) {
+FILE *util_library_fopen(int library_id, const char *path, const char *mode)
+{
   if (is_standard_stream_path(path)) {
     return standard_stream(mode);
   }
@@ -154,13 +155,12 @@ FILE *util_library_fopen(int library_id, const char *path, const char *mode) {
   return stream;
 }
 
-int util_fclose(FILE *stream) {
+int util_fclose(FILE *stream)
+{
   if (stream == stdout || stream == stderr) {
     return 0;
   }
   return fclose(stream);
 }
 
-int util_library_fclose(int /*library_id*/, FILE *stream) {
-  return util_fclose(stream);
-}
+int util_library_fclose(int /*library_id*/, FILE *stream) { return util_fclose(stream); }

@@ -27,8 +27,7 @@ void util_library_free(int library_id, void *memory);
  * throws ERRORLIB_OUTPUT_ERROR, exhausted memory ERRORLIB_NOT_ENOUGH_MEMORY, both under the
  * utilities library id (41). */
 int util_vasprintf(char **result, const char *format, va_list args);
-int util_asprintf(char **result, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
+int util_asprintf(char **result, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 /* "-" gives stdin for a mode beginning with 'r' and stdout otherwise; any other path is opened
  * through mxx_path_fopen (converted, binary). A failed open prints the system error for the

@@ -239,7 +239,8 @@ xmlNodePtr mxx_xml_copy_tree(xmlNodePtr source, xmlNodePtr parent, const char *p
     util_asprintf(&name, "%s:%s", prefix, (const char *)source->name);
   else
     util_asprintf(&name, "%s", (const char *)source->name);
-  xmlNodePtr copy = parent ? mxx_xml_new_child(parent, NULL, name, NULL) : mxx_xml_new_node(NULL, name);
+  xmlNodePtr copy =
+      parent ? mxx_xml_new_child(parent, NULL, name, NULL) : mxx_xml_new_node(NULL, name);
   util_free(name);
   if (source->type == XML_ELEMENT_NODE) {
     for (xmlAttrPtr a = source->properties; a; a = a->next) {

@@ -36,7 +36,7 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 TempDir::TempDir(const std::string& prefix)
 {
@@ -128,7 +128,8 @@ std::vector<std::string> folderEntries(const std::string& path)
 {
     std::vector<std::string> names;
     std::error_code error;
-    for (std::filesystem::directory_iterator entry(path, error), end; !error && entry != end; entry.increment(error)) {
+    for (std::filesystem::directory_iterator entry(path, error), end; !error && entry != end;
+         entry.increment(error)) {
         names.push_back(entry->path().filename().string());
     }
     std::sort(names.begin(), names.end());
@@ -140,10 +141,11 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     if (from.empty()) {
         return text;
     }
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
     return text;
 }
 
-}  // namespace testsupport
+} // namespace testsupport

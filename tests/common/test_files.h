@@ -10,7 +10,8 @@ namespace testsupport {
 
 // A fresh folder /tmp/<prefix>XXXXXX, removed with all its content at destruction, parts a test
 // made read-only included. Throws std::runtime_error when it cannot be made.
-class TempDir {
+class TempDir
+{
 public:
     explicit TempDir(const std::string& prefix = "goalcov_test_");
     ~TempDir();
@@ -45,6 +46,6 @@ std::vector<std::string> folderEntries(const std::string& path);
 // text with every occurrence of from replaced by to.
 std::string replaceAll(std::string text, const std::string& from, const std::string& to);
 
-}  // namespace testsupport
+} // namespace testsupport
 
 #endif

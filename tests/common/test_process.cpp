@@ -29,7 +29,7 @@ std::vector<char*> pointers(const std::vector<std::string>& words)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options)
 {
@@ -71,7 +71,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
             ::_exit(126);
         }
         if (options.fileSizeLimit > 0) {
-            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                               static_cast<rlim_t>(options.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (options.environment != nullptr) {
@@ -204,7 +205,7 @@ bool someoneWaitsFor(ino_t inode)
     return waiting;
 }
 
-}  // namespace
+} // namespace
 
 int runWhileLocked(const std::string& lockPath, const std::function<int()>& run, bool& waited,
                    const std::function<void()>& whileWaiting)
@@ -259,4 +260,4 @@ std::string describeRun(const ProcessResult& run)
            run.out + run.err;
 }
 
-}  // namespace testsupport
+} // namespace testsupport

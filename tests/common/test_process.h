@@ -8,15 +8,17 @@
 
 namespace testsupport {
 
-struct ProcessResult {
+struct ProcessResult
+{
     int status = -1;  // exit status, or -1 when the child did not exit normally
     int signal = 0;   // the signal that ended the child, else 0
-    long peakKiB = 0;  // the child's peak resident memory (of the test program before its exec too)
+    long peakKiB = 0; // the child's peak resident memory (of the test program before its exec too)
     std::string out;
     std::string err;
 };
 
-struct ProcessOptions {
+struct ProcessOptions
+{
     // The file to run; "" runs argv[0].
     std::string program;
     // Working folder of the child; "" keeps the test's own.
@@ -44,7 +46,6 @@ std::string programFolder();
 // A run's status, signal and output, for the message of a failed expectation.
 std::string describeRun(const ProcessResult& run);
 
-
 // Runs step in a child process whose files cannot grow past limit bytes, as on a full disk.
 // Returns step's result (0, -1 or -2; -100 when the child did not end normally) and fills errors
 // with what it printed on standard error.
@@ -58,6 +59,6 @@ int runWithFileSizeLimit(const std::function<int()>& step, long limit, std::stri
 int runWhileLocked(const std::string& lockPath, const std::function<int()>& run, bool& waited,
                    const std::function<void()>& whileWaiting = nullptr);
 
-}  // namespace testsupport
+} // namespace testsupport
 
 #endif

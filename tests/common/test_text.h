@@ -16,6 +16,6 @@ inline std::string take(char* text, const char* ifNull = "<null>")
     return result;
 }
 
-}  // namespace testsupport
+} // namespace testsupport
 
 #endif

@@ -14,7 +14,8 @@ namespace testsupport {
 
 namespace {
 
-class Evaluation {
+class Evaluation
+{
 public:
     Evaluation(xmlDocPtr document, const std::vector<std::pair<std::string, std::string>>& prefixes,
                const std::string& expression)
@@ -24,7 +25,8 @@ public:
         }
         context_ = xmlXPathNewContext(document);
         for (const auto& prefix : prefixes) {
-            xmlXPathRegisterNs(context_, BAD_CAST prefix.first.c_str(), BAD_CAST prefix.second.c_str());
+            xmlXPathRegisterNs(context_, BAD_CAST prefix.first.c_str(),
+                               BAD_CAST prefix.second.c_str());
         }
         object_ = xmlXPathEvalExpression(BAD_CAST expression.c_str(), context_);
         if (object_ == nullptr) {
@@ -55,11 +57,13 @@ private:
     xmlXPathObjectPtr object_ = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 XmlDocument::XmlDocument(const std::string& path, bool html)
-    : document_(html ? htmlReadFile(path.c_str(), "UTF-8", HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET)
-                     : xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING))
+    : document_(html ? htmlReadFile(path.c_str(), "UTF-8",
+                                    HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET)
+                     : xmlReadFile(path.c_str(), nullptr,
+                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING))
 {
 }
 
@@ -133,8 +137,8 @@ std::vector<std::string> XmlDocument::attributeNames(const std::string& expressi
 
 std::string canonicalXml(const std::string& text)
 {
-    xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()), "memory.xml", nullptr,
-                                       XML_PARSE_NOBLANKS | XML_PARSE_NOERROR);
+    xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()), "memory.xml",
+                                       nullptr, XML_PARSE_NOBLANKS | XML_PARSE_NOERROR);
     if (document == nullptr) {
         return "";
     }
@@ -151,4 +155,4 @@ std::string canonicalXmlFile(const std::string& path)
     return canonicalXml(readFile(path));
 }
 
-}  // namespace testsupport
+} // namespace testsupport

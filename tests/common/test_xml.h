@@ -12,7 +12,8 @@ namespace testsupport {
 
 // A parsed file; XPath expressions see the prefixes bound with bind(). Every look throws
 // std::runtime_error on a document that did not parse or an expression that does not.
-class XmlDocument {
+class XmlDocument
+{
 public:
     // html parses with the HTML parser, for rendered pages.
     explicit XmlDocument(const std::string& path, bool html = false);
@@ -45,6 +46,6 @@ std::string canonicalXml(const std::string& text);
 // The same for a file's content; "" when it cannot be read or does not parse.
 std::string canonicalXmlFile(const std::string& path);
 
-}  // namespace testsupport
+} // namespace testsupport
 
 #endif

@@ -16,17 +16,15 @@
 // normalizePath, normalizePathCopy and the small text helpers.
 inline void expectNormalizePathCases()
 {
-    struct Case {
+    struct Case
+    {
         const char* path;
         const char* separator;
         const char* expected;
     } cases[] = {
-        {"C:\\a\\b", "", "C:/a/b"},
-        {"", "", ""},
-        {"a//b/", "", "a//b/"},
-        {"mixed\\a/b\\", "/", "mixed/a/b/"},
-        {"a/b\\c", "\\", "a\\b\\c"},
-        {"a/b\\c", ";", "a;b;c"},
+        {"C:\\a\\b", "", "C:/a/b"},  {"", "", ""},
+        {"a//b/", "", "a//b/"},      {"mixed\\a/b\\", "/", "mixed/a/b/"},
+        {"a/b\\c", "\\", "a\\b\\c"}, {"a/b\\c", ";", "a;b;c"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(normalizePath(c.path, c.separator), c.expected) << c.path;
@@ -43,7 +41,8 @@ inline void expectNormalizePathCases()
 
 inline void expectSplitCases()
 {
-    struct Case {
+    struct Case
+    {
         const char* input;
         const char* separator;
         const char* result;
@@ -63,11 +62,8 @@ inline void expectSplitCases()
         EXPECT_EQ(input, c.rest) << c.input;
     }
     const Case firstCases[] = {
-        {"a;b;c", ";", "a", "b;c"},
-        {"abc", ";", "abc", ""},
-        {";b", ";", "", "b"},
-        {"a::b", "::", "a", "b"},
-        {"abc", "", "", "abc"},
+        {"a;b;c", ";", "a", "b;c"}, {"abc", ";", "abc", ""}, {";b", ";", "", "b"},
+        {"a::b", "::", "a", "b"},   {"abc", "", "", "abc"},
     };
     for (const Case& c : firstCases) {
         std::string input = c.input;
@@ -78,7 +74,8 @@ inline void expectSplitCases()
 
 // Folders createDirectories makes below an existing root, as given and as the caller's string
 // reads afterwards (normalised, without its trailing "/").
-struct CreateDirectoriesCase {
+struct CreateDirectoriesCase
+{
     const char* below;
     const char* after;
 };

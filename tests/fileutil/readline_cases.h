@@ -11,9 +11,10 @@
 #include <utility>
 #include <vector>
 
-struct ReadLineCase {
+struct ReadLineCase
+{
     std::string content;
-    std::vector<std::pair<int, std::string>> calls;  // result and line of each call in turn
+    std::vector<std::pair<int, std::string>> calls; // result and line of each call in turn
 };
 
 // Reads each content from a file, call by call; a missing stream reads nothing and leaves the

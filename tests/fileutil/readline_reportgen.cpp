@@ -18,7 +18,8 @@ TEST(ReportgenReadLine, DropsLineEnd)
         {"\n", {{1, ""}, {0, ""}}},
         {longLine + "\nx\n", {{1, longLine}, {1, "x"}, {0, ""}}},
         // A carriage return at the end of a 199-byte piece: its line feed comes as an empty line.
-        {std::string(198, 'c') + "\r\nnext\n", {{1, std::string(198, 'c')}, {1, ""}, {1, "next"}, {0, ""}}},
+        {std::string(198, 'c') + "\r\nnext\n",
+         {{1, std::string(198, 'c')}, {1, ""}, {1, "next"}, {0, ""}}},
     });
 }
 
@@ -33,8 +34,10 @@ TEST(ReportgenReadLine, ZeroBytesStayInTheirLine)
         {"\0\nx\n"s, {{1, "\0"s}, {1, "x"}, {0, ""}}},
         {"\0\r\nx\n"s, {{1, "\0"s}, {1, "x"}, {0, ""}}},
         // Pieces that end in zeros, at and around the piece size.
-        {std::string(197, 'a') + "\0\0\nx\n"s, {{1, std::string(197, 'a') + "\0\0"s}, {1, "x"}, {0, ""}}},
-        {std::string(198, 'a') + "\0\nx\n"s, {{1, std::string(198, 'a') + "\0"s}, {1, "x"}, {0, ""}}},
+        {std::string(197, 'a') + "\0\0\nx\n"s,
+         {{1, std::string(197, 'a') + "\0\0"s}, {1, "x"}, {0, ""}}},
+        {std::string(198, 'a') + "\0\nx\n"s,
+         {{1, std::string(198, 'a') + "\0"s}, {1, "x"}, {0, ""}}},
         {std::string(199, '\0') + "\n", {{1, std::string(199, '\0')}, {0, ""}}},
         // An unterminated last line with zeros is still not delivered.
         {"a\nb\0c"s, {{1, "a"}, {0, "b\0c"s}}},
@@ -99,7 +102,7 @@ std::vector<std::string> blockRecords(const std::string& content, size_t blockSi
     return lines;
 }
 
-}  // namespace
+} // namespace
 
 // The block reader over a table of contents and over random ones made of the bytes that matter
 // (line ends, zero bytes, blanks) with lines around the piece size, in blocks of many sizes.
@@ -173,7 +176,7 @@ LongLine judgeByMeaning(std::string_view text)
     return cut == std::string_view::npos ? LongLine{} : LongLine{LongLine::Cut, cut};
 }
 
-}  // namespace
+} // namespace
 
 // Long lines cut or passed over leave the other lines as readLine gives them: over random
 // contents with line ends, zero bytes and lines around the piece size, in blocks of many sizes.

@@ -30,7 +30,7 @@ using testsupport::isFolder;
 using testsupport::readFile;
 using testsupport::writeFile;
 
-}  // namespace
+} // namespace
 
 TEST(FileUtilText, NormalizePath)
 {
@@ -65,8 +65,10 @@ TEST(FileUtilFiles, IsSameFile)
 // Files on different file systems may share an inode number; they are still different files.
 TEST(FileUtilFiles, IsSameFileComparesDevice)
 {
-    const char* candidates[] = {"/", "/proc", "/sys", "/dev", "/dev/shm", "/dev/pts", "/run", "/tmp",
-                                "/sys/fs/cgroup", "/proc/sys/fs/binfmt_misc", "/dev/mqueue"};
+    const char* candidates[] = {
+        "/",          "/proc", "/sys", "/dev",           "/dev/shm",
+        "/dev/pts",   "/run",  "/tmp", "/sys/fs/cgroup", "/proc/sys/fs/binfmt_misc",
+        "/dev/mqueue"};
     for (const char* a : candidates) {
         for (const char* b : candidates) {
             struct stat sa;
@@ -130,11 +132,13 @@ TEST(FileUtilFiles, CreateDirectoriesRefusesAFile)
     ASSERT_EQ(symlink((dir / "file").c_str(), (dir / "fileLink").c_str()), 0);
     ASSERT_EQ(mkdir((dir / "folder").c_str(), 0777), 0);
     ASSERT_EQ(symlink((dir / "folder").c_str(), (dir / "folderLink").c_str()), 0);
-    struct Case {
+    struct Case
+    {
         std::string path;
         int expected;
     } cases[] = {
-        {dir / "file", 0}, {dir / "file/", 0}, {dir / "file/a/b", 0}, {dir / "fileLink", 0}, {dir / "folderLink/new", 1},
+        {dir / "file", 0},     {dir / "file/", 0},          {dir / "file/a/b", 0},
+        {dir / "fileLink", 0}, {dir / "folderLink/new", 1},
     };
     for (Case& c : cases) {
         testing::internal::CaptureStderr();
@@ -157,7 +161,8 @@ TEST(FileUtilFiles, CopyTextFile)
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(copyTextFile(dir / "missing", dir / "dst2"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open file " + (dir / "missing") + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Failed to open file " + (dir / "missing") + "\n");
     EXPECT_FALSE(fileExists(dir / "dst2"));
 
     testing::internal::CaptureStderr();
@@ -188,7 +193,8 @@ TEST(FileUtilFiles, ReadLineKeepsLineEnds)
 TEST(FileUtilProcess, RunScriptResults)
 {
     TempFolder dir;
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* body;
         int expected;
@@ -279,7 +285,8 @@ TEST(FileUtilProcess, RunScriptKeepsAnIgnoredInterrupt)
 // The whole output is read, more than a pipe holds included, and the status decides the result.
 TEST(FileUtilProcess, RunAndCaptureReadsTheOutput)
 {
-    struct Case {
+    struct Case
+    {
         const char* command;
         int expected;
         std::string output;
@@ -329,10 +336,10 @@ TEST(FileUtilXml, AttributeSetters)
 TEST(FileUtilXml, SaveNodeAsDocumentKeepsTree)
 {
     TempFolder dir;
-    const char* source =
-        "<?xml version=\"1.0\"?>\n"
-        "<Root><A id=\"1\"><B>text</B></A><C/></Root>\n";
-    xmlDocPtr doc = xmlReadMemory(source, static_cast<int>(std::strlen(source)), "in.xml", nullptr, 0);
+    const char* source = "<?xml version=\"1.0\"?>\n"
+                         "<Root><A id=\"1\"><B>text</B></A><C/></Root>\n";
+    xmlDocPtr doc =
+        xmlReadMemory(source, static_cast<int>(std::strlen(source)), "in.xml", nullptr, 0);
     ASSERT_NE(doc, nullptr);
     auto serialize = [](xmlDocPtr d) {
         xmlChar* text = nullptr;
@@ -344,7 +351,7 @@ TEST(FileUtilXml, SaveNodeAsDocumentKeepsTree)
     };
     const std::string before = serialize(doc);
     xmlNodePtr root = xmlDocGetRootElement(doc);
-    xmlNodePtr middle = root->children;  // A, before C
+    xmlNodePtr middle = root->children; // A, before C
 
     EXPECT_EQ(saveNodeAsDocument(middle, (dir / "part.xml").c_str()), 1);
     EXPECT_EQ(readFile(dir / "part.xml"),
@@ -358,8 +365,8 @@ TEST(FileUtilXml, SaveNodeAsDocumentKeepsTree)
     EXPECT_EQ(saveNodeAsDocument(root, (dir / "whole.xml").c_str()), 1);
     EXPECT_EQ(xmlDocGetRootElement(doc), root);
     EXPECT_EQ(serialize(doc), before);
-    EXPECT_EQ(readFile(dir / "whole.xml"),
-              "<?xml version=\"1.0\"?>\n<Root>\n  <A id=\"1\">\n    <B>text</B>\n  </A>\n  <C/>\n</Root>\n");
+    EXPECT_EQ(readFile(dir / "whole.xml"), "<?xml version=\"1.0\"?>\n<Root>\n  <A id=\"1\">\n    "
+                                           "<B>text</B>\n  </A>\n  <C/>\n</Root>\n");
 
     EXPECT_EQ(saveNodeAsDocument(root, (dir / "nofolder/x.xml").c_str()), 0);
     EXPECT_EQ(serialize(doc), before);
@@ -379,8 +386,8 @@ TEST(FileUtilXml, SaveNodeAsDocumentKeepsTree)
     EXPECT_EQ(readFile(dir / "loose.xml"), "<?xml version=\"1.0\"?>\n<Loose/>\n");
 }
 
-// A replacement that fails part way leaves the old file whole and no temporary file behind; one that
-// succeeds goes through a link to its target and keeps the old file's mode.
+// A replacement that fails part way leaves the old file whole and no temporary file behind; one
+// that succeeds goes through a link to its target and keeps the old file's mode.
 TEST(ReplaceFileAtomically, AllOrNothing)
 {
     testsupport::TempDir dir;
@@ -390,12 +397,14 @@ TEST(ReplaceFileAtomically, AllOrNothing)
     ASSERT_EQ(symlink(target.c_str(), (dir / "link.xml").c_str()), 0);
 
     testing::internal::CaptureStderr();
-    EXPECT_EQ(replaceFileAtomically(dir / "link.xml", [](FILE* file) {
-                  std::fputs("half", file);
-                  return false;
-              }),
+    EXPECT_EQ(replaceFileAtomically(dir / "link.xml",
+                                    [](FILE* file) {
+                                        std::fputs("half", file);
+                                        return false;
+                                    }),
               0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to write file " + (dir / "link.xml") + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Failed to write file " + (dir / "link.xml") + "\n");
     EXPECT_EQ(testsupport::readFile(target), "old\n");
 
     EXPECT_EQ(writeWholeFileAtomic(dir / "link.xml", "new\n"), 1);
@@ -462,19 +471,23 @@ TEST(WriteWholeFile, ReportsAFullDisk)
 TEST(WriteWholeFile, ThroughAStreamWriter)
 {
     testsupport::TempDir dir;
-    EXPECT_EQ(writeWholeFileWith(dir / "a.txt", [](FILE* file) { return std::fputs("line\n", file) >= 0; }), 1);
+    EXPECT_EQ(writeWholeFileWith(dir / "a.txt",
+                                 [](FILE* file) { return std::fputs("line\n", file) >= 0; }),
+              1);
     EXPECT_EQ(testsupport::readFile(dir / "a.txt"), "line\n");
     testing::internal::CaptureStderr();
     EXPECT_EQ(writeWholeFileWith(dir / "b.txt", [](FILE*) { return false; }), 0);
-    EXPECT_EQ(writeWholeFileWith(dir / "c.txt", [](FILE* file) {
-                  std::fgetc(file);  // reading a write-only stream sets its error flag
-                  return true;
-              }),
+    EXPECT_EQ(writeWholeFileWith(dir / "c.txt",
+                                 [](FILE* file) {
+                                     std::fgetc(
+                                         file); // reading a write-only stream sets its error flag
+                                     return true;
+                                 }),
               0);
     EXPECT_EQ(writeWholeFileWith(dir / "no/d.txt", [](FILE*) { return true; }), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to write file " + (dir / "b.txt") + "\nFailed to write file " +
-                                                          (dir / "c.txt") + "\nFailed to write file " + (dir / "no/d.txt") +
-                                                          "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Failed to write file " + (dir / "b.txt") + "\nFailed to write file " +
+                  (dir / "c.txt") + "\nFailed to write file " + (dir / "no/d.txt") + "\n");
 }
 
 // A pipe or device at the path (or behind a link there) is written to, never replaced by a
@@ -530,6 +543,7 @@ TEST(AtomicSaveAndCopy, SameBytesOrOldFile)
     EXPECT_EQ(readFile(dir / "copy.txt"), "line 1\r\nline 2");
     testing::internal::CaptureStderr();
     EXPECT_EQ(copyFileAtomically(dir / "missing.txt", dir / "copy.txt"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open file " + (dir / "missing.txt") + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Failed to open file " + (dir / "missing.txt") + "\n");
     EXPECT_EQ(readFile(dir / "copy.txt"), "line 1\r\nline 2");
 }

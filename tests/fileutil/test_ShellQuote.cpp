@@ -17,13 +17,15 @@ using testsupport::writeFile;
 
 TEST(ShellQuote, Forms)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         const char* inDouble;
         const char* inSingle;
         const char* singleInDouble;
     } cases[] = {
-        {"/home/user/project/tmp", "/home/user/project/tmp", "/home/user/project/tmp", "/home/user/project/tmp"},
+        {"/home/user/project/tmp", "/home/user/project/tmp", "/home/user/project/tmp",
+         "/home/user/project/tmp"},
         {"C:/Program Files/x-1.2_a", "C:/Program Files/x-1.2_a", "C:/Program Files/x-1.2_a",
          "C:/Program Files/x-1.2_a"},
         {"", "", "", ""},
@@ -34,7 +36,8 @@ TEST(ShellQuote, Forms)
         {"C:\\Program Files\\VC\\vcvarsall.bat", "C:\\Program Files\\VC\\vcvarsall.bat",
          "C:\\Program Files\\VC\\vcvarsall.bat", "C:\\Program Files\\VC\\vcvarsall.bat"},
         {"dir\\", "dir\\\\", "dir\\", "dir\\\\"},
-        {"a\\$b\\`c\\\"d", "a\\\\\\$b\\\\\\`c\\\\\\\"d", "a\\$b\\`c\\\"d", "a\\\\\\$b\\\\\\`c\\\\\\\"d"},
+        {"a\\$b\\`c\\\"d", "a\\\\\\$b\\\\\\`c\\\\\\\"d", "a\\$b\\`c\\\"d",
+         "a\\\\\\$b\\\\\\`c\\\\\\\"d"},
         {"a\\\\b", "a\\\\\\b", "a\\\\b", "a\\\\\\b"},
         {"a\\\nb", "a\\\\\nb", "a\\\nb", "a\\\\\nb"},
         {"it's", "it's", "it'\\''s", "it'\\''s"},
@@ -71,7 +74,8 @@ TEST(ShellQuote, WordWhereNeeded)
 // missing closing quote is added.
 TEST(ShellQuote, CommandWord)
 {
-    struct Case {
+    struct Case
+    {
         const char* folder;
         const char* command;
         const char* word;
@@ -94,13 +98,22 @@ TEST(ShellQuote, ShellReadsTheValueBack)
 {
     const TempDir dir("shellquote_");
     const char* const values[] = {
-        "plain", "C:\\Program Files\\VC\\vcvarsall.bat", "end\\", "two\\\\", "\\$HOME", "\\`id\\`",
-        "q\\\"q", "line\\\nbreak", "it's \"x\" $(id) `id` ${HOME} \\n", "\\'\\",
+        "plain",
+        "C:\\Program Files\\VC\\vcvarsall.bat",
+        "end\\",
+        "two\\\\",
+        "\\$HOME",
+        "\\`id\\`",
+        "q\\\"q",
+        "line\\\nbreak",
+        "it's \"x\" $(id) `id` ${HOME} \\n",
+        "\\'\\",
     };
     for (const char* value : values) {
         const std::string script = dir / "read.sh";
-        writeFile(script, "#!/bin/sh\nprintf '%s' " + shellWord(value) + shellRedirectBoth(dir / "plain.txt") +
-                              "\nsh -c \"printf '%s' " + shellWordInDouble(value) +
+        writeFile(script, "#!/bin/sh\nprintf '%s' " + shellWord(value) +
+                              shellRedirectBoth(dir / "plain.txt") + "\nsh -c \"printf '%s' " +
+                              shellWordInDouble(value) +
                               shellRedirectBothInDouble(dir / "nested.txt") + "\"\n");
         ASSERT_EQ(runScript(script), 0) << value;
         EXPECT_EQ(readFile(dir / "plain.txt"), value);
@@ -116,17 +129,25 @@ TEST(ShellQuote, HostileFolderNameRunsNothing)
     const std::string root = dir.path();
     // The payloads name relative files: whatever would run them, they would land in root or base.
     const std::string base =
-        root + "/base \"q\" it's $(touch pwned1) `touch pwned2` ${HOME} \\n \\$(touch pwned3) \\\" end\\";
+        root +
+        "/base \"q\" it's $(touch pwned1) `touch pwned2` ${HOME} \\n \\$(touch pwned3) \\\" end\\";
     ASSERT_TRUE(std::filesystem::create_directory(base));
     writeFile(base + "/data.txt", "payload\n");
     const std::string script = base + "/tmp.sh";
     writeFile(script, "#!/bin/sh\n"
-                      "cd \"" + shellQuoteDouble(base) + "\" || exit 1\n"
-                      "pwd > \"" + shellQuoteDouble(root) + "/pwd.txt\"\n"
-                      "cat '" + shellQuoteSingle(base + "/data.txt") + "' > '" + shellQuoteSingle(root + "/single.txt") +
-                      "'\n"
-                      "sh -c \"cat '" + shellQuoteSingleInDouble(base + "/data.txt") + "' > '" +
-                      shellQuoteSingleInDouble(root + "/nested.txt") + "'\"\n");
+                      "cd \"" +
+                          shellQuoteDouble(base) +
+                          "\" || exit 1\n"
+                          "pwd > \"" +
+                          shellQuoteDouble(root) +
+                          "/pwd.txt\"\n"
+                          "cat '" +
+                          shellQuoteSingle(base + "/data.txt") + "' > '" +
+                          shellQuoteSingle(root + "/single.txt") +
+                          "'\n"
+                          "sh -c \"cat '" +
+                          shellQuoteSingleInDouble(base + "/data.txt") + "' > '" +
+                          shellQuoteSingleInDouble(root + "/nested.txt") + "'\"\n");
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(root.c_str()), 0);

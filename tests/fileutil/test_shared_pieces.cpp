@@ -49,7 +49,8 @@ TEST(CopyStream, CopiesTheRestOfTheStream)
     for (int i = 0; i < 2 * 64 * 1024 + 3; ++i) {
         large += static_cast<char>(i % 253);
     }
-    const struct {
+    const struct
+    {
         std::string text;
         long offset;
     } cases[] = {{"", 0}, {std::string("a\0b\r\n", 5), 0}, {"skipped:rest", 8}, {large, 0}};
@@ -93,7 +94,8 @@ const char* const kUri = "urn:goalcov:test";
 
 XmlDocPtr parse(const std::string& text)
 {
-    return XmlDocPtr(xmlReadMemory(text.data(), static_cast<int>(text.size()), "t.xml", nullptr, 0));
+    return XmlDocPtr(
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), "t.xml", nullptr, 0));
 }
 
 std::vector<std::string> idsOf(const std::vector<xmlNodePtr>& elements)
@@ -116,7 +118,8 @@ TEST(XPathQuery, ElementsInDocumentOrderOnly)
     XPathQuery query(document.get());
     ASSERT_TRUE(query.valid());
     ASSERT_TRUE(query.bindPrefix("p", kUri));
-    const struct {
+    const struct
+    {
         const char* expression;
         std::vector<std::string> ids;
     } cases[] = {
@@ -154,4 +157,4 @@ TEST(XPathQuery, FailuresSelectNothing)
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
 }
 
-}  // namespace
+} // namespace

@@ -43,7 +43,7 @@ bool sameRecords(const GoalCoverageMap& actual, const GoalCoverageMap& expected)
     return same;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -68,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const GoalCoverage* read = all.find(*goal);
         const GoalCoverage* kept = known.find(*goal);
         if (kept == nullptr || kept->named() != (read != nullptr) ||
-            (read != nullptr && (kept->hitCount() != read->hitCount() ||
-                                 kept->firstTestcaseName().data() != read->firstTestcaseName().data()))) {
+            (read != nullptr &&
+             (kept->hitCount() != read->hitCount() ||
+              kept->firstTestcaseName().data() != read->firstTestcaseName().data()))) {
             std::abort();
         }
     }

@@ -25,7 +25,7 @@ TestcaseNameMap readMapping(const uint8_t* data, size_t size, size_t blockSize)
     return names;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

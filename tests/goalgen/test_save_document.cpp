@@ -21,19 +21,19 @@ namespace {
 
 std::string saved(xmlDocPtr doc)
 {
-    FILE *stream = std::tmpfile();
+    FILE* stream = std::tmpfile();
     EXPECT_EQ(gd_save_document(stream, doc), 0);
     return testsupport::takeStreamText(stream);
 }
 
 std::string libxml2_saved(xmlDocPtr doc)
 {
-    FILE *stream = std::tmpfile();
+    FILE* stream = std::tmpfile();
     EXPECT_GE(xmlDocFormatDump(stream, doc, 1), 0);
     return testsupport::takeStreamText(stream);
 }
 
-xmlDocPtr parse(const std::string &xml)
+xmlDocPtr parse(const std::string& xml)
 {
     return xmlReadMemory(xml.data(), (int)xml.size(), "case.xml", nullptr,
                          XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
@@ -51,17 +51,19 @@ std::string nested(int depth)
 
 TEST(SaveDocument, SameBytesAsLibxml2)
 {
-    const std::string rich = "<a:r xmlns:a=\"urn:a\" xmlns=\"urn:d\" xmlns:b=\"urn:b\"><a:x k=\"1\" b:p=\"2\"/>"
-                             "<y><z/><a:z/></y><w/></a:r>";
-    struct {
-        const char *name;
+    const std::string rich =
+        "<a:r xmlns:a=\"urn:a\" xmlns=\"urn:d\" xmlns:b=\"urn:b\"><a:x k=\"1\" b:p=\"2\"/>"
+        "<y><z/><a:z/></y><w/></a:r>";
+    struct
+    {
+        const char* name;
         std::string xml;
     } cases[] = {
         {"root only", "<r/>"},
         {"prefixes, default namespace, prefixed attribute", rich},
         {"escapes", "<r v=\"&lt;&gt;&amp;&quot;'&#9;&#10;&#13;x\" e=\"\" s=\" a  b \"/>"},
-        {"beyond ASCII",
-         "<r v=\"\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e a&lt;\xc3\xa9\" w=\"x\xc3\xa9\"><c \xc3\xa9=\"1\"/></r>"},
+        {"beyond ASCII", "<r v=\"\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e a&lt;\xc3\xa9\" "
+                         "w=\"x\xc3\xa9\"><c \xc3\xa9=\"1\"/></r>"},
         {"indentation stops at 30 levels", "<r>" + nested(34) + "</r>"},
         // handed to libxml2's writer
         {"text", "<r><x>t</x><y/></r>"},
@@ -73,7 +75,7 @@ TEST(SaveDocument, SameBytesAsLibxml2)
         {"quote in a namespace", "<r xmlns:q='urn:\"q\"'><q:x/></r>"},
         {"comment beside the root", "<!--c--><r/>"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         xmlDocPtr doc = parse(c.xml);
         ASSERT_NE(doc, nullptr);
@@ -89,17 +91,21 @@ TEST(SaveDocument, AddedAttributesAreOrdinaryAttributes)
     xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
     xmlNodePtr root = xmlNewDocNode(doc, nullptr, BAD_CAST "r", nullptr);
     xmlDocSetRootElement(doc, root);
-    const std::string values[] = {"", "1", "seven77", std::string(15, 'f'), std::string(16, 's'),
+    const std::string values[] = {"",
+                                  "1",
+                                  "seven77",
+                                  std::string(15, 'f'),
+                                  std::string(16, 's'),
                                   "a<b & \"c\"\n" + std::string(30, 'l')};
     int n = 0;
-    for (const std::string &value : values) {
+    for (const std::string& value : values) {
         SCOPED_TRACE(value.size());
         xmlNodePtr element = xmlNewChild(root, nullptr, BAD_CAST "e", nullptr);
         std::string name = "v" + std::to_string(n++);
         gd_add_attr(element, name.c_str(), value.c_str());
-        xmlChar *read = xmlGetProp(element, BAD_CAST name.c_str());
+        xmlChar* read = xmlGetProp(element, BAD_CAST name.c_str());
         ASSERT_NE(read, nullptr);
-        EXPECT_EQ(std::string((const char *)read), value);
+        EXPECT_EQ(std::string((const char*)read), value);
         xmlFree(read);
         EXPECT_STREQ(gd_attr_text_NC(element, name.c_str()), value.c_str());
     }
@@ -127,10 +133,11 @@ TEST(SaveDocument, UnitDatabankIsLibxml2sIndentedForm)
     // The whole run: reading the saved databank back and writing it with libxml2 gives the same
     // bytes (the unit has escaped attribute values and shared items).
     testsupport::TempDir dir;
-    testsupport::ProcessResult run = testsupport::runProcess(
-        goalgen_arguments(dir.path(), test_data("cases/unit/AnnoInfo.xml"), test_data("cases/unit/ModelAnalysis.xml"),
-                          "1", test_data("cases/unit/AnnotatedCode.c")),
-        {"", dir.path()});
+    testsupport::ProcessResult run =
+        testsupport::runProcess(goalgen_arguments(dir.path(), test_data("cases/unit/AnnoInfo.xml"),
+                                                  test_data("cases/unit/ModelAnalysis.xml"), "1",
+                                                  test_data("cases/unit/AnnotatedCode.c")),
+                                {"", dir.path()});
     ASSERT_EQ(run.status, 0) << run.err;
     std::string text = testsupport::readFile(dir.file("AnaDBDesc.xml"));
     xmlDocPtr doc = parse(text);

@@ -15,7 +15,10 @@ using TempFolder = testsupport::TempDir;
 using XmlFile = testsupport::XmlDocument;
 using testsupport::readFile;
 using testsupport::writeFile;
-inline bool exists(const std::string& path) { return testsupport::fileExists(path); }
+inline bool exists(const std::string& path)
+{
+    return testsupport::fileExists(path);
+}
 
 std::string binDir();
 void makeFolder(const std::string& path);
@@ -32,32 +35,33 @@ std::string shellQuote(const std::string& value);
 // folder B (with a blank in its name), temp folder D = B/tmp, work folder W = D/<unit id>,
 // CodeGeneration.xml and Mapping.xml in W, and per tool an argument file and a call script
 // in D whose output goes to D/out<n>_<tool>.txt.
-class FrontEndUnit {
- public:
-  FrontEndUnit(const std::string& root, const std::string& fileName, const std::string& unitId);
+class FrontEndUnit
+{
+public:
+    FrontEndUnit(const std::string& root, const std::string& fileName, const std::string& unitId);
 
-  // Writes the source file, the include folder's config.h and the two XML inputs.
-  void writeInputs(const std::string& source, int firstUid);
-  int runSrcscan();
-  int runSrcweave();
-  int runSrcmap();
-  // The three passes in order; the status of the first that fails, else 0.
-  int runAll();
+    // Writes the source file, the include folder's config.h and the two XML inputs.
+    void writeInputs(const std::string& source, int firstUid);
+    int runSrcscan();
+    int runSrcweave();
+    int runSrcmap();
+    // The three passes in order; the status of the first that fails, else 0.
+    int runAll();
 
-  std::string base, temp, work, sourceFolder, includeFolder, sourcePath, unitId;
-  // Compile-environment lines of every argument file (GNU kind, one include folder, one define).
-  std::vector<std::string> optionLines;
+    std::string base, temp, work, sourceFolder, includeFolder, sourcePath, unitId;
+    // Compile-environment lines of every argument file (GNU kind, one include folder, one define).
+    std::vector<std::string> optionLines;
 
-  std::string annoInfoPath() const { return work + "/AnnoInfo.xml"; }
-  std::string annotatedCodePath() const { return work + "/AnnotatedCode.int.c"; }
-  std::string notInstrumentedPath() const { return work + "/NotInstrumentedInfo.xml"; }
-  std::string reportCopyPath() const { return temp + "/rc_" + unitId; }
+    std::string annoInfoPath() const { return work + "/AnnoInfo.xml"; }
+    std::string annotatedCodePath() const { return work + "/AnnotatedCode.int.c"; }
+    std::string notInstrumentedPath() const { return work + "/NotInstrumentedInfo.xml"; }
+    std::string reportCopyPath() const { return temp + "/rc_" + unitId; }
 
- private:
-  int runTool(const std::string& tool, const std::string& argsName, const std::string& outName,
-              const std::vector<std::string>& ownLines);
+private:
+    int runTool(const std::string& tool, const std::string& argsName, const std::string& outName,
+                const std::vector<std::string>& ownLines);
 };
 
-}  // namespace platformtest
+} // namespace platformtest
 
 #endif

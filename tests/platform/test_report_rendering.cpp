@@ -16,190 +16,227 @@ using namespace platformtest;
 
 namespace {
 
-std::string statisticsEntry(const char* element, const std::string& id) {
-  return std::string("<ar:") + element + " id=\"" + id +
-         "\"><ar:TestCaseValues total=\"2\" reached=\"1\" reached_p=\"50\" notReached=\"1\" handled=\"1\" "
-         "handled_p=\"50\" notHandled=\"1\" propertyCount=\"1\"/><ar:PropertyValues total=\"3\" reached=\"1\" "
-         "unreachable=\"0\" unreachable_inf=\"1\" timeout=\"0\" inconsistent=\"0\" undecided=\"0\" unknown=\"1\"/></ar:" +
-         element + ">";
+std::string statisticsEntry(const char* element, const std::string& id)
+{
+    return std::string("<ar:") + element + " id=\"" + id +
+           "\"><ar:TestCaseValues total=\"2\" reached=\"1\" reached_p=\"50\" notReached=\"1\" "
+           "handled=\"1\" "
+           "handled_p=\"50\" notHandled=\"1\" propertyCount=\"1\"/><ar:PropertyValues total=\"3\" "
+           "reached=\"1\" "
+           "unreachable=\"0\" unreachable_inf=\"1\" timeout=\"0\" inconsistent=\"0\" "
+           "undecided=\"0\" unknown=\"1\"/></ar:" +
+           element + ">";
 }
 
-std::string coverageStatistics(const std::string& id) {
-  return "<ar:CoverageStatistics id=\"" + id +
-         "\"><ar:CoverageStatistic kind=\"STM\" total=\"4\" handled=\"1\" reached=\"1\" unreachable=\"0\"/>"
-         "<ar:CoverageStatistic kind=\"DEC\" total=\"2\" handled=\"0\" reached=\"1\" unreachable=\"0\"/>"
-         "<ar:CoverageStatistic kind=\"COND\" total=\"0\" handled=\"0\" reached=\"0\" unreachable=\"0\"/>"
-         "<ar:CoverageStatistic kind=\"CDC\" total=\"3\" handled=\"1\" reached=\"2\" unreachable=\"0\"/>"
-         "</ar:CoverageStatistics>";
+std::string coverageStatistics(const std::string& id)
+{
+    return "<ar:CoverageStatistics id=\"" + id +
+           "\"><ar:CoverageStatistic kind=\"STM\" total=\"4\" handled=\"1\" reached=\"1\" "
+           "unreachable=\"0\"/>"
+           "<ar:CoverageStatistic kind=\"DEC\" total=\"2\" handled=\"0\" reached=\"1\" "
+           "unreachable=\"0\"/>"
+           "<ar:CoverageStatistic kind=\"COND\" total=\"0\" handled=\"0\" reached=\"0\" "
+           "unreachable=\"0\"/>"
+           "<ar:CoverageStatistic kind=\"CDC\" total=\"3\" handled=\"1\" reached=\"2\" "
+           "unreachable=\"0\"/>"
+           "</ar:CoverageStatistics>";
 }
 
 // An analysis report in the shape reportgen writes; `items` is the content of the first
 // subsystem (test-case elements with their goals).
-std::string analysisReport(const std::string& items) {
-  return std::string("<?xml version=\"1.0\"?>\n<ar:AnalysisReport xmlns:ar=\"") + AnalysisReportNamespaceUri + "\">" +
-         "<ar:GlobalStatistics><ar:TestCaseStatistics>" + statisticsEntry("StmStatistics", "ID:TS:STM") +
-         statisticsEntry("DStatistics", "ID:TS:DC") + "</ar:TestCaseStatistics>" + coverageStatistics("ID:CS:GLOBAL") +
-         "<ar:HierarchicalStatistics/></ar:GlobalStatistics><ar:DetailedResults>"
-         "<ar:Subsystem id=\"ss1\" path=\"alpha_module\"><ar:ChildrenSubsystems><ar:ChildSubsystem idref=\"ss3\"/>"
-         "</ar:ChildrenSubsystems>" +
-         items + "<ar:GlobalStatistics><ar:TestCaseStatistics/>" + coverageStatistics("ID:TS:ss2:COV") +
-         "</ar:GlobalStatistics></ar:Subsystem>"
-         "<ar:Subsystem id=\"ss2\" path=\"beta_step\"><ar:ChildrenSubsystems/><ar:GlobalStatistics/></ar:Subsystem>"
-         "</ar:DetailedResults><ar:MetaInfos title=\"Project Information\"><ar:MetaInfo name=\"Zelvane Project\" "
-         "value=\"demo_project\"/></ar:MetaInfos></ar:AnalysisReport>\n";
+std::string analysisReport(const std::string& items)
+{
+    return std::string("<?xml version=\"1.0\"?>\n<ar:AnalysisReport xmlns:ar=\"") +
+           AnalysisReportNamespaceUri + "\">" + "<ar:GlobalStatistics><ar:TestCaseStatistics>" +
+           statisticsEntry("StmStatistics", "ID:TS:STM") +
+           statisticsEntry("DStatistics", "ID:TS:DC") + "</ar:TestCaseStatistics>" +
+           coverageStatistics("ID:CS:GLOBAL") +
+           "<ar:HierarchicalStatistics/></ar:GlobalStatistics><ar:DetailedResults>"
+           "<ar:Subsystem id=\"ss1\" "
+           "path=\"alpha_module\"><ar:ChildrenSubsystems><ar:ChildSubsystem idref=\"ss3\"/>"
+           "</ar:ChildrenSubsystems>" +
+           items + "<ar:GlobalStatistics><ar:TestCaseStatistics/>" +
+           coverageStatistics("ID:TS:ss2:COV") +
+           "</ar:GlobalStatistics></ar:Subsystem>"
+           "<ar:Subsystem id=\"ss2\" "
+           "path=\"beta_step\"><ar:ChildrenSubsystems/><ar:GlobalStatistics/></ar:Subsystem>"
+           "</ar:DetailedResults><ar:MetaInfos title=\"Project Information\"><ar:MetaInfo "
+           "name=\"Zelvane Project\" "
+           "value=\"demo_project\"/></ar:MetaInfos></ar:AnalysisReport>\n";
 }
 
 const char* const kItems =
-    "<ar:TestcaseFEntry expression=\"f\" file=\"u.c\" id=\"\" line=\"1\" uid=\"TC0\"><ar:SharedByFunction/>"
-    "<ar:Property id=\"pr1\" identifier=\"F:0:0\" testcase=\"tc_one\" status=\"reached\"/></ar:TestcaseFEntry>"
-    "<ar:TestcaseD expression=\"a &gt; 0\" file=\"u.c\" id=\"\" line=\"3\" uid=\"TC2\"><ar:SharedByFunction/>"
+    "<ar:TestcaseFEntry expression=\"f\" file=\"u.c\" id=\"\" line=\"1\" "
+    "uid=\"TC0\"><ar:SharedByFunction/>"
+    "<ar:Property id=\"pr1\" identifier=\"F:0:0\" testcase=\"tc_one\" "
+    "status=\"reached\"/></ar:TestcaseFEntry>"
+    "<ar:TestcaseD expression=\"a &gt; 0\" file=\"u.c\" id=\"\" line=\"3\" "
+    "uid=\"TC2\"><ar:SharedByFunction/>"
     "<ar:Property id=\"pr3\" identifier=\"D:2:0\" status=\"unknown\"/>"
     "<ar:Property id=\"pr4\" identifier=\"D:2:1\" status=\"unreachable(inf)\"/></ar:TestcaseD>";
 
 // Runs xsltproc the way call11_xml2html.sh does; returns its status.
-int renderHtml(const std::string& temp, const std::string& lang, const std::string& input, const std::string& html) {
-  const std::string sheet = binDir() + "/ReportGeneration/kivracv_m06_create_anarep_html_" + lang + ".xslt";
-  return runScript(temp + "/call11_xml2html.sh",
-                   "xsltproc --nonet --novalid --stringparam lang " + lang +
-                       " --stringparam javaScriptSupport 0 --stringparam ccv on --stringparam showMode all "
-                       "--stringparam repdir . --output " +
-                       shellQuote(html) + " " + shellQuote(sheet) + " " + shellQuote(input) + " 1> " +
-                       shellQuote(temp + "/out11_xml2html.txt") + " 2>&1\n");
+int renderHtml(const std::string& temp, const std::string& lang, const std::string& input,
+               const std::string& html)
+{
+    const std::string sheet =
+        binDir() + "/ReportGeneration/kivracv_m06_create_anarep_html_" + lang + ".xslt";
+    return runScript(
+        temp + "/call11_xml2html.sh",
+        "xsltproc --nonet --novalid --stringparam lang " + lang +
+            " --stringparam javaScriptSupport 0 --stringparam ccv on --stringparam showMode all "
+            "--stringparam repdir . --output " +
+            shellQuote(html) + " " + shellQuote(sheet) + " " + shellQuote(input) + " 1> " +
+            shellQuote(temp + "/out11_xml2html.txt") + " 2>&1\n");
 }
 
 // Runs srchtml the way call10_srchtml.sh does, on the global files in the temp folder d.
-int runSrchtml(const std::string& d) {
-  const std::string script = shellQuote(binDir() + "/srchtml") + " " + shellQuote(d + "/GlobalAnnoInfo.xml") + " " +
-                             shellQuote(d + "/CovReport.xml") + " " + shellQuote(d + "/GlobalNotInstrumentedInfo.xml") +
-                             " " + shellQuote(d) + " " + shellQuote(d + "/shtstatus.xml") + " " +
-                             shellQuote(d + "/covreport/source") + " " + shellQuote(d + "/CovReportWithLinks.xml") +
-                             " 5 on on off 1> " + shellQuote(d + "/out10_sht.txt") + " 2>&1\n";
-  return runScript(d + "/call10_srchtml.sh", script);
+int runSrchtml(const std::string& d)
+{
+    const std::string script =
+        shellQuote(binDir() + "/srchtml") + " " + shellQuote(d + "/GlobalAnnoInfo.xml") + " " +
+        shellQuote(d + "/CovReport.xml") + " " + shellQuote(d + "/GlobalNotInstrumentedInfo.xml") +
+        " " + shellQuote(d) + " " + shellQuote(d + "/shtstatus.xml") + " " +
+        shellQuote(d + "/covreport/source") + " " + shellQuote(d + "/CovReportWithLinks.xml") +
+        " 5 on on off 1> " + shellQuote(d + "/out10_sht.txt") + " 2>&1\n";
+    return runScript(d + "/call10_srchtml.sh", script);
 }
 
 // A first unit's files are the global files.
-void adoptUnitAsGlobal(const FrontEndUnit& unit, const std::string& report) {
-  writeFile(unit.temp + "/GlobalAnnoInfo.xml", readFile(unit.annoInfoPath()));
-  writeFile(unit.temp + "/GlobalNotInstrumentedInfo.xml", readFile(unit.notInstrumentedPath()));
-  writeFile(unit.temp + "/CovReport.xml", report);
-  makeFolder(unit.temp + "/covreport/source");
+void adoptUnitAsGlobal(const FrontEndUnit& unit, const std::string& report)
+{
+    writeFile(unit.temp + "/GlobalAnnoInfo.xml", readFile(unit.annoInfoPath()));
+    writeFile(unit.temp + "/GlobalNotInstrumentedInfo.xml", readFile(unit.notInstrumentedPath()));
+    writeFile(unit.temp + "/CovReport.xml", report);
+    makeFolder(unit.temp + "/covreport/source");
 }
 
-TEST(ReportStyleSheet, RendersSummaryAndEverySubsystem) {
-  TempFolder folder;
-  const std::string report = folder.path() + "/CovReport.xml";
-  writeFile(report, analysisReport(kItems));
-  for (const char* lang : {"ENU", "JPN", "KOR", "CHS", "CHT"}) {
-    const std::string html = folder.path() + "/report_" + lang + ".html";
-    ASSERT_EQ(renderHtml(folder.path(), lang, report, html), 0) << readFile(folder.path() + "/out11_xml2html.txt");
+TEST(ReportStyleSheet, RendersSummaryAndEverySubsystem)
+{
+    TempFolder folder;
+    const std::string report = folder.path() + "/CovReport.xml";
+    writeFile(report, analysisReport(kItems));
+    for (const char* lang : {"ENU", "JPN", "KOR", "CHS", "CHT"}) {
+        const std::string html = folder.path() + "/report_" + lang + ".html";
+        ASSERT_EQ(renderHtml(folder.path(), lang, report, html), 0)
+            << readFile(folder.path() + "/out11_xml2html.txt");
+        XmlFile page(html, true);
+        ASSERT_TRUE(page.ok()) << lang;
+        EXPECT_EQ(page.count("//div[@class='subsystem']"), 2) << lang;
+        EXPECT_EQ(
+            page.texts("//div[@class='subsystem']/h3"),
+            (std::vector<std::string>{"Subsystem ss1: alpha_module", "Subsystem ss2: beta_step"}));
+        // Coverage rows of the summary and of ss1 (ss2 has no statistics), with the reached share.
+        EXPECT_EQ(page.count("//table[@class='coverage']/tr[td]"), 4 * 2);
+        EXPECT_EQ(page.text("(//table[@class='coverage'])[1]/tr[td[1]='STM']/td[6]"), "25.0%");
+        EXPECT_EQ(page.text("(//table[@class='coverage'])[1]/tr[td[1]='COND']/td[6]"), "-");
+        EXPECT_EQ(page.count("//table[@class='testcases']/tr[td]"), 2);
+        // Goals: one row each, marked by what the test run did with them.
+        EXPECT_EQ(page.count("//table[@class='goals']/tr[@class='reached']"), 1);
+        EXPECT_EQ(page.count("//table[@class='goals']/tr[@class='notReached']"), 1);
+        EXPECT_EQ(page.count("//table[@class='goals']/tr[@class='handled']"), 1);
+        EXPECT_EQ(page.text("//tr[@class='reached']/td[7]"), "tc_one");
+        EXPECT_EQ(page.text("//tr[@class='notReached']/td[3]"), "a > 0");
+        EXPECT_EQ(page.text("//table[@class='meta']/tr[th='Zelvane Project']/td"), "demo_project");
+    }
+}
+
+TEST(ReportStyleSheet, ShowModeOtherThanAllListsOnlyGoalsNotReached)
+{
+    TempFolder folder;
+    const std::string report = folder.path() + "/CovReport.xml";
+    writeFile(report, analysisReport(kItems));
+    const std::string html = folder.path() + "/r.html";
+    const std::string sheet =
+        binDir() + "/ReportGeneration/kivracv_m06_create_anarep_html_ENU.xslt";
+    ASSERT_EQ(runShell("xsltproc --stringparam showMode notReached --output " + shellQuote(html) +
+                       " " + shellQuote(sheet) + " " + shellQuote(report)),
+              0);
     XmlFile page(html, true);
-    ASSERT_TRUE(page.ok()) << lang;
-    EXPECT_EQ(page.count("//div[@class='subsystem']"), 2) << lang;
-    EXPECT_EQ(page.texts("//div[@class='subsystem']/h3"),
-              (std::vector<std::string>{"Subsystem ss1: alpha_module", "Subsystem ss2: beta_step"}));
-    // Coverage rows of the summary and of ss1 (ss2 has no statistics), with the reached share.
-    EXPECT_EQ(page.count("//table[@class='coverage']/tr[td]"), 4 * 2);
-    EXPECT_EQ(page.text("(//table[@class='coverage'])[1]/tr[td[1]='STM']/td[6]"), "25.0%");
-    EXPECT_EQ(page.text("(//table[@class='coverage'])[1]/tr[td[1]='COND']/td[6]"), "-");
-    EXPECT_EQ(page.count("//table[@class='testcases']/tr[td]"), 2);
-    // Goals: one row each, marked by what the test run did with them.
-    EXPECT_EQ(page.count("//table[@class='goals']/tr[@class='reached']"), 1);
-    EXPECT_EQ(page.count("//table[@class='goals']/tr[@class='notReached']"), 1);
-    EXPECT_EQ(page.count("//table[@class='goals']/tr[@class='handled']"), 1);
-    EXPECT_EQ(page.text("//tr[@class='reached']/td[7]"), "tc_one");
-    EXPECT_EQ(page.text("//tr[@class='notReached']/td[3]"), "a > 0");
-    EXPECT_EQ(page.text("//table[@class='meta']/tr[th='Zelvane Project']/td"), "demo_project");
-  }
+    EXPECT_EQ(page.count("//table[@class='goals']/tr[@class='reached']"), 0);
+    EXPECT_EQ(page.count("//table[@class='goals']/tr[td]"), 2);
 }
 
-TEST(ReportStyleSheet, ShowModeOtherThanAllListsOnlyGoalsNotReached) {
-  TempFolder folder;
-  const std::string report = folder.path() + "/CovReport.xml";
-  writeFile(report, analysisReport(kItems));
-  const std::string html = folder.path() + "/r.html";
-  const std::string sheet = binDir() + "/ReportGeneration/kivracv_m06_create_anarep_html_ENU.xslt";
-  ASSERT_EQ(runShell("xsltproc --stringparam showMode notReached --output " + shellQuote(html) + " " +
-                     shellQuote(sheet) + " " + shellQuote(report)),
-            0);
-  XmlFile page(html, true);
-  EXPECT_EQ(page.count("//table[@class='goals']/tr[@class='reached']"), 0);
-  EXPECT_EQ(page.count("//table[@class='goals']/tr[td]"), 2);
-}
+TEST(Srchtml, LinksReportItemsToSourcePages)
+{
+    TempFolder folder;
+    FrontEndUnit unit(folder.path(), "u.c", "u_c");
+    unit.writeInputs("int f(int a)\n"  // 1: TC0 entry, TC1 body
+                     "{\n"             // 2
+                     "  if (a > 0)\n"  // 3: TC2 decision
+                     "    return 1;\n" // 4
+                     "  return 0;\n"   // 5
+                     "}\n"
+                     "static inline int g(void) { return 0; }\n",
+                     0);
+    ASSERT_EQ(unit.runAll(), 0) << readFile(unit.temp + "/out4_smp.txt");
+    const std::string d = unit.temp;
+    adoptUnitAsGlobal(unit, analysisReport(kItems));
+    ASSERT_EQ(runSrchtml(d), 0) << readFile(d + "/out10_sht.txt");
 
-TEST(Srchtml, LinksReportItemsToSourcePages) {
-  TempFolder folder;
-  FrontEndUnit unit(folder.path(), "u.c", "u_c");
-  unit.writeInputs(
-      "int f(int a)\n"                                    // 1: TC0 entry, TC1 body
-      "{\n"                                               // 2
-      "  if (a > 0)\n"                                    // 3: TC2 decision
-      "    return 1;\n"                                   // 4
-      "  return 0;\n"                                     // 5
-      "}\n"
-      "static inline int g(void) { return 0; }\n",
-      0);
-  ASSERT_EQ(unit.runAll(), 0) << readFile(unit.temp + "/out4_smp.txt");
-  const std::string d = unit.temp;
-  adoptUnitAsGlobal(unit, analysisReport(kItems));
-  ASSERT_EQ(runSrchtml(d), 0) << readFile(d + "/out10_sht.txt");
+    XmlFile linked(d + "/CovReportWithLinks.xml");
+    linked.bind("ar", AnalysisReportNamespaceUri);
+    ASSERT_TRUE(linked.ok());
+    EXPECT_EQ(linked.text("//ar:TestcaseFEntry[@uid='TC0']/@sourceLink"), "source/rc_u_c.html#L1");
+    EXPECT_EQ(linked.text("//ar:TestcaseD[@uid='TC2']/@sourceLink"), "source/rc_u_c.html#L3");
+    EXPECT_EQ(linked.count("//ar:Subsystem"), 2);
+    EXPECT_EQ(linked.text("//ar:NotInstrumentedFunctions/ar:Function/@functionname"), "g");
+    EXPECT_TRUE(exists(d + "/shtstatus.xml"));
 
-  XmlFile linked(d + "/CovReportWithLinks.xml");
-  linked.bind("ar", AnalysisReportNamespaceUri);
-  ASSERT_TRUE(linked.ok());
-  EXPECT_EQ(linked.text("//ar:TestcaseFEntry[@uid='TC0']/@sourceLink"), "source/rc_u_c.html#L1");
-  EXPECT_EQ(linked.text("//ar:TestcaseD[@uid='TC2']/@sourceLink"), "source/rc_u_c.html#L3");
-  EXPECT_EQ(linked.count("//ar:Subsystem"), 2);
-  EXPECT_EQ(linked.text("//ar:NotInstrumentedFunctions/ar:Function/@functionname"), "g");
-  EXPECT_TRUE(exists(d + "/shtstatus.xml"));
+    XmlFile source(d + "/covreport/source/rc_u_c.html", true);
+    ASSERT_TRUE(source.ok());
+    EXPECT_EQ(source.count("//tr[starts-with(@id,'L')]"), 7);
+    EXPECT_EQ(source.text("//tr[@id='L1']/@class"), "full");
+    EXPECT_EQ(source.text("//tr[@id='L3']/@class"), "partial"); // one goal open, one unreachable
+    EXPECT_EQ(source.text("//tr[@id='L3']/td[2]"), "  if (a > 0)");
 
-  XmlFile source(d + "/covreport/source/rc_u_c.html", true);
-  ASSERT_TRUE(source.ok());
-  EXPECT_EQ(source.count("//tr[starts-with(@id,'L')]"), 7);
-  EXPECT_EQ(source.text("//tr[@id='L1']/@class"), "full");
-  EXPECT_EQ(source.text("//tr[@id='L3']/@class"), "partial");  // one goal open, one unreachable
-  EXPECT_EQ(source.text("//tr[@id='L3']/td[2]"), "  if (a > 0)");
-
-  const std::string html = d + "/covreport/CovReportWithLinks.html";
-  ASSERT_EQ(renderHtml(d, "ENU", d + "/CovReportWithLinks.xml", html), 0);
-  XmlFile page(html, true);
-  EXPECT_EQ(page.count("//a[@href='./source/rc_u_c.html#L3']"), 2);
-  EXPECT_EQ(page.text("//h2[.='Functions not instrumented']/following-sibling::table[1]/tr[td]/td[1]"), "g");
+    const std::string html = d + "/covreport/CovReportWithLinks.html";
+    ASSERT_EQ(renderHtml(d, "ENU", d + "/CovReportWithLinks.xml", html), 0);
+    XmlFile page(html, true);
+    EXPECT_EQ(page.count("//a[@href='./source/rc_u_c.html#L3']"), 2);
+    EXPECT_EQ(
+        page.text("//h2[.='Functions not instrumented']/following-sibling::table[1]/tr[td]/td[1]"),
+        "g");
 }
 
 // Every line of a statement block shows the block's state, the innermost block's where blocks
 // nest; a line's own goals come first, and a line whose items have no goals gets no mark.
-TEST(Srchtml, MarksEveryLineOfAStatementBlock) {
-  TempFolder folder;
-  FrontEndUnit unit(folder.path(), "u.c", "u_c");
-  unit.writeInputs(
-      "int f(int a)\n"    // 1: TC0 entry, without goals in the report
-      "{\n"               // 2: TC1 body, reached
-      "  int r = 0;\n"    // 3
-      "  if (a > 0) {\n"  // 4: TC2 decision, one goal of two; TC3 block, not reached
-      "    r = 1;\n"      // 5
-      "    r += a;\n"     // 6
-      "  }\n"             // 7
-      "  return r;\n"     // 8
-      "}\n",              // 9
-      0);
-  ASSERT_EQ(unit.runAll(), 0) << readFile(unit.temp + "/out4_smp.txt");
-  const std::string d = unit.temp;
-  adoptUnitAsGlobal(
-      unit, analysisReport("<ar:TestcaseFEntry expression=\"f\" uid=\"TC0\" line=\"1\"/>"
-                           "<ar:TestcaseStm uid=\"TC1\" line=\"2\"><ar:Property id=\"pr1\" status=\"reached\"/>"
-                           "</ar:TestcaseStm>"
-                           "<ar:TestcaseD uid=\"TC2\" line=\"4\"><ar:Property id=\"pr2\" status=\"unknown\"/>"
-                           "<ar:Property id=\"pr3\" status=\"reached\"/></ar:TestcaseD>"
-                           "<ar:TestcaseStm uid=\"TC3\" line=\"4\"><ar:Property id=\"pr4\" status=\"unknown\"/>"
-                           "</ar:TestcaseStm>"));
-  ASSERT_EQ(runSrchtml(d), 0) << readFile(d + "/out10_sht.txt");
+TEST(Srchtml, MarksEveryLineOfAStatementBlock)
+{
+    TempFolder folder;
+    FrontEndUnit unit(folder.path(), "u.c", "u_c");
+    unit.writeInputs("int f(int a)\n"   // 1: TC0 entry, without goals in the report
+                     "{\n"              // 2: TC1 body, reached
+                     "  int r = 0;\n"   // 3
+                     "  if (a > 0) {\n" // 4: TC2 decision, one goal of two; TC3 block, not reached
+                     "    r = 1;\n"     // 5
+                     "    r += a;\n"    // 6
+                     "  }\n"            // 7
+                     "  return r;\n"    // 8
+                     "}\n",             // 9
+                     0);
+    ASSERT_EQ(unit.runAll(), 0) << readFile(unit.temp + "/out4_smp.txt");
+    const std::string d = unit.temp;
+    adoptUnitAsGlobal(
+        unit,
+        analysisReport(
+            "<ar:TestcaseFEntry expression=\"f\" uid=\"TC0\" line=\"1\"/>"
+            "<ar:TestcaseStm uid=\"TC1\" line=\"2\"><ar:Property id=\"pr1\" status=\"reached\"/>"
+            "</ar:TestcaseStm>"
+            "<ar:TestcaseD uid=\"TC2\" line=\"4\"><ar:Property id=\"pr2\" status=\"unknown\"/>"
+            "<ar:Property id=\"pr3\" status=\"reached\"/></ar:TestcaseD>"
+            "<ar:TestcaseStm uid=\"TC3\" line=\"4\"><ar:Property id=\"pr4\" status=\"unknown\"/>"
+            "</ar:TestcaseStm>"));
+    ASSERT_EQ(runSrchtml(d), 0) << readFile(d + "/out10_sht.txt");
 
-  XmlFile source(d + "/covreport/source/rc_u_c.html", true);
-  ASSERT_TRUE(source.ok());
-  EXPECT_EQ(source.count("//tr[@id='L1']/@class"), 0);
-  std::vector<std::string> classes;
-  for (int line = 2; line <= 9; ++line) classes.push_back(source.text("//tr[@id='L" + std::to_string(line) + "']/@class"));
-  EXPECT_EQ(classes, (std::vector<std::string>{"full", "full", "partial", "none", "none", "none", "full", "full"}));
+    XmlFile source(d + "/covreport/source/rc_u_c.html", true);
+    ASSERT_TRUE(source.ok());
+    EXPECT_EQ(source.count("//tr[@id='L1']/@class"), 0);
+    std::vector<std::string> classes;
+    for (int line = 2; line <= 9; ++line)
+        classes.push_back(source.text("//tr[@id='L" + std::to_string(line) + "']/@class"));
+    EXPECT_EQ(classes, (std::vector<std::string>{"full", "full", "partial", "none", "none", "none",
+                                                 "full", "full"}));
 }
 
 // Where a uid repeats in the annotation, the item placed last in the file wins, and an Info
@@ -268,38 +305,44 @@ void expectFailure(const std::string& d, const std::string& reason)
 void expectNoTemporaryFiles(const std::string& folder)
 {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
-            << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
-TEST(Srchtml, MissingReportFails) {
-  TempFolder folder;
-  const std::string d = folder.path();
-  const int status = runShell(shellQuote(binDir() + "/srchtml") + " " + shellQuote(d + "/none.xml") + " " +
-                              shellQuote(d + "/CovReport.xml") + " " + shellQuote(d + "/none2.xml") + " " +
-                              shellQuote(d) + " " + shellQuote(d + "/s.xml") + " " + shellQuote(d) + " " +
-                              shellQuote(d + "/out.xml") + " 5 on on off > " + shellQuote(d + "/o.txt") + " 2>&1");
-  EXPECT_NE(status, 0);
-  EXPECT_NE(readFile(d + "/o.txt").find("srchtml: cannot read the analysis report " + d + "/CovReport.xml: " +
-                                        std::strerror(ENOENT) + "\n"),
-            std::string::npos)
-      << readFile(d + "/o.txt");
-  EXPECT_FALSE(exists(d + "/out.xml"));
+TEST(Srchtml, MissingReportFails)
+{
+    TempFolder folder;
+    const std::string d = folder.path();
+    const int status = runShell(
+        shellQuote(binDir() + "/srchtml") + " " + shellQuote(d + "/none.xml") + " " +
+        shellQuote(d + "/CovReport.xml") + " " + shellQuote(d + "/none2.xml") + " " +
+        shellQuote(d) + " " + shellQuote(d + "/s.xml") + " " + shellQuote(d) + " " +
+        shellQuote(d + "/out.xml") + " 5 on on off > " + shellQuote(d + "/o.txt") + " 2>&1");
+    EXPECT_NE(status, 0);
+    EXPECT_NE(readFile(d + "/o.txt")
+                  .find("srchtml: cannot read the analysis report " + d +
+                        "/CovReport.xml: " + std::strerror(ENOENT) + "\n"),
+              std::string::npos)
+        << readFile(d + "/o.txt");
+    EXPECT_FALSE(exists(d + "/out.xml"));
 }
 
 // A status file that cannot be written is a failed run, not a quiet success.
-TEST(Srchtml, UnwritableStatusFileFails) {
-  const std::string cases = std::string(GOALCOV_TEST_DATA_DIR) + "/cases/report_copy/";
-  TempFolder folder;
-  const std::string d = folder.path();
-  writeCaseFolder(d, readFile(cases + "plain.xml"), readFile(cases + "GlobalAnnoInfo.xml"));
-  const std::string statusPath = d + "/missing/s.xml";
-  const int status = runShell(shellQuote(binDir() + "/srchtml") + " " + shellQuote(d + "/GlobalAnnoInfo.xml") + " " +
-                              shellQuote(d + "/CovReport.xml") + " " + shellQuote(d + "/GlobalNotInstrumentedInfo.xml") + " " +
-                              shellQuote(d) + " " + shellQuote(statusPath) + " " + shellQuote(d + "/covreport/source") + " " +
-                              shellQuote(d + "/out.xml") + " 5 on on off > " + shellQuote(d + "/o.txt") + " 2>&1");
-  EXPECT_NE(status, 0);
-  EXPECT_EQ(readFile(d + "/o.txt"), "srchtml: cannot write " + statusPath + ": " + std::strerror(ENOENT) + "\n");
+TEST(Srchtml, UnwritableStatusFileFails)
+{
+    const std::string cases = std::string(GOALCOV_TEST_DATA_DIR) + "/cases/report_copy/";
+    TempFolder folder;
+    const std::string d = folder.path();
+    writeCaseFolder(d, readFile(cases + "plain.xml"), readFile(cases + "GlobalAnnoInfo.xml"));
+    const std::string statusPath = d + "/missing/s.xml";
+    const int status = runShell(
+        shellQuote(binDir() + "/srchtml") + " " + shellQuote(d + "/GlobalAnnoInfo.xml") + " " +
+        shellQuote(d + "/CovReport.xml") + " " + shellQuote(d + "/GlobalNotInstrumentedInfo.xml") +
+        " " + shellQuote(d) + " " + shellQuote(statusPath) + " " +
+        shellQuote(d + "/covreport/source") + " " + shellQuote(d + "/out.xml") + " 5 on on off > " +
+        shellQuote(d + "/o.txt") + " 2>&1");
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(readFile(d + "/o.txt"),
+              "srchtml: cannot write " + statusPath + ": " + std::strerror(ENOENT) + "\n");
 }
 
 // An input that cannot be read fails the run with its reason, on standard error and in the
@@ -357,13 +400,14 @@ TEST(Srchtml, UnreadableInputFailsWithItsReason)
             SCOPED_TRACE(std::string(input.file) + ": " + damage.name);
             TempFolder folder;
             const std::string d = folder.path();
-            writeCaseFolder(d, readFile(cases + "plain.xml"), readFile(cases + "GlobalAnnoInfo.xml"));
+            writeCaseFolder(d, readFile(cases + "plain.xml"),
+                            readFile(cases + "GlobalAnnoInfo.xml"));
             writeFile(d + "/CovReportWithLinks.xml", "old");
             writeFile(d + "/covreport/source/copy1.c.html", "old page");
             damage.damage(d + input.file);
             EXPECT_EQ(runSrchtml(d), 1);
-            expectFailure(d, std::string("cannot read ") + input.what + " " + d + input.file + ": " +
-                                 damage.reason);
+            expectFailure(d, std::string("cannot read ") + input.what + " " + d + input.file +
+                                 ": " + damage.reason);
             EXPECT_EQ(readFile(d + "/CovReportWithLinks.xml"), "old");
             const std::string page = readFile(d + "/covreport/source/copy1.c.html");
             EXPECT_TRUE(page == "old page" || page == wholePage) << page;
@@ -385,10 +429,10 @@ TEST(Srchtml, MissingReportCopyWarnsUnreadableOneFails)
         writeCaseFolder(d, readFile(cases + "plain.xml"), readFile(cases + "GlobalAnnoInfo.xml"));
         std::filesystem::remove(d + "/copy1.c");
         ASSERT_EQ(runSrchtml(d), 0) << readFile(d + "/out10_sht.txt");
-        EXPECT_EQ(readFile(d + "/out10_sht.txt"),
-                  "srchtml: warning: cannot read report copy " + d + "/copy1.c: " +
-                      std::strerror(ENOENT) + "\nsrchtml: 0 source pages written to " + d +
-                      "/covreport/source\n");
+        EXPECT_EQ(readFile(d + "/out10_sht.txt"), "srchtml: warning: cannot read report copy " + d +
+                                                      "/copy1.c: " + std::strerror(ENOENT) +
+                                                      "\nsrchtml: 0 source pages written to " + d +
+                                                      "/covreport/source\n");
         EXPECT_EQ(readFile(d + "/shtstatus.xml"),
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                   "<SourceHtmlStatus status=\"ok\" sourcePages=\"0\"/>\n");
@@ -550,25 +594,29 @@ TEST(Srchtml, FailedWriteLeavesTheOldReportWithLinks)
     }
 }
 
-}  // namespace
+} // namespace
 
 // srchtml writes the report with links byte for byte as libxml2's indented save of the linked
 // tree: inputs and expected outputs of that save under cases/report_copy, for reports the copy
 // streams and for those it leaves to the tree (text, comments).
-class SrchtmlReportCopy : public ::testing::TestWithParam<const char*> {};
+class SrchtmlReportCopy : public ::testing::TestWithParam<const char*>
+{
+};
 
-TEST_P(SrchtmlReportCopy, WritesTheBytesOfTheTreeSave) {
-  const std::string cases = std::string(GOALCOV_TEST_DATA_DIR) + "/cases/report_copy/";
-  const std::string name = GetParam();
-  TempFolder folder;
-  const std::string d = folder.path();
-  for (const char* file : {"GlobalAnnoInfo.xml", "GlobalNotInstrumentedInfo.xml", "copy1.c"})
-    writeFile(d + "/" + file, readFile(cases + file));
-  writeFile(d + "/CovReport.xml", readFile(cases + name + ".xml"));
-  makeFolder(d + "/covreport/source");
-  ASSERT_EQ(runSrchtml(d), 0) << readFile(d + "/out10_sht.txt");
-  EXPECT_EQ(readFile(d + "/CovReportWithLinks.xml"), readFile(cases + name + ".expected.xml"));
-  EXPECT_EQ(readFile(d + "/covreport/source/copy1.c.html"), readFile(cases + name + ".expected.html"));
+TEST_P(SrchtmlReportCopy, WritesTheBytesOfTheTreeSave)
+{
+    const std::string cases = std::string(GOALCOV_TEST_DATA_DIR) + "/cases/report_copy/";
+    const std::string name = GetParam();
+    TempFolder folder;
+    const std::string d = folder.path();
+    for (const char* file : {"GlobalAnnoInfo.xml", "GlobalNotInstrumentedInfo.xml", "copy1.c"})
+        writeFile(d + "/" + file, readFile(cases + file));
+    writeFile(d + "/CovReport.xml", readFile(cases + name + ".xml"));
+    makeFolder(d + "/covreport/source");
+    ASSERT_EQ(runSrchtml(d), 0) << readFile(d + "/out10_sht.txt");
+    EXPECT_EQ(readFile(d + "/CovReportWithLinks.xml"), readFile(cases + name + ".expected.xml"));
+    EXPECT_EQ(readFile(d + "/covreport/source/copy1.c.html"),
+              readFile(cases + name + ".expected.html"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, SrchtmlReportCopy,

@@ -25,7 +25,8 @@ using RunResult = testsupport::ProcessResult;
 RunResult runReportgen(const std::vector<std::string>& args, const std::string& folder);
 
 // An XML document with prefixes ar and ad bound to the report and databank namespaces.
-class XmlProbe : public testsupport::XmlDocument {
+class XmlProbe : public testsupport::XmlDocument
+{
 public:
     explicit XmlProbe(const std::string& path);
 };

@@ -14,18 +14,22 @@ using namespace std::string_literals;
 
 namespace {
 
-std::string databank(const std::string& data) {
+std::string databank(const std::string& data)
+{
     return withNamespaces("<?xml version=\"1.0\"?>\n<ad:AnalysisDatabank xmlns:ad=\"@AD_NS@\">"
-                          "<ad:Definitions/><ad:Data>" + data + "</ad:Data></ad:AnalysisDatabank>\n");
+                          "<ad:Definitions/><ad:Data>" +
+                          data + "</ad:Data></ad:AnalysisDatabank>\n");
 }
 
-std::string goal(int id, const std::string& status, const std::string& extra = "") {
+std::string goal(int id, const std::string& status, const std::string& extra = "")
+{
     return "<ad:Goal id=\"" + std::to_string(id) + "\" varName=\"QEV_G" + std::to_string(id) +
            "\" status=\"" + status + "\" cfgRef=\"0\">" + extra + "</ad:Goal>";
 }
 
 std::string subsystem(const std::string& id, const std::string& parent,
-                      const std::vector<std::string>& uids = {}) {
+                      const std::vector<std::string>& uids = {})
+{
     std::string text = "<ad:Subsystem id=\"" + id + "\" tlPath=\"p_" + id + "\" cFctName=\"f\">";
     if (!parent.empty())
         text += "<ad:Parents><ad:SubsystemRef refID=\"" + parent + "\"/></ad:Parents>";
@@ -35,17 +39,19 @@ std::string subsystem(const std::string& id, const std::string& parent,
     return text + "</ad:TestCaseRefs></ad:Subsystem>";
 }
 
-struct Loaded {
+struct Loaded
+{
     TempDir dir;
     std::unique_ptr<CAnaDBDesc> reader;
     std::string failure;
 };
 
-std::unique_ptr<Loaded> load(const std::string& xml, const GoalCoverageMap& coverages = {}) {
+std::unique_ptr<Loaded> load(const std::string& xml, const GoalCoverageMap& coverages = {})
+{
     auto loaded = std::make_unique<Loaded>();
     const std::string path = loaded->dir.file("db.xml");
     writeFile(path, xml);
-    static GoalCoverageMap kept;  // the reader borrows the map for its life
+    static GoalCoverageMap kept; // the reader borrows the map for its life
     kept = coverages;
     try {
         loaded->reader = std::make_unique<CAnaDBDesc>(path, kept);
@@ -55,7 +61,8 @@ std::unique_ptr<Loaded> load(const std::string& xml, const GoalCoverageMap& cove
     return loaded;
 }
 
-GoalCoverageMap coveragesOf(const std::vector<std::tuple<std::string, int64_t, std::string>>& rows) {
+GoalCoverageMap coveragesOf(const std::vector<std::tuple<std::string, int64_t, std::string>>& rows)
+{
     // Records refer to their test-case names.
     static std::deque<std::string> names;
     static std::deque<std::string_view> views;
@@ -71,15 +78,20 @@ GoalCoverageMap coveragesOf(const std::vector<std::tuple<std::string, int64_t, s
     return map;
 }
 
-}  // namespace
+} // namespace
 
-TEST(ReportgenDatabankReader, ReadsItemsGoalsAndTheirAttributes) {
+TEST(ReportgenDatabankReader, ReadsItemsGoalsAndTheirAttributes)
+{
     const auto loaded = load(databank(
         subsystem("ss1", "") + subsystem("ss2", "ss1", {"TC1", "TC2", "TC1"}) +
         "<ad:TestCases>\n  <!-- pool -->\n"
-        "<ad:RelOp relation=\"&gt;\"><ad:Info uid=\"TC1\" srcFile=\"a.c\" lineNr=\"3\" expr=\"a&gt;b\"/>" +
-        goal(1, "0", "<ad:PLL pls=\"RO:1:1\"/><ad:PLL/><ad:PLL pls=\"X\"/>") + "<ad:Other/></ad:RelOp>\n"
-        "<ad:Stm stm_num=\"4\"><ad:Info uid=\"TC0\"/><ad:Info uid=\"TC2\"/>" + goal(2, "8") + "</ad:Stm>"
+        "<ad:RelOp relation=\"&gt;\"><ad:Info uid=\"TC1\" srcFile=\"a.c\" lineNr=\"3\" "
+        "expr=\"a&gt;b\"/>" +
+        goal(1, "0", "<ad:PLL pls=\"RO:1:1\"/><ad:PLL/><ad:PLL pls=\"X\"/>") +
+        "<ad:Other/></ad:RelOp>\n"
+        "<ad:Stm stm_num=\"4\"><ad:Info uid=\"TC0\"/><ad:Info uid=\"TC2\"/>" +
+        goal(2, "8") +
+        "</ad:Stm>"
         "<ad:Cast srcTypeName=\"int\" destTypeName=\"char\"><ad:Info uid=\"TC3\"/></ad:Cast>"
         "</ad:TestCases>"));
     ASSERT_EQ(loaded->failure, "");
@@ -109,20 +121,28 @@ TEST(ReportgenDatabankReader, ReadsItemsGoalsAndTheirAttributes) {
     EXPECT_EQ(ss2.tlPath(), "p_ss2");
     EXPECT_EQ(ss2.cFctName(), "f");
     EXPECT_EQ(ss2.parent(), reader.getSubsystems()[0]);
-    EXPECT_EQ(ss2.testcases().size(), 3u);  // TC1 twice
+    EXPECT_EQ(ss2.testcases().size(), 3u); // TC1 twice
     EXPECT_EQ(ss2.statisticsOf(KindRelOp)->total(), 2);
     EXPECT_EQ(reader.findSubsystem("ss1"), reader.getSubsystems()[0]);
 }
 
-TEST(ReportgenDatabankReader, KeepsTheFirstTestcaseOfAUid) {
-    const auto loaded = load(databank(
-        subsystem("ss1", "", {"TC1", ""}) +
-        "<ad:TestCases>"
-        "<ad:Div><ad:Info uid=\"TC1\" expr=\"first\"/>" + goal(1, "0") + "</ad:Div>"
-        "<ad:Div><ad:Info uid=\"TC1\" expr=\"second\"/>" + goal(2, "0") + goal(3, "0") + "</ad:Div>"
-        "<ad:Func>" + goal(4, "0") + "</ad:Func>"
-        "<ad:Case>" + goal(5, "0") + "</ad:Case>"
-        "</ad:TestCases>"));
+TEST(ReportgenDatabankReader, KeepsTheFirstTestcaseOfAUid)
+{
+    const auto loaded = load(databank(subsystem("ss1", "", {"TC1", ""}) +
+                                      "<ad:TestCases>"
+                                      "<ad:Div><ad:Info uid=\"TC1\" expr=\"first\"/>" +
+                                      goal(1, "0") +
+                                      "</ad:Div>"
+                                      "<ad:Div><ad:Info uid=\"TC1\" expr=\"second\"/>" +
+                                      goal(2, "0") + goal(3, "0") +
+                                      "</ad:Div>"
+                                      "<ad:Func>" +
+                                      goal(4, "0") +
+                                      "</ad:Func>"
+                                      "<ad:Case>" +
+                                      goal(5, "0") +
+                                      "</ad:Case>"
+                                      "</ad:TestCases>"));
     ASSERT_EQ(loaded->failure, "");
     const CAnaDBDesc& reader = *loaded->reader;
     ASSERT_EQ(reader.getTestcases().size(), 2u);
@@ -133,7 +153,8 @@ TEST(ReportgenDatabankReader, KeepsTheFirstTestcaseOfAUid) {
     EXPECT_EQ(reader.getSubsystems()[0]->testcases()[1]->kind(), KindFunc);
 }
 
-TEST(ReportgenDatabankReader, AppliesTheDumpToUnknownGoalsOnly) {
+TEST(ReportgenDatabankReader, AppliesTheDumpToUnknownGoalsOnly)
+{
     const GoalCoverageMap dump = coveragesOf(
         {{"QEV_G1", 0, ""}, {"QEV_G2", 4, "beta"}, {"QEV_G3", 9, "alpha"}, {"QEV_G5", 2, "x"}});
     const auto loaded = load(
@@ -144,7 +165,8 @@ TEST(ReportgenDatabankReader, AppliesTheDumpToUnknownGoalsOnly) {
         dump);
     ASSERT_EQ(loaded->failure, "");
     const std::vector<Goal*>& goals = loaded->reader->findTestcase("TC1")->goals();
-    struct Expect {
+    struct Expect
+    {
         int32_t status;
         int64_t hits;
         size_t names;
@@ -162,14 +184,16 @@ TEST(ReportgenDatabankReader, AppliesTheDumpToUnknownGoalsOnly) {
     EXPECT_EQ(loaded->reader->findTestcase("TC1")->statusCounts().reached(), 3);
 }
 
-TEST(ReportgenDatabankReader, ParentsMayStandBeforeOrAfterTestCaseRefs) {
+TEST(ReportgenDatabankReader, ParentsMayStandBeforeOrAfterTestCaseRefs)
+{
     const auto loaded = load(databank(
         "<ad:Subsystem id=\"ss1\"/>"
         "<ad:Subsystem id=\"ss2\"><ad:TestCaseRefs><ad:TestCaseRef uid=\"TC1\"/></ad:TestCaseRefs>"
         "<ad:Parents><ad:SubsystemRef refID=\"ss1\"/></ad:Parents></ad:Subsystem>"
         "<ad:Subsystem id=\"ss3\"><ad:Parents><ad:SubsystemRef refID=\"ss1\"/></ad:Parents>"
         "<ad:TestCaseRefs><ad:TestCaseRef uid=\"TC1\"/></ad:TestCaseRefs></ad:Subsystem>"
-        "<ad:TestCases><ad:Dec><ad:Info uid=\"TC1\"/>" + goal(1, "0") + "</ad:Dec></ad:TestCases>"));
+        "<ad:TestCases><ad:Dec><ad:Info uid=\"TC1\"/>" +
+        goal(1, "0") + "</ad:Dec></ad:TestCases>"));
     ASSERT_EQ(loaded->failure, "");
     const auto& subsystems = loaded->reader->getSubsystems();
     for (size_t i : {1u, 2u}) {
@@ -181,7 +205,8 @@ TEST(ReportgenDatabankReader, ParentsMayStandBeforeOrAfterTestCaseRefs) {
     EXPECT_EQ(subsystems[0]->tlPath(), "");
 }
 
-TEST(ReportgenDatabankReader, RootInAnotherNamespaceGivesAnEmptyModel) {
+TEST(ReportgenDatabankReader, RootInAnotherNamespaceGivesAnEmptyModel)
+{
     const auto loaded = load(
         "<ad:AnalysisDatabank xmlns:ad=\"urn:example:other\"><ad:Data>" + subsystem("ss1", "") +
         "<ad:TestCases><ad:Bogus/></ad:TestCases></ad:Data></ad:AnalysisDatabank>");
@@ -193,8 +218,10 @@ TEST(ReportgenDatabankReader, RootInAnotherNamespaceGivesAnEmptyModel) {
 // An attribute's value as the databank spells it, and which attribute a name finds: the first of
 // that local name in any namespace, or a default of the document type. The prologue rows (document
 // type, processing instruction) are read by the parser road that reports every message.
-TEST(ReportgenDatabankReader, ReadsAttributeValuesAsSpelled) {
-    struct Row {
+TEST(ReportgenDatabankReader, ReadsAttributeValuesAsSpelled)
+{
+    struct Row
+    {
         std::string prologue;
         std::string info;
         std::string srcFile;
@@ -204,9 +231,9 @@ TEST(ReportgenDatabankReader, ReadsAttributeValuesAsSpelled) {
         {"", "<ad:Info uid=\"TC1\" srcFile=\"a\tb\r\nc&#10;d&#9;\"/>", "a b c\nd\t"},
         {"", "<ad:Info uid=\"TC1\" srcFile=\"\"/>", ""},
         {"", "<ad:Info uid=\"TC1\" srcFile=\"\xc3\xa4.c\"/>", "\xc3\xa4.c"},
-        {"", "<ad:Info xmlns:x=\"urn:example:other\" uid=\"TC1\" x:srcFile=\"1\" srcFile=\"2\"/>", 
+        {"", "<ad:Info xmlns:x=\"urn:example:other\" uid=\"TC1\" x:srcFile=\"1\" srcFile=\"2\"/>",
          "1"},
-        {"", "<ad:Info xmlns:x=\"urn:example:other\" uid=\"TC1\" srcFile=\"1\" x:srcFile=\"2\"/>", 
+        {"", "<ad:Info xmlns:x=\"urn:example:other\" uid=\"TC1\" srcFile=\"1\" x:srcFile=\"2\"/>",
          "1"},
         {"", "<ad:Info uid=\"TC1\" xml:srcFile=\"1\"/>", "1"},
         {"", "<Info uid=\"TC1\" srcFile=\"1\"/>", "1"},
@@ -229,12 +256,14 @@ TEST(ReportgenDatabankReader, ReadsAttributeValuesAsSpelled) {
     }
 }
 
-TEST(ReportgenDatabankReader, Failures) {
-    const std::string dec = "<ad:TestCases><ad:Dec><ad:Info uid=\"TC1\"/>" + goal(1, "0") +
-                            "</ad:Dec></ad:TestCases>";
-    struct Row {
+TEST(ReportgenDatabankReader, Failures)
+{
+    const std::string dec =
+        "<ad:TestCases><ad:Dec><ad:Info uid=\"TC1\"/>" + goal(1, "0") + "</ad:Dec></ad:TestCases>";
+    struct Row
+    {
         std::string xml;
-        std::string message;  // "Failed to parse " is followed by the path
+        std::string message; // "Failed to parse " is followed by the path
     } rows[] = {
         {"<ad:AnalysisDatabank", "Failed to parse "},
         {"", "Failed to parse "},
@@ -253,15 +282,19 @@ TEST(ReportgenDatabankReader, Failures) {
         {databank("<ad:Subsystem id=\"ss1\"><ad:Parents><ad:SubsystemRef/></ad:Parents>"
                   "</ad:Subsystem>"),
          "No refID of subsystem"},
-        {databank(subsystem("ss2", "ss1") + subsystem("ss1", "")), "Parent not found in repository."},
+        {databank(subsystem("ss2", "ss1") + subsystem("ss1", "")),
+         "Parent not found in repository."},
         {databank(subsystem("ss1", "ss1")), "Parent not found in repository."},
-        {databank(subsystem("ss1", "") + "<ad:Subsystem id=\"ss2\"><ad:Parents>"
+        {databank(subsystem("ss1", "") +
+                  "<ad:Subsystem id=\"ss2\"><ad:Parents>"
                   "<ad:SubsystemRef refID=\"ss1\"/><ad:SubsystemRef refID=\"ss1\"/></ad:Parents>"
                   "</ad:Subsystem>"),
          "Subsystem already has parent."},
-        {databank(subsystem("ss1", "", {"TC9"}) + dec), "TestCaseRef TC9 of subsystem ss1 names no testcase."},
+        {databank(subsystem("ss1", "", {"TC9"}) + dec),
+         "TestCaseRef TC9 of subsystem ss1 names no testcase."},
         {databank("<ad:Subsystem id=\"ss1\"><ad:TestCaseRefs><ad:TestCaseRef/></ad:TestCaseRefs>"
-                  "</ad:Subsystem>" + dec),
+                  "</ad:Subsystem>" +
+                  dec),
          "TestCaseRef with no uid attribute in subsystem ss1."},
         // Which failure wins: a file that does not parse over any content failure, test cases
         // over subsystems wherever they stand, and the first test-case failure in pool order.
@@ -269,12 +302,14 @@ TEST(ReportgenDatabankReader, Failures) {
          "Failed to parse "},
         {databank(subsystem("ss1", "ss9") + "<ad:TestCases><ad:Loop/></ad:TestCases>"),
          "Unknown testcase kind."},
-        {databank("<ad:TestCases><ad:Div>" + goal(1, "9") + "</ad:Div><ad:Loop/></ad:TestCases>"
+        {databank("<ad:TestCases><ad:Div>" + goal(1, "9") +
+                  "</ad:Div><ad:Loop/></ad:TestCases>"
                   "<ad:TestCases><ad:Div><ad:Goal status=\"0\"/></ad:Div></ad:TestCases>"),
          "Unknown status"},
         {databank("<ad:TestCases><ad:Func><ad:Info uid=\"TC1\"/><ad:Other><ad:AnalysisDatabank>"
                   "<ad:Data><ad:TestCases><ad:Loop/></ad:TestCases></ad:Data></ad:AnalysisDatabank>"
-                  "</ad:Other></ad:Func><ad:Div>" + goal(1, "9") + "</ad:Div></ad:TestCases>"),
+                  "</ad:Other></ad:Func><ad:Div>" +
+                  goal(1, "9") + "</ad:Div></ad:TestCases>"),
          "Unknown status"},
     };
     for (const Row& row : rows) {
@@ -290,7 +325,8 @@ TEST(ReportgenDatabankReader, Failures) {
 // Dump lines whose names no goal of the databank holds cost no memory and change nothing: the
 // records stay at the databank's goal variables, and the report is byte for byte the one without
 // them.
-TEST(ReportgenGenerator, KeepsRecordsOnlyForTheGoalsOfTheDatabank) {
+TEST(ReportgenGenerator, KeepsRecordsOnlyForTheGoalsOfTheDatabank)
+{
     TempDir dir;
     writeFile(dir.file("db.xml"),
               databank(subsystem("ss1", "") + subsystem("ss2", "ss1", {"TC1", "TC2"}) +
@@ -314,7 +350,7 @@ TEST(ReportgenGenerator, KeepsRecordsOnlyForTheGoalsOfTheDatabank) {
                              dir.file(dump), dir.file("zocinfo.txt"));
         generator.generate();
         const GoalCoverageMap& records = generator.getGoalCoverages();
-        EXPECT_EQ(records.size(), 3u) << dump;  // QEV_G1 (twice in the databank), G2, G3
+        EXPECT_EQ(records.size(), 3u) << dump; // QEV_G1 (twice in the databank), G2, G3
         ASSERT_NE(records.find("QEV_G1"), nullptr);
         EXPECT_TRUE(records.find("QEV_G1")->named());
         EXPECT_EQ(records.find("QEV_G1")->hitCount(), 3);

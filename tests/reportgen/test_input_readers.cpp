@@ -14,14 +14,16 @@
 
 namespace {
 
-TestcaseNameMap mappingOf(const std::vector<std::string>& lines) {
+TestcaseNameMap mappingOf(const std::vector<std::string>& lines)
+{
     TestcaseNameMap names;
     for (const std::string& line : lines)
         applyMappingLine(line, names);
     return names;
 }
 
-TestcaseNameMap namesOf(const std::vector<std::pair<std::string, std::string>>& entries) {
+TestcaseNameMap namesOf(const std::vector<std::pair<std::string, std::string>>& entries)
+{
     TestcaseNameMap names;
     for (const auto& [key, name] : entries)
         names.set(key, name);
@@ -32,7 +34,8 @@ TestcaseNameMap namesOf(const std::vector<std::pair<std::string, std::string>>& 
 const TestcaseNameMap alphaBeta = namesOf({{"7", "alpha"}, {"8", "beta"}});
 
 GoalCoverageMap dumpOf(const std::vector<std::string>& lines,
-                       const TestcaseNameMap& names = alphaBeta) {
+                       const TestcaseNameMap& names = alphaBeta)
+{
     GoalCoverageMap coverages;
     CoverageLineReader reader{names, coverages};
     for (const std::string& line : lines)
@@ -40,7 +43,8 @@ GoalCoverageMap dumpOf(const std::vector<std::string>& lines,
     return coverages;
 }
 
-const GoalCoverage& recordOf(const GoalCoverageMap& coverages, const std::string& goal) {
+const GoalCoverage& recordOf(const GoalCoverageMap& coverages, const std::string& goal)
+{
     const GoalCoverage* record = coverages.find(goal);
     if (!record)
         throw std::runtime_error("no record of " + goal);
@@ -48,8 +52,8 @@ const GoalCoverage& recordOf(const GoalCoverageMap& coverages, const std::string
 }
 
 // Reads the bytes through a real stream, as the program does.
-template <typename Reader>
-void readBytes(const std::string& bytes, Reader reader) {
+template <typename Reader> void readBytes(const std::string& bytes, Reader reader)
+{
     FILE* stream = std::tmpfile();
     ASSERT_NE(stream, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
@@ -58,17 +62,19 @@ void readBytes(const std::string& bytes, Reader reader) {
     std::fclose(stream);
 }
 
-}  // namespace
+} // namespace
 
-TEST(ReportgenTestcaseMapping, LineRules) {
-    struct Row {
+TEST(ReportgenTestcaseMapping, LineRules)
+{
+    struct Row
+    {
         const char* line;
-        const char* key;   // nullptr: the line adds nothing
+        const char* key; // nullptr: the line adds nothing
         const char* name;
     } rows[] = {
         {"TESTCASE alpha 7", "7", "alpha"},
         {"TESTCASE alpha 7 extra", "7", "alpha"},
-        {"TESTCASE  7", "7", ""},  // two blanks: empty name
+        {"TESTCASE  7", "7", ""}, // two blanks: empty name
         {"TESTCASE alpha", nullptr, nullptr},
         {"TESTCASE alpha ", nullptr, nullptr},
         {"testcase alpha 7", nullptr, nullptr},
@@ -89,28 +95,31 @@ TEST(ReportgenTestcaseMapping, LineRules) {
     }
 }
 
-TEST(ReportgenTestcaseMapping, LaterLineWithSameKeyWins) {
+TEST(ReportgenTestcaseMapping, LaterLineWithSameKeyWins)
+{
     const TestcaseNameMap names = mappingOf({"TESTCASE alpha 7", "TESTCASE gamma 7"});
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(*names.find("7"), "gamma");
 }
 
-TEST(ReportgenCoverageDump, LineRules) {
-    struct Row {
+TEST(ReportgenCoverageDump, LineRules)
+{
+    struct Row
+    {
         const char* line;
         const char* goal;
         int64_t hits;
-        const char* firstName;  // "" when no test-case name is added
+        const char* firstName; // "" when no test-case name is added
     } rows[] = {
         {"QEV_G5 3 7", "QEV_G5", 3, "alpha"},
         {"QEV_G5", "QEV_G5", 1, ""},
         {"QEV_G5 4", "QEV_G5", 4, ""},
         {"QEV_G5 ", "QEV_G5", 0, ""},
-        {"QEV_G5 3 7 x", "QEV_G5", 3, ""},  // key "7 x" is not mapped
+        {"QEV_G5 3 7 x", "QEV_G5", 3, ""}, // key "7 x" is not mapped
         {"QEV_G5 3 9", "QEV_G5", 3, ""},
         {"QEV_G5 x 7", "QEV_G5", 0, "alpha"},
         {"QEV_G5 -2 7", "QEV_G5", -2, "alpha"},
-        {"QEV_G5  7", "QEV_G5", 0, "alpha"},  // empty count, key "7"
+        {"QEV_G5  7", "QEV_G5", 0, "alpha"}, // empty count, key "7"
         {"", "", 1, ""},
         {"QEV_G5 12abc 8", "QEV_G5", 12, "beta"},
         {"QEV_G5 99999999999999999999999 8", "QEV_G5", std::numeric_limits<int64_t>::max(), "beta"},
@@ -126,13 +135,15 @@ TEST(ReportgenCoverageDump, LineRules) {
     }
 }
 
-TEST(ReportgenCoverageDump, KeyIsEverythingAfterTheCount) {
+TEST(ReportgenCoverageDump, KeyIsEverythingAfterTheCount)
+{
     const TestcaseNameMap names = namesOf({{"7 8", "spaced"}});
     const GoalCoverageMap spaced = dumpOf({"QEV_G5 1 7 8"}, names);
     EXPECT_EQ(recordOf(spaced, "QEV_G5").firstTestcaseName(), "spaced");
 }
 
-TEST(ReportgenCoverageDump, LinesOfOneGoalSumAndKeepTheFirstNameInByteOrder) {
+TEST(ReportgenCoverageDump, LinesOfOneGoalSumAndKeepTheFirstNameInByteOrder)
+{
     const GoalCoverageMap coverages =
         dumpOf({"QEV_G5 3 8", "QEV_G5 2 7", "QEV_G6 1 8", "QEV_G5 4 8"});
     EXPECT_EQ(coverages.size(), 2u);
@@ -147,17 +158,19 @@ TEST(ReportgenCoverageDump, LinesOfOneGoalSumAndKeepTheFirstNameInByteOrder) {
     EXPECT_EQ(recordOf(low, "QEV_G1").hitCount(), std::numeric_limits<int64_t>::min());
 }
 
-TEST(ReportgenCoverageDump, ReadsStreamsWithAnyLineEnd) {
+TEST(ReportgenCoverageDump, ReadsStreamsWithAnyLineEnd)
+{
     using namespace std::string_literals;
-    struct Row {
+    struct Row
+    {
         std::string bytes;
-        int64_t hits;  // of QEV_G1
+        int64_t hits; // of QEV_G1
         size_t records;
     } rows[] = {
         {"QEV_G1 2 7\nQEV_G1 3 7\n", 5, 1},
         {"QEV_G1 2 7\r\nQEV_G1 3 7\r\n", 5, 1},
-        {"QEV_G1 2 7\nQEV_G1 3 7", 2, 1},  // an unterminated last line is not read
-        {"QEV_G1 2 7\n\nQEV_G1 1\n", 3, 2},  // the empty line makes its own record
+        {"QEV_G1 2 7\nQEV_G1 3 7", 2, 1},   // an unterminated last line is not read
+        {"QEV_G1 2 7\n\nQEV_G1 1\n", 3, 2}, // the empty line makes its own record
         {"QEV_G1 2 7\nQEV_G" + std::string(5000, '9') + " 4 7\n", 2, 2},
         {"QEV_G1 2 7\n\x01\xff\xfe QEV 7\nQEV_G1 1 7\n", 3, 2},
         // Zero bytes, as a crashed test application leaves them, spoil only their own line.
@@ -181,7 +194,8 @@ TEST(ReportgenCoverageDump, ReadsStreamsWithAnyLineEnd) {
     EXPECT_TRUE(none.empty());
 }
 
-TEST(ReportgenTestcaseMapping, ReadsStreamsWithCarriageReturns) {
+TEST(ReportgenTestcaseMapping, ReadsStreamsWithCarriageReturns)
+{
     TestcaseNameMap names;
     readBytes("TESTCASE alpha 7\r\nTESTCASE beta 8\r\nTESTCASE gamma 9",
               [&](FILE* stream) { readTestcaseMapping(stream, names); });
@@ -191,7 +205,8 @@ TEST(ReportgenTestcaseMapping, ReadsStreamsWithCarriageReturns) {
     EXPECT_EQ(names.find("9"), nullptr);
 }
 
-TEST(ReportgenFlatStringMap, KeepsEveryKeyApartThroughGrowth) {
+TEST(ReportgenFlatStringMap, KeepsEveryKeyApartThroughGrowth)
+{
     FlatStringMap<int> map;
     const int keys = 100000;
     for (int i = 0; i < keys; ++i)
@@ -216,17 +231,26 @@ TEST(ReportgenFlatStringMap, KeepsEveryKeyApartThroughGrowth) {
     EXPECT_EQ(visited, map.size());
 }
 
-TEST(ReportgenDecimalPrefix, ReadsLikeAtoiIn64Bits) {
+TEST(ReportgenDecimalPrefix, ReadsLikeAtoiIn64Bits)
+{
     const int64_t max = std::numeric_limits<int64_t>::max();
     const int64_t min = std::numeric_limits<int64_t>::min();
-    struct Row {
+    struct Row
+    {
         const char* text;
         int64_t value;
-    } rows[] = {{"", 0},           {"x", 0},       {"42", 42},
-                {" \t+42z", 42},   {"-7", -7},     {"--7", 0},
-                {"- 7", 0},        {"3000000000", 3000000000LL},
-                {"9223372036854775807", max},      {"9223372036854775808", max},
-                {"-9223372036854775808", min},     {"-99999999999999999999", min}};
+    } rows[] = {{"", 0},
+                {"x", 0},
+                {"42", 42},
+                {" \t+42z", 42},
+                {"-7", -7},
+                {"--7", 0},
+                {"- 7", 0},
+                {"3000000000", 3000000000LL},
+                {"9223372036854775807", max},
+                {"9223372036854775808", max},
+                {"-9223372036854775808", min},
+                {"-99999999999999999999", min}};
     for (const Row& row : rows)
         EXPECT_EQ(parseDecimalPrefix(row.text), row.value) << '"' << row.text << '"';
 }
@@ -234,7 +258,8 @@ TEST(ReportgenDecimalPrefix, ReadsLikeAtoiIn64Bits) {
 namespace {
 
 // Every line readLine gives, one by one: what the block readers must amount to.
-std::vector<std::string> linesOf(const std::string& bytes) {
+std::vector<std::string> linesOf(const std::string& bytes)
+{
     std::vector<std::string> lines;
     readBytes(bytes, [&](FILE* stream) {
         std::string line;
@@ -244,7 +269,8 @@ std::vector<std::string> linesOf(const std::string& bytes) {
     return lines;
 }
 
-GoalCoverageMap goalsQevG1AndG2() {
+GoalCoverageMap goalsQevG1AndG2()
+{
     GoalCoverageMap coverages;
     for (const char* goal : {"QEV_G1", "QEV_G2"})
         coverages.findOrInsert(goal, GoalCoverage::placeholder());
@@ -252,7 +278,8 @@ GoalCoverageMap goalsQevG1AndG2() {
 }
 
 void expectSameRecords(const GoalCoverageMap& actual, const GoalCoverageMap& expected,
-                       const std::string& what) {
+                       const std::string& what)
+{
     EXPECT_EQ(actual.size(), expected.size()) << what;
     expected.forEach([&](const std::string& goal, const GoalCoverage& record) {
         const GoalCoverage* found = actual.find(goal);
@@ -266,17 +293,19 @@ void expectSameRecords(const GoalCoverageMap& actual, const GoalCoverageMap& exp
 
 const size_t longLength = (1 << 20) + 1000;
 
-}  // namespace
+} // namespace
 
 // Lines longer than the reader's block: junk and names no goal holds are passed over, a key too
 // long for any mapped key is cut off, the lines around them count as ever; the result is that of
 // the same lines read one by one, in blocks of any size.
-TEST(ReportgenCoverageDump, LongLinesCountAsReadLineGivesThem) {
+TEST(ReportgenCoverageDump, LongLinesCountAsReadLineGivesThem)
+{
     const std::string junk(longLength, 'j');
-    struct Row {
+    struct Row
+    {
         std::string bytes;
-        int64_t hits;           // of QEV_G1 when the databank's goals are QEV_G1 and QEV_G2
-        const char* firstName;  // of QEV_G1
+        int64_t hits;          // of QEV_G1 when the databank's goals are QEV_G1 and QEV_G2
+        const char* firstName; // of QEV_G1
     } rows[] = {
         {"QEV_G1 2 7\n" + junk + "\nQEV_G1 3 8\n", 5, "alpha"},
         {"QEV_G1 2 8\n" + junk, 2, "beta"},
@@ -320,13 +349,14 @@ TEST(ReportgenCoverageDump, LongLinesCountAsReadLineGivesThem) {
 
 // Long mapping lines: a long name is read whole, what follows the key is not needed, junk is
 // passed over; the lines around them are read as ever.
-TEST(ReportgenTestcaseMapping, LongLinesMapAsReadLineGivesThem) {
+TEST(ReportgenTestcaseMapping, LongLinesMapAsReadLineGivesThem)
+{
     const std::string junk(longLength, 'j');
     const std::string longName(longLength, 'n');
     const std::string bytes = "TESTCASE alpha 7\n" + junk + "\nTESTCASE beta 8 " + junk +
-                              "\nTESTCASE " + longName + " 9\nTESTCASE" + junk + " 10\n" +
-                              junk + "\rTESTCASE gamma 11\nTESTCASE delta 12\nTESTCASE " +
-                              longName + " 13";
+                              "\nTESTCASE " + longName + " 9\nTESTCASE" + junk + " 10\n" + junk +
+                              "\rTESTCASE gamma 11\nTESTCASE delta 12\nTESTCASE " + longName +
+                              " 13";
     TestcaseNameMap expected;
     for (const std::string& line : linesOf(bytes))
         applyMappingLine(line, expected);

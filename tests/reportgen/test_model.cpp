@@ -14,7 +14,8 @@
 
 namespace {
 
-std::string failureOf(const std::function<void()>& action) {
+std::string failureOf(const std::function<void()>& action)
+{
     try {
         action();
     } catch (const ECoverageReportException& e) {
@@ -24,9 +25,11 @@ std::string failureOf(const std::function<void()>& action) {
 }
 
 // Goals live in the test, test cases only refer to them.
-struct GoalPool {
+struct GoalPool
+{
     std::deque<Goal> goals;
-    Goal* make(int32_t status, int64_t hits = 0) {
+    Goal* make(int32_t status, int64_t hits = 0)
+    {
         goals.emplace_back("QEV_G" + std::to_string(goals.size()));
         goals.back().setStatus(status);
         if (hits)
@@ -35,10 +38,12 @@ struct GoalPool {
     }
 };
 
-}  // namespace
+} // namespace
 
-TEST(ReportgenGoalStatus, ParsesDigitsAndNamesAndWritesReportNames) {
-    struct Row {
+TEST(ReportgenGoalStatus, ParsesDigitsAndNamesAndWritesReportNames)
+{
+    struct Row
+    {
         const char* digit;
         const char* readName;
         int32_t number;
@@ -59,23 +64,25 @@ TEST(ReportgenGoalStatus, ParsesDigitsAndNamesAndWritesReportNames) {
     }
 }
 
-TEST(ReportgenGoalStatus, RejectsTextsAndNumbersOutsideTheTable) {
+TEST(ReportgenGoalStatus, RejectsTextsAndNumbersOutsideTheTable)
+{
     for (const char* text : {"2", "reached", "", "Unknown", " 0", "0 ", "9", "-1"})
         EXPECT_EQ(failureOf([&] { Goal::parseStatus(text); }), "Unknown status") << text;
     for (int32_t number : {2, -1, 9, 100})
         EXPECT_EQ(failureOf([&] { Goal::statusName(number); }), "Unknown status") << number;
 }
 
-TEST(ReportgenGoal, FirstHitReachesAnUnknownGoalAndLaterHitsOnlyAdd) {
+TEST(ReportgenGoal, FirstHitReachesAnUnknownGoalAndLaterHitsOnlyAdd)
+{
     Goal goal("QEV_G1");
     goal.setStatus(StatusUnknown);
     goal.addHitCount(0);
     EXPECT_EQ(goal.getStatus(), StatusReached);
     EXPECT_EQ(goal.getHitCount(), 0);
-    goal.addHitCount(5);  // still 0 before: replaced
+    goal.addHitCount(5); // still 0 before: replaced
     EXPECT_EQ(goal.getHitCount(), 5);
     goal.setStatus(StatusUnknown);
-    goal.addHitCount(2);  // not 0 any more: summed, status left alone
+    goal.addHitCount(2); // not 0 any more: summed, status left alone
     EXPECT_EQ(goal.getHitCount(), 7);
     EXPECT_EQ(goal.getStatus(), StatusUnknown);
 
@@ -86,14 +93,16 @@ TEST(ReportgenGoal, FirstHitReachesAnUnknownGoalAndLaterHitsOnlyAdd) {
     EXPECT_EQ(unreachable.getStatus(), StatusUnreachableInf);
 }
 
-TEST(ReportgenGoal, HitCountSaturatesInsteadOfWrapping) {
+TEST(ReportgenGoal, HitCountSaturatesInsteadOfWrapping)
+{
     Goal goal("QEV_G1");
     goal.addHitCount(std::numeric_limits<int64_t>::max() - 1);
     goal.addHitCount(10);
     EXPECT_EQ(goal.getHitCount(), std::numeric_limits<int64_t>::max());
 }
 
-TEST(ReportgenGoal, TestcaseNamesAreUniqueInByteOrderAndPlsDefaultsToEmpty) {
+TEST(ReportgenGoal, TestcaseNamesAreUniqueInByteOrderAndPlsDefaultsToEmpty)
+{
     Goal goal("QEV_G1");
     goal.addTestcaseName("T2");
     goal.addTestcaseName("T10");
@@ -106,7 +115,8 @@ TEST(ReportgenGoal, TestcaseNamesAreUniqueInByteOrderAndPlsDefaultsToEmpty) {
     EXPECT_EQ(goal.firstPls(), "D:4:0");
 }
 
-TEST(ReportgenTestcase, KindsNamesAndElementLookup) {
+TEST(ReportgenTestcase, KindsNamesAndElementLookup)
+{
     const char* elements[] = {"RelOp", "Div", "Cast", "Dec", "Cond", "Func", "Case", "Stm"};
     const char* names[] = {"Relop", "Dbz", "Cast", "D", "C", "FEntry", "Sc", "Stm"};
     for (int32_t kind = 0; kind < KindCount; ++kind) {
@@ -121,7 +131,8 @@ TEST(ReportgenTestcase, KindsNamesAndElementLookup) {
     EXPECT_EQ(createTestcase(KindInvalid), nullptr);
 }
 
-TEST(ReportgenTestcase, ClassifiesByReachedAndHandledGoals) {
+TEST(ReportgenTestcase, ClassifiesByReachedAndHandledGoals)
+{
     GoalPool pool;
     TestcaseRelOp empty;
     EXPECT_EQ(empty.reachClass(), ClassNone);
@@ -160,7 +171,8 @@ TEST(ReportgenTestcase, ClassifiesByReachedAndHandledGoals) {
     EXPECT_EQ(late.reachClass(), ClassNone);
 }
 
-TEST(ReportgenTestcase, PropertyMapsPerKind) {
+TEST(ReportgenTestcase, PropertyMapsPerKind)
+{
     GoalPool pool;
     auto keys = [](const PropertyMap& map) {
         std::string joined;
@@ -187,22 +199,24 @@ TEST(ReportgenTestcase, PropertyMapsPerKind) {
     TestcaseStm stm;
     stm.setStmNum("4");
     EXPECT_EQ(keys(stm.properties()), "execNum,expression,file,id,line,stateNum,uid,");
-    EXPECT_EQ(stm.properties().at("execNum"), "1");  // no goal
+    EXPECT_EQ(stm.properties().at("execNum"), "1"); // no goal
     stm.addGoal(pool.make(0));
     EXPECT_EQ(stm.properties().at("execNum"), "0");
     TestcaseStm hit;
     hit.addGoal(pool.make(0, 3000000000LL));
     EXPECT_EQ(hit.properties().at("execNum"), "3000000000");
     hit.addGoal(pool.make(0, 2));
-    EXPECT_EQ(hit.properties().at("execNum"), "1");  // two goals
+    EXPECT_EQ(hit.properties().at("execNum"), "1"); // two goals
 }
 
-TEST(ReportgenTestcase, StatementWeightReadsLeadingNumber) {
-    struct Row {
+TEST(ReportgenTestcase, StatementWeightReadsLeadingNumber)
+{
+    struct Row
+    {
         const char* stmNum;
         int64_t weight;
-    } rows[] = {{"", -1}, {"x3", 0}, {"4", 4}, {"  12abc", 12}, {"-2", -2},
-                {"99999999999", std::numeric_limits<int32_t>::max()}};
+    } rows[] = {{"", -1},        {"x3", 0},  {"4", 4},
+                {"  12abc", 12}, {"-2", -2}, {"99999999999", std::numeric_limits<int32_t>::max()}};
     for (const Row& row : rows) {
         TestcaseStm stm;
         stm.setStmNum(row.stmNum);
@@ -210,7 +224,8 @@ TEST(ReportgenTestcase, StatementWeightReadsLeadingNumber) {
     }
 }
 
-TEST(ReportgenTestCaseStatistics, CountsTestcasesAndGoalsByStatus) {
+TEST(ReportgenTestCaseStatistics, CountsTestcasesAndGoalsByStatus)
+{
     GoalPool pool;
     TestcaseRelOp relop;
     for (int32_t status : {7, 7, 6, 0, 4})
@@ -238,7 +253,8 @@ TEST(ReportgenTestCaseStatistics, CountsTestcasesAndGoalsByStatus) {
     EXPECT_EQ(condStats.goals().goals(), 0);
 }
 
-TEST(ReportgenTestCaseStatistics, StatementsCountWithTheirWeight) {
+TEST(ReportgenTestCaseStatistics, StatementsCountWithTheirWeight)
+{
     GoalPool pool;
     TestcaseStm stm;
     stm.setStmNum("4");
@@ -277,11 +293,12 @@ TEST(ReportgenTestCaseStatistics, StatementsCountWithTheirWeight) {
     EXPECT_EQ(big.goals().goals(), 5 * 3 * int64_t{2147483647});
 }
 
-TEST(ReportgenGoalStatusCounts, CountsByStatusAndSumsWeighted) {
+TEST(ReportgenGoalStatusCounts, CountsByStatusAndSumsWeighted)
+{
     GoalStatusCounts counts;
     for (int32_t status : {0, 1, 2, 3, 4, 5, 6, 7, 7, 8, 9, -1})
         counts.addGoal(status);
-    EXPECT_EQ(counts.goals(), 12);  // statuses outside the table are goals, counted nowhere
+    EXPECT_EQ(counts.goals(), 12); // statuses outside the table are goals, counted nowhere
     const int64_t expected[] = {1, 1, 0, 1, 1, 1, 1, 2, 1};
     for (int32_t status = 0; status <= 8; ++status)
         EXPECT_EQ(counts.of(status), expected[status]) << status;
@@ -311,7 +328,8 @@ TEST(ReportgenGoalStatusCounts, CountsByStatusAndSumsWeighted) {
 
 // Summing the records of two groups of test cases gives what counting all of them in one record
 // gives (the subsystem and report-wide sums rely on it), whatever kinds, statuses and weights.
-TEST(ReportgenTestCaseStatistics, SumEqualsCountingEverythingInOneRecord) {
+TEST(ReportgenTestCaseStatistics, SumEqualsCountingEverythingInOneRecord)
+{
     GoalPool pool;
     std::deque<std::unique_ptr<Testcase>> testcases;
     auto make = [&](int32_t kind, std::initializer_list<int32_t> statuses,
@@ -340,11 +358,20 @@ TEST(ReportgenTestCaseStatistics, SumEqualsCountingEverythingInOneRecord) {
     };
     auto values = [](const TestCaseStatistics& r) {
         const GoalStatusCounts& g = r.goals();
-        return std::vector<int64_t>{r.total(),          r.reached(),       r.reached_p(),
-                                    r.notReached(),     r.handled(),       r.handled_p(),
-                                    r.notHandled(),     g.goals(),         g.reached(),
-                                    g.of(StatusUnreachable), g.of(StatusUnreachableInf),
-                                    g.of(StatusTimeout), g.inconsistent(), g.of(StatusUndecided),
+        return std::vector<int64_t>{r.total(),
+                                    r.reached(),
+                                    r.reached_p(),
+                                    r.notReached(),
+                                    r.handled(),
+                                    r.handled_p(),
+                                    r.notHandled(),
+                                    g.goals(),
+                                    g.reached(),
+                                    g.of(StatusUnreachable),
+                                    g.of(StatusUnreachableInf),
+                                    g.of(StatusTimeout),
+                                    g.inconsistent(),
+                                    g.of(StatusUndecided),
                                     g.of(StatusUnknown)};
     };
     for (const auto& [a, b] : {std::pair{&first, &second}, std::pair{&first, &statements},
@@ -362,7 +389,8 @@ TEST(ReportgenTestCaseStatistics, SumEqualsCountingEverythingInOneRecord) {
     EXPECT_EQ(values(countAll({&statements}))[0], 4 - 1 + 0 - 2);
 }
 
-TEST(ReportgenSubSystem, CountsOnlyItsOwnTestcasesAndLinksOneParent) {
+TEST(ReportgenSubSystem, CountsOnlyItsOwnTestcasesAndLinksOneParent)
+{
     GoalPool pool;
     TestcaseD dec;
     dec.addGoal(pool.make(7));
@@ -380,7 +408,7 @@ TEST(ReportgenSubSystem, CountsOnlyItsOwnTestcasesAndLinksOneParent) {
     EXPECT_EQ(child.parent(), &parent);
     ASSERT_EQ(parent.children().size(), 2u);
     EXPECT_EQ(parent.children()[0], &child);
-    EXPECT_EQ(parent.statisticsOf(KindDec)->total(), 0);  // not passed up
+    EXPECT_EQ(parent.statisticsOf(KindDec)->total(), 0); // not passed up
 
     EXPECT_EQ(failureOf([&] { child.setParent(&parent); }), "Subsystem already has parent.");
     EXPECT_EQ(failureOf([&] { child.setParent(&other); }), "Subsystem already has parent.");

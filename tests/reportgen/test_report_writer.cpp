@@ -23,13 +23,15 @@
 
 namespace {
 
-std::string databank(const std::string& data) {
+std::string databank(const std::string& data)
+{
     return withNamespaces("<ad:AnalysisDatabank xmlns:ad=\"@AD_NS@\"><ad:Data>" + data +
                           "</ad:Data></ad:AnalysisDatabank>");
 }
 
 std::string subsystem(const std::string& id, const std::string& parent,
-                      const std::string& refs = "") {
+                      const std::string& refs = "")
+{
     std::string text = "<ad:Subsystem id=\"" + id + "\" tlPath=\"p_" + id + "\">";
     if (!parent.empty())
         text += "<ad:Parents><ad:SubsystemRef refID=\"" + parent + "\"/></ad:Parents>";
@@ -37,14 +39,16 @@ std::string subsystem(const std::string& id, const std::string& parent,
 }
 
 // Builds the whole report from a databank text the way a run does and saves it.
-struct BuiltReport {
+struct BuiltReport
+{
     TempDir dir;
     GoalCoverageMap coverages;
     std::unique_ptr<CAnaDBDesc> reader;
     std::unique_ptr<CAnalysisReport> report;
     std::string path;
 
-    explicit BuiltReport(const std::string& databankText, const std::string& templateText = "") {
+    explicit BuiltReport(const std::string& databankText, const std::string& templateText = "")
+    {
         writeFile(dir.file("db.xml"), databankText);
         reader = std::make_unique<CAnaDBDesc>(dir.file("db.xml"), coverages);
         report = std::make_unique<CAnalysisReport>(*reader);
@@ -53,7 +57,8 @@ struct BuiltReport {
             report->copyMetaInfos(dir.file("meta.xml"));
         }
     }
-    void writeAll() {
+    void writeAll()
+    {
         for (const SubSystem* subsystem : reader->getSubsystems()) {
             if (subsystem->parent())
                 report->writeSubsystem(*subsystem);
@@ -66,9 +71,10 @@ struct BuiltReport {
     }
 };
 
-}  // namespace
+} // namespace
 
-TEST(ReportgenXMLWrappers, ChildrenTakeTheGivenNamespaceAndAttributesAreEscaped) {
+TEST(ReportgenXMLWrappers, ChildrenTakeTheGivenNamespaceAndAttributesAreEscaped)
+{
     TempDir dir;
     XMLDocument document;
     document.setRoot(std::make_unique<XMLNode>("Root"));
@@ -108,7 +114,8 @@ TEST(ReportgenXMLWrappers, ChildrenTakeTheGivenNamespaceAndAttributesAreEscaped)
     xmlFreeNode(loose.xmlNode());
 }
 
-TEST(ReportgenXMLWrappers, SaveNeverLeavesAHalfWrittenOrTruncatedFile) {
+TEST(ReportgenXMLWrappers, SaveNeverLeavesAHalfWrittenOrTruncatedFile)
+{
     TempDir dir;
     XMLDocument document;
     document.setRoot(std::make_unique<XMLNode>("Root"));
@@ -160,20 +167,25 @@ TEST(ReportgenXMLWrappers, SaveNeverLeavesAHalfWrittenOrTruncatedFile) {
 
 // Each row is saved twice: once with its elements built as a tree, once with them streamed in
 // front of the tree's own children; both files must be the same bytes.
-TEST(ReportgenXMLWrappers, StreamedElementsAreSavedByteForByteAsTheSameTree) {
+TEST(ReportgenXMLWrappers, StreamedElementsAreSavedByteForByteAsTheSameTree)
+{
     using namespace std::string_literals;
-    struct Row {
+    struct Row
+    {
         std::string description;
-        std::vector<std::string> texts;  // one Item per text, each with nested children
-        bool treeChildren;              // the tree keeps children of its own after the streamed ones
-        bool streamPath;                // the target is known before streaming
+        std::vector<std::string> texts; // one Item per text, each with nested children
+        bool treeChildren; // the tree keeps children of its own after the streamed ones
+        bool streamPath;   // the target is known before streaming
     };
     const std::vector<Row> rows = {
         {"no streamed items", {}, false, false},
         {"plain", {"a", "b c", ""}, false, true},
         {"markup and quotes", {"<&\"'>", "a&amp;b"}, true, true},
         {"control bytes", {"\t\n\r", "x\x01y"}, true, false},
-        {"UTF-8 and bytes that are not", {"gr\xc3\xbc\xc3\x9f", "\xe2\x82\xac", "\x80\xff"}, true, true},
+        {"UTF-8 and bytes that are not",
+         {"gr\xc3\xbc\xc3\x9f", "\xe2\x82\xac", "\x80\xff"},
+         true,
+         true},
         {"zero byte cuts the text", {"before\0after"s}, false, true},
     };
     for (const Row& row : rows) {
@@ -222,11 +234,13 @@ TEST(ReportgenXMLWrappers, StreamedElementsAreSavedByteForByteAsTheSameTree) {
         TempDir dir;
         build(false, dir.file("tree.xml"));
         build(true, dir.file("streamed.xml"));
-        EXPECT_EQ(readFile(dir.file("streamed.xml")), readFile(dir.file("tree.xml"))) << row.description;
+        EXPECT_EQ(readFile(dir.file("streamed.xml")), readFile(dir.file("tree.xml")))
+            << row.description;
     }
 }
 
-TEST(ReportgenAnalysisReport, RenumbersWrittenSubsystemsPastTheSkippedOnesBeforeThem) {
+TEST(ReportgenAnalysisReport, RenumbersWrittenSubsystemsPastTheSkippedOnesBeforeThem)
+{
     BuiltReport built(databank(subsystem("ss1", "") + subsystem("ss2", "ss1") +
                                subsystem("ss3", "ss1") + subsystem("ss4", "") +
                                subsystem("ss5", "ss4")));
@@ -237,7 +251,8 @@ TEST(ReportgenAnalysisReport, RenumbersWrittenSubsystemsPastTheSkippedOnesBefore
     const char* ids[] = {"ss1", "ss2", "ss3"};
     const char* paths[] = {"p_ss2", "p_ss3", "p_ss5"};
     for (int i = 0; i < 3; ++i) {
-        const std::string element = "//ar:DetailedResults/ar:Subsystem[" + std::to_string(i + 1) + "]";
+        const std::string element =
+            "//ar:DetailedResults/ar:Subsystem[" + std::to_string(i + 1) + "]";
         EXPECT_EQ(probe.text(element + "/@id"), ids[i]);
         EXPECT_EQ(probe.text(element + "/@path"), paths[i]);
     }
@@ -257,13 +272,20 @@ TEST(ReportgenAnalysisReport, RenumbersWrittenSubsystemsPastTheSkippedOnesBefore
     EXPECT_EQ(probe.text("//ar:HierarchicalStatistic[1]/ar:TestCaseValues/@propertyCount"), "33");
 }
 
-TEST(ReportgenAnalysisReport, ChildSubsystemsAndOddIds) {
+TEST(ReportgenAnalysisReport, ChildSubsystemsAndOddIds)
+{
     BuiltReport built(databank(subsystem("ss1", "") + subsystem("ss2", "ss1") +
                                subsystem("ssx", "ss2") + subsystem("ss9", "ss2")));
     built.writeAll();
     XmlProbe probe(built.path);
-    EXPECT_EQ(probe.text("//ar:Subsystem[@path='p_ss2']/ar:ChildrenSubsystems/ar:ChildSubsystem[1]/@idref"), "ssx");
-    EXPECT_EQ(probe.text("//ar:Subsystem[@path='p_ss2']/ar:ChildrenSubsystems/ar:ChildSubsystem[2]/@idref"), "ss9");
+    EXPECT_EQ(
+        probe.text(
+            "//ar:Subsystem[@path='p_ss2']/ar:ChildrenSubsystems/ar:ChildSubsystem[1]/@idref"),
+        "ssx");
+    EXPECT_EQ(
+        probe.text(
+            "//ar:Subsystem[@path='p_ss2']/ar:ChildrenSubsystems/ar:ChildSubsystem[2]/@idref"),
+        "ss9");
     // No digits after "ss": number 0, minus the one skipped subsystem.
     EXPECT_EQ(probe.text("//ar:Subsystem[@path='p_ssx']/@id"), "ss-1");
     EXPECT_EQ(probe.text("//ar:Subsystem[@path='p_ss9']/@id"), "ss8");
@@ -277,7 +299,8 @@ TEST(ReportgenAnalysisReport, ChildSubsystemsAndOddIds) {
     }
 }
 
-TEST(ReportgenAnalysisReport, WritesTestcasesWithPropertiesAndFirstTestcaseName) {
+TEST(ReportgenAnalysisReport, WritesTestcasesWithPropertiesAndFirstTestcaseName)
+{
     BuiltReport built(databank(
         subsystem("ss1", "") +
         subsystem("ss2", "ss1", "<ad:TestCaseRef uid=\"TC1\"/><ad:TestCaseRef uid=\"TC2\"/>") +
@@ -302,9 +325,11 @@ TEST(ReportgenAnalysisReport, WritesTestcasesWithPropertiesAndFirstTestcaseName)
     EXPECT_EQ(probe.text(cond + "/ar:Property[2]/@identifier"), "");
     EXPECT_EQ(probe.text(cond + "/ar:Property[2]/@status"), "undecided");
     EXPECT_EQ(probe.attributeNames("//ar:TestcaseStm"),
-              (std::vector<std::string>{"execNum", "expression", "file", "id", "line", "stateNum", "uid"}));
+              (std::vector<std::string>{"execNum", "expression", "file", "id", "line", "stateNum",
+                                        "uid"}));
     // Weighted statement counts, and the CDC sum with propertyCount 0.
-    const std::string stats = "//ar:DetailedResults/ar:Subsystem/ar:GlobalStatistics/ar:TestCaseStatistics";
+    const std::string stats =
+        "//ar:DetailedResults/ar:Subsystem/ar:GlobalStatistics/ar:TestCaseStatistics";
     EXPECT_EQ(probe.text(stats + "/ar:StmStatistics/ar:PropertyValues/@reached"), "2");
     EXPECT_EQ(probe.text(stats + "/ar:CDCandMCDCStatistics/ar:TestCaseValues/@propertyCount"), "0");
     EXPECT_EQ(probe.text(stats + "/ar:CDCandMCDCStatistics/ar:TestCaseValues/@handled_p"), "1");
@@ -318,15 +343,18 @@ TEST(ReportgenAnalysisReport, WritesTestcasesWithPropertiesAndFirstTestcaseName)
               (std::vector<std::string>{"kind", "total", "handled", "reached", "unreachable"}));
 }
 
-TEST(ReportgenAnalysisReport, GlobalStatisticsCountEachTestcaseOnce) {
+TEST(ReportgenAnalysisReport, GlobalStatisticsCountEachTestcaseOnce)
+{
     // TC1 is referred to by two subsystems, TC2 by a parentless one only, TC3 by none.
     BuiltReport built(databank(
         subsystem("ss1", "", "<ad:TestCaseRef uid=\"TC2\"/>") +
         subsystem("ss2", "ss1", "<ad:TestCaseRef uid=\"TC1\"/>") +
         subsystem("ss3", "ss1", "<ad:TestCaseRef uid=\"TC1\"/>") +
         "<ad:TestCases>"
-        "<ad:Dec><ad:Info uid=\"TC1\"/><ad:Goal varName=\"a\" status=\"7\"/><ad:Goal varName=\"b\" status=\"0\"/></ad:Dec>"
-        "<ad:Dec><ad:Info uid=\"TC2\"/><ad:Goal varName=\"c\" status=\"7\"/><ad:Goal varName=\"d\" status=\"7\"/></ad:Dec>"
+        "<ad:Dec><ad:Info uid=\"TC1\"/><ad:Goal varName=\"a\" status=\"7\"/><ad:Goal varName=\"b\" "
+        "status=\"0\"/></ad:Dec>"
+        "<ad:Dec><ad:Info uid=\"TC2\"/><ad:Goal varName=\"c\" status=\"7\"/><ad:Goal varName=\"d\" "
+        "status=\"7\"/></ad:Dec>"
         "<ad:Stm stm_num=\"3\"><ad:Info uid=\"TC3\"/><ad:Goal varName=\"e\" status=\"0\"/></ad:Stm>"
         "</ad:TestCases>"));
     built.writeAll();
@@ -340,20 +368,28 @@ TEST(ReportgenAnalysisReport, GlobalStatisticsCountEachTestcaseOnce) {
     EXPECT_EQ(probe.text(global + "/ar:StmStatistics/ar:TestCaseValues/@total"), "3");
     EXPECT_EQ(probe.text(global + "/ar:StmStatistics/ar:TestCaseValues/@notReached"), "3");
     EXPECT_EQ(probe.text(global + "/ar:StmStatistics/ar:PropertyValues/@unknown"), "3");
-    EXPECT_EQ(probe.text("/ar:AnalysisReport/ar:GlobalStatistics/ar:CoverageStatistics/@id"), "ID:CS:GLOBAL");
-    EXPECT_EQ(probe.text("//ar:CoverageStatistics[@id='ID:CS:GLOBAL']/ar:CoverageStatistic[@kind='DEC']/@total"), "4");
-    EXPECT_EQ(probe.text("//ar:CoverageStatistics[@id='ID:CS:GLOBAL']/ar:CoverageStatistic[@kind='DEC']/@handled"), "1");
+    EXPECT_EQ(probe.text("/ar:AnalysisReport/ar:GlobalStatistics/ar:CoverageStatistics/@id"),
+              "ID:CS:GLOBAL");
+    EXPECT_EQ(
+        probe.text(
+            "//ar:CoverageStatistics[@id='ID:CS:GLOBAL']/ar:CoverageStatistic[@kind='DEC']/@total"),
+        "4");
+    EXPECT_EQ(probe.text("//ar:CoverageStatistics[@id='ID:CS:GLOBAL']/"
+                         "ar:CoverageStatistic[@kind='DEC']/@handled"),
+              "1");
     // Each written subsystem counts TC1 in its own statistics.
     EXPECT_EQ(probe.count("//ar:DetailedResults//ar:DStatistics/ar:TestCaseValues[@total='1']"), 2);
 }
 
-TEST(ReportgenAnalysisReport, CopiesOnlyMetaInfosDirectlyUnderAnAnalysisReportInItsNamespace) {
-    const std::string templateText = withNamespaces(
-        "<ar:AnalysisReport xmlns:ar=\"@AR_NS@\" xmlns:o=\"urn:example:other\">"
-        "<ar:MetaInfos title=\"General Information\"><ar:MetaInfo name=\"n\" value=\"v\"/></ar:MetaInfos>"
-        "<ar:Nested><ar:MetaInfos title=\"nested\"/></ar:Nested>"
-        "<o:MetaInfos title=\"foreign\"/>"
-        "<ar:MetaInfos title=\"Test Information\"/></ar:AnalysisReport>");
+TEST(ReportgenAnalysisReport, CopiesOnlyMetaInfosDirectlyUnderAnAnalysisReportInItsNamespace)
+{
+    const std::string templateText =
+        withNamespaces("<ar:AnalysisReport xmlns:ar=\"@AR_NS@\" xmlns:o=\"urn:example:other\">"
+                       "<ar:MetaInfos title=\"General Information\"><ar:MetaInfo name=\"n\" "
+                       "value=\"v\"/></ar:MetaInfos>"
+                       "<ar:Nested><ar:MetaInfos title=\"nested\"/></ar:Nested>"
+                       "<o:MetaInfos title=\"foreign\"/>"
+                       "<ar:MetaInfos title=\"Test Information\"/></ar:AnalysisReport>");
     BuiltReport built(databank(""), templateText);
     built.writeAll();
     XmlProbe probe(built.path);
@@ -374,7 +410,8 @@ TEST(ReportgenAnalysisReport, CopiesOnlyMetaInfosDirectlyUnderAnAnalysisReportIn
     EXPECT_EQ(XmlProbe(foreign.path).count("//ar:MetaInfos"), 0);
 }
 
-TEST(ReportgenAnalysisReport, UnparsableTemplateFails) {
+TEST(ReportgenAnalysisReport, UnparsableTemplateFails)
+{
     BuiltReport built(databank(""));
     writeFile(built.dir.file("bad.xml"), "<ar:AnalysisReport");
     try {

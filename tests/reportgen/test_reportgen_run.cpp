@@ -14,32 +14,43 @@
 namespace {
 
 // A folder holding the four input files of a normal run.
-struct RunFolder {
+struct RunFolder
+{
     TempDir dir;
-    RunFolder() {
+    RunFolder()
+    {
         for (const char* name : {"databank.xml", "MetaInfos.xml", "coverage.txt", "zocinfo.txt"})
             writeFile(dir.file(name), readFixture(name));
     }
-    std::vector<std::string> args(const std::string& report = "CovReport.xml") const {
+    std::vector<std::string> args(const std::string& report = "CovReport.xml") const
+    {
         return {"databank.xml", "MetaInfos.xml", report, "coverage.txt", "zocinfo.txt"};
     }
-    RunResult run(const std::vector<std::string>& arguments) const {
+    RunResult run(const std::vector<std::string>& arguments) const
+    {
         return runReportgen(arguments, dir.path());
     }
 };
 
-struct stat statusOf(const std::string& path) {
-    struct stat status {};
+struct stat statusOf(const std::string& path)
+{
+    struct stat status
+    {
+    };
     EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
     return status;
 }
 
-bool isLink(const std::string& path) {
-    struct stat status {};
+bool isLink(const std::string& path)
+{
+    struct stat status
+    {
+    };
     return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-std::vector<std::string> entriesOf(const std::string& folder) {
+std::vector<std::string> entriesOf(const std::string& folder)
+{
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
@@ -47,14 +58,16 @@ std::vector<std::string> entriesOf(const std::string& folder) {
     return names;
 }
 
-std::string minimalDatabank(const std::string& data) {
+std::string minimalDatabank(const std::string& data)
+{
     return withNamespaces("<ad:AnalysisDatabank xmlns:ad=\"@AD_NS@\"><ad:Data>" + data +
                           "</ad:Data></ad:AnalysisDatabank>\n");
 }
 
-}  // namespace
+} // namespace
 
-TEST(ReportgenRun, WritesTheWholeReport) {
+TEST(ReportgenRun, WritesTheWholeReport)
+{
     RunFolder folder;
     const RunResult result = folder.run(folder.args());
     EXPECT_EQ(result.status, 0) << result.err;
@@ -65,7 +78,8 @@ TEST(ReportgenRun, WritesTheWholeReport) {
     EXPECT_EQ(canonicalXml(readFile(folder.dir.file("CovReport.xml"))), expected);
 }
 
-TEST(ReportgenRun, WrongArgumentCount) {
+TEST(ReportgenRun, WrongArgumentCount)
+{
     RunFolder folder;
     std::vector<std::string> four = folder.args();
     four.pop_back();
@@ -81,8 +95,10 @@ TEST(ReportgenRun, WrongArgumentCount) {
     EXPECT_NE(stat(folder.dir.file("CovReport.xml").c_str(), &status), 0);
 }
 
-TEST(ReportgenRun, ReportsTheFirstMissingInputInCheckOrder) {
-    struct Row {
+TEST(ReportgenRun, ReportsTheFirstMissingInputInCheckOrder)
+{
+    struct Row
+    {
         std::vector<const char*> missing;
         const char* reported;
     } rows[] = {
@@ -101,7 +117,8 @@ TEST(ReportgenRun, ReportsTheFirstMissingInputInCheckOrder) {
     }
 }
 
-TEST(ReportgenRun, FolderAsMappingAndEmptyInputsStillReport) {
+TEST(ReportgenRun, FolderAsMappingAndEmptyInputsStillReport)
+{
     RunFolder folder;
     ASSERT_EQ(mkdir(folder.dir.file("mapdir").c_str(), 0755), 0);
     writeFile(folder.dir.file("empty.xml"), minimalDatabank(""));
@@ -115,13 +132,16 @@ TEST(ReportgenRun, FolderAsMappingAndEmptyInputsStillReport) {
     EXPECT_EQ(probe.count("/ar:AnalysisReport/ar:MetaInfos"), 3);
 }
 
-TEST(ReportgenRun, FailuresCarryTheirStepAndEndWith255) {
-    const std::string goalWithoutVarName = minimalDatabank(
-        "<ad:TestCases><ad:Div><ad:Info uid=\"TC1\"/><ad:Goal status=\"0\"/></ad:Div></ad:TestCases>");
-    struct Row {
+TEST(ReportgenRun, FailuresCarryTheirStepAndEndWith255)
+{
+    const std::string goalWithoutVarName =
+        minimalDatabank("<ad:TestCases><ad:Div><ad:Info uid=\"TC1\"/><ad:Goal "
+                        "status=\"0\"/></ad:Div></ad:TestCases>");
+    struct Row
+    {
         std::string databank;
-        std::string templateText;  // empty: the fixture
-        std::string err;           // {} stands for the folder path
+        std::string templateText; // empty: the fixture
+        std::string err;          // {} stands for the folder path
     } rows[] = {
         {goalWithoutVarName, "",
          "Failed to evaluate test description file.\nGoal with no varName attribute.\n"},
@@ -150,7 +170,8 @@ TEST(ReportgenRun, FailuresCarryTheirStepAndEndWith255) {
 
 // A databank the parser has anything to say about is read as ever: libxml2's own messages in their
 // order, and where it parses, the whole report.
-TEST(ReportgenRun, DatabankParserMessagesStayAsTheyAre) {
+TEST(ReportgenRun, DatabankParserMessagesStayAsTheyAre)
+{
     const std::string fixture = readFixture("databank.xml");
     auto edited = [&](const std::string& from, const std::string& to) {
         std::string text = fixture;
@@ -158,9 +179,11 @@ TEST(ReportgenRun, DatabankParserMessagesStayAsTheyAre) {
         EXPECT_NE(at, std::string::npos) << from;
         return at == std::string::npos ? text : text.replace(at, from.size(), to);
     };
-    const std::string failed = "Failed to evaluate test description file.\nFailed to parse databank.xml\n";
-    struct Row {
-        std::string databank;  // empty: a folder stands there
+    const std::string failed =
+        "Failed to evaluate test description file.\nFailed to parse databank.xml\n";
+    struct Row
+    {
+        std::string databank; // empty: a folder stands there
         int status;
         std::string err;
     } rows[] = {
@@ -172,12 +195,16 @@ TEST(ReportgenRun, DatabankParserMessagesStayAsTheyAre) {
          "  <ad:Data><y:Foo/>\n                 ^\n"},
         {edited("</ad:TestCases>", "</ad:TestCase>"), 255,
          "databank.xml:77: parser error : Opening and ending tag mismatch: TestCases line 37 and "
-         "TestCase\n    </ad:TestCase>\n                  ^\n" + failed},
+         "TestCase\n    </ad:TestCase>\n                  ^\n" +
+             failed},
         {edited("</ad:AnalysisDatabank>", ""), 255,
-         "databank.xml:80: parser error : Extra content at the end of the document\n\n^\n" + failed},
-        {" ", 255, "databank.xml:1: parser error : Start tag expected, '<' not found\n \n ^\n" + failed},
+         "databank.xml:80: parser error : Extra content at the end of the document\n\n^\n" +
+             failed},
+        {" ", 255,
+         "databank.xml:1: parser error : Start tag expected, '<' not found\n \n ^\n" + failed},
         {"", 255,
-         "I/O error : Is a directory\ndatabank.xml:1: parser error : Document is empty\n\n^\n" + failed},
+         "I/O error : Is a directory\ndatabank.xml:1: parser error : Document is empty\n\n^\n" +
+             failed},
     };
     const std::string expected = canonicalXml(readFixture("expected_report.xml"));
     for (const Row& row : rows) {
@@ -198,13 +225,15 @@ TEST(ReportgenRun, DatabankParserMessagesStayAsTheyAre) {
     }
 }
 
-TEST(ReportgenRun, UnwritableReportFailsAndKeepsTheOldOne) {
+TEST(ReportgenRun, UnwritableReportFailsAndKeepsTheOldOne)
+{
     RunFolder folder;
     ASSERT_EQ(mkdir(folder.dir.file("CovReport.xml").c_str(), 0755), 0);
     writeFile(folder.dir.file("CovReport.xml/keep"), "old");
     const RunResult intoFolder = folder.run(folder.args());
     EXPECT_EQ(intoFolder.status, 255);
-    EXPECT_EQ(intoFolder.err.rfind("Failed to write report CovReport.xml: ", 0), 0u) << intoFolder.err;
+    EXPECT_EQ(intoFolder.err.rfind("Failed to write report CovReport.xml: ", 0), 0u)
+        << intoFolder.err;
     EXPECT_EQ(readFile(folder.dir.file("CovReport.xml/keep")), "old");
 
     const RunResult missing = folder.run(folder.args("nowhere/CovReport.xml"));
@@ -212,13 +241,14 @@ TEST(ReportgenRun, UnwritableReportFailsAndKeepsTheOldOne) {
     EXPECT_EQ(missing.err.rfind("Failed to write report nowhere/CovReport.xml: ", 0), 0u);
 }
 
-TEST(ReportgenRun, NastyTextInputsAreReadNotFatal) {
+TEST(ReportgenRun, NastyTextInputsAreReadNotFatal)
+{
     RunFolder folder;
     std::string dump = "QEV_G1 3 7\r\n";
     dump += std::string("\0\x01\xff QEV_G1 9 7\n", 15);
     dump += "QEV_G1 " + std::string(100000, '7') + " 7\n";
     dump += std::string(300000, 'Q') + "\n";
-    dump += "QEV_G6 -5 8\nQEV_G6 2";  // unterminated last line is dropped
+    dump += "QEV_G6 -5 8\nQEV_G6 2"; // unterminated last line is dropped
     writeFile(folder.dir.file("coverage.txt"), dump);
     writeFile(folder.dir.file("zocinfo.txt"),
               "TESTCASE alpha 7\r\nTESTCASE name with blanks 8\n" + std::string(70000, 'T') + "\n");
@@ -238,7 +268,8 @@ namespace {
 // Writes before, junkBytes letters without a line end, then after, in pieces: the test program
 // itself must not hold the junk, its memory counts in the child's peak.
 void writeWithJunk(const std::string& path, const std::string& before, size_t junkBytes,
-                   const std::string& after) {
+                   const std::string& after)
+{
     std::FILE* out = std::fopen(path.c_str(), "wb");
     ASSERT_NE(out, nullptr) << path;
     std::fwrite(before.data(), 1, before.size(), out);
@@ -252,11 +283,12 @@ void writeWithJunk(const std::string& path, const std::string& before, size_t ju
     ASSERT_EQ(std::fclose(out), 0);
 }
 
-}  // namespace
+} // namespace
 
 // One long junk line in the dump or the mapping, with or without a line end, leaves both the
 // report and the peak memory as they are without it: the line is passed over, never held.
-TEST(ReportgenRun, LongJunkLineCostsNoMemory) {
+TEST(ReportgenRun, LongJunkLineCostsNoMemory)
+{
     const size_t junk = 64 << 20;
     const long slackKiB = 16 << 10;
     RunFolder plain;
@@ -265,7 +297,8 @@ TEST(ReportgenRun, LongJunkLineCostsNoMemory) {
     const std::string report = readFile(plain.dir.file("CovReport.xml"));
     const std::string dump = readFixture("coverage.txt");
     const std::string mapping = readFixture("zocinfo.txt");
-    struct Row {
+    struct Row
+    {
         const char* file;
         std::string before;
         std::string after;
@@ -273,7 +306,7 @@ TEST(ReportgenRun, LongJunkLineCostsNoMemory) {
         {"coverage.txt", dump, ""},
         {"coverage.txt", dump, "\n"},
         {"coverage.txt", "", "\n" + dump},
-        {"coverage.txt", dump + "QEV_G1", " 2 8\n"},  // named like a goal, but longer
+        {"coverage.txt", dump + "QEV_G1", " 2 8\n"}, // named like a goal, but longer
         {"zocinfo.txt", "", "\n" + mapping},
         {"zocinfo.txt", mapping, ""},
     };
@@ -294,7 +327,8 @@ TEST(ReportgenRun, LongJunkLineCostsNoMemory) {
 
 // A test case's name as long as the junk costs its length once: the mapping's line is taken
 // over as the name's memory, not copied.
-TEST(ReportgenRun, LongTestcaseNameIsHeldOnce) {
+TEST(ReportgenRun, LongTestcaseNameIsHeldOnce)
+{
     const size_t name = 64 << 20;
     [[maybe_unused]] const long slackKiB = 16 << 10;
     RunFolder plain;
@@ -309,7 +343,7 @@ TEST(ReportgenRun, LongTestcaseNameIsHeldOnce) {
         ASSERT_EQ(result.status, 0) << result.err;
         std::filesystem::remove(folder.dir.file("zocinfo.txt"));
         EXPECT_TRUE(readFile(folder.dir.file("CovReport.xml")) == report) << end;
-#ifndef __SANITIZE_ADDRESS__  // its allocator copies on realloc and keeps freed blocks a while
+#ifndef __SANITIZE_ADDRESS__ // its allocator copies on realloc and keeps freed blocks a while
         EXPECT_LE(result.peakKiB, plainRun.peakKiB + long(name >> 10) + slackKiB)
             << end << ": " << result.peakKiB << " KiB against " << plainRun.peakKiB;
 #endif
@@ -318,7 +352,8 @@ TEST(ReportgenRun, LongTestcaseNameIsHeldOnce) {
 
 // The report is replaced as a whole, through the link that stands at its path and with the mode
 // of the file it replaces; a dangling link gets its file created where it points.
-TEST(ReportgenRun, ReplacedReportKeepsLinkAndMode) {
+TEST(ReportgenRun, ReplacedReportKeepsLinkAndMode)
+{
     RunFolder folder;
     ASSERT_EQ(folder.run(folder.args("plain.xml")).status, 0);
     const std::string expected = readFile(folder.dir.file("plain.xml"));
@@ -344,7 +379,8 @@ TEST(ReportgenRun, ReplacedReportKeepsLinkAndMode) {
 
 // A writable report in a folder where no file can be created is written in place. Root creates
 // files in read-only folders anyway, so as root the run drops to an unprivileged user.
-TEST(ReportgenRun, WritableReportInReadOnlyFolderIsWrittenInPlace) {
+TEST(ReportgenRun, WritableReportInReadOnlyFolderIsWrittenInPlace)
+{
     RunFolder folder;
     ASSERT_EQ(folder.run(folder.args("plain.xml")).status, 0);
     const std::string expected = readFile(folder.dir.file("plain.xml"));

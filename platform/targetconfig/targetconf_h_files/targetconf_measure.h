@@ -6,8 +6,12 @@
 #include <stddef.h>
 
 /* The alignment of a type is the offset of a member of that type behind a single char. */
-#define TARGETCONF_ALIGNMENT_STRUCT(name, type) \
-    struct targetconf_align_##name { char lead; type member; }
+#define TARGETCONF_ALIGNMENT_STRUCT(name, type)                                                    \
+    struct targetconf_align_##name                                                                 \
+    {                                                                                              \
+        char lead;                                                                                 \
+        type member;                                                                               \
+    }
 #define TARGETCONF_ALIGNMENT_OF(name) offsetof(struct targetconf_align_##name, member)
 
 #endif

@@ -35,16 +35,18 @@ using ChildResult = testsupport::ProcessResult;
 ChildResult runChild(const std::vector<std::string>& arguments, const std::string& folder);
 
 // A fresh temp folder per test, removed afterwards; the settings are reset before each test.
-class CompilerTest : public ::testing::Test {
+class CompilerTest : public ::testing::Test
+{
 protected:
     void SetUp() override;
     void TearDown() override;
     testsupport::TempDir folder_{"compiler_test_"};
-    std::string dir = folder_.path();  // the test's own folder
+    std::string dir = folder_.path(); // the test's own folder
 };
 
 // Captures standard error around a call.
-class StderrCapture {
+class StderrCapture
+{
 public:
     StderrCapture();
     ~StderrCapture();

@@ -23,11 +23,12 @@ void setCommand(const Words& tail)
     setArguments(words);
 }
 
-struct ParserCase {
+struct ParserCase
+{
     const char* name;
     CompilerKind kind;
     CompileEnvironment environment;
-    Words tail;  // the words after the mode word
+    Words tail; // the words after the mode word
     Words pair;
     Words systemIncludes;
     Words preIncludes;
@@ -36,50 +37,163 @@ struct ParserCase {
 };
 
 const ParserCase parserCases[] = {
-    {"GnuIsystemTakesNextWord", COMPILER_GNU, ENVIRONMENT_LINUX,
-     {"-isystem", "/opt/inc", "unit.c"}, {}, {"/opt/inc"}, {}, false, false},
-    {"GnuJoinedIsystemStillTakesNextWord", COMPILER_GNU, ENVIRONMENT_LINUX,
-     {"-isystem/opt/inc", "/next", "unit.c"}, {}, {"/next"}, {}, false, false},
-    {"GnuIncludeAsLastWordAddsNothing", COMPILER_GNU, ENVIRONMENT_LINUX,
-     {"-include", "pre.h", "-include"}, {}, {}, {"pre.h"}, false, false},
-    {"GnuStrictStandardAndSlashOption", COMPILER_GNU, ENVIRONMENT_LINUX,
-     {"-std=c99", "/m32", "-m64", "unit.c"}, {"-std=c99", "-m32", "-m64"}, {}, {}, true, false},
-    {"GnuDialectIsNotStrict", COMPILER_GNU, ENVIRONMENT_LINUX,
-     {"-std=gnu99", "-O2", "unit.c"}, {"-std=gnu99"}, {}, {}, false, false},
-    {"GnuAnsi", COMPILER_GNU, ENVIRONMENT_LINUX, {"-ansi", "unit.c"}, {"-ansi"}, {}, {}, true,
+    {"GnuIsystemTakesNextWord",
+     COMPILER_GNU,
+     ENVIRONMENT_LINUX,
+     {"-isystem", "/opt/inc", "unit.c"},
+     {},
+     {"/opt/inc"},
+     {},
+     false,
      false},
-    {"GnuTargetWordsIgnoredOutsideVxWorks", COMPILER_GNU, ENVIRONMENT_LINUX,
-     {"-mcpu=pentium", "-mrtp", "-march=i486", "unit.c"}, {}, {}, {}, false, false},
-    {"GnuTargetWordsInVxWorks", COMPILER_GNU, ENVIRONMENT_VXWORKS,
+    {"GnuJoinedIsystemStillTakesNextWord",
+     COMPILER_GNU,
+     ENVIRONMENT_LINUX,
+     {"-isystem/opt/inc", "/next", "unit.c"},
+     {},
+     {"/next"},
+     {},
+     false,
+     false},
+    {"GnuIncludeAsLastWordAddsNothing",
+     COMPILER_GNU,
+     ENVIRONMENT_LINUX,
+     {"-include", "pre.h", "-include"},
+     {},
+     {},
+     {"pre.h"},
+     false,
+     false},
+    {"GnuStrictStandardAndSlashOption",
+     COMPILER_GNU,
+     ENVIRONMENT_LINUX,
+     {"-std=c99", "/m32", "-m64", "unit.c"},
+     {"-std=c99", "-m32", "-m64"},
+     {},
+     {},
+     true,
+     false},
+    {"GnuDialectIsNotStrict",
+     COMPILER_GNU,
+     ENVIRONMENT_LINUX,
+     {"-std=gnu99", "-O2", "unit.c"},
+     {"-std=gnu99"},
+     {},
+     {},
+     false,
+     false},
+    {"GnuAnsi",
+     COMPILER_GNU,
+     ENVIRONMENT_LINUX,
+     {"-ansi", "unit.c"},
+     {"-ansi"},
+     {},
+     {},
+     true,
+     false},
+    {"GnuTargetWordsIgnoredOutsideVxWorks",
+     COMPILER_GNU,
+     ENVIRONMENT_LINUX,
+     {"-mcpu=pentium", "-mrtp", "-march=i486", "unit.c"},
+     {},
+     {},
+     {},
+     false,
+     false},
+    {"GnuTargetWordsInVxWorks",
+     COMPILER_GNU,
+     ENVIRONMENT_VXWORKS,
      {"-mcpu=pentium", "-mrtp", "-march=i486", "-mtune=i486", "-mvthreads", "unit.c"},
-     {"-mcpu=pentium", "-mrtp", "-march=i486", "-mtune=i486", "-mvthreads"}, {}, {}, false, true},
-    {"MsvcRuntimeNamesAreCaseSensitive", COMPILER_MSVC, ENVIRONMENT_MICROSOFT,
-     {"-MTd", "/MTd", "/mtd", "/std:c++17", "unit.c"}, {"/MTd", "/MTd", "/std:c++17"}, {}, {},
-     false, false},
-    {"MsvcWordOrderIsKept", COMPILER_MSVC, ENVIRONMENT_MICROSOFT,
-     {"/MD", "/TP", "-TC", "/MDd", "/MT", "unit.c"}, {"/MD", "/TP", "/TC", "/MDd", "/MT"}, {}, {},
-     false, false},
-    {"DiabTargetAndStrict", COMPILER_DIAB, ENVIRONMENT_VXWORKS,
-     {"-tPPCE500FS:rtp", "-Xansi", "-m32", "unit.c"}, {"-tPPCE500FS:rtp", "-Xansi"}, {}, {}, true,
+     {"-mcpu=pentium", "-mrtp", "-march=i486", "-mtune=i486", "-mvthreads"},
+     {},
+     {},
+     false,
      true},
-    {"DiabTargetWithoutRtp", COMPILER_DIAB, ENVIRONMENT_VXWORKS, {"-tPPCE500FS:simple", "unit.c"},
-     {"-tPPCE500FS:simple"}, {}, {}, false, false},
-    {"DiabSysIncludeForms", COMPILER_DIAB, ENVIRONMENT_VXWORKS,
-     {"--sys_include=/inc", "--preinclude", "a.h", "--preinclude=b.h", "--sys_include"}, {},
-     {"/inc"}, {"a.h", "b.h"}, false, false},
-    {"GhsSysIncludeAndStandard", COMPILER_GHS, ENVIRONMENT_INTEGRITY,
-     {"--sys_include", "/inc", "--preinclude=a.h", "-std=c++14", "unit.c"}, {"-std=c++14"},
-     {"/inc"}, {"a.h"}, true, false},
-    {"KeilSameRulesAsGhs", COMPILER_ARM_KEIL, ENVIRONMENT_ARM,
-     {"--sys_include=/inc", "-m64", "-ansi", "unit.c"}, {"-m64", "-ansi"}, {"/inc"}, {}, true,
+    {"MsvcRuntimeNamesAreCaseSensitive",
+     COMPILER_MSVC,
+     ENVIRONMENT_MICROSOFT,
+     {"-MTd", "/MTd", "/mtd", "/std:c++17", "unit.c"},
+     {"/MTd", "/MTd", "/std:c++17"},
+     {},
+     {},
+     false,
      false},
-    {"IarTakesNothing", COMPILER_ARM_IAR, ENVIRONMENT_ARM,
-     {"-m32", "--sys_include=/inc", "-ansi", "unit.c"}, {}, {}, {}, false, false},
-    {"UnsetKindTakesNothing", COMPILER_UNKNOWN, ENVIRONMENT_UNKNOWN,
-     {"-m32", "-isystem", "/inc", "unit.c"}, {}, {}, {}, false, false},
+    {"MsvcWordOrderIsKept",
+     COMPILER_MSVC,
+     ENVIRONMENT_MICROSOFT,
+     {"/MD", "/TP", "-TC", "/MDd", "/MT", "unit.c"},
+     {"/MD", "/TP", "/TC", "/MDd", "/MT"},
+     {},
+     {},
+     false,
+     false},
+    {"DiabTargetAndStrict",
+     COMPILER_DIAB,
+     ENVIRONMENT_VXWORKS,
+     {"-tPPCE500FS:rtp", "-Xansi", "-m32", "unit.c"},
+     {"-tPPCE500FS:rtp", "-Xansi"},
+     {},
+     {},
+     true,
+     true},
+    {"DiabTargetWithoutRtp",
+     COMPILER_DIAB,
+     ENVIRONMENT_VXWORKS,
+     {"-tPPCE500FS:simple", "unit.c"},
+     {"-tPPCE500FS:simple"},
+     {},
+     {},
+     false,
+     false},
+    {"DiabSysIncludeForms",
+     COMPILER_DIAB,
+     ENVIRONMENT_VXWORKS,
+     {"--sys_include=/inc", "--preinclude", "a.h", "--preinclude=b.h", "--sys_include"},
+     {},
+     {"/inc"},
+     {"a.h", "b.h"},
+     false,
+     false},
+    {"GhsSysIncludeAndStandard",
+     COMPILER_GHS,
+     ENVIRONMENT_INTEGRITY,
+     {"--sys_include", "/inc", "--preinclude=a.h", "-std=c++14", "unit.c"},
+     {"-std=c++14"},
+     {"/inc"},
+     {"a.h"},
+     true,
+     false},
+    {"KeilSameRulesAsGhs",
+     COMPILER_ARM_KEIL,
+     ENVIRONMENT_ARM,
+     {"--sys_include=/inc", "-m64", "-ansi", "unit.c"},
+     {"-m64", "-ansi"},
+     {"/inc"},
+     {},
+     true,
+     false},
+    {"IarTakesNothing",
+     COMPILER_ARM_IAR,
+     ENVIRONMENT_ARM,
+     {"-m32", "--sys_include=/inc", "-ansi", "unit.c"},
+     {},
+     {},
+     {},
+     false,
+     false},
+    {"UnsetKindTakesNothing",
+     COMPILER_UNKNOWN,
+     ENVIRONMENT_UNKNOWN,
+     {"-m32", "-isystem", "/inc", "unit.c"},
+     {},
+     {},
+     {},
+     false,
+     false},
 };
 
-class CompileCommandParserTest : public ::testing::TestWithParam<ParserCase> {
+class CompileCommandParserTest : public ::testing::TestWithParam<ParserCase>
+{
 protected:
     void SetUp() override { resetSettings(); }
     void TearDown() override { resetSettings(); }
@@ -120,8 +234,9 @@ TEST(CompileCommandWords, OptionNamesMatchExactlyAfterDashOrSlash)
 
 TEST(CompileCommandWords, OnlyStrictStandardsSetTheSwitch)
 {
-    const char* strict[] = {"c89", "c90", "iso9899:1990", "iso9899:199409", "c99", "iso9899:1999",
-                            "c11", "iso9899:2011", "c++98", "c++03", "c++11", "c++14"};
+    const char* strict[] = {"c89",   "c90",          "iso9899:1990", "iso9899:199409",
+                            "c99",   "iso9899:1999", "c11",          "iso9899:2011",
+                            "c++98", "c++03",        "c++11",        "c++14"};
     const char* notStrict[] = {"gnu99", "c17", "c++17", "gnu++11", "C99", "c99 "};
     for (const char* standard : strict) {
         resetSettings();
@@ -139,7 +254,8 @@ TEST(CompileCommandWords, OnlyStrictStandardsSetTheSwitch)
     resetSettings();
 }
 
-struct ValueCase {
+struct ValueCase
+{
     const char* name;
     CompilerKind kind;
     Words tail;
@@ -149,21 +265,36 @@ struct ValueCase {
 };
 
 const ValueCase valueCases[] = {
-    {"GnuIncludeForms", COMPILER_GNU,
-     {"-I", "/a", "-I/b", "-isystem", "x", "-include", "/I"}, {"/a", "/b", "system", "nclude"}, {},
+    {"GnuIncludeForms",
+     COMPILER_GNU,
+     {"-I", "/a", "-I/b", "-isystem", "x", "-include", "/I"},
+     {"/a", "/b", "system", "nclude"},
+     {},
      {}},
-    {"GnuDefineForms", COMPILER_GNU,
-     {"-DNAME=1", "-D", "NAME", "-dDEBUG", "/DX", "-UFOO", "-U"}, {}, {"NAME=1", "NAME", "EBUG"},
+    {"GnuDefineForms",
+     COMPILER_GNU,
+     {"-DNAME=1", "-D", "NAME", "-dDEBUG", "/DX", "-UFOO", "-U"},
+     {},
+     {"NAME=1", "NAME", "EBUG"},
      {"FOO"}},
     {"BareDefineConsumesTheNextWord", COMPILER_GNU, {"-D", "-UX"}, {}, {"-UX"}, {}},
     {"PassesSeeWordsConsumedByTheOther", COMPILER_GNU, {"-I", "-DX"}, {"-DX"}, {"X"}, {}},
-    {"SlashWordsForOtherKinds", COMPILER_MSVC, {"/dX", "/Data/x", "/usr/lib", "/Iinc"}, {"inc"},
-     {"", "ata/x"}, {""}},
-    {"DefineWithPercentAndBlank", COMPILER_GNU, {"-DA=%PATH%", "-D", "B=x y"}, {},
-     {"A=%PATH%", "B=x y"}, {}},
+    {"SlashWordsForOtherKinds",
+     COMPILER_MSVC,
+     {"/dX", "/Data/x", "/usr/lib", "/Iinc"},
+     {"inc"},
+     {"", "ata/x"},
+     {""}},
+    {"DefineWithPercentAndBlank",
+     COMPILER_GNU,
+     {"-DA=%PATH%", "-D", "B=x y"},
+     {},
+     {"A=%PATH%", "B=x y"},
+     {}},
 };
 
-class CommandLineValuesTest : public ::testing::TestWithParam<ValueCase> {
+class CommandLineValuesTest : public ::testing::TestWithParam<ValueCase>
+{
 protected:
     void SetUp() override { resetSettings(); }
     void TearDown() override { resetSettings(); }

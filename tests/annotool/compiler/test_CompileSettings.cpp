@@ -8,16 +8,23 @@
 TEST(CompileSettings, InitialValues)
 {
     std::string (*const stringGetters[])() = {
-        getCCompiler, getCppCompiler, getClangCompiler, getVcvarsPath, getMsvcmakePath,
-        getMsvcTargetCpu, getIdeVersion, getSourceFileName, getTargetConfigFile,
-        getPredefinedMacroFile, getCygwinPathLine,
+        getCCompiler,        getCppCompiler,         getClangCompiler,  getVcvarsPath,
+        getMsvcmakePath,     getMsvcTargetCpu,       getIdeVersion,     getSourceFileName,
+        getTargetConfigFile, getPredefinedMacroFile, getCygwinPathLine,
     };
     for (auto getter : stringGetters) {
         EXPECT_EQ(getter(), "");
     }
     StringList& (*const lists[])() = {
-        getSystemIncludePaths, getPreIncludeFiles, getIncludePaths, getDefines, getUndefines,
-        getProbeOptions, getTargetConfigCompileOptions, getParserOptions, getProbeCompilerOptions,
+        getSystemIncludePaths,
+        getPreIncludeFiles,
+        getIncludePaths,
+        getDefines,
+        getUndefines,
+        getProbeOptions,
+        getTargetConfigCompileOptions,
+        getParserOptions,
+        getProbeCompilerOptions,
         getTargetConfigCompilerOptions,
     };
     for (auto list : lists) {
@@ -34,15 +41,21 @@ TEST(CompileSettings, InitialValues)
 
 TEST(CompileSettings, StringsAreCopies)
 {
-    struct Pair {
+    struct Pair
+    {
         void (*set)(const std::string&);
         std::string (*get)();
     } pairs[] = {
-        {setCCompiler, getCCompiler},       {setCppCompiler, getCppCompiler},
-        {setClangCompiler, getClangCompiler}, {setVcvarsPath, getVcvarsPath},
-        {setMsvcmakePath, getMsvcmakePath}, {setMsvcTargetCpu, getMsvcTargetCpu},
-        {setIdeVersion, getIdeVersion},     {setSourceFileName, getSourceFileName},
-        {setTargetConfigFile, getTargetConfigFile}, {setPredefinedMacroFile, getPredefinedMacroFile},
+        {setCCompiler, getCCompiler},
+        {setCppCompiler, getCppCompiler},
+        {setClangCompiler, getClangCompiler},
+        {setVcvarsPath, getVcvarsPath},
+        {setMsvcmakePath, getMsvcmakePath},
+        {setMsvcTargetCpu, getMsvcTargetCpu},
+        {setIdeVersion, getIdeVersion},
+        {setSourceFileName, getSourceFileName},
+        {setTargetConfigFile, getTargetConfigFile},
+        {setPredefinedMacroFile, getPredefinedMacroFile},
     };
     for (size_t i = 0; i < sizeof pairs / sizeof pairs[0]; ++i) {
         pairs[i].set("value " + std::to_string(i));

@@ -14,7 +14,8 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-class CompilerDefaultsTest : public CompilerTest {
+class CompilerDefaultsTest : public CompilerTest
+{
 protected:
     void SetUp() override
     {
@@ -55,13 +56,14 @@ TEST_F(CompilerDefaultsTest, SwitchesTurnOffEnvironmentAndBaseFolderButNotMacros
     EXPECT_EQ(getDefines(), (Words{"A", "_MT"}));
 }
 
-struct ProbeCase {
+struct ProbeCase
+{
     const char* name;
     CompilerKind kind;
     bool autoIncludes;
     bool macroFileGiven;
     int result;
-    const char* lastMessage;  // the collection's own message, "" when none
+    const char* lastMessage; // the collection's own message, "" when none
     bool baseFolderAdded;
 };
 
@@ -109,7 +111,9 @@ const ProbeCase probeCases[] = {
 };
 
 class CompilerDefaultsProbeTest : public CompilerDefaultsTest,
-                                  public ::testing::WithParamInterface<ProbeCase> {};
+                                  public ::testing::WithParamInterface<ProbeCase>
+{
+};
 
 // No compiler command is set, so every probe that runs fails.
 TEST_P(CompilerDefaultsProbeTest, RunsTheProbesOfTheKind)
@@ -144,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CompilerDefaultsProbeTest, ::testing::ValuesIn(p
 
 TEST(FrontEndOwnMacros, NameFollowedByOneBlankAtTheStart)
 {
-    const struct {
+    const struct
+    {
         const char* line;
         bool own;
         bool ownClang;

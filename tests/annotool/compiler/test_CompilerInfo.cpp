@@ -17,7 +17,8 @@ const char* const listBlock = "\nList of system and built in compiler include pa
                               "\nList of defined macros: \n"
                               "\nList of undefined macros: \n";
 
-struct InfoCase {
+struct InfoCase
+{
     const char* name;
     CompilerKind kind;
     SourceLanguage language;
@@ -26,7 +27,7 @@ struct InfoCase {
     const char* cCompiler;
     const char* cppCompiler;
     const char* clangCompiler;
-    const char* middle;  // the text between the command line block and the lists
+    const char* middle; // the text between the command line block and the lists
 };
 
 const InfoCase infoCases[] = {
@@ -58,7 +59,9 @@ const InfoCase infoCases[] = {
     {"UnsetKindNoLanguage", COMPILER_UNKNOWN, LANGUAGE_NONE, true, false, "", "", "", ""},
 };
 
-class CompilerInfoTest : public CompilerTest, public ::testing::WithParamInterface<InfoCase> {};
+class CompilerInfoTest : public CompilerTest, public ::testing::WithParamInterface<InfoCase>
+{
+};
 
 TEST_P(CompilerInfoTest, HeaderLinesFollowKindLanguageAndCommands)
 {
@@ -71,8 +74,9 @@ TEST_P(CompilerInfoTest, HeaderLinesFollowKindLanguageAndCommands)
     setCCompiler(c.cCompiler);
     setCppCompiler(c.cppCompiler);
     setClangCompiler(c.clangCompiler);
-    EXPECT_EQ(buildCompilerInfoText(), std::string("Command line: /opt/annotool /b -codecov x.c\n\n") +
-                                           c.middle + listBlock);
+    EXPECT_EQ(buildCompilerInfoText(),
+              std::string("Command line: /opt/annotool /b -codecov x.c\n\n") + c.middle +
+                  listBlock);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CompilerInfoTest, ::testing::ValuesIn(infoCases),
@@ -80,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CompilerInfoTest, ::testing::ValuesIn(infoCases)
                              return std::string(info.param.name);
                          });
 
-class CompilerInfoFileTest : public CompilerTest {};
+class CompilerInfoFileTest : public CompilerTest
+{
+};
 
 TEST_F(CompilerInfoFileTest, WritesEveryListAndTheMacroFileVerbatim)
 {
@@ -100,15 +106,19 @@ TEST_F(CompilerInfoFileTest, WritesEveryListAndTheMacroFileVerbatim)
 
     ASSERT_EQ(writeCompilerInfo(), 0);
     EXPECT_EQ(readFile(dir + "/tmp/compiler_info.txt"),
-              "Command line: /opt/annotool " + dir + " -codecov -DP=%d%s unit.cpp\n\n"
-              "Compiler: GNU compiler\nCompile target bit size: 32 bit\n"
-              "Source code language: C++\nC++ compiler command name: g++\n"
-              "\nList of system and built in compiler include paths: \n/usr/include\n\n"
-              "\nList of pre include paths: \npre.h\n"
-              "\nList of include paths: \n" + dir + "\n"
-              "\nList of defined macros: \nP=%d%s\nQ\n"
-              "\nList of undefined macros: \nR\n"
-              "Predefined macro file: " + dir + "/tmp\n");
+              "Command line: /opt/annotool " + dir +
+                  " -codecov -DP=%d%s unit.cpp\n\n"
+                  "Compiler: GNU compiler\nCompile target bit size: 32 bit\n"
+                  "Source code language: C++\nC++ compiler command name: g++\n"
+                  "\nList of system and built in compiler include paths: \n/usr/include\n\n"
+                  "\nList of pre include paths: \npre.h\n"
+                  "\nList of include paths: \n" +
+                  dir +
+                  "\n"
+                  "\nList of defined macros: \nP=%d%s\nQ\n"
+                  "\nList of undefined macros: \nR\n"
+                  "Predefined macro file: " +
+                  dir + "/tmp\n");
 }
 
 TEST_F(CompilerInfoFileTest, MissingTempFolderFailsWithMessage)

@@ -30,10 +30,11 @@ void fillLists()
     settings.undefines = {"B"};
 }
 
-struct KindCase {
+struct KindCase
+{
     const char* name;
     CompilerKind kind;
-    const char* diagnostics;  // the lines after --display_error_number
+    const char* diagnostics; // the lines after --display_error_number
     const char* systemOption;
 };
 
@@ -48,7 +49,8 @@ const KindCase kindCases[] = {
     {"Unset", COMPILER_UNKNOWN, "", "-I"},
 };
 
-class FrontEndOptionsTest : public ::testing::TestWithParam<KindCase> {
+class FrontEndOptionsTest : public ::testing::TestWithParam<KindCase>
+{
 protected:
     void SetUp() override { resetSettings(); }
     void TearDown() override { resetSettings(); }
@@ -81,10 +83,11 @@ TEST(FrontEndOptions, BaseFolderAndParserOptionsFollowTheDiagnostics)
     resetSettings();
 }
 
-struct PathLineCase {
+struct PathLineCase
+{
     const char* value;
     int cygwinResult;
-    const char* cygwinLine;  // after the call, starting from the line "OLD"
+    const char* cygwinLine; // after the call, starting from the line "OLD"
     int mingwResult;
     const char* mingwLine;
 };
@@ -140,7 +143,8 @@ TEST(CygwinBitness, AnsweredByUname)
     const char* const oldPath = std::getenv("PATH");
     const std::string savedPath = oldPath != nullptr ? oldPath : "";
     ASSERT_EQ(setenv("PATH", (folder.path() + ":" + savedPath).c_str(), 1), 0);
-    struct Case {
+    struct Case
+    {
         const char* uname;
         int result;
         int is32Bit;

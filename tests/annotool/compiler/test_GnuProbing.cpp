@@ -30,7 +30,8 @@ GnuScriptValues valuesFor(CompileEnvironment environment, const std::string& msy
     return values;
 }
 
-struct IncludeScriptCase {
+struct IncludeScriptCase
+{
     const char* name;
     GnuScriptValues values;
     bool cpp;
@@ -73,7 +74,9 @@ const IncludeScriptCase includeScriptCases[] = {
      "sh -c \"(grep -G ' .:' '/w/tmp/o1.txt' | sed 's/^ \\/*//g' 1> '/w/tmp/o2.txt' 2>&1)\"\n"},
 };
 
-class GnuIncludeScriptTest : public ::testing::TestWithParam<IncludeScriptCase> {};
+class GnuIncludeScriptTest : public ::testing::TestWithParam<IncludeScriptCase>
+{
+};
 
 TEST_P(GnuIncludeScriptTest, TextPerEnvironment)
 {
@@ -89,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Environments, GnuIncludeScriptTest,
                              return std::string(info.param.name);
                          });
 
-struct MacroScriptCase {
+struct MacroScriptCase
+{
     const char* name;
     GnuScriptValues values;
     const char* cCompiler;
@@ -109,8 +113,7 @@ const MacroScriptCase macroScriptCases[] = {
      "#!/bin/sh\n"
      "sh -c \"(cd '/w/tmp/lib/' && '/opt/t/make_predef_macro_table' --gcc gcc -m32)\"\n"
      "sh -c \"( '/opt/t/gcc2c.sh' '/w/tmp/lib/')\"\n"},
-    {"VxWorksPrefixOnlyOnTheTableMaker", valuesFor(ENVIRONMENT_VXWORKS), "", "c++pentium.exe",
-     true,
+    {"VxWorksPrefixOnlyOnTheTableMaker", valuesFor(ENVIRONMENT_VXWORKS), "", "c++pentium.exe", true,
      "#!/bin/sh\n"
      "C:\\WindRiver\\wrenv.exe -p vxworks-653 sh -c \"(cd '/w/tmp/lib/' && . "
      "'/opt/t/make_predef_macro_table' --g++ ./cpp_vxworks.sh)\"\n"
@@ -124,7 +127,9 @@ const MacroScriptCase macroScriptCases[] = {
      "sh -c \"(cd '/w/tmp/lib/' && . '/opt/t/make_predef_macro_table' --gcc ./cc_cygwin.sh)\"\n"},
 };
 
-class GnuMacroScriptTest : public ::testing::TestWithParam<MacroScriptCase> {};
+class GnuMacroScriptTest : public ::testing::TestWithParam<MacroScriptCase>
+{
+};
 
 TEST_P(GnuMacroScriptTest, TextPerEnvironment)
 {
@@ -153,7 +158,8 @@ TEST(GnuScripts, WrapperAndQuotedFolders)
               "2>&1)\"\n");
 }
 
-class GnuProbingRunTest : public CompilerTest {
+class GnuProbingRunTest : public CompilerTest
+{
 protected:
     void SetUp() override
     {
@@ -177,8 +183,9 @@ protected:
     std::string fakeCompiler(const std::string& text, int status)
     {
         const std::string path = dir + "/fakecc";
-        writeFile(path, "#!/bin/sh\nprintf '%s' '" + text + "' >&2\nexit " +
-                            std::to_string(status) + "\n",
+        writeFile(path,
+                  "#!/bin/sh\nprintf '%s' '" + text + "' >&2\nexit " + std::to_string(status) +
+                      "\n",
                   true);
         return path;
     }
@@ -255,7 +262,8 @@ TEST_F(GnuProbingRunTest, LongFolderLinesArriveInPieces)
 TEST_F(GnuProbingRunTest, CompilerThatRanMayListNoFolder)
 {
     setSourceLanguage(LANGUAGE_C);
-    const struct {
+    const struct
+    {
         std::string output;
         Words folders;
     } cases[] = {
@@ -277,14 +285,13 @@ TEST_F(GnuProbingRunTest, CompilerThatRanMayListNoFolder)
 TEST_F(GnuProbingRunTest, MissingOrSilentCompilerIsAProbeFailure)
 {
     setSourceLanguage(LANGUAGE_C);
-    const std::string message =
-        "Failed to read built in include paths of GNU compiler from file " + temp() +
-        "/get_gnu_preincl.txt\n";
+    const std::string message = "Failed to read built in include paths of GNU compiler from file " +
+                                temp() + "/get_gnu_preincl.txt\n";
     const std::string compilers[] = {
-        dir + "/missing/gcc",                                    // not there at all
-        fakeCompiler("cc: fatal error: no input files\n", 1),    // fails, prints no list
-        fakeCompiler("", 0),                                     // prints nothing, status 0
-        fakeCompiler(" /usr/include\n", 0),                      // folder-like text, no list
+        dir + "/missing/gcc",                                 // not there at all
+        fakeCompiler("cc: fatal error: no input files\n", 1), // fails, prints no list
+        fakeCompiler("", 0),                                  // prints nothing, status 0
+        fakeCompiler(" /usr/include\n", 0),                   // folder-like text, no list
     };
     for (const std::string& compiler : compilers) {
         setCCompiler(compiler);

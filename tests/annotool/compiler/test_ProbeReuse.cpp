@@ -324,8 +324,8 @@ const ChangeCase changeCases[] = {
     {"RecordOfEarlierVersion",
      [](ProbeReuseTest& t) {
          const std::string path = t.temp() + "/targetconf.record";
-         std::string record = replaceAll(readFile(path), "goalcov probe record 2\n",
-                                         "goalcov probe record 1\n");
+         std::string record =
+             replaceAll(readFile(path), "goalcov probe record 2\n", "goalcov probe record 1\n");
          record.erase(record.rfind("end "));
          ContentHash digest;
          digest.add(record.data(), record.size());
@@ -447,7 +447,9 @@ std::string standInText(const std::string& meet)
            "*'-o targetconf'*) kind=target ;;\n"
            "*) exec gcc \"$@\" ;;\n"
            "esac\n"
-           "m='" + meet + "'\n"
+           "m='" +
+           meet +
+           "'\n"
            "if [ -f \"$m/on\" ]; then\n"
            "    : > \"$m/started.$kind\"\n"
            "    n=0\n"
@@ -593,8 +595,8 @@ TEST_P(StartedProbesFailureTest, FailureIsReportedAtItsTurnAndNoProbeOutlivesThe
     // Every probe was started and waited for before the run went on or ended.
     EXPECT_TRUE(noChildLeft());
     for (const char* kind : probeKinds) {
-        const bool fails = std::find(GetParam().failing.begin(), GetParam().failing.end(),
-                                     kind) != GetParam().failing.end();
+        const bool fails = std::find(GetParam().failing.begin(), GetParam().failing.end(), kind) !=
+                           GetParam().failing.end();
         EXPECT_EQ(fileExists(meet + "/done." + kind), !fails) << kind;
     }
 }

@@ -95,7 +95,8 @@ TEST(TargetConfigScript, MicrosoftSetUpLine)
     v.vcvarsPath = "C:\\Program Files\\VC\\vcvarsall.bat";
     v.msvcTargetCpu = "x86";
     EXPECT_EQ(buildTargetConfigScript(v),
-              std::string("#!/bin/sh\ncall \"C:\\Program Files\\VC\\vcvarsall.bat\" x86\n") + msvcCommands);
+              std::string("#!/bin/sh\ncall \"C:\\Program Files\\VC\\vcvarsall.bat\" x86\n") +
+                  msvcCommands);
     v.msvcTargetCpu = "x64";
     v.vcvarsPath = "/vs/$x \"q\"";
     EXPECT_EQ(buildTargetConfigScript(v),
@@ -105,7 +106,8 @@ TEST(TargetConfigScript, MicrosoftSetUpLine)
         << "no set-up line without a target CPU";
 }
 
-class TargetConfigBuildTest : public CompilerTest {
+class TargetConfigBuildTest : public CompilerTest
+{
 protected:
     void SetUp() override
     {
@@ -227,7 +229,8 @@ TEST_F(TargetConfigBuildTest, StaleResultsOfAnEarlierRunDoNotPass)
 
 TEST_F(TargetConfigBuildTest, RefusedEnvironmentsCopyNothing)
 {
-    const struct {
+    const struct
+    {
         CompileEnvironment environment;
         const char* name;
     } cases[] = {{ENVIRONMENT_VXWORKS, "VxWorks"},
@@ -296,16 +299,18 @@ TEST_F(TargetConfigBuildTest, WorksInAFolderWithShellCharacters)
     EXPECT_EQ(found.out, "") << "a command in the folder name ran";
 }
 
-struct ReadCase {
+struct ReadCase
+{
     const char* name;
-    const char* content;  // nullptr: no file
+    const char* content; // nullptr: no file
     int result;
     bool target32Bit;
 };
 
 const ReadCase readCases[] = {
-    {"True64", "<TargetConfiguration><ExtendedInfo is_64bit_target=\"true\"/></TargetConfiguration>",
-     1, false},
+    {"True64",
+     "<TargetConfiguration><ExtendedInfo is_64bit_target=\"true\"/></TargetConfiguration>", 1,
+     false},
     {"Upper", "<TargetConfiguration><ExtendedInfo is_64bit_target=\"TRUE\"/></TargetConfiguration>",
      1, false},
     {"Capital",
@@ -335,7 +340,9 @@ const ReadCase readCases[] = {
     {"Missing", nullptr, 0, true},
 };
 
-class TargetConfigReadTest : public CompilerTest, public ::testing::WithParamInterface<ReadCase> {};
+class TargetConfigReadTest : public CompilerTest, public ::testing::WithParamInterface<ReadCase>
+{
+};
 
 TEST_P(TargetConfigReadTest, ReadsTheBitSize)
 {
@@ -345,7 +352,7 @@ TEST_P(TargetConfigReadTest, ReadsTheBitSize)
         writeFile(path, c.content);
     }
     setTargetConfigFile(path);
-    StderrCapture quiet;  // libxml2's own parser messages
+    StderrCapture quiet; // libxml2's own parser messages
     EXPECT_EQ(readTargetConfiguration(), c.result);
     quiet.finish();
     EXPECT_EQ(isTarget32Bit(), c.target32Bit);

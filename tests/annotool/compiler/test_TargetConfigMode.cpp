@@ -29,7 +29,8 @@ std::string settings(const std::string& environments)
            "</TargetConfigSettings>\n";
 }
 
-class TargetConfigModeTest : public CompilerTest {
+class TargetConfigModeTest : public CompilerTest
+{
 protected:
     void SetUp() override
     {
@@ -49,11 +50,12 @@ protected:
     std::string temp;
 };
 
-struct SuccessCase {
+struct SuccessCase
+{
     const char* name;
     const char* mode;
     std::string environments;
-    const char* compiler;  // expected in targetconf.sh
+    const char* compiler; // expected in targetconf.sh
 };
 
 // A complete PATH assignment keeps the Cygwin and MinGW scripts' tools reachable here.
@@ -92,7 +94,8 @@ TEST_F(TargetConfigModeTest, GeneratesTargetConfigWithTheMachinesCompilers)
         EXPECT_TRUE(fileExists(temp + "/targetconfig.xml")) << c.name;
         EXPECT_NE(readFile(temp + "/targetconf.sh").find(std::string(" && ") + c.compiler + " -I "),
                   std::string::npos)
-            << c.name << "\n" << readFile(temp + "/targetconf.sh");
+            << c.name << "\n"
+            << readFile(temp + "/targetconf.sh");
     }
 }
 
@@ -111,12 +114,11 @@ TEST_F(TargetConfigModeTest, SettingsPathWithBackslashesIsNormalised)
 TEST_F(TargetConfigModeTest, AttributeDefaultsOfTheSettingsDtdCount)
 {
     const ChildResult result =
-        run("-gentargetconfig",
-            "<?xml version=\"1.0\"?>\n"
-            "<!DOCTYPE TargetConfigSettings [\n"
-            "<!ATTLIST Environment name CDATA \"Linux\" language CDATA \"C\">\n"
-            "]>\n"
-            "<TargetConfigSettings><Environment/></TargetConfigSettings>\n");
+        run("-gentargetconfig", "<?xml version=\"1.0\"?>\n"
+                                "<!DOCTYPE TargetConfigSettings [\n"
+                                "<!ATTLIST Environment name CDATA \"Linux\" language CDATA \"C\">\n"
+                                "]>\n"
+                                "<TargetConfigSettings><Environment/></TargetConfigSettings>\n");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, successLine);
     EXPECT_EQ(result.err, "");
@@ -124,11 +126,12 @@ TEST_F(TargetConfigModeTest, AttributeDefaultsOfTheSettingsDtdCount)
         << readFile(temp + "/targetconf.sh");
 }
 
-struct FailureCase {
+struct FailureCase
+{
     const char* name;
     const char* mode;
     std::string environments;
-    std::string err;  // the whole of standard error
+    std::string err; // the whole of standard error
 };
 
 TEST_F(TargetConfigModeTest, SettingsFailuresGiveTheirMessages)
@@ -167,7 +170,8 @@ TEST_F(TargetConfigModeTest, SettingsFailuresGiveTheirMessages)
         {"MinGWPathRefused", "-gentargetconfigkivra",
          "<Environment name=\"MinGW\" install_bin_path=\"HOME=C:\\x;PATH=C:\\y\" "
          "language=\"C\"/>",
-         std::string("Failed to parse path for MinGW binaries in file settings.xml\n") + kivraFailure},
+         std::string("Failed to parse path for MinGW binaries in file settings.xml\n") +
+             kivraFailure},
         {"CompilerFails", "-gentargetconfig",
          "<Environment name=\"Cygwin\" install_bin_path=\"" + pathAssignment() +
              "\" ccompiler=\"false\" language=\"C\"/>",
@@ -212,18 +216,21 @@ TEST_F(TargetConfigModeTest, CommandLineFailures)
         "\nError when reading settings file for generation of target configuration!\n" +
         std::string(commandLineFailure);
     writeFile(dir + "/broken.xml", "<TargetConfigSettings>");
-    const struct {
+    const struct
+    {
         std::vector<std::string> words;
-        std::string errPrefix;  // empty when the whole of standard error is given
-        std::string err;        // the whole of standard error, or its end
+        std::string errPrefix; // empty when the whole of standard error is given
+        std::string err;       // the whole of standard error, or its end
     } cases[] = {
         {{annotool, base, "-gentargetconfig", "-CFG", "settings.xml"}, "", notSpecified},
         {{annotool, base, "-gentargetconfigkivra", "-cfg"}, "", notSpecified},
         {{annotool, base, "-gentargetconfig"}, "", notSpecified},
         {{annotool, base, "-gentargetconfig", "-cfg", "broken.xml"},
-         "Failed to read data from file broken.xml\n", unreadable},
+         "Failed to read data from file broken.xml\n",
+         unreadable},
         {{annotool, base, "-gentargetconfigkivra", "-cfg", "missing.xml"},
-         "Failed to read data from file missing.xml\n", unreadable},
+         "Failed to read data from file missing.xml\n",
+         unreadable},
     };
     for (const auto& c : cases) {
         const ChildResult result = runChild(c.words, dir);

@@ -11,7 +11,8 @@ namespace {
 
 using Outcome = testsupport::ProcessResult;
 
-class AnnotoolRun : public testing::Test {
+class AnnotoolRun : public testing::Test
+{
 protected:
     // Runs annotool in the work folder with the given words after the program path.
     Outcome run(const std::vector<std::string>& words)
@@ -32,14 +33,16 @@ protected:
     testsupport::TempDir work_{"annotool_cli_"};
 };
 
-const char* const kParseError = "\nError when parsing command line options for coverage annotation!\n";
+const char* const kParseError =
+    "\nError when parsing command line options for coverage annotation!\n";
 
 bool endsWith(const std::string& text, const std::string& tail)
 {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-}  // namespace
+} // namespace
 
 // Lines too short for their mode fail before any settings file is looked at.
 TEST_F(AnnotoolRun, TooFewWordsIsACommandLineError)
@@ -68,12 +71,15 @@ TEST_F(AnnotoolRun, TooFewWordsIsACommandLineError)
 // Full forms against an empty base folder: each mode fails its own way.
 TEST_F(AnnotoolRun, EachFormReachesItsMode)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<std::string> words;
         int status;
         const char* lastLine;
     } cases[] = {
-        {{"base", "-merge", "missing_options.xml", "ENU"}, 255, "\nAborting merging of code coverage reports!\n"},
+        {{"base", "-merge", "missing_options.xml", "ENU"},
+         255,
+         "\nAborting merging of code coverage reports!\n"},
         {{"base", "-gentargetconfig"}, 1, kParseError},
         {{"base", "-gentargetconfigkivra", "-cfg"}, 1, kParseError},
         {{"base", "-gentargetconfig", "-cfg", "missing.xml"}, 1, kParseError},
@@ -95,7 +101,8 @@ TEST_F(AnnotoolRun, EachFormReachesItsMode)
 TEST_F(AnnotoolRun, OtherModeWordsRunTheCodeCoverageRoad)
 {
     const Outcome reference = run({"base", "-codecov", "-DX=1", "unit.c"});
-    for (const char* word : {"-CODECOV", "-Codecov", "-GENTARGETCONFIGKIVRA", "-ZFT", "-Merge", "codecov", ""}) {
+    for (const char* word :
+         {"-CODECOV", "-Codecov", "-GENTARGETCONFIGKIVRA", "-ZFT", "-Merge", "codecov", ""}) {
         const Outcome outcome = run({"base", word, "-DX=1", "unit.c"});
         EXPECT_EQ(outcome.status, reference.status) << word;
         EXPECT_EQ(outcome.out, reference.out) << word;

@@ -32,7 +32,7 @@ std::string workingFolder()
     return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
 }
 
-}  // namespace
+} // namespace
 
 TEST(ParseCommandLine, ShortLineStoresNothing)
 {
@@ -89,7 +89,8 @@ std::string imageFolder()
 TEST(ParseCommandLine, DerivesFolders)
 {
     const std::string cwd = workingFolder();
-    struct Case {
+    struct Case
+    {
         std::string program;
         std::string base;
         std::string programFolder;
@@ -129,7 +130,8 @@ TEST(ParseCommandLine, ProgramFolderFollowsLinksBeforeGoingUp)
 
 TEST(ParseCommandLine, ChoosesRunMode)
 {
-    struct Case {
+    struct Case
+    {
         const char* word;
         RunMode mode;
     } cases[] = {

@@ -19,17 +19,31 @@ TEST(RunSettings, InitialValuesThenSetters)
     EXPECT_FALSE(isVxWorksRtp());
     EXPECT_FALSE(isVxWorks653());
     std::string (*const stringGetters[])() = {
-        getProgramDirectory, getBaseDirectory, getTempDirectory, getGoalDumpFunction,
-        getScriptWorkingDirectory, getSourceFilePath, getSourceFolder, getCompilerInstallDir,
-        getGhsHostDataDir, getGhsCompilerDir, getGhsOsDir, getGhsBsp, getHostCgTempDir,
-        getVxWorks653HostDataDir, getVxWorks653TargetDataDir, getWrenvPath, getWrenvPackage,
+        getProgramDirectory,
+        getBaseDirectory,
+        getTempDirectory,
+        getGoalDumpFunction,
+        getScriptWorkingDirectory,
+        getSourceFilePath,
+        getSourceFolder,
+        getCompilerInstallDir,
+        getGhsHostDataDir,
+        getGhsCompilerDir,
+        getGhsOsDir,
+        getGhsBsp,
+        getHostCgTempDir,
+        getVxWorks653HostDataDir,
+        getVxWorks653TargetDataDir,
+        getWrenvPath,
+        getWrenvPackage,
     };
     for (auto getter : stringGetters) {
         EXPECT_EQ(getter(), "");
     }
 
     // Every string setter stores its own value, and a getter's copy does not write through.
-    struct Pair {
+    struct Pair
+    {
         void (*set)(const std::string&);
         std::string (*get)();
     } pairs[] = {

@@ -60,7 +60,7 @@ protected:
     std::vector<std::string> command() const
     {
         return {programFolder() + "/annotool", base_,  "-zft",        "-cfg",
-                "ZTFAnnotationCfg.xml", "-fct", "FctList.xml", source_};
+                "ZTFAnnotationCfg.xml",        "-fct", "FctList.xml", source_};
     }
 
     // The run on a disk whose files cannot grow past 1 MB: writes beyond fail (ENOSPC's road),

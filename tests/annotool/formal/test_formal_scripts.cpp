@@ -121,8 +121,7 @@ TEST_F(FormalScripts, CallScriptText)
     compileSettings().cygwinPathLine.clear();
     EXPECT_EQ("#!/bin/sh\n\n" + cd + toolLine, zftciCallScript());
     ASSERT_EQ(1, buildCygwinPathLine("C:\\cygwin 100%\\bin"));
-    EXPECT_EQ("#!/bin/sh\nPATH=C:\\cygwin 100%\\bin;%PATH%\n" + cd + toolLine,
-              zftciCallScript());
+    EXPECT_EQ("#!/bin/sh\nPATH=C:\\cygwin 100%\\bin;%PATH%\n" + cd + toolLine, zftciCallScript());
 
     // Quote characters, "$" and backquotes in a folder stay part of one word.
     setCompileEnvironment(ENVIRONMENT_MINGW);

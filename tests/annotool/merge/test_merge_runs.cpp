@@ -20,8 +20,8 @@
 namespace {
 
 using testsupport::fileExists;
-using testsupport::programFolder;
 using testsupport::isFolder;
+using testsupport::programFolder;
 using testsupport::readFile;
 using testsupport::writeFile;
 
@@ -120,7 +120,8 @@ protected:
         tools_ = dir_ / "tools";
         std::filesystem::create_directories(tools_ + "/ReportGeneration");
         std::filesystem::create_directories(base_);
-        ASSERT_EQ(symlink((programFolder() + "/annotool").c_str(), (tools_ + "/annotool").c_str()), 0);
+        ASSERT_EQ(symlink((programFolder() + "/annotool").c_str(), (tools_ + "/annotool").c_str()),
+                  0);
         // reportgen: its five arguments into calls.txt; it fails with STUB_STATUS.
         writeFile(tools_ + "/reportgen",
                   "#!/bin/sh\necho \"reportgen $*\" >>\"" + dir_.path() +
@@ -135,8 +136,9 @@ protected:
                   "<xsl:param name='lang'/><xsl:template match='/'><html><xsl:value-of "
                   "select='$lang'/></html>"
                   "</xsl:template></xsl:stylesheet>\n");
-        std::filesystem::copy_file(tools_ + "/ReportGeneration/kivracv_m06_create_anarep_html_JPN.xslt",
-                                   tools_ + "/ReportGeneration/kivracv_m06_create_anarep_html_ENU.xslt");
+        std::filesystem::copy_file(
+            tools_ + "/ReportGeneration/kivracv_m06_create_anarep_html_JPN.xslt",
+            tools_ + "/ReportGeneration/kivracv_m06_create_anarep_html_ENU.xslt");
     }
 
     testsupport::ProcessResult merge(const std::vector<std::string>& entries,

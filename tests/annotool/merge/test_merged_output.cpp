@@ -58,7 +58,8 @@ TEST(MergedOutput, FullDiskLeavesTheEarlierFiles)
     std::string errors;
     EXPECT_EQ(testsupport::runWithFileSizeLimit(writeMergedData, 1000, errors), -1);
     // libxml2 names the I/O error first.
-    const std::string expected = "Failed to write data file " + (dir / "GlobalAnaDBDesc.xml") + "\n";
+    const std::string expected =
+        "Failed to write data file " + (dir / "GlobalAnaDBDesc.xml") + "\n";
     ASSERT_GE(errors.size(), expected.size()) << errors;
     EXPECT_EQ(errors.substr(errors.size() - expected.size()), expected);
     EXPECT_EQ(testsupport::readFile(dir / "GlobalAnaDBDesc.xml"), "earlier GlobalAnaDBDesc.xml\n");
@@ -122,10 +123,10 @@ TEST(MergedOutput, ReportCopiesStayInsideTheTemporaryFolder)
     testsupport::writeFile(dir / "run1/secret.c", "outside\n");
     storeTempDirectory(merged);
     resetMergeContext();
-    mergeContext().mergedAnnoInfo = parse(
-        "<ca:AnnoInfo xmlns:ca='" GOALCOV_BASE_NAMESPACE_URI "'><ca:Info srcFile='unit.c'>"
-        "<ca:Position srcFile='rc_unit.c'/><ca:Position srcFile='../secret.c'/>"
-        "<ca:Position srcFile='/etc/passwd'/></ca:Info></ca:AnnoInfo>");
+    mergeContext().mergedAnnoInfo =
+        parse("<ca:AnnoInfo xmlns:ca='" GOALCOV_BASE_NAMESPACE_URI "'><ca:Info srcFile='unit.c'>"
+              "<ca:Position srcFile='rc_unit.c'/><ca:Position srcFile='../secret.c'/>"
+              "<ca:Position srcFile='/etc/passwd'/></ca:Info></ca:AnnoInfo>");
 
     testing::internal::CaptureStderr();
     adoptFirstReportFiles(folderTemp);

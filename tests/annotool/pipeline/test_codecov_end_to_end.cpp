@@ -22,7 +22,8 @@ namespace {
 const std::string kFixtures = std::string(GOALCOV_TEST_DATA_DIR) + "/fixtures";
 const char* const kGoalBlockMarker = "/* Declaration of new goal variables. */";
 
-class CodeCoverageRun : public ::testing::Test {
+class CodeCoverageRun : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -41,8 +42,9 @@ protected:
 
     ProcessResult annotate(const std::string& file)
     {
-        return testsupport::runProcess(
-            {tools_ + "/annotool", base_, "-codecov", "gcc", "-c", "-o", "x.o", base_ + "/src/" + file}, {"", base_});
+        return testsupport::runProcess({tools_ + "/annotool", base_, "-codecov", "gcc", "-c", "-o",
+                                        "x.o", base_ + "/src/" + file},
+                                       {"", base_});
     }
 
     // A program folder like the build's, with goalgen replaced by a script.
@@ -54,7 +56,8 @@ protected:
         ASSERT_FALSE(names.empty());
         for (const std::string& name : names) {
             if (name != "goalgen") {
-                ASSERT_EQ(0, symlink((binDir() + "/" + name).c_str(), (tools_ + "/" + name).c_str()));
+                ASSERT_EQ(0,
+                          symlink((binDir() + "/" + name).c_str(), (tools_ + "/" + name).c_str()));
             }
         }
         writeFile(tools_ + "/goalgen", goalgenScript, true);
@@ -71,8 +74,11 @@ TEST_F(CodeCoverageRun, TwoUnitsShareTheGlobalFiles)
 {
     const ProcessResult first = annotate("unit_a.c");
     ASSERT_EQ(0, first.status) << first.out << first.err << readFile(temp() + "/out6_gd.txt");
-    EXPECT_NE(std::string::npos, first.out.find("\nStarting annotation for computation of code coverage of file unit_a.c\n"));
-    EXPECT_NE(std::string::npos, first.out.find("\nAnnotation for code coverage finished successfully.\n"));
+    EXPECT_NE(std::string::npos,
+              first.out.find(
+                  "\nStarting annotation for computation of code coverage of file unit_a.c\n"));
+    EXPECT_NE(std::string::npos,
+              first.out.find("\nAnnotation for code coverage finished successfully.\n"));
     const std::string firstNextGoal = readFile(temp() + "/GDInfo.txt");
 
     const ProcessResult second = annotate("unit_b.c");
@@ -97,17 +103,20 @@ TEST_F(CodeCoverageRun, TwoUnitsShareTheGlobalFiles)
 
     const std::string databank = temp() + "/GlobalAnaDBDesc.xml";
     const Texts subsystems = xpathValues(databank, "//ad:Subsystem/@id");
-    EXPECT_EQ(subsystems.size(), std::set<std::string>(subsystems.begin(), subsystems.end()).size());
+    EXPECT_EQ(subsystems.size(),
+              std::set<std::string>(subsystems.begin(), subsystems.end()).size());
     EXPECT_EQ(Texts({"unit_a", "classify", "main", "unit_b", "twice"}),
               xpathValues(databank, "//ad:Subsystem/@tlPath"));
     const Texts goals = xpathValues(databank, "//ad:Goal/@varName");
     EXPECT_EQ(goals.size(), std::set<std::string>(goals.begin(), goals.end()).size());
-    EXPECT_EQ(goals.size(), static_cast<std::size_t>(xpathCount(temp() + "/unit_a_c1/AnaDBDesc.xml", "//ad:Goal") +
-                                                     xpathCount(temp() + "/unit_b_c2/AnaDBDesc.xml", "//ad:Goal")));
+    EXPECT_EQ(goals.size(), static_cast<std::size_t>(
+                                xpathCount(temp() + "/unit_a_c1/AnaDBDesc.xml", "//ad:Goal") +
+                                xpathCount(temp() + "/unit_b_c2/AnaDBDesc.xml", "//ad:Goal")));
     // unit_b's goals start at the number unit_a left in GDInfo.txt.
-    EXPECT_NE(std::string::npos, readFile(temp() + "/call6_goaldef.sh")
-                                     .find("\"" + temp() + "/unit_b_c2/AnnotatedCode.int.c\" " +
-                                           firstNextGoal.substr(0, firstNextGoal.find('\n')) + " unitB_eval "));
+    EXPECT_NE(std::string::npos,
+              readFile(temp() + "/call6_goaldef.sh")
+                  .find("\"" + temp() + "/unit_b_c2/AnnotatedCode.int.c\" " +
+                        firstNextGoal.substr(0, firstNextGoal.find('\n')) + " unitB_eval "));
 
     EXPECT_EQ(Texts({"General Information", "Project Information", "Test Information"}),
               xpathValues(temp() + "/MetaInfos.xml", "/rep:AnalysisReport/rep:MetaInfos/@title"));
@@ -121,8 +130,10 @@ TEST_F(CodeCoverageRun, RefusedUnitLeavesSourceUnchanged)
     writeFile(base_ + "/src/broken.c", broken);
     const ProcessResult run = annotate("broken.c");
     EXPECT_EQ(1, run.status);
-    EXPECT_NE(std::string::npos, run.err.find("\nFound errors when annotating source code. Please check code errors in file " +
-                                              temp() + "/out1_ssc.txt\n"))
+    EXPECT_NE(std::string::npos,
+              run.err.find(
+                  "\nFound errors when annotating source code. Please check code errors in file " +
+                  temp() + "/out1_ssc.txt\n"))
         << run.err;
     EXPECT_NE(std::string::npos, run.err.find("\nAborting code coverage annotation!\n"));
     EXPECT_EQ(std::string::npos, run.out.find("finished successfully"));
@@ -224,4 +235,4 @@ TEST_F(CodeCoverageRun, FailingGoalDefinitionRestoresSource)
     EXPECT_EQ(0, again.status) << again.err << readFile(temp() + "/out6_gd.txt");
 }
 
-}  // namespace
+} // namespace

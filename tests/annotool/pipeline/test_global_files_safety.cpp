@@ -50,7 +50,8 @@ public:
     std::string temp() const { return base_ + "/tmp"; }
     std::string source(const std::string& unit) const { return base_ + "/src/" + unit + ".c"; }
 
-    ProcessResult annotate(const std::string& unit, const std::string& programs = programFolder()) const
+    ProcessResult annotate(const std::string& unit,
+                           const std::string& programs = programFolder()) const
     {
         ProcessOptions options;
         options.folder = base_;

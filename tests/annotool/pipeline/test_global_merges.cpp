@@ -30,7 +30,8 @@ std::string g_temp;
 
 const bool g_run = addInProcessRun("/opt/goalcov/bin/annotool", "unit.c", &g_base, &g_temp);
 
-class GlobalMerges : public ::testing::Test {
+class GlobalMerges : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -44,10 +45,11 @@ protected:
 
 std::string notInstrumented(const std::vector<Texts>& entities)
 {
-    std::string text = "<ar:NotInstrumentedInfo xmlns:ar='urn:x-goalcov:coverage'><ar:NotAnnotatedEntities>";
+    std::string text =
+        "<ar:NotInstrumentedInfo xmlns:ar='urn:x-goalcov:coverage'><ar:NotAnnotatedEntities>";
     for (const Texts& e : entities) {
-        text += "<ar:NotAnnotatedEntity kind='" + e[0] + "' line='" + e[1] + "' functionname='" + e[2] +
-                "' filename='" + e[3] + "'/>";
+        text += "<ar:NotAnnotatedEntity kind='" + e[0] + "' line='" + e[1] + "' functionname='" +
+                e[2] + "' filename='" + e[3] + "'/>";
     }
     return text + "</ar:NotAnnotatedEntities></ar:NotInstrumentedInfo>";
 }
@@ -62,24 +64,28 @@ TEST_F(GlobalMerges, NotInstrumentedEntities)
     ASSERT_EQ(0, mergeNotInstrumentedInfo());
     EXPECT_EQ(canonicalXmlFile(unit), canonicalXmlFile(global));
 
-    writeFile(unit, notInstrumented({{"FC", "3", "f", "b\\x.h"},  // same base name: known
-                                     {"FC", "3", "f", "c/y.h"},   // other file: added
-                                     {"STM", "9", "s", "c/y.h"},  // other kinds stay out
+    writeFile(unit, notInstrumented({{"FC", "3", "f", "b\\x.h"}, // same base name: known
+                                     {"FC", "3", "f", "c/y.h"},  // other file: added
+                                     {"STM", "9", "s", "c/y.h"}, // other kinds stay out
                                      {"FC", "5", "it&apos;s", "d.h"},
                                      {"FC", "5", "it&apos;s", "e/d.h"}}));
     ASSERT_EQ(0, mergeNotInstrumentedInfo());
-    EXPECT_EQ(Texts({"a/x.h", "a/x.h", "c/y.h", "d.h"}), xpathValues(global, "//ar:NotAnnotatedEntity/@filename"));
-    EXPECT_EQ(Texts({"FC", "STM", "FC", "FC"}), xpathValues(global, "//ar:NotAnnotatedEntity/@kind"));
+    EXPECT_EQ(Texts({"a/x.h", "a/x.h", "c/y.h", "d.h"}),
+              xpathValues(global, "//ar:NotAnnotatedEntity/@filename"));
+    EXPECT_EQ(Texts({"FC", "STM", "FC", "FC"}),
+              xpathValues(global, "//ar:NotAnnotatedEntity/@kind"));
 
     writeFile(unit, "<broken>");
     EXPECT_EQ(-1, mergeNotInstrumentedInfo());
     EXPECT_EQ(4, xpathCount(global, "//ar:NotAnnotatedEntity"));
 }
 
-const char* const kDatabankHead = "<ad:AnalysisDatabank xmlns:ad='urn:x-goalcov:coverage/AnalysisDatabank'>";
+const char* const kDatabankHead =
+    "<ad:AnalysisDatabank xmlns:ad='urn:x-goalcov:coverage/AnalysisDatabank'>";
 
 // A unit databank: its subsystems and one item with two goals per uid.
-std::string databank(const Texts& subsystems, const std::vector<int>& uids, const Texts& typeNames = Texts())
+std::string databank(const Texts& subsystems, const std::vector<int>& uids,
+                     const Texts& typeNames = Texts())
 {
     std::string text = std::string(kDatabankHead) + "<ad:Definitions>";
     for (const std::string& name : typeNames) {
@@ -87,13 +93,16 @@ std::string databank(const Texts& subsystems, const std::vector<int>& uids, cons
     }
     text += "</ad:Definitions><ad:Data>";
     for (const std::string& id : subsystems) {
-        text += "<ad:Subsystem id='" + id + "' tlPath='p" + id + "'><ad:TestCaseRefs/></ad:Subsystem>";
+        text +=
+            "<ad:Subsystem id='" + id + "' tlPath='p" + id + "'><ad:TestCaseRefs/></ad:Subsystem>";
     }
     text += "<ad:TestCases>";
     for (int uid : uids) {
         const std::string n = std::to_string(uid);
-        text += "<ad:Dec><ad:Info uid='TC" + n + "' srcFile='a.c' lineNr='1' expr='x'/>"
-                "<ad:Goal id='" + n + "' varName='QEV_G" + n + "'/></ad:Dec>";
+        text += "<ad:Dec><ad:Info uid='TC" + n +
+                "' srcFile='a.c' lineNr='1' expr='x'/>"
+                "<ad:Goal id='" +
+                n + "' varName='QEV_G" + n + "'/></ad:Dec>";
     }
     return text + "</ad:TestCases></ad:Data></ad:AnalysisDatabank>\n";
 }
@@ -110,11 +119,14 @@ TEST_F(GlobalMerges, AnalysisDatabank)
 
     writeFile(unit, databank({"ss3", "ss4"}, {3}, {"T1", "T2"}));
     ASSERT_EQ(0, mergeAnalysisDatabank());
-    EXPECT_EQ(Texts({"T1", "T2"}), xpathValues(global, "/ad:AnalysisDatabank/ad:Definitions/ad:TypeDefinition/@name"));
-    EXPECT_EQ(Texts({"ss1", "ss2", "ss3", "ss4"}), xpathValues(global, "/ad:AnalysisDatabank/ad:Data/ad:Subsystem/@id"));
+    EXPECT_EQ(Texts({"T1", "T2"}),
+              xpathValues(global, "/ad:AnalysisDatabank/ad:Definitions/ad:TypeDefinition/@name"));
+    EXPECT_EQ(Texts({"ss1", "ss2", "ss3", "ss4"}),
+              xpathValues(global, "/ad:AnalysisDatabank/ad:Data/ad:Subsystem/@id"));
     EXPECT_EQ(Texts({"Subsystem", "Subsystem", "TestCases", "Subsystem", "Subsystem"}),
               xpathNames(global, "/ad:AnalysisDatabank/ad:Data/*"));
-    EXPECT_EQ(Texts({"TC1", "TC2", "TC3"}), xpathValues(global, "/ad:AnalysisDatabank/ad:Data/ad:TestCases/*/ad:Info/@uid"));
+    EXPECT_EQ(Texts({"TC1", "TC2", "TC3"}),
+              xpathValues(global, "/ad:AnalysisDatabank/ad:Data/ad:TestCases/*/ad:Info/@uid"));
 
     writeFile(unit, "<ad:AnalysisDatabank");
     EXPECT_EQ(-1, mergeAnalysisDatabank());
@@ -361,12 +373,14 @@ int annotateUnit(const std::string& unitAnnotation, const std::string& unitId = 
 const char* const kAnnotationHead = "<ca:CodeAnnotation xmlns:ca='urn:x-goalcov:coverage'>";
 
 // A code annotation with one STM item per uid in function f of a.c, pointing to report.
-std::string codeAnnotation(const std::vector<int>& uids, const std::string& report, const std::string& definitions = "")
+std::string codeAnnotation(const std::vector<int>& uids, const std::string& report,
+                           const std::string& definitions = "")
 {
     std::string text = std::string(kAnnotationHead) + definitions + "<ca:TestCases>";
     for (int uid : uids) {
-        text += "<ca:STM><ca:Info uid='TC" + std::to_string(uid) + "' srcFile='a.c'><ca:tlFunction name='f" +
-                std::to_string(uid) + "'/><ca:Position srcFile='" + report + "'/></ca:Info></ca:STM>";
+        text += "<ca:STM><ca:Info uid='TC" + std::to_string(uid) +
+                "' srcFile='a.c'><ca:tlFunction name='f" + std::to_string(uid) +
+                "'/><ca:Position srcFile='" + report + "'/></ca:Info></ca:STM>";
     }
     return text + "</ca:TestCases></ca:CodeAnnotation>\n";
 }
@@ -377,9 +391,10 @@ TEST_F(GlobalMerges, TypesCopiedWithAWholeDefinitionsCountAsPresent)
 {
     const std::string global = g_temp + "/GlobalAnnoInfo.xml";
     ASSERT_EQ(0, annotateUnit(codeAnnotation({0}, "rc_a")));
-    const std::string definitions = "<ca:Definitions><ca:TypeDefinition name='T1'/><ca:TypeDefinition name='T2'/>"
-                                    "</ca:Definitions><ca:Definitions><ca:TypeDefinition name='T2'/>"
-                                    "<ca:TypeDefinition name='T3'/><ca:TypeDefinition name='T1'/></ca:Definitions>";
+    const std::string definitions =
+        "<ca:Definitions><ca:TypeDefinition name='T1'/><ca:TypeDefinition name='T2'/>"
+        "</ca:Definitions><ca:Definitions><ca:TypeDefinition name='T2'/>"
+        "<ca:TypeDefinition name='T3'/><ca:TypeDefinition name='T1'/></ca:Definitions>";
     ASSERT_EQ(0, annotateUnit(codeAnnotation({1}, "rc_b", definitions), "b"));
     EXPECT_EQ(Texts({"T1", "T2", "T3"}), xpathValues(global, "//ca:TypeDefinition/@name"));
 }
@@ -393,23 +408,25 @@ TEST_F(GlobalMerges, UnitAnnotatedAgainReplacesItsEarlierData)
     for (const bool summaries : {true, false}) {
         SetUp();
         // Unit a: TC0, TC1 with subsystems ss1 (module) and ss2; unit b: TC2 with ss3, ss4.
-        struct Run {
+        struct Run
+        {
             std::string unit;
             std::vector<int> uids;
             std::string databank;
         };
         auto unitDatabank = [](int module, const std::vector<int>& uids) {
             std::string text = std::string(kDatabankHead) + "<ad:Definitions/><ad:Data>";
-            text += "<ad:Subsystem id='ss" + std::to_string(module) + "'><ad:Children><ad:SubsystemRef refID='ss" +
-                    std::to_string(module + 1) + "'/></ad:Children><ad:TestCaseRefs/></ad:Subsystem>";
+            text += "<ad:Subsystem id='ss" + std::to_string(module) +
+                    "'><ad:Children><ad:SubsystemRef refID='ss" + std::to_string(module + 1) +
+                    "'/></ad:Children><ad:TestCaseRefs/></ad:Subsystem>";
             text += "<ad:Subsystem id='ss" + std::to_string(module + 1) + "'><ad:TestCaseRefs>";
             for (int uid : uids) {
                 text += "<ad:TestCaseRef uid='TC" + std::to_string(uid) + "'/>";
             }
             text += "</ad:TestCaseRefs></ad:Subsystem><ad:TestCases>";
             for (int uid : uids) {
-                text += "<ad:Stm><ad:Info uid='TC" + std::to_string(uid) + "'/><ad:Goal id='" + std::to_string(uid) +
-                        "'/></ad:Stm>";
+                text += "<ad:Stm><ad:Info uid='TC" + std::to_string(uid) + "'/><ad:Goal id='" +
+                        std::to_string(uid) + "'/></ad:Stm>";
             }
             return text + "</ad:TestCases></ad:Data></ad:AnalysisDatabank>\n";
         };
@@ -431,36 +448,44 @@ TEST_F(GlobalMerges, UnitAnnotatedAgainReplacesItsEarlierData)
             writeFile(annotationContext().anaDbDescPath, run.databank);
             ASSERT_EQ(0, mergeAnalysisDatabank());
         }
-        EXPECT_EQ(Texts({"TC3", "TC4", "TC5"}), xpathValues(annotationPath, "//ca:Info/@uid")) << summaries;
-        EXPECT_EQ(Texts({"ss5", "ss6", "ss7", "ss8"}), xpathValues(databankPath, "//ad:Subsystem/@id")) << summaries;
-        EXPECT_EQ(Texts({"TC3", "TC4", "TC5"}), xpathValues(databankPath, "//ad:TestCases/*/ad:Info/@uid")) << summaries;
+        EXPECT_EQ(Texts({"TC3", "TC4", "TC5"}), xpathValues(annotationPath, "//ca:Info/@uid"))
+            << summaries;
+        EXPECT_EQ(Texts({"ss5", "ss6", "ss7", "ss8"}),
+                  xpathValues(databankPath, "//ad:Subsystem/@id"))
+            << summaries;
+        EXPECT_EQ(Texts({"TC3", "TC4", "TC5"}),
+                  xpathValues(databankPath, "//ad:TestCases/*/ad:Info/@uid"))
+            << summaries;
     }
 }
 
 // Counters at the 32-bit limit end the unit with a message instead of overflowing.
 TEST_F(GlobalMerges, CountersAtTheLimit)
 {
-    struct Case {
-        const char* databank;   // subsystem ids already in GlobalAnaDBDesc.xml
-        int functions;          // new function subsystems of the unit (one module)
+    struct Case
+    {
+        const char* databank; // subsystem ids already in GlobalAnaDBDesc.xml
+        int functions;        // new function subsystems of the unit (one module)
         int result;
     };
     const Case cases[] = {
-        {"ss2147483645", 1, 0},   // ss2147483646, ss2147483647: the last numbers
-        {"ss2147483645", 2, -1},  // one subsystem too many
-        {"ss2147483647", 1, -1},  // nothing left at all
+        {"ss2147483645", 1, 0},  // ss2147483646, ss2147483647: the last numbers
+        {"ss2147483645", 2, -1}, // one subsystem too many
+        {"ss2147483647", 1, -1}, // nothing left at all
     };
     for (const Case& c : cases) {
         SetUp();
-        writeFile(g_temp + "/GlobalAnaDBDesc.xml",
-                  std::string(kDatabankHead) + "<ad:Data><ad:Subsystem id='" + c.databank + "'/></ad:Data></ad:AnalysisDatabank>");
+        writeFile(g_temp + "/GlobalAnaDBDesc.xml", std::string(kDatabankHead) +
+                                                       "<ad:Data><ad:Subsystem id='" + c.databank +
+                                                       "'/></ad:Data></ad:AnalysisDatabank>");
         std::vector<int> uids;
         for (int i = 0; i < c.functions; ++i) {
             uids.push_back(i);
         }
         std::string errors;
         const std::string unit = codeAnnotation(uids, "rc_u");
-        EXPECT_EQ(c.result, runWithFileSizeLimit([&unit]() { return annotateUnit(unit); }, 1 << 20, errors))
+        EXPECT_EQ(c.result,
+                  runWithFileSizeLimit([&unit]() { return annotateUnit(unit); }, 1 << 20, errors))
             << c.databank << " " << c.functions;
         EXPECT_EQ(c.result == 0 ? "" : "No subsystem number left after ss2147483647\n", errors);
     }
@@ -468,7 +493,8 @@ TEST_F(GlobalMerges, CountersAtTheLimit)
     SetUp();
     writeFile(g_temp + "/GlobalAnnoInfo.xml", codeAnnotation({2147483647}, "rc_x"));
     std::string errors;
-    EXPECT_EQ(-1, runWithFileSizeLimit([]() { return annotateUnit(codeAnnotation({0}, "rc_u")); }, 1 << 20, errors));
+    EXPECT_EQ(-1, runWithFileSizeLimit([]() { return annotateUnit(codeAnnotation({0}, "rc_u")); },
+                                       1 << 20, errors));
     EXPECT_EQ("No coverage item uid left after TC2147483647\n", errors);
 }
 
@@ -481,7 +507,9 @@ TEST_F(GlobalMerges, GoalNumberMustBePlainDecimal)
         annotationContext().gdInfoPath = g_temp + "/GDInfo.txt";
         std::string errors;
         EXPECT_EQ(-1, runWithFileSizeLimit(runGoalDefinition, 1 << 20, errors)) << text;
-        EXPECT_EQ("No valid goal number \"" + std::string(text) + "\" in file " + g_temp + "/GDInfo.txt\n", errors);
+        EXPECT_EQ("No valid goal number \"" + std::string(text) + "\" in file " + g_temp +
+                      "/GDInfo.txt\n",
+                  errors);
         EXPECT_FALSE(fileExists(g_temp + "/call6_goaldef.sh")) << text;
     }
 }
@@ -876,4 +904,4 @@ TEST(AnnotationDocuments, FreedOnceAndForgotten)
     freeAnnotationDocuments();
 }
 
-}  // namespace
+} // namespace

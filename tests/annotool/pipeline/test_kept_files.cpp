@@ -60,7 +60,7 @@ public:
     std::vector<std::string> command(const std::string& unit) const
     {
         return {programFolder() + "/annotool", base_, "-codecov",  "gcc", "-O1",
-                "-I" + base_ + "/src",  "-c",  source(unit)};
+                "-I" + base_ + "/src",         "-c",  source(unit)};
     }
 
     ProcessResult annotate(const std::string& unit) const

@@ -35,7 +35,8 @@ std::string annotation(int firstUid, const std::vector<std::pair<std::string, st
     text += "</ca:Definitions><ca:TestCases>";
     int uid = firstUid;
     for (const auto& item : items) {
-        text += "<ca:STM><ca:Info uid='TC" + std::to_string(uid++) + "' srcFile='" + item.first + "'>";
+        text +=
+            "<ca:STM><ca:Info uid='TC" + std::to_string(uid++) + "' srcFile='" + item.first + "'>";
         if (!item.second.empty()) {
             text += "<ca:tlFunction name='" + item.second + "'/>";
         }
@@ -44,7 +45,8 @@ std::string annotation(int firstUid, const std::vector<std::pair<std::string, st
     return text + "</ca:TestCases></ca:CodeAnnotation>\n";
 }
 
-class ModelAnalysis : public ::testing::Test {
+class ModelAnalysis : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -75,34 +77,45 @@ protected:
 
 TEST_F(ModelAnalysis, SubsystemsOfModulesAndFunctions)
 {
-    ASSERT_EQ(0, runUnit(annotation(0, {{"src/a.c", "f"}, {"b.c", "g"}, {"src/a.c", "h"}, {"src/a.c", "f"},
-                                        {"", "empty_source"}, {"src/a.c", ""}, {"c\\drv\\b.c", "g"}})));
+    ASSERT_EQ(0, runUnit(annotation(0, {{"src/a.c", "f"},
+                                        {"b.c", "g"},
+                                        {"src/a.c", "h"},
+                                        {"src/a.c", "f"},
+                                        {"", "empty_source"},
+                                        {"src/a.c", ""},
+                                        {"c\\drv\\b.c", "g"}})));
     const std::string file = modelAnalysisFile();
     EXPECT_EQ(Texts({"ss1", "ss3"}), xpathValues(file, "/ma:ModelAnalysis/ma:Subsystem/@id"));
     EXPECT_EQ(Texts({"ss1", "ss2", "ss5", "ss3", "ss4"}), xpathValues(file, "//ma:Subsystem/@id"));
     EXPECT_EQ(Texts({"Interface", "Children", "Subsystem", "Subsystem"}),
               xpathNames(file, "/ma:ModelAnalysis/ma:Subsystem[1]/*"));
-    EXPECT_EQ(Texts({"ss2", "ss5"}), xpathValues(file, "//ma:Subsystem[@id='ss1']/ma:Children/ma:SubsystemRef/@refID"));
+    EXPECT_EQ(Texts({"ss2", "ss5"}),
+              xpathValues(file, "//ma:Subsystem[@id='ss1']/ma:Children/ma:SubsystemRef/@refID"));
     EXPECT_EQ(Texts({"id", "tlPath", "sampleTime", "stepFct", "module", "kind"}),
               xpathNames(file, "//ma:Subsystem[@id='ss1']/@*"));
-    EXPECT_EQ(Texts({"ss1", "a", "1", "", "a.c", "SUBSYSTEM"}), xpathValues(file, "//ma:Subsystem[@id='ss1']/@*"));
-    EXPECT_EQ(Texts({"ss5", "h", "1", "h", "a.c", "SUBSYSTEM"}), xpathValues(file, "//ma:Subsystem[@id='ss5']/@*"));
+    EXPECT_EQ(Texts({"ss1", "a", "1", "", "a.c", "SUBSYSTEM"}),
+              xpathValues(file, "//ma:Subsystem[@id='ss1']/@*"));
+    EXPECT_EQ(Texts({"ss5", "h", "1", "h", "a.c", "SUBSYSTEM"}),
+              xpathValues(file, "//ma:Subsystem[@id='ss5']/@*"));
     EXPECT_EQ(Texts({"Interface", "Parents"}), xpathNames(file, "//ma:Subsystem[@id='ss5']/*"));
-    EXPECT_EQ(Texts({"ss1"}), xpathValues(file, "//ma:Subsystem[@id='ss5']/ma:Parents/ma:SubsystemRef/@refID"));
+    EXPECT_EQ(Texts({"ss1"}),
+              xpathValues(file, "//ma:Subsystem[@id='ss5']/ma:Parents/ma:SubsystemRef/@refID"));
     EXPECT_EQ(5, xpathCount(file, "//ma:Subsystem/ma:Interface[not(node())]"));
 }
 
 TEST_F(ModelAnalysis, NamesAndNumberingAfterEarlierUnits)
 {
-    writeFile(g_temp + "/GlobalAnaDBDesc.xml",
-              "<ad:AnalysisDatabank xmlns:ad='urn:x-goalcov:coverage/AnalysisDatabank'><ad:Data>"
-              "<ad:Subsystem id='ss1'/><ad:Subsystem id='ss7'><ad:Subsystem id='ss3'/></ad:Subsystem>"
-              "<ad:TestCases/></ad:Data><Subsystem id='ss40'/></ad:AnalysisDatabank>");
+    writeFile(
+        g_temp + "/GlobalAnaDBDesc.xml",
+        "<ad:AnalysisDatabank xmlns:ad='urn:x-goalcov:coverage/AnalysisDatabank'><ad:Data>"
+        "<ad:Subsystem id='ss1'/><ad:Subsystem id='ss7'><ad:Subsystem id='ss3'/></ad:Subsystem>"
+        "<ad:TestCases/></ad:Data><Subsystem id='ss40'/></ad:AnalysisDatabank>");
     ASSERT_EQ(0, runUnit(annotation(0, {{"src/drv/main.cpp", "run"}, {"a.b.c", "x"}})));
     const std::string file = modelAnalysisFile();
     EXPECT_EQ(Texts({"ss8", "ss9", "ss10", "ss11"}), xpathValues(file, "//ma:Subsystem/@id"));
     EXPECT_EQ(Texts({"main", "run", "a", "x"}), xpathValues(file, "//ma:Subsystem/@tlPath"));
-    EXPECT_EQ(Texts({"main.cpp", "main.cpp", "a.b.c", "a.b.c"}), xpathValues(file, "//ma:Subsystem/@module"));
+    EXPECT_EQ(Texts({"main.cpp", "main.cpp", "a.b.c", "a.b.c"}),
+              xpathValues(file, "//ma:Subsystem/@module"));
 
     // Without any function the model analysis is the empty root; the global file still grows.
     ASSERT_EQ(0, runUnit(annotation(20, {{"a.c", ""}})));
@@ -117,8 +130,10 @@ TEST_F(ModelAnalysis, GlobalAnnotationMerge)
     EXPECT_EQ(canonicalXmlFile(g_temp + "/u/AnnoInfo.xml"), canonicalXmlFile(global));
     ASSERT_EQ(0, runUnit(annotation(2, {{"b.c", "h"}}, {"T1"})));
     ASSERT_EQ(0, runUnit(annotation(3, {{"c.c", "k"}}, {"T2", "T1", "T2"})));
-    EXPECT_EQ(Texts({"T1", "T2"}), xpathValues(global, "/ca:CodeAnnotation/ca:Definitions/ca:TypeDefinition/@name"));
-    EXPECT_EQ(Texts({"TC0", "TC1", "TC2", "TC3"}), xpathValues(global, "/ca:CodeAnnotation/ca:TestCases/*/ca:Info/@uid"));
+    EXPECT_EQ(Texts({"T1", "T2"}),
+              xpathValues(global, "/ca:CodeAnnotation/ca:Definitions/ca:TypeDefinition/@name"));
+    EXPECT_EQ(Texts({"TC0", "TC1", "TC2", "TC3"}),
+              xpathValues(global, "/ca:CodeAnnotation/ca:TestCases/*/ca:Info/@uid"));
     EXPECT_EQ(1, xpathCount(global, "/ca:CodeAnnotation/ca:TestCases"));
 }
 
@@ -127,13 +142,14 @@ TEST_F(ModelAnalysis, GlobalAnnotationMerge)
 TEST_F(ModelAnalysis, AppendingInPlaceEqualsMergingInMemory)
 {
     const std::vector<std::string> units = {
-        annotation(0, {}, {"T1"}),  // an empty item list is written self-closed: merged in memory
+        annotation(0, {}, {"T1"}), // an empty item list is written self-closed: merged in memory
         annotation(0, {{"a.c", "f"}, {"a.c", "g"}}, {"T1"}),
         annotation(2, {{"b.c", "h"}, {"b.c", "h"}}, {"T1"}),
-        annotation(4, {{"c.c", "k"}}, {"T2"}),  // a new type definition: merged in memory
+        annotation(4, {{"c.c", "k"}}, {"T2"}), // a new type definition: merged in memory
         annotation(5, {{"d.c", "m"}}),
         std::string("<ca:CodeAnnotation xmlns:ca='urn:x-goalcov:coverage' xmlns:x='urn:other'>"
-                    "<ca:TestCases><ca:DC><ca:Info uid='TC6' srcFile='e.c'><x:note/></ca:Info></ca:DC></ca:TestCases>"
+                    "<ca:TestCases><ca:DC><ca:Info uid='TC6' "
+                    "srcFile='e.c'><x:note/></ca:Info></ca:DC></ca:TestCases>"
                     "</ca:CodeAnnotation>"),
         annotation(7, {{"f.c", "n"}}),
     };
@@ -172,4 +188,4 @@ TEST_F(ModelAnalysis, Failures)
     EXPECT_FALSE(fileExists(g_temp + "/GlobalAnnoInfo.xml"));
 }
 
-}  // namespace
+} // namespace

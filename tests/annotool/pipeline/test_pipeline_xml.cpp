@@ -30,17 +30,15 @@ TEST(PipelineXmlAttributes, ReadersDifferOnlyInDeclaredDefaults)
     xmlNodePtr environment = pipeline::firstElement(xmlDocGetRootElement(document.get()));
     ASSERT_TRUE(pipeline::isElementNamed(environment, "Environment"));
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool present;
-        const char* value;             // readAttribute
-        const char* valueWithDefault;  // readAttributeWithDefault
+        const char* value;            // readAttribute
+        const char* valueWithDefault; // readAttributeWithDefault
     } cases[] = {
-        {"name", true, "MSVC", "MSVC"},
-        {"empty", true, "", ""},
-        {"prefixed", true, "p", "p"},
-        {"cpu", true, "", "x86"},
-        {"missing", false, "", ""},
+        {"name", true, "MSVC", "MSVC"}, {"empty", true, "", ""},    {"prefixed", true, "p", "p"},
+        {"cpu", true, "", "x86"},       {"missing", false, "", ""},
     };
     for (const Case& c : cases) {
         std::string value = "old";
@@ -53,4 +51,4 @@ TEST(PipelineXmlAttributes, ReadersDifferOnlyInDeclaredDefaults)
     }
 }
 
-}  // namespace
+} // namespace

@@ -19,8 +19,9 @@ using namespace testing_pipeline;
 
 namespace {
 
-struct SourceCase {
-    const char* argument;  // {B} is the base folder
+struct SourceCase
+{
+    const char* argument; // {B} is the base folder
     const char* path;
     const char* folder;
     const char* name;
@@ -53,12 +54,16 @@ TEST(RunDefaults, SourceFileAndDefaults)
             }
             setHostCgTempDir("");
             std::string words[] = {"/opt/t/annotool", base, "-codecov", "-c", expand(c.argument)};
-            char* argv[] = {&words[0][0], &words[1][0], &words[2][0], &words[3][0], &words[4][0], nullptr};
+            char* argv[] = {&words[0][0], &words[1][0], &words[2][0],
+                            &words[3][0], &words[4][0], nullptr};
             ASSERT_EQ(0, parseCommandLine(5, argv, nullptr));
             EXPECT_EQ(expand(c.path), getSourceFilePath()) << c.argument;
             EXPECT_EQ(expand(c.folder), getSourceFolder()) << c.argument;
             EXPECT_EQ(c.name, getSourceFileName()) << c.argument;
-            EXPECT_EQ(variables == 0 ? "" : variables == 1 ? "/tmp-from-tmp" : "/tmp-from-temp", getHostCgTempDir());
+            EXPECT_EQ(variables == 0   ? ""
+                      : variables == 1 ? "/tmp-from-tmp"
+                                       : "/tmp-from-temp",
+                      getHostCgTempDir());
             EXPECT_EQ("C:\\WindRiver\\wrenv.exe", getWrenvPath());
             EXPECT_EQ("vxworks-6.9", getWrenvPackage());
             EXPECT_EQ("zoc_goal_dumptofile", getGoalDumpFunction());
@@ -96,7 +101,8 @@ int applySettings(const std::string& children)
     return applySettingsElements();
 }
 
-struct EnvironmentName {
+struct EnvironmentName
+{
     const char* name;
     CompilerKind kind;
     CompileEnvironment environment;
@@ -124,15 +130,19 @@ TEST(SettingsElements, EnvironmentNames)
         EXPECT_FALSE(isVxWorksRtp()) << n.name;
     }
 
-    ASSERT_EQ(0, applySettings("<Environment name='MinGW' install_bin_path='C:\\mingw\\bin' cppcompiler='g++.exe' "
-                               "ccompiler='gcc.exe'/><Environment name='Linux' ccompiler='cc'/>"));
+    ASSERT_EQ(
+        0, applySettings(
+               "<Environment name='MinGW' install_bin_path='C:\\mingw\\bin' cppcompiler='g++.exe' "
+               "ccompiler='gcc.exe'/><Environment name='Linux' ccompiler='cc'/>"));
     EXPECT_EQ("PATH=C:\\mingw\\bin;%PATH%", getMinGWPathLine());
     EXPECT_EQ("g++.exe", getCppCompiler());
-    EXPECT_EQ("gcc.exe", getCCompiler());  // compiler attributes count for Cygwin and MinGW only
+    EXPECT_EQ("gcc.exe", getCCompiler()); // compiler attributes count for Cygwin and MinGW only
     EXPECT_EQ(ENVIRONMENT_LINUX, getCompileEnvironment());
 
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(-1, applySettings("<Environment name='MinGW' install_bin_path='LIBPATH=/x' ccompiler='gcc.exe'/>"));
+    EXPECT_EQ(-1,
+              applySettings(
+                  "<Environment name='MinGW' install_bin_path='LIBPATH=/x' ccompiler='gcc.exe'/>"));
     EXPECT_EQ("Failed to parse path for MinGW binaries in file /b/ODCodeAnnotation.xml\n",
               ::testing::internal::GetCapturedStderr());
     EXPECT_EQ("", getCCompiler());
@@ -148,12 +158,14 @@ TEST(SettingsElements, ReportAndScriptValues)
     EXPECT_EQ("my_dump", getGoalDumpFunction());
     EXPECT_EQ("/b", getScriptWorkingDirectory());
 
-    ASSERT_EQ(0, applySettings("<InfoFile fullpath='rel\\zoc.txt'/><TargetProxyIDEFolder full_path='C:\\ide\\proj'/>"));
+    ASSERT_EQ(0, applySettings("<InfoFile fullpath='rel\\zoc.txt'/><TargetProxyIDEFolder "
+                               "full_path='C:\\ide\\proj'/>"));
     EXPECT_EQ("rel\\zoc.txt", getInfoFilePath());
     EXPECT_EQ("C:/ide/proj", getScriptWorkingDirectory());
 }
 
-struct CommandCase {
+struct CommandCase
+{
     CompilerKind kind;
     CompileEnvironment environment;
     SourceLanguage language;
@@ -196,4 +208,4 @@ TEST(SettingsElements, DefaultCompilerCommands)
     EXPECT_EQ("my-clang", getClangCompiler());
 }
 
-}  // namespace
+} // namespace

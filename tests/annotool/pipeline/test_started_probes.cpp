@@ -90,8 +90,8 @@ TEST(StartedProbesEndToEnd, FailedIncludeProbeEndsTheRunAfterTheOtherProbesEnded
     options.folder = base;
     options.environment = &environment;
     const std::string source = base + "/src/filter.c";
-    const ProcessResult run = runProcess({programFolder() + "/annotool", base, "-codecov", "gcc", "-O1",
-                                          "-I" + base + "/src", "-c", source},
+    const ProcessResult run = runProcess({programFolder() + "/annotool", base, "-codecov", "gcc",
+                                          "-O1", "-I" + base + "/src", "-c", source},
                                          options);
 
     EXPECT_EQ(run.status, 1);
@@ -134,8 +134,8 @@ TEST(StartedProbesEndToEnd, ScriptGccIsProbedAgainForTheNextUnit)
         options.folder = base;
         options.environment = &environment;
         const std::string source = base + "/src/" + unit.unit + ".c";
-        const ProcessResult run = runProcess({programFolder() + "/annotool", base, "-codecov", "gcc",
-                                              "-O1", "-I" + base + "/src", "-c", source},
+        const ProcessResult run = runProcess({programFolder() + "/annotool", base, "-codecov",
+                                              "gcc", "-O1", "-I" + base + "/src", "-c", source},
                                              options);
         ASSERT_EQ(run.status, 0) << run.err;
     }

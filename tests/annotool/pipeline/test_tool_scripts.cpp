@@ -49,17 +49,23 @@ TEST(ToolScripts, CallScriptText)
     setScriptWorkingDirectory(kOddFolder);
     setCompileEnvironment(ENVIRONMENT_LINUX);
     EXPECT_EQ("#!/bin/sh\n"
-              "cd \"" + kOddFolderQuoted + "\"\n"
-              "\"/opt/goal cov/bin/srcscan\" --options_file \"" + kOddFolderQuoted + "/args1_srcscan.txt\" 1> \"/d/out1_ssc.txt\" 2>&1\n",
+              "cd \"" +
+                  kOddFolderQuoted +
+                  "\"\n"
+                  "\"/opt/goal cov/bin/srcscan\" --options_file \"" +
+                  kOddFolderQuoted + "/args1_srcscan.txt\" 1> \"/d/out1_ssc.txt\" 2>&1\n",
               toolCallScript("srcscan", kOddFolder + "/args1_srcscan.txt", "/d/out1_ssc.txt"));
 
     setScriptWorkingDirectory("/b");
     setCompileEnvironment(ENVIRONMENT_CYGWIN);
-    EXPECT_EQ("#!/bin/sh\n\ncd \"/b\"\n\"/opt/goal cov/bin/srcmap\" --options_file \"/d/a\" 1> \"/d/o\" 2>&1\n",
+    EXPECT_EQ("#!/bin/sh\n\ncd \"/b\"\n\"/opt/goal cov/bin/srcmap\" --options_file \"/d/a\" 1> "
+              "\"/d/o\" 2>&1\n",
               toolCallScript("srcmap", "/d/a", "/d/o"));
     ASSERT_EQ(1, buildCygwinPathLine("C:\\cygwin\\bin"));
-    EXPECT_EQ("#!/bin/sh\n" + getCygwinPathLine() + "\ncd \"/b\"\n\"/opt/goal cov/bin/srcmap\" --options_file \"/d/a\" 1> \"/d/o\" 2>&1\n",
-              toolCallScript("srcmap", "/d/a", "/d/o"));
+    EXPECT_EQ(
+        "#!/bin/sh\n" + getCygwinPathLine() +
+            "\ncd \"/b\"\n\"/opt/goal cov/bin/srcmap\" --options_file \"/d/a\" 1> \"/d/o\" 2>&1\n",
+        toolCallScript("srcmap", "/d/a", "/d/o"));
     setCompileEnvironment(ENVIRONMENT_LINUX);
 }
 
@@ -76,36 +82,44 @@ TEST(ToolScripts, GoalDefinitionScriptText)
     setGoalDumpFunction("zoc_goal_dumptofile");
     setSourceFilePath(kOddFolder + "/u.c");
     setVxWorks653(false);
-    const std::string tail = " u_eval zoc_goal_dumptofile \"coverage.txt\" \"/d/GDInfo.txt\" \"/d/u/AnaDBDesc.xml\" \"" +
-                             kOddFolderQuoted + "/u.c\" 1> \"" + g_temp + "/out6_gd.txt\" 2>&1\n";
-    EXPECT_EQ("#!/bin/sh\n\"/opt/goal cov/bin/goalgen\" \"/d/u/AnnoInfo.xml\" \"/d/ModelAnalysis.xml\" "
-              "\"/d/u/AnnotatedCode.int.c\" 250" + tail,
-              goalDefinitionScript());
+    const std::string tail =
+        " u_eval zoc_goal_dumptofile \"coverage.txt\" \"/d/GDInfo.txt\" \"/d/u/AnaDBDesc.xml\" \"" +
+        kOddFolderQuoted + "/u.c\" 1> \"" + g_temp + "/out6_gd.txt\" 2>&1\n";
+    EXPECT_EQ(
+        "#!/bin/sh\n\"/opt/goal cov/bin/goalgen\" \"/d/u/AnnoInfo.xml\" \"/d/ModelAnalysis.xml\" "
+        "\"/d/u/AnnotatedCode.int.c\" 250" +
+            tail,
+        goalDefinitionScript());
 
     // A goal number text carrying more than a number reaches the shell as that number.
     context.firstGoalNumber = "7;touch x";
-    EXPECT_NE(std::string::npos, goalDefinitionScript().find("\"/d/u/AnnotatedCode.int.c\" 7 u_eval "));
+    EXPECT_NE(std::string::npos,
+              goalDefinitionScript().find("\"/d/u/AnnotatedCode.int.c\" 7 u_eval "));
 
     // Function names from the settings file that are no C identifiers stay one word each.
     context.firstGoalNumber = "250";
     context.evaluationFunctionName = "u_eval;touch x";
     setGoalDumpFunction("$(d) `e`");
     EXPECT_NE(std::string::npos,
-              goalDefinitionScript().find(" 250 \"u_eval;touch x\" \"\\$(d) \\`e\\`\" \"coverage.txt\" "));
+              goalDefinitionScript().find(
+                  " 250 \"u_eval;touch x\" \"\\$(d) \\`e\\`\" \"coverage.txt\" "));
     setGoalDumpFunction("");
-    EXPECT_NE(std::string::npos, goalDefinitionScript().find(" 250 \"u_eval;touch x\" \"\" \"coverage.txt\" "));
+    EXPECT_NE(std::string::npos,
+              goalDefinitionScript().find(" 250 \"u_eval;touch x\" \"\" \"coverage.txt\" "));
     context.evaluationFunctionName = "u_eval";
     setGoalDumpFunction("zoc_goal_dumptofile");
 
     setVxWorks653(true);
     setVxWorks653TargetDataDir("\\t\\data");
-    EXPECT_NE(std::string::npos, goalDefinitionScript().find(" zoc_goal_dumptofile \"/t/data/coverage.txt\" "));
+    EXPECT_NE(std::string::npos,
+              goalDefinitionScript().find(" zoc_goal_dumptofile \"/t/data/coverage.txt\" "));
     setVxWorks653(false);
 }
 
 // Values from outside that the shell would read: each must reach the program as the one
 // argument it is, and nothing in it may run.
-struct OddValueCase {
+struct OddValueCase
+{
     const char* name;
     const char* value;
 };
@@ -222,16 +236,17 @@ TEST(ToolScripts, ArgumentFilesAndFailingTool)
     // The program folder holds no tools, so the shell cannot find srcmap: the tool failed.
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(-2, runSrcmap());
-    EXPECT_EQ("\nFound errors when annotating source code. Please check code errors in file " + g_temp +
-                  "/out4_smp.txt\n",
+    EXPECT_EQ("\nFound errors when annotating source code. Please check code errors in file " +
+                  g_temp + "/out4_smp.txt\n",
               ::testing::internal::GetCapturedStderr());
     EXPECT_EQ("", readFile(context.tlFunctionsPath));
-    const std::string expectedTail = "--input_xml\n" + w + "/CodeGeneration.xml\n--config_xml\n" + g_temp +
-                                     "/targetconfig.xml\n--mapping_xml\n" + w + "/Mapping.xml\n--tl_functions\n" +
-                                     g_temp + "/tl_functions.txt\n--observer_prefix\nu1_\n--srcmap_output\n" + w +
-                                     "/AnnotatedCode.int.c\n--output_xml\n" + w + "/AnnoInfo.xml\n--not_instrumented\n" +
-                                     w + "/NotInstrumentedInfo.xml\n--srcweave_xml\n" + w + "/CodeBuild.xml\n--comment_xml\n" +
-                                     w + "/Comments.xml\n--report_c\n" + g_temp + "\n" + w + "/__srcweave_1\n";
+    const std::string expectedTail =
+        "--input_xml\n" + w + "/CodeGeneration.xml\n--config_xml\n" + g_temp +
+        "/targetconfig.xml\n--mapping_xml\n" + w + "/Mapping.xml\n--tl_functions\n" + g_temp +
+        "/tl_functions.txt\n--observer_prefix\nu1_\n--srcmap_output\n" + w +
+        "/AnnotatedCode.int.c\n--output_xml\n" + w + "/AnnoInfo.xml\n--not_instrumented\n" + w +
+        "/NotInstrumentedInfo.xml\n--srcweave_xml\n" + w + "/CodeBuild.xml\n--comment_xml\n" + w +
+        "/Comments.xml\n--report_c\n" + g_temp + "\n" + w + "/__srcweave_1\n";
     const std::string arguments = readFile(g_temp + "/args4_srcmap.txt");
     ASSERT_GE(arguments.size(), expectedTail.size());
     EXPECT_EQ(expectedTail, arguments.substr(arguments.size() - expectedTail.size()));
@@ -242,9 +257,10 @@ TEST(ToolScripts, ArgumentFilesAndFailingTool)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(-2, runSrcweave());
     ::testing::internal::GetCapturedStderr();
-    const std::string weaveTail = "--input_xml\n" + w + "/CodeGeneration.xml\n--config_xml\n" + g_temp +
-                                  "/targetconfig.xml\n--srcscan_output\n" + w + "/SrcscanOut.xml\n--output_xml\n" + w +
-                                  "/CodeBuild.xml\n--comment_xml\n" + w + "/Comments.xml\n--output_dir\n" + w + "\n";
+    const std::string weaveTail =
+        "--input_xml\n" + w + "/CodeGeneration.xml\n--config_xml\n" + g_temp +
+        "/targetconfig.xml\n--srcscan_output\n" + w + "/SrcscanOut.xml\n--output_xml\n" + w +
+        "/CodeBuild.xml\n--comment_xml\n" + w + "/Comments.xml\n--output_dir\n" + w + "\n";
     const std::string weave = readFile(g_temp + "/args2_srcweave.txt");
     ASSERT_GE(weave.size(), weaveTail.size());
     EXPECT_EQ(weaveTail, weave.substr(weave.size() - weaveTail.size()));
@@ -253,10 +269,12 @@ TEST(ToolScripts, ArgumentFilesAndFailingTool)
     context.tlFunctionsPath = g_temp + "/missing/tl_functions.txt";
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(-1, runSrcmap());
-    EXPECT_EQ("Failed to write file " + g_temp + "/missing/tl_functions.txt\n", ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ("Failed to write file " + g_temp + "/missing/tl_functions.txt\n",
+              ::testing::internal::GetCapturedStderr());
 }
 
-// An argument file cut short by a full disk stops the step: the tool must not run on half its options.
+// An argument file cut short by a full disk stops the step: the tool must not run on half its
+// options.
 TEST(ToolScripts, ArgumentFileCutShortIsAFailure)
 {
     AnnotationContext& context = annotationContext();
@@ -278,4 +296,4 @@ TEST(ToolScripts, GoalDefinitionScriptCutShortIsAFailure)
     EXPECT_EQ("Failed to write file " + g_temp + "/call6_goaldef.sh\n", errors);
 }
 
-}  // namespace
+} // namespace

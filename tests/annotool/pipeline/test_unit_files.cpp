@@ -25,7 +25,8 @@ std::string g_temp;
 // A relative source path with a folder stays relative to the working folder.
 const bool g_run = addInProcessRun("/opt/goalcov/bin/annotool", "src/Unit.c", &g_base, &g_temp);
 
-class UnitFiles : public ::testing::Test {
+class UnitFiles : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -45,28 +46,34 @@ protected:
 
 TEST_F(UnitFiles, PreviousUnitsCounters)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
-        const char* globalAnnoInfo;  // nullptr: no file
-        const char* gdInfo;          // nullptr: no file
+        const char* globalAnnoInfo; // nullptr: no file
+        const char* gdInfo;         // nullptr: no file
         int result;
         const char* nextUid;
         const char* firstGoal;
     } cases[] = {
         {"FirstUnitIgnoresGdInfo", nullptr, "250\n", 0, "0", "1"},
-        {"HighestUidOverKinds", "<TestCases><DC><Info uid='TC3'/></DC><STM><Info uid='TC12'/><Info uid='TC5'/></STM></TestCases>",
+        {"HighestUidOverKinds",
+         "<TestCases><DC><Info uid='TC3'/></DC><STM><Info uid='TC12'/><Info "
+         "uid='TC5'/></STM></TestCases>",
          "250\n", 0, "13", "250"},
         {"NoTestCases", "<Definitions/>", "0\n", 0, "1", "1"},
-        {"ShortUidsIgnored", "<TestCases><DC><Info uid='TC'/><Info uid='7'/><Info/></DC></TestCases>", "", 0, "1", "1"},
-        {"UidDigitsAfterTwoCharacters", "<TestCases><DC><Info uid='TCx9'/><Info uid='AB7'/></DC></TestCases>", nullptr, 0,
-         "8", "1"},
+        {"ShortUidsIgnored",
+         "<TestCases><DC><Info uid='TC'/><Info uid='7'/><Info/></DC></TestCases>", "", 0, "1", "1"},
+        {"UidDigitsAfterTwoCharacters",
+         "<TestCases><DC><Info uid='TCx9'/><Info uid='AB7'/></DC></TestCases>", nullptr, 0, "8",
+         "1"},
         {"GdInfoTextKeptAsWritten", "<TestCases/>", " 42\r\n", 0, "1", " 42\r"},
         {"UnparsableGlobal", "<TestCases>", "9\n", -1, "0", "1"},
     };
     for (const auto& c : cases) {
         SetUp();
         if (c.globalAnnoInfo != nullptr) {
-            writeFile(g_temp + "/GlobalAnnoInfo.xml", std::string("<Root>") + c.globalAnnoInfo + "</Root>");
+            writeFile(g_temp + "/GlobalAnnoInfo.xml",
+                      std::string("<Root>") + c.globalAnnoInfo + "</Root>");
         }
         if (c.gdInfo != nullptr) {
             writeFile(g_temp + "/GDInfo.txt", c.gdInfo);
@@ -83,7 +90,8 @@ TEST_F(UnitFiles, CodeGenerationAndMapping)
     annotationContext().nextTestCaseUid = "13";
     ASSERT_EQ(0, writeCodeGeneration());
     EXPECT_EQ(1, xpathCount(file, "/cg:CodeGeneration/cg:FileList/cg:File"));
-    EXPECT_EQ(std::vector<std::string>({"annotate", "name", "translation_unit", "path", "od_uid", "rep_file_name"}),
+    EXPECT_EQ(std::vector<std::string>(
+                  {"annotate", "name", "translation_unit", "path", "od_uid", "rep_file_name"}),
               xpathNames(file, "/cg:CodeGeneration/cg:FileList/cg:File/@*"));
     EXPECT_EQ(std::vector<std::string>({"yes", "Unit.c", "yes", "src", "13", "rc_Unit_c7"}),
               xpathValues(file, "/cg:CodeGeneration/cg:FileList/cg:File/@*"));
@@ -94,7 +102,8 @@ TEST_F(UnitFiles, CodeGenerationAndMapping)
               xpathValues(file, "/cg:CodeGeneration/cg:FileList/cg:File[2]/@*"));
 
     ASSERT_EQ(0, writeMapping());
-    EXPECT_EQ(1, xpathCount(annotationContext().mappingPath, "/al:AttributeList[not(node()) and not(@*)]"));
+    EXPECT_EQ(1, xpathCount(annotationContext().mappingPath,
+                            "/al:AttributeList[not(node()) and not(@*)]"));
 
     annotationContext().codeGenerationPath = g_temp + "/missing/CodeGeneration.xml";
     ::testing::internal::CaptureStderr();
@@ -109,24 +118,29 @@ TEST_F(UnitFiles, MetaInfos)
     annotationContext().settingsDocument.reset(parseXmlText(
         "<S><MetaInfos>"
         "<PlatformInfo userName='ann' machineName='box' zelvaneVersion='9' odVersion='' />"
-        "<ConfiguratioInfo qualifiedZelvaneName='cfg'/><ConfigurationInfo qualifiedZelvaneName='ignored'/>"
+        "<ConfiguratioInfo qualifiedZelvaneName='cfg'/><ConfigurationInfo "
+        "qualifiedZelvaneName='ignored'/>"
         "<TestContext qualifiedZelvaneName='ctx'/><PlatformInfo userName='bob'/>"
         "<ProjectInfo name='proj'/></MetaInfos></S>"));
     ASSERT_EQ(0, writeMetaInfos());
-    EXPECT_EQ(std::vector<std::string>({"General Information", "Project Information", "Test Information"}),
+    EXPECT_EQ(std::vector<std::string>(
+                  {"General Information", "Project Information", "Test Information"}),
               xpathValues(file, "/rep:AnalysisReport/rep:MetaInfos/@title"));
     const std::string general = "/rep:AnalysisReport/rep:MetaInfos[1]/rep:MetaInfo";
     EXPECT_EQ(10, xpathCount(file, general));
-    EXPECT_EQ(std::vector<std::string>({"User Name", "Host Name", "Host Operating System", "Zelvane Version",
-                                        "Ondrel Version", "User Name", "Host Name", "Host Operating System",
-                                        "Zelvane Version", "Ondrel Version"}),
-              xpathValues(file, general + "/@name"));
+    EXPECT_EQ(
+        std::vector<std::string>({"User Name", "Host Name", "Host Operating System",
+                                  "Zelvane Version", "Ondrel Version", "User Name", "Host Name",
+                                  "Host Operating System", "Zelvane Version", "Ondrel Version"}),
+        xpathValues(file, general + "/@name"));
     // An absent settings attribute leaves the row without value; an empty one gives an empty value.
-    EXPECT_EQ(std::vector<std::string>({"ann", "box", "9", "", "bob"}), xpathValues(file, general + "/@value"));
+    EXPECT_EQ(std::vector<std::string>({"ann", "box", "9", "", "bob"}),
+              xpathValues(file, general + "/@value"));
     EXPECT_EQ(0, xpathCount(file, general + "[@name='Host Operating System']/@value"));
     EXPECT_EQ(std::vector<std::string>({"CG Configuration", "Zelvane Project"}),
               xpathValues(file, "/rep:AnalysisReport/rep:MetaInfos[2]/rep:MetaInfo/@name"));
-    EXPECT_EQ(std::vector<std::string>({"ctx"}), xpathValues(file, "/rep:AnalysisReport/rep:MetaInfos[3]/rep:MetaInfo/@value"));
+    EXPECT_EQ(std::vector<std::string>({"ctx"}),
+              xpathValues(file, "/rep:AnalysisReport/rep:MetaInfos[3]/rep:MetaInfo/@value"));
 
     freeAnnotationDocuments();
     annotationContext().settingsDocument.reset(parseXmlText("<S/>"));
@@ -134,4 +148,4 @@ TEST_F(UnitFiles, MetaInfos)
     EXPECT_EQ(3, xpathCount(file, "/rep:AnalysisReport/rep:MetaInfos[not(*)]"));
 }
 
-}  // namespace
+} // namespace

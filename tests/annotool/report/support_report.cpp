@@ -35,7 +35,8 @@ void useFolders(const std::string& base, const std::string& program)
 namespace {
 
 // The file with prefixes ar and ad bound; not ok() when it does not parse.
-struct ReportXml : testsupport::XmlDocument {
+struct ReportXml : testsupport::XmlDocument
+{
     explicit ReportXml(const std::string& path) : XmlDocument(path)
     {
         bind("ar", AnalysisReportNamespaceUri);
@@ -43,7 +44,7 @@ struct ReportXml : testsupport::XmlDocument {
     }
 };
 
-}  // namespace
+} // namespace
 
 int xpathCount(const std::string& path, const std::string& expression)
 {

@@ -22,7 +22,8 @@ std::string readFixture(const std::string& name);
 void useFolders(const std::string& base, const std::string& program);
 
 // A fresh folder under /tmp per test (removed afterwards) and clean report settings.
-class ReportTest : public ::testing::Test {
+class ReportTest : public ::testing::Test
+{
 protected:
     testsupport::TempDir folder_{"report_test_"};
     std::string root = folder_.path();

@@ -18,8 +18,12 @@ namespace {
 std::string recordingStandIn(const std::string& name)
 {
     return "#!/bin/sh\n"
-           "{ printf '%s\\n' '" + name + "'; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } >>\"$REPORT_TEST_ARGS\"\n"
-           "echo '" + name + " ran'\n"
+           "{ printf '%s\\n' '" +
+           name +
+           "'; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } >>\"$REPORT_TEST_ARGS\"\n"
+           "echo '" +
+           name +
+           " ran'\n"
            "exit ${REPORT_TEST_STATUS:-0}\n";
 }
 
@@ -32,7 +36,8 @@ std::string lines(const std::vector<std::string>& words)
     return text;
 }
 
-class StandInRunTest : public ReportTest {
+class StandInRunTest : public ReportTest
+{
 protected:
     void SetUp() override
     {
@@ -65,7 +70,8 @@ protected:
 TEST_F(StandInRunTest, FolderNamesAndLanguageFromOutsideStayOneWordAndRunNothing)
 {
     // Each of these would run a command or split a word if it reached the shell unquoted.
-    const std::string payload = "a \"q' $(echo hit >>$REPORT_TEST_INJECTED) `echo hit >>$REPORT_TEST_INJECTED`;x&";
+    const std::string payload =
+        "a \"q' $(echo hit >>$REPORT_TEST_INJECTED) `echo hit >>$REPORT_TEST_INJECTED`;x&";
     const std::string base = root + "/base " + payload;
     const std::string program = root + "/tools " + payload;
     const std::string host = root + "/host " + payload;
@@ -88,17 +94,48 @@ TEST_F(StandInRunTest, FolderNamesAndLanguageFromOutsideStayOneWordAndRunNothing
     EXPECT_EQ(readFile(base + "/coverage.txt"), "QEV_G1 1 1\n");
     EXPECT_FALSE(fileExists(host + "/coverage.txt"));
     const std::string d = base + "/tmp";
-    EXPECT_EQ(readFile(root + "/args.txt"),
-              lines({"reportgen", d + "/GlobalAnaDBDesc.xml", d + "/MetaInfos.xml", d + "/CovReport.xml",
-                     base + "/coverage.txt", base + "/zocinfo.txt",
-                     "srchtml", d + "/GlobalAnnoInfo.xml", d + "/CovReport.xml", d + "/GlobalNotInstrumentedInfo.xml",
-                     d, d + "/shtstatus.xml", d + "/covreport/source", d + "/CovReportWithLinks.xml", "5", "on", "on",
-                     "off",
-                     "xsltproc", "--nonet", "--novalid", "--stringparam", "lang", language, "--stringparam",
-                     "javaScriptSupport", "0", "--stringparam", "ccv", "on", "--stringparam", "showMode", "all",
-                     "--stringparam", "repdir", ".", "--output", d + "/covreport/CovReportWithLinks.html",
-                     program + "/ReportGeneration/kivracv_m06_create_anarep_html_" + language + ".xslt",
-                     d + "/CovReportWithLinks.xml"}));
+    EXPECT_EQ(
+        readFile(root + "/args.txt"),
+        lines({"reportgen",
+               d + "/GlobalAnaDBDesc.xml",
+               d + "/MetaInfos.xml",
+               d + "/CovReport.xml",
+               base + "/coverage.txt",
+               base + "/zocinfo.txt",
+               "srchtml",
+               d + "/GlobalAnnoInfo.xml",
+               d + "/CovReport.xml",
+               d + "/GlobalNotInstrumentedInfo.xml",
+               d,
+               d + "/shtstatus.xml",
+               d + "/covreport/source",
+               d + "/CovReportWithLinks.xml",
+               "5",
+               "on",
+               "on",
+               "off",
+               "xsltproc",
+               "--nonet",
+               "--novalid",
+               "--stringparam",
+               "lang",
+               language,
+               "--stringparam",
+               "javaScriptSupport",
+               "0",
+               "--stringparam",
+               "ccv",
+               "on",
+               "--stringparam",
+               "showMode",
+               "all",
+               "--stringparam",
+               "repdir",
+               ".",
+               "--output",
+               d + "/covreport/CovReportWithLinks.html",
+               program + "/ReportGeneration/kivracv_m06_create_anarep_html_" + language + ".xslt",
+               d + "/CovReportWithLinks.xml"}));
     EXPECT_EQ(readFile(d + "/out8_covreportxml.txt"), "reportgen ran\n");
     EXPECT_EQ(readFile(d + "/out10_sht.txt"), "srchtml ran\n");
     EXPECT_EQ(readFile(d + "/out11_xml2html.txt"), "xsltproc ran\n");
@@ -115,7 +152,8 @@ TEST_F(StandInRunTest, FailingChildGivesMinusTwo)
     EXPECT_EQ(writeHtmlReportScript(true), -2);
 }
 
-class RealToolsRunTest : public ReportTest {
+class RealToolsRunTest : public ReportTest
+{
 protected:
     // The small project's run data in base, with the real tools in T; its temp folder.
     std::string writeProject(const std::string& base)
@@ -172,4 +210,4 @@ TEST_F(RealToolsRunTest, SourceScriptFailsWhenSrchtmlCannotReadItsInputs)
     EXPECT_FALSE(fileExists(d + "/CovReportWithLinks.xml"));
 }
 
-}  // namespace
+} // namespace

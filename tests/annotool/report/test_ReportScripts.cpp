@@ -67,22 +67,25 @@ const char* const kCall8 =
     "#!/bin/sh\n"
     "\"@T@/reportgen\" \"@D@/GlobalAnaDBDesc.xml\" \"@D@/MetaInfos.xml\" \"@D@/CovReport.xml\" "
     "\"@B@/coverage.txt\" \"@B@/zocinfo.txt\" 1>\"@D@/out8_covreportxml.txt\" 2>&1\n";
-const char* const kCall10 =
-    "#!/bin/sh\n"
-    "\"@T@/srchtml\" \"@D@/GlobalAnnoInfo.xml\" \"@D@/CovReport.xml\" \"@D@/GlobalNotInstrumentedInfo.xml\" "
-    "\"@D@\" \"@D@/shtstatus.xml\" \"@D@/covreport/source\" \"@D@/CovReportWithLinks.xml\" 5 on on off "
-    "1>\"@D@/out10_sht.txt\" 2>&1\n";
+const char* const kCall10 = "#!/bin/sh\n"
+                            "\"@T@/srchtml\" \"@D@/GlobalAnnoInfo.xml\" \"@D@/CovReport.xml\" "
+                            "\"@D@/GlobalNotInstrumentedInfo.xml\" "
+                            "\"@D@\" \"@D@/shtstatus.xml\" \"@D@/covreport/source\" "
+                            "\"@D@/CovReportWithLinks.xml\" 5 on on off "
+                            "1>\"@D@/out10_sht.txt\" 2>&1\n";
 const char* const kCall11 =
     "#!/bin/sh\n"
     "xsltproc --nonet --novalid --stringparam lang @L@ --stringparam javaScriptSupport 0 "
     "--stringparam ccv on --stringparam showMode all --stringparam repdir . "
     "--output \"@D@/covreport/CovReportWithLinks.html\" "
-    "\"@T@/ReportGeneration/kivracv_m06_create_anarep_html_@S@.xslt\" \"@D@/CovReportWithLinks.xml\" "
+    "\"@T@/ReportGeneration/kivracv_m06_create_anarep_html_@S@.xslt\" "
+    "\"@D@/CovReportWithLinks.xml\" "
     "1>\"@D@/out11_xml2html.txt\" 2>&1\n";
 
-struct ScriptCase {
+struct ScriptCase
+{
     const char* name;
-    std::string baseName;  // B = root + "/" + baseName
+    std::string baseName; // B = root + "/" + baseName
     std::string program;
     std::string language;
     // The values as the script must spell them (@R@ stands for the test's root folder).
@@ -94,14 +97,16 @@ struct ScriptCase {
 
 const std::vector<ScriptCase> kScriptCases = {
     {"plain", "base", "/opt/gc", "ENU", "@R@/base", "/opt/gc", "ENU", "ENU"},
-    {"japanese_percent_blank", "50% base", "C:\\gc tools\\bin", "JPN", "@R@/50% base", "C:/gc tools/bin", "JPN",
-     "JPN"},
+    {"japanese_percent_blank", "50% base", "C:\\gc tools\\bin", "JPN", "@R@/50% base",
+     "C:/gc tools/bin", "JPN", "JPN"},
     {"shell_characters", "we \"ird' $(x) `y`", "/opt/a$b", "EN U", "@R@/we \\\"ird' \\$(x) \\`y\\`",
      "/opt/a\\$b", "\"EN U\"", "EN U"},
     {"empty_language", "base", "/opt/gc", "", "@R@/base", "/opt/gc", "\"\"", ""},
 };
 
-class ScriptTextTest : public ReportTest, public testing::WithParamInterface<ScriptCase> {};
+class ScriptTextTest : public ReportTest, public testing::WithParamInterface<ScriptCase>
+{
+};
 
 std::string expand(std::string text, const ScriptCase& c, const std::string& root)
 {
@@ -128,7 +133,9 @@ TEST_P(ScriptTextTest, WritesTheThreeScriptsVerbatimAndExecutable)
     EXPECT_EQ(writeHtmlReportScript(false), 0);
 
     const std::vector<std::pair<std::string, const char*>> scripts = {
-        {"call8_covreportxml.sh", kCall8}, {"call10_srchtml.sh", kCall10}, {"call11_xml2html.sh", kCall11}};
+        {"call8_covreportxml.sh", kCall8},
+        {"call10_srchtml.sh", kCall10},
+        {"call11_xml2html.sh", kCall11}};
     for (const auto& script : scripts) {
         const std::string path = base + "/tmp/" + script.first;
         EXPECT_EQ(readFile(path), expand(script.second, c, root)) << script.first;
@@ -139,13 +146,16 @@ TEST_P(ScriptTextTest, WritesTheThreeScriptsVerbatimAndExecutable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptTextTest, testing::ValuesIn(kScriptCases),
-                         [](const testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ScriptCase>& info) {
+                             return info.param.name;
+                         });
 
-struct DumpMoveCase {
+struct DumpMoveCase
+{
     const char* name;
     CompileEnvironment environment;
     bool vxWorks653;
-    std::string moveLine;  // "" when call8 must not move the dump
+    std::string moveLine; // "" when call8 must not move the dump
 };
 
 const std::vector<DumpMoveCase> kDumpMoveCases = {
@@ -154,11 +164,15 @@ const std::vector<DumpMoveCase> kDumpMoveCases = {
     {"cygwin", ENVIRONMENT_CYGWIN, false, ""},
     {"mingw", ENVIRONMENT_MINGW, false, ""},
     {"vxworks", ENVIRONMENT_VXWORKS, false, "mv \"C:/cg/tmp/coverage.txt\" \"@B@/coverage.txt\"\n"},
-    {"vxworks653", ENVIRONMENT_VXWORKS, true, "mv \"/host/653 data/coverage.txt\" \"@B@/coverage.txt\"\n"},
-    {"integrity", ENVIRONMENT_INTEGRITY, true, "mv \"/ghs/data/coverage.txt\" \"@B@/coverage.txt\"\n"},
+    {"vxworks653", ENVIRONMENT_VXWORKS, true,
+     "mv \"/host/653 data/coverage.txt\" \"@B@/coverage.txt\"\n"},
+    {"integrity", ENVIRONMENT_INTEGRITY, true,
+     "mv \"/ghs/data/coverage.txt\" \"@B@/coverage.txt\"\n"},
 };
 
-class DumpMoveTest : public ReportTest, public testing::WithParamInterface<DumpMoveCase> {};
+class DumpMoveTest : public ReportTest, public testing::WithParamInterface<DumpMoveCase>
+{
+};
 
 TEST_P(DumpMoveTest, MovesTheDumpFromTheHostFolderOfTheEnvironmentFirst)
 {
@@ -182,7 +196,9 @@ TEST_P(DumpMoveTest, MovesTheDumpFromTheHostFolderOfTheEnvironmentFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, DumpMoveTest, testing::ValuesIn(kDumpMoveCases),
-                         [](const testing::TestParamInfo<DumpMoveCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<DumpMoveCase>& info) {
+                             return info.param.name;
+                         });
 
 using ScriptWriteFailureTest = ReportTest;
 
@@ -216,4 +232,4 @@ TEST_F(ScriptWriteFailureTest, ScriptCutShortByAFullDeviceIsAFailure)
     }
 }
 
-}  // namespace
+} // namespace

@@ -7,18 +7,26 @@
 
 namespace errorlib_test {
 
-std::string driver_path() { return testsupport::ownFolder() + "/errorlib_driver"; }
+std::string driver_path()
+{
+    return testsupport::ownFolder() + "/errorlib_driver";
+}
 
-std::string goalgen_path() { return std::string(GOALCOV_BIN_DIR) + "/goalgen"; }
+std::string goalgen_path()
+{
+    return std::string(GOALCOV_BIN_DIR) + "/goalgen";
+}
 
-ChildResult run_child(const std::string &program, const std::vector<std::string> &args, const Environment &env,
-                      const std::string &folder, int signal_after_ready)
+ChildResult run_child(const std::string& program, const std::vector<std::string>& args,
+                      const Environment& env, const std::string& folder, int signal_after_ready)
 {
     std::vector<std::string> env_text{"PATH=/usr/bin:/bin"};
-    for (const auto &entry : env) env_text.push_back(entry.first + "=" + entry.second);
+    for (const auto& entry : env)
+        env_text.push_back(entry.first + "=" + entry.second);
     // the sanitizer runtime reads its options from the environment; keep them when the test has any
-    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-        if (const char *value = getenv(name)) env_text.push_back(std::string(name) + "=" + value);
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = getenv(name))
+            env_text.push_back(std::string(name) + "=" + value);
     testsupport::ProcessOptions options;
     options.program = program;
     options.folder = folder;
@@ -33,7 +41,7 @@ ChildResult run_child(const std::string &program, const std::vector<std::string>
     return result;
 }
 
-std::string mask_identity(const std::string &log)
+std::string mask_identity(const std::string& log)
 {
     static const std::regex identity(R"(\(PID [0-9]+, [^)]*\))");
     static const std::regex time_line(R"(\)   at [^\n]*\\n\n)");

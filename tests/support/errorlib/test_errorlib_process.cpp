@@ -1,5 +1,6 @@
 // errorlib seen from outside: the driver program runs one scenario per child process with a clean
-// environment; its exit status, standard output, standard error and logs are compared byte for byte.
+// environment; its exit status, standard output, standard error and logs are compared byte for
+// byte.
 #include "support_child.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,14 @@ namespace {
 
 const std::string called_prefix = "\nCALLED: ";
 
-class ErrorlibProcess : public ::testing::Test {
+class ErrorlibProcess : public ::testing::Test
+{
 protected:
     TempDir dir;
     std::string driver = driver_path();
 
-    ChildResult run(const std::vector<std::string> &args, const Environment &env = {}, int signal_after_ready = 0)
+    ChildResult run(const std::vector<std::string>& args, const Environment& env = {},
+                    int signal_after_ready = 0)
     {
         std::vector<std::string> argv{driver};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -28,30 +31,34 @@ protected:
     }
 
     // The start-up line the driver writes for these arguments.
-    std::string called(const std::vector<std::string> &args)
+    std::string called(const std::vector<std::string>& args)
     {
         std::string line = called_prefix + driver;
-        for (const auto &arg : args) line += " " + arg;
+        for (const auto& arg : args)
+            line += " " + arg;
         return line + "\n";
     }
 
     // Standard error with the start-up line taken off its front.
-    std::string err_after_called(const ChildResult &result, const std::vector<std::string> &args)
+    std::string err_after_called(const ChildResult& result, const std::vector<std::string>& args)
     {
         std::string expected = called(args);
         EXPECT_EQ(result.err.substr(0, expected.size()), expected);
-        return result.err.size() >= expected.size() ? result.err.substr(expected.size()) : result.err;
+        return result.err.size() >= expected.size() ? result.err.substr(expected.size())
+                                                    : result.err;
     }
 };
 
 TEST_F(ErrorlibProcess, StartupLineGoesToStderrUnlessUsageOnStdoutIsExactlyTrue)
 {
-    struct {
+    struct
+    {
         Environment env;
         bool on_stdout;
-    } cases[] = {{{}, false}, {{{"ERRORLIB_USAGE_ON_STDOUT", "true"}}, true},
+    } cases[] = {{{}, false},
+                 {{{"ERRORLIB_USAGE_ON_STDOUT", "true"}}, true},
                  {{{"ERRORLIB_USAGE_ON_STDOUT", "TRUE"}}, false}};
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         ChildResult result = run({"exit", "1"}, c.env);
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(c.on_stdout ? result.out : result.err, called({"exit", "1"}));
@@ -63,7 +70,8 @@ TEST_F(ErrorlibProcess, StartupLineGoesToStderrUnlessUsageOnStdoutIsExactlyTrue)
 
 TEST_F(ErrorlibProcess, ExitsPrintTheirErrorAndEndWithTheRowStatus)
 {
-    struct {
+    struct
+    {
         std::vector<std::string> args;
         int status;
         std::string err;
@@ -72,7 +80,10 @@ TEST_F(ErrorlibProcess, ExitsPrintTheirErrorAndEndWithTheRowStatus)
         {{"exit", "1"}, 0, "", ""},
         {{"exit", "1", "all done"}, 0, "", "errorlib_driver : message\n    all done\n"},
         {{"exit", "3"}, 255, "errorlib_driver : error: malformed argument vector\n", ""},
-        {{"exit", "5", "one\ntwo\n"}, 253, "errorlib_driver : error: file not found\n    one\n    two\n", ""},
+        {{"exit", "5", "one\ntwo\n"},
+         253,
+         "errorlib_driver : error: file not found\n    one\n    two\n",
+         ""},
         {{"exit", "77"},
          255,
          "errorlib_driver : [errorlib] warning\n    No error code info for error code 77\n"
@@ -81,14 +92,27 @@ TEST_F(ErrorlibProcess, ExitsPrintTheirErrorAndEndWithTheRowStatus)
          "errorlib_driver : [errorlib] warning\n    No error code info for error code 77\n"
          "errorlib_driver : [errorlib] warning\n    No error code info for error code 77\n",
          ""},
-        {{"library_exit", "18", "11", "list broken"}, 248, "errorlib_driver : [listlib] error: consistency error\n    list broken\n", ""},
-        {{"throw", "18", "11", "thrown text"}, 248, "errorlib_driver : [listlib] error: consistency error\n    thrown text\n", ""},
-        {{"throw", "41", "4", "util_malloc: util_malloc() failed!\n"}, 254,
-         "errorlib_driver : [utilities] error: not enough memory\n    util_malloc: util_malloc() failed!\n", ""},
-        {{"rethrow"}, 255, "errorlib_driver : error: fatal error\n    Exception rethrown without pending exception.\n", ""},
+        {{"library_exit", "18", "11", "list broken"},
+         248,
+         "errorlib_driver : [listlib] error: consistency error\n    list broken\n",
+         ""},
+        {{"throw", "18", "11", "thrown text"},
+         248,
+         "errorlib_driver : [listlib] error: consistency error\n    thrown text\n",
+         ""},
+        {{"throw", "41", "4", "util_malloc: util_malloc() failed!\n"},
+         254,
+         "errorlib_driver : [utilities] error: not enough memory\n    util_malloc: util_malloc() "
+         "failed!\n",
+         ""},
+        {{"rethrow"},
+         255,
+         "errorlib_driver : error: fatal error\n    Exception rethrown without pending "
+         "exception.\n",
+         ""},
         {{"return"}, 0, "", ""},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         ChildResult result = run(c.args);
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
         EXPECT_EQ(result.exit_status, c.status);
@@ -99,17 +123,22 @@ TEST_F(ErrorlibProcess, ExitsPrintTheirErrorAndEndWithTheRowStatus)
 
 TEST_F(ErrorlibProcess, EmittersRouteByClassAndDisplayMode)
 {
-    const std::string errors = "errorlib_driver : error: file not found\n    missing.txt\n"
-                               "errorlib_driver : error: segmentation fault\n"
-                               "errorlib_driver : [errorlib] warning\n    No error code info for error code 77\n"
-                               "errorlib_driver : [listlib] warning\n    two\n    lines\n";
-    struct {
+    const std::string errors =
+        "errorlib_driver : error: file not found\n    missing.txt\n"
+        "errorlib_driver : error: segmentation fault\n"
+        "errorlib_driver : [errorlib] warning\n    No error code info for error code 77\n"
+        "errorlib_driver : [listlib] warning\n    two\n    lines\n";
+    struct
+    {
         Environment env;
         std::vector<std::string> args;
         std::string err;
         std::string out;
     } cases[] = {
-        {{}, {"emit"}, errors, "errorlib_driver : message\n    a message\nerrorlib_driver : info\n    an info\n"},
+        {{},
+         {"emit"},
+         errors,
+         "errorlib_driver : message\n    a message\nerrorlib_driver : info\n    an info\n"},
         {{{"ERRORLIB_SCREEN_OUTPUT_LEVEL", "verbose_info"}},
          {"emit"},
          errors,
@@ -118,24 +147,31 @@ TEST_F(ErrorlibProcess, EmittersRouteByClassAndDisplayMode)
         {{{"ERRORLIB_SCREEN_OUTPUT_LEVEL", "warning"}}, {"emit"}, errors, ""},
         {{{"ERROR_SCREEN_OUTPUT_LEVEL", "1"}},
          {"emit"},
-         "errorlib_driver : error: file not found\n    missing.txt\nerrorlib_driver : error: segmentation fault\n",
+         "errorlib_driver : error: file not found\n    missing.txt\nerrorlib_driver : error: "
+         "segmentation fault\n",
          ""},
         {{{"ERRORLIB_SCREEN_DISPLAY_MODE", "pretty"}},
          {"emit"},
          "error: file not found\nmissing.txt\nerror: segmentation fault\n"
-         "[errorlib] warning\nNo error code info for error code 77\n[listlib] warning\ntwo\nlines\n",
+         "[errorlib] warning\nNo error code info for error code 77\n[listlib] "
+         "warning\ntwo\nlines\n",
          "a message\nan info\n"},
-        {{}, {"display", "4"}, "missing.txt\nNo error code info for error code 77\ntwo\nlines\n", "a message\nan info\n"},
+        {{},
+         {"display", "4"},
+         "missing.txt\nNo error code info for error code 77\ntwo\nlines\n",
+         "a message\nan info\n"},
         // the environment's display mode wins over the program's
         {{{"ERRORLIB_SCREEN_DISPLAY_MODE", "pretty"}},
          {"display", "4"},
          "error: file not found\nmissing.txt\nerror: segmentation fault\n"
-         "[errorlib] warning\nNo error code info for error code 77\n[listlib] warning\ntwo\nlines\n",
+         "[errorlib] warning\nNo error code info for error code 77\n[listlib] "
+         "warning\ntwo\nlines\n",
          "a message\nan info\n"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         ChildResult result = run(c.args, c.env);
-        SCOPED_TRACE(c.args[0] + (c.env.empty() ? "" : " " + c.env[0].first + "=" + c.env[0].second));
+        SCOPED_TRACE(c.args[0] +
+                     (c.env.empty() ? "" : " " + c.env[0].first + "=" + c.env[0].second));
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(err_after_called(result, c.args), c.err);
         EXPECT_EQ(result.out, c.out);
@@ -170,9 +206,10 @@ TEST_F(ErrorlibProcess, DevelopmentLogRecordsTheRunAtItsLevel)
     ChildResult result = run({"throw", "18", "11", "broken"}, {{"ERRORLIB_DEVELOPMENT_LOG", log}});
     EXPECT_EQ(result.exit_status, 248);
     const std::string id = "errorlib_driver (PID *, *)";
-    std::string expected = id + " : startup\n" + id + "   with \"" + driver + " throw 18 11 broken\"\\n\n" + id +
-                           "   at TIME\\n\n" + id + "   in FOLDER\\n\n" + id + "   by USER\\n\n" + id +
-                           "   on SYSTEM\\n\n" + id + " : log_version 1\n" + id +
+    std::string expected = id + " : startup\n" + id + "   with \"" + driver +
+                           " throw 18 11 broken\"\\n\n" + id + "   at TIME\\n\n" + id +
+                           "   in FOLDER\\n\n" + id + "   by USER\\n\n" + id + "   on SYSTEM\\n\n" +
+                           id + " : log_version 1\n" + id +
                            " : [listlib] error: consistency error\n" + id + "   broken\\n\n" + id +
                            " : exitcode (CONSISTENCY_ERROR)\n" + id + " : shutdown\n";
     EXPECT_EQ(mask_identity(read_file(log)), expected);
@@ -185,7 +222,8 @@ TEST_F(ErrorlibProcess, PlainReturnLogsUnknownErrorAndIntegrationLogAppends)
 {
     const std::string log = dir.file("int.log");
     write_file(log, "earlier run\n");
-    ChildResult result = run({"return"}, {{"ERRORLIB_INTEGRATION_LOG", log}, {"ERRORLIB_INTEGRATION_LEVEL", "silence"}});
+    ChildResult result = run(
+        {"return"}, {{"ERRORLIB_INTEGRATION_LOG", log}, {"ERRORLIB_INTEGRATION_LEVEL", "silence"}});
     EXPECT_EQ(result.exit_status, 0);
     std::string text = mask_identity(read_file(log));
     EXPECT_EQ(text.substr(0, 12), "earlier run\n");
@@ -198,13 +236,15 @@ TEST_F(ErrorlibProcess, PlainReturnLogsUnknownErrorAndIntegrationLogAppends)
 TEST_F(ErrorlibProcess, InvalidEnvironmentValuesWarnAndFallBack)
 {
     const std::string head = "[errorlib] warning:\n   Environment variable ";
-    struct {
+    struct
+    {
         Environment env;
         std::string warning;
     } cases[] = {
         {{{"ERRORLIB_DEVELOPMENT_MODE", "Append"}},
          head + "ERRORLIB_DEVELOPMENT_MODE has illegal value \"Append\".\n   Using default.\n"},
-        {{{"ERROR_INTEGRATION_MODE", "both"}}, head + "ERROR_INTEGRATION_MODE has illegal value \"both\".\n   Using default.\n"},
+        {{{"ERROR_INTEGRATION_MODE", "both"}},
+         head + "ERROR_INTEGRATION_MODE has illegal value \"both\".\n   Using default.\n"},
         {{{"ERRORLIB_DEVELOPMENT_LEVEL", "loud"}},
          head + "ERRORLIB_DEVELOPMENT_LEVEL has invalid value \"loud\".\n   Using default.\n"},
         {{{"ERRORLIB_SCREEN_OUTPUT_LEVEL", "7"}},
@@ -212,7 +252,8 @@ TEST_F(ErrorlibProcess, InvalidEnvironmentValuesWarnAndFallBack)
         {{{"ERRORLIB_SCREEN_OUTPUT_ENABLE", "yes"}},
          head + "ERRORLIB_SCREEN_OUTPUT_ENABLE has invalid value \"yes\"\n   Ignoring variable.\n"},
         {{{"ERRORLIB_SCREEN_STARTUP_MESSAGE_MODE", "loud"}},
-         head + "ERRORLIB_SCREEN_STARTUP_MESSAGE_MODE has invalid value \"loud\"\n   Ignoring variable.\n"},
+         head + "ERRORLIB_SCREEN_STARTUP_MESSAGE_MODE has invalid value \"loud\"\n   Ignoring "
+                "variable.\n"},
         {{{"ERRORLIB_DEVELOPMENT_LOG", "/nonexistent/dev.log"}},
          "[errorlib] warning:\n    cannot open development log file \"/nonexistent/dev.log\"\n"},
         {{{"ERRORLIB_INTEGRATION_LOG", "/nonexistent/int.log"}},
@@ -220,7 +261,7 @@ TEST_F(ErrorlibProcess, InvalidEnvironmentValuesWarnAndFallBack)
         // only the first name is read when both are set
         {{{"ERRORLIB_SCREEN_OUTPUT_LEVEL", "info"}, {"ERROR_SCREEN_OUTPUT_LEVEL", "bad"}}, ""},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         ChildResult result = run({"exit", "1"}, c.env);
         SCOPED_TRACE(c.env[0].first);
         EXPECT_EQ(result.exit_status, 0);
@@ -232,13 +273,15 @@ TEST_F(ErrorlibProcess, InvalidEnvironmentValuesWarnAndFallBack)
 TEST_F(ErrorlibProcess, ReplaceModeEmptiesTheDevelopmentLogAndAppendKeepsIt)
 {
     const std::string log = dir.file("dev.log");
-    struct {
+    struct
+    {
         Environment env;
         bool kept;
-    } cases[] = {{{}, false},
-                 {{{"ERROR_DEVELOPMENT_MODE", "append"}}, true},
-                 {{{"ERRORLIB_DEVELOPMENT_MODE", "replace"}, {"ERROR_DEVELOPMENT_MODE", "append"}}, false}};
-    for (const auto &c : cases) {
+    } cases[] = {
+        {{}, false},
+        {{{"ERROR_DEVELOPMENT_MODE", "append"}}, true},
+        {{{"ERRORLIB_DEVELOPMENT_MODE", "replace"}, {"ERROR_DEVELOPMENT_MODE", "append"}}, false}};
+    for (const auto& c : cases) {
         write_file(log, "old line\n");
         Environment env = c.env;
         env.push_back({"ERRORLIB_DEVELOPMENT_LOG", log});
@@ -253,7 +296,8 @@ TEST_F(ErrorlibProcess, ArgumentTextIsCutAt14000)
     std::string fits(14000 - 7 - 1, 'a');
     ChildResult kept = run({"exit", "1", fits}, {{"ERRORLIB_SCREEN_OUTPUT_LEVEL", "silence"}});
     EXPECT_EQ(kept.err, called({"exit", "1", fits}));
-    ChildResult cut = run({"exit", "1", fits + "a", "more"}, {{"ERRORLIB_SCREEN_OUTPUT_LEVEL", "silence"}});
+    ChildResult cut =
+        run({"exit", "1", fits + "a", "more"}, {{"ERRORLIB_SCREEN_OUTPUT_LEVEL", "silence"}});
     EXPECT_EQ(cut.err, called_prefix + driver + " exit 1 ...\n");
 }
 
@@ -274,13 +318,15 @@ TEST_F(ErrorlibProcess, GuardedBlocksCatchPassOnAndRethrow)
 {
     ChildResult result = run({"try"});
     EXPECT_EQ(result.out, "caught=1 pending=0\nruns=1\nouter=1\n");
-    EXPECT_EQ(err_after_called(result, {"try"}), "errorlib_driver : error: output error\n    not caught\n");
+    EXPECT_EQ(err_after_called(result, {"try"}),
+              "errorlib_driver : error: output error\n    not caught\n");
     EXPECT_EQ(result.exit_status, 244);
 }
 
 TEST_F(ErrorlibProcess, FatalSignalsAreReportedLoggedAndReRaised)
 {
-    struct {
+    struct
+    {
         int signal_number;
         std::string head;
         std::string short_name;
@@ -289,14 +335,18 @@ TEST_F(ErrorlibProcess, FatalSignalsAreReportedLoggedAndReRaised)
                  {SIGPIPE, "broken pipe", "SIGPIPE"},
                  {SIGFPE, "arithmetic exception", "SIGFPE"}};
     const std::string log = dir.file("dev.log");
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.short_name);
         ChildResult result = run({"signal"}, {{"ERRORLIB_DEVELOPMENT_LOG", log}}, c.signal_number);
         EXPECT_EQ(result.term_signal, c.signal_number);
-        EXPECT_EQ(err_after_called(result, {"signal"}), "errorlib_driver : error: " + c.head + "\n");
+        EXPECT_EQ(err_after_called(result, {"signal"}),
+                  "errorlib_driver : error: " + c.head + "\n");
         std::string text = mask_identity(read_file(log));
-        EXPECT_NE(text.find("errorlib_driver (PID *, *) : error: " + c.head + "\n"
-                            "errorlib_driver (PID *, *) : exitcode (" + c.short_name + ")\n"
+        EXPECT_NE(text.find("errorlib_driver (PID *, *) : error: " + c.head +
+                            "\n"
+                            "errorlib_driver (PID *, *) : exitcode (" +
+                            c.short_name +
+                            ")\n"
                             "errorlib_driver (PID *, *) : shutdown\n"),
                   std::string::npos)
             << text;
@@ -331,17 +381,20 @@ TEST_F(ErrorlibProcess, EmittingBeforeStartupAborts)
 {
     ChildResult result = run({"uninitialized"});
     EXPECT_EQ(result.term_signal, SIGABRT);
-    EXPECT_EQ(result.err, "[errorlib] : not initialized\n    The errorlib must be initialized before use.\n"
-                          "    See the errorlib documentation for details.\n");
+    EXPECT_EQ(result.err,
+              "[errorlib] : not initialized\n    The errorlib must be initialized before use.\n"
+              "    See the errorlib documentation for details.\n");
 }
 
 TEST_F(ErrorlibProcess, EmittersAfterTheShutdownDoNothing)
 {
-    ChildResult result = run({"after_shutdown"}, {{"ERRORLIB_DEVELOPMENT_LOG", dir.file("dev.log")}});
+    ChildResult result =
+        run({"after_shutdown"}, {{"ERRORLIB_DEVELOPMENT_LOG", dir.file("dev.log")}});
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, "late handler done\n");
     EXPECT_EQ(result.err, called({"after_shutdown"}));
-    EXPECT_EQ(mask_identity(read_file(dir.file("dev.log"))).find("after the shutdown"), std::string::npos);
+    EXPECT_EQ(mask_identity(read_file(dir.file("dev.log"))).find("after the shutdown"),
+              std::string::npos);
 }
 
 } // namespace
