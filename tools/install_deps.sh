@@ -1,8 +1,9 @@
 #!/bin/sh
-# Installs the Debian packages the build, the tests (clang for the fuzz targets, strace for the
-# fault-injection tests) and the example need; does nothing when all are there.
+# Installs the Debian packages the build, the tests (clang for the fuzz targets, clang-format for
+# the style check, strace for the fault-injection tests) and the example need; does nothing when
+# all are there.
 set -e
-PACKAGES="g++ gcc make cmake libxml2-dev libgtest-dev googletest xsltproc bison flex libgmp-dev libmpfr-dev clang libclang-rt-dev strace"
+PACKAGES="g++ gcc make cmake libxml2-dev libgtest-dev googletest xsltproc bison flex libgmp-dev libmpfr-dev clang libclang-rt-dev clang-format strace"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

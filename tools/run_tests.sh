@@ -1,12 +1,13 @@
 #!/bin/sh
-# Installs what is missing, builds with warnings as errors and runs every test; then builds again with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs the same tests, stopping at the first error;
-# then cross-builds the Windows build of the file utilities and runs its tests under wine; last,
-# builds the fuzz targets with clang and runs each for 20 s.
+# Installs what is missing, checks the code's style, builds with warnings as errors and runs every
+# test; then builds again with AddressSanitizer and UndefinedBehaviorSanitizer and runs the same
+# tests, stopping at the first error; then cross-builds the Windows build of the file utilities and
+# runs its tests under wine; last, builds the fuzz targets with clang and runs each for 20 s.
 set -e
 cd "$(dirname "$0")/.."
 sh tools/install_deps.sh
 JOBS=$(nproc 2>/dev/null || echo 2)
+sh tools/check_format.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGOALCOV_WERROR=ON
 cmake --build build -j "$JOBS"
