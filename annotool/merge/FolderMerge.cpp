@@ -96,14 +96,7 @@ int mergeReportFolder(const std::string& folder)
     if (mergeLaterDatabank(state, documents[0].get()) < 0) {
         return printUnnumbered(folder, state);
     }
-    for (const auto& count : state.folderItemCounts) {
-        const auto known = context.itemCounts.find(count.first);
-        if (known == context.itemCounts.end()) {
-            context.itemCounts.insert(count);
-        } else if (known->second != count.second) {
-            context.mismatchedSources.insert(count.first);
-        }
-    }
+    countFolderItems(state, context);
     mergeLaterAnnoInfo(state, documents[1].get(), folderTemp);
     mergeLaterNotInstrumented(documents[2].get());
     if (mergeLaterLineFiles(state, infoPath, coveragePath) < 0) {

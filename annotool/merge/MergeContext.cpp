@@ -18,6 +18,18 @@ void resetMergeContext()
     context = MergeContext();
 }
 
+void countFolderItems(const FolderMergeState& state, MergeContext& context)
+{
+    for (const auto& count : state.folderItemCounts) {
+        const auto known = context.itemCounts.find(count.first);
+        if (known == context.itemCounts.end()) {
+            context.itemCounts.insert(count);
+        } else if (known->second != count.second) {
+            context.mismatchedSources.insert(count.first);
+        }
+    }
+}
+
 void MergedLines::append(std::string_view line)
 {
     static const std::size_t kBlockSize = 1 << 20;

@@ -97,6 +97,10 @@ MergeContext& mergeContext();
 // Back to the initial values, documents freed (a new merge in the same process).
 void resetMergeContext();
 
+// Takes a merged folder's item count per source: a source counted with another number before
+// did not come from the same sources.
+void countFolderItems(const FolderMergeState& state, MergeContext& context);
+
 // The index key of an item: kind, line and expression.
 std::string mergedItemKey(const std::string& kind, const std::string& lineNr,
                           const std::string& expr);

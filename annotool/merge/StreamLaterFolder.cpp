@@ -476,14 +476,7 @@ int mergeLaterFolderStreams(const std::string& folder, const FolderFiles& files,
     if (databank.failed()) {
         return unnumbered();
     }
-    for (const auto& count : state.folderItemCounts) {
-        const auto known = context.itemCounts.find(count.first);
-        if (known == context.itemCounts.end()) {
-            context.itemCounts.insert(count);
-        } else if (known->second != count.second) {
-            context.mismatchedSources.insert(count.first);
-        }
-    }
+    countFolderItems(state, context);
     messages.insert(messages.end(), copyMessages.begin(), copyMessages.end());
     if (mergeLaterLineFiles(state, files.info, files.coverage) < 0) {
         return unnumbered();
