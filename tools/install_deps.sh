@@ -4,13 +4,4 @@
 # all are there.
 set -e
 PACKAGES="g++ gcc make cmake libxml2-dev libgtest-dev googletest xsltproc bison flex libgmp-dev libmpfr-dev clang libclang-rt-dev clang-format strace"
-missing=""
-for p in $PACKAGES; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-[ -z "$missing" ] && exit 0
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-echo "Installing:$missing"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing
+exec sh "$(dirname "$0")/install_packages.sh" $PACKAGES

@@ -11,17 +11,7 @@ BUILD="$ROOT/build-windows"
 JOBS=$(nproc 2>/dev/null || echo 2)
 WINE=/usr/lib/wine/wine64
 
-missing=""
-for p in g++-mingw-w64-x86-64 wine64 cmake make; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  echo "Installing:$missing"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
-fi
+sh "$ROOT/tools/install_packages.sh" --no-recommends g++-mingw-w64-x86-64 wine64 cmake make
 [ -d /usr/src/googletest ] || { echo "GoogleTest's sources are missing: install googletest" >&2; exit 1; }
 
 cmake -S tests/fileutil/windows -B "$BUILD" -DCMAKE_BUILD_TYPE=Release \

@@ -39,17 +39,7 @@ for program in annotool goalgen reportgen srcscan srcweave srcmap srchtml; do
     [ -x "$bin/$program" ] || { echo "run_bench: $program is missing in $bin" >&2; exit 1; }
 done
 
-missing=""
-for p in gcovr lcov xsltproc gcc time; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    echo "== installing:$missing"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
-fi
+sh "$root/tools/install_packages.sh" gcovr lcov xsltproc gcc time
 
 now() { date +%s.%N; }
 since() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.3f", a - b }'; }

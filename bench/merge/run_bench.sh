@@ -57,17 +57,7 @@ for n in $sizes; do
     [ "$n" -gt "$largest" ] && largest=$n
 done
 
-missing=""
-for p in lcov libjson-xs-perl clang llvm libxml2-utils gcc time; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    echo "== installing:$missing"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
-fi
+sh "$root/tools/install_packages.sh" lcov libjson-xs-perl clang llvm libxml2-utils gcc time
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGOALCOV_TESTS=OFF >/dev/null
 cmake --build "$build" -j3 --target annotool goalgen reportgen srcscan srcweave srcmap srchtml >/dev/null
