@@ -63,18 +63,7 @@ public:
         if (!textMatters()) {
             return true;
         }
-        if (next == nullptr || frames_.empty()) {
-            return false;
-        }
-        for (char c : value) {
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
-                return false;
-            }
-        }
-        if (*next == '\r') {
-            return true;
-        }
-        return *next == '<' && (next[1] != '/' || frames_.back().hasChild);
+        return !frames_.empty() && isDroppedBlank(value, next, frames_.back().hasChild);
     }
     bool otherNode() override { return !textMatters(); }
 

@@ -765,20 +765,11 @@ bool ReportStream::endElement()
     return true;
 }
 
-// Blanks between elements are no node of the tree road, which drops a piece of blanks that
-// ends at a line end or at a tag, unless it ends at the end tag of an element without children;
-// any other text is a node, which this copy leaves to the tree road.
+// Blanks the tree road drops are no node; any other text is one, which this copy leaves to the
+// tree road.
 bool ReportStream::characters(std::string_view text, const xmlChar* next)
 {
-    if (!next || open_.empty())
-        return false;
-    for (char c : text) {
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
-            return false;
-    }
-    if (*next == '\r')
-        return true;
-    return *next == '<' && (next[1] != '/' || open_.back().hasChild);
+    return !open_.empty() && isDroppedBlank(text, next, open_.back().hasChild);
 }
 
 // A stream that appends to text, for the writer (which buffers itself); null when none can be made.

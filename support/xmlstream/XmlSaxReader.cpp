@@ -249,3 +249,19 @@ bool readSaxDocument(const std::string& path, SaxContent& content)
     xmlFreeParserCtxt(context);
     return complete;
 }
+
+bool isDroppedBlank(std::string_view text, const xmlChar* next, bool openHasChild)
+{
+    if (next == nullptr) {
+        return false;
+    }
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            return false;
+        }
+    }
+    if (*next == '\r') {
+        return true;
+    }
+    return *next == '<' && (next[1] != '/' || openHasChild);
+}

@@ -74,6 +74,12 @@ public:
     virtual bool readsText() const { return true; }
 };
 
+// Whether the tree road's parser, which drops blanks between elements, drops this text: a piece
+// of blanks that ends at a line end or at a tag, unless it ends at the end tag of an element
+// without children (openHasChild: the open element has one). text and next as characters gives
+// them; a null next (text not as it stands in the input) is never dropped.
+bool isDroppedBlank(std::string_view text, const xmlChar* next, bool openHasChild);
+
 // Parses the regular file at path (read by the parser in small pieces); true when the whole
 // document was read, with its root, well-formed, without any libxml2 message and without content
 // giving up. False (also for a folder, an empty or unreadable file, or a compressed one) leaves

@@ -252,3 +252,27 @@ TEST(XmlSaxReader, FindsAttributesWithoutNamespace)
         EXPECT_EQ(plain.events, row.events) << row.xml;
     }
 }
+
+// Blanks the blank-dropping tree parser leaves out, by what follows them.
+TEST(XmlSaxReader, DroppedBlanksAreThoseBetweenTags)
+{
+    const struct Row
+    {
+        const char* text;
+        const char* next;
+        bool openHasChild;
+        bool dropped;
+    } rows[] = {
+        {"\n  ", "<b/>", false, true},   {" \t", "</a>", true, true},
+        {" ", "</a>", false, false}, // the only content of its element: a text node
+        {"  ", "\r\n<b/>", false, true}, {" x ", "<b/>", true, false},
+        {"", "<b/>", false, true},       {"\n", "&amp;", true, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(
+            isDroppedBlank(row.text, reinterpret_cast<const xmlChar*>(row.next), row.openHasChild),
+            row.dropped)
+            << '"' << row.text << "\" before " << row.next;
+    }
+    EXPECT_FALSE(isDroppedBlank(" ", nullptr, true));
+}
