@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #ifdef _WIN32
@@ -151,6 +152,35 @@ int copyFileAtomically(const std::string& source, const std::string& destination
         printPathMessage("Failed to read file ", source);
     }
     return failure == CopyFailure::None ? 1 : 0;
+}
+
+bool addFileCopy(FileReplacementBatch& batch, const std::string& source,
+                 const std::string& destination, const std::function<void()>& failed)
+{
+    FILE* in = std::fopen(source.c_str(), "r");
+    if (in == nullptr) {
+        printPathMessage("Failed to open file ", source);
+        return false;
+    }
+    // The copy's own failure, for the message once the batch reports it.
+    auto failure = std::make_shared<CopyFailure>(CopyFailure::None);
+    const bool added = batch.add(
+        destination,
+        [in, failure](FILE* out) {
+            *failure = copyBlocks(in, out);
+            return *failure == CopyFailure::None;
+        },
+        [source, destination, failure, failed](const std::string&) {
+            printPathMessage("Failed to write file ", destination);
+            if (*failure == CopyFailure::Read) {
+                printPathMessage("Failed to read file ", source);
+            }
+            if (failed) {
+                failed();
+            }
+        });
+    std::fclose(in);
+    return added;
 }
 
 namespace {

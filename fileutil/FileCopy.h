@@ -2,6 +2,7 @@
 #ifndef GOALCOV_FILEUTIL_FILECOPY_H
 #define GOALCOV_FILEUTIL_FILECOPY_H
 
+#include <functional>
 #include <string>
 
 // Copies a text file over destination (created or truncated). 1 on success; 0 after a message.
@@ -19,6 +20,15 @@ int copyTextFileAtomically(const std::string& source, const std::string& destina
 // 0 after "Failed to open file <source>", "Failed to read file <source>" or "Failed to write file
 // <destination>".
 int copyFileAtomically(const std::string& source, const std::string& destination);
+
+class FileReplacementBatch;
+// copyFileAtomically as one file of batch, with its messages: destination is replaced when the
+// batch puts it in place. False when the copy could not be made (after the message). failed, when
+// given, is called after the messages when source was read but the copy does not replace
+// destination.
+bool addFileCopy(FileReplacementBatch& batch, const std::string& source,
+                 const std::string& destination,
+                 const std::function<void()>& failed = std::function<void()>());
 #endif
 
 #ifndef _WIN32

@@ -279,7 +279,28 @@ void FileReplacement::abandon(const std::string& reason)
     }
 }
 
+bool FileReplacement::startWriteback()
+{
+    errno = 0;
+    if (std::fflush(file_) != 0 || std::ferror(file_)) {
+        abandon(systemReason(errno, "the content could not be written"));
+        return false;
+    }
+#ifdef __linux__
+    // Only a hint: the sync before the rename still waits for whatever is left.
+    if (!direct_ && !inPlace_) {
+        sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+#endif
+    return true;
+}
+
 bool FileReplacement::commit()
+{
+    return commitAndSync(true);
+}
+
+bool FileReplacement::commitAndSync(bool syncFolder)
 {
     if (file_ == nullptr) {
         if (error_.empty()) {
@@ -323,7 +344,7 @@ bool FileReplacement::commit()
     // Closed only now, so the lock on the temporary file lasts until its name is gone.
     const int closed = std::fclose(file_);
     file_ = nullptr;
-    if (closed != 0 || (synced_ && !syncFolderOf(target_))) {
+    if (closed != 0 || (synced_ && syncFolder && !syncFolderOf(target_))) {
         error_ = systemReason(errno, "the content could not be written");
         return false;
     }
@@ -401,6 +422,80 @@ int writeWholeFileAtomic(const std::string& path, const std::string& text)
     return replaceFileAtomically(path, [&text](FILE* file) {
         return std::fwrite(text.data(), 1, text.size(), file) == text.size();
     });
+}
+
+namespace {
+
+// Files of a batch written before the first of them waits for the disk; also the most it holds
+// open at once.
+constexpr std::size_t kBatchGroup = 64;
+
+} // namespace
+
+FileReplacementBatch::~FileReplacementBatch() = default;
+
+bool FileReplacementBatch::add(const std::string& path, const std::function<bool(FILE*)>& write,
+                               const Failure& failed)
+{
+    auto replacement =
+        std::make_unique<FileReplacement>(path, ReplaceFallback::Fail, ReplaceSync::Synced);
+    if (replacement->file() == nullptr) {
+        whole_ = false;
+        failed(replacement->error());
+        return false;
+    }
+    errno = 0;
+    if (!write(replacement->file())) {
+        whole_ = false;
+        failed(systemReason(errno, "the content could not be written"));
+        return false;
+    }
+    if (!replacement->startWriteback()) {
+        whole_ = false;
+        failed(replacement->error());
+        return false;
+    }
+    pending_.push_back({std::move(replacement), failed});
+    if (pending_.size() >= kBatchGroup) {
+        settle();
+    }
+    return true;
+}
+
+void FileReplacementBatch::settle()
+{
+    for (Pending& pending : pending_) {
+        FileReplacement& replacement = *pending.replacement;
+        if (!replacement.commitAndSync(false)) {
+            whole_ = false;
+            pending.failed(replacement.error());
+        } else if (!replacement.direct_) {
+            folders_[folderOf(replacement.target_)].push_back(std::move(pending.failed));
+        }
+    }
+    pending_.clear();
+}
+
+bool FileReplacementBatch::finish()
+{
+    settle();
+    for (const auto& folder : folders_) {
+        // As syncFolderOf: a folder that cannot be opened is left as it is.
+        const int descriptor = open(folder.first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0) {
+            continue;
+        }
+        if (!syncDescriptor(descriptor)) {
+            const std::string reason = systemReason(errno, "the content could not be written");
+            whole_ = false;
+            for (const Failure& failed : folder.second) {
+                failed(reason);
+            }
+        }
+        close(descriptor);
+    }
+    folders_.clear();
+    return whole_;
 }
 
 int syncFolder(const std::string& path)

@@ -5,7 +5,10 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <map>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 // Replaces path in one step: write fills a temporary file beside it (path + ".tmp" + six
@@ -70,6 +73,11 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    friend class FileReplacementBatch;
+    // Flushes what was written and starts putting it on the disk without waiting for it.
+    bool startWriteback();
+    // commit(), leaving the folder's sync to the caller when syncFolder is false.
+    bool commitAndSync(bool syncFolder);
     void abandon(const std::string& reason);
 
     std::string target_;
@@ -79,6 +87,47 @@ private:
     bool direct_ = false; // a device or pipe, written to instead of replaced
     bool synced_ = true;
     std::string error_;
+};
+
+// Replaces many files, each as replaceFile does with ReplaceFallback::Fail and ReplaceSync::Synced,
+// but waits for the disk about once per group of files rather than once per file, and syncs each
+// folder once. Each file's content is written when it is added and handed to the disk at once;
+// the files of a group are synced and renamed, in the order added, when the group is full, the
+// rest by finish().
+class FileReplacementBatch
+{
+public:
+    // Called with the reason when the file of one add() could not be replaced; that file then
+    // stays as it was.
+    using Failure = std::function<void(const std::string& reason)>;
+
+    FileReplacementBatch() = default;
+    // Files not yet renamed stay as they were.
+    ~FileReplacementBatch();
+    FileReplacementBatch(const FileReplacementBatch&) = delete;
+    FileReplacementBatch& operator=(const FileReplacementBatch&) = delete;
+
+    // Writes path's new content now. False when it could not be written: failed was called and
+    // path stays as it was; the other files of the batch go on.
+    bool add(const std::string& path, const std::function<bool(FILE*)>& write,
+             const Failure& failed);
+    // Puts every file added and not yet renamed in place, then syncs the folders of all. True
+    // when every file of the batch replaced its path.
+    bool finish();
+
+private:
+    struct Pending
+    {
+        std::unique_ptr<FileReplacement> replacement;
+        Failure failed;
+    };
+
+    void settle();
+
+    std::vector<Pending> pending_;
+    // Each folder of a renamed file, with the failures to report when its sync fails.
+    std::map<std::string, std::vector<Failure>> folders_;
+    bool whole_ = true;
 };
 
 // Flushes to the disk the names made, renamed or removed in the folder at path, for a rename that

@@ -61,6 +61,35 @@ int setUnsignedAttribute(xmlNodePtr element, const char* name, std::uint32_t val
     return setAttributeText(element, name, text);
 }
 
+namespace {
+
+// Runs save on a new version-1.0 document whose root is element, then puts element back where
+// it was (same document, parent and position).
+bool saveAsOwnDocument(xmlNodePtr element, const std::function<bool(xmlDocPtr)>& save)
+{
+    xmlDocPtr ownerDocument = element->doc;
+    xmlNodePtr parent = element->parent;
+    xmlNodePtr nextSibling = element->next;
+
+    xmlDocPtr document = xmlNewDoc(BAD_CAST "1.0");
+    xmlDocSetRootElement(document, element);
+    const bool saved = save(document);
+    xmlUnlinkNode(element);
+    // Back to its own document before the temporary one is freed: element->doc must never point
+    // at freed memory.
+    xmlSetTreeDoc(element, ownerDocument);
+    xmlFreeDoc(document);
+
+    if (nextSibling != nullptr) {
+        xmlAddPrevSibling(nextSibling, element);
+    } else if (parent != nullptr) {
+        xmlAddChild(parent, element);
+    }
+    return saved;
+}
+
+} // namespace
+
 int saveNodeAsDocument(xmlNodePtr element, const char* path)
 {
     std::string target = normalizePath(path);
@@ -74,44 +103,37 @@ int saveNodeAsDocument(xmlNodePtr element, const char* path)
     if (ansiToUtf8(target.c_str(), utf8)) {
         target = utf8;
     }
+    return saveAsOwnDocument(element,
+                             [&target](xmlDocPtr document) {
+                                 return xmlSaveFormatFile(target.c_str(), document, 1) >= 0;
+                             })
+               ? 1
+               : 0;
 #else
-    // A file the user made read-only stays as it is.
-    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) {
+    if (isReadOnlyFile(target)) {
         return 0;
     }
-#endif
-
-    // Remember where the element lives so that the caller's tree is whole again afterwards.
-    xmlDocPtr ownerDocument = element->doc;
-    xmlNodePtr parent = element->parent;
-    xmlNodePtr nextSibling = element->next;
-
-    xmlDocPtr document = xmlNewDoc(BAD_CAST "1.0");
-    xmlDocSetRootElement(document, element);
-#ifdef _WIN32
-    const bool saved = xmlSaveFormatFile(target.c_str(), document, 1) >= 0;
-#else
     // Written beside the target and renamed over it: a save cut short (full disk, interruption)
     // leaves the data of earlier runs intact.
-    const bool saved =
-        replaceFileQuietly(target, [document](FILE* file) {
-            xmlOutputBufferPtr output = xmlOutputBufferCreateFile(file, nullptr);
-            return output != nullptr && xmlSaveFormatFileTo(output, document, nullptr, 1) >= 0;
-        }) == 1;
+    return replaceFileQuietly(target,
+                              [element](FILE* file) { return writeNodeAsDocument(element, file); });
 #endif
-    xmlUnlinkNode(element);
-    // Back to its own document before the temporary one is freed: element->doc must never point
-    // at freed memory.
-    xmlSetTreeDoc(element, ownerDocument);
-    xmlFreeDoc(document);
-
-    if (nextSibling != nullptr) {
-        xmlAddPrevSibling(nextSibling, element);
-    } else if (parent != nullptr) {
-        xmlAddChild(parent, element);
-    }
-    return saved ? 1 : 0;
 }
+
+#ifndef _WIN32
+bool writeNodeAsDocument(xmlNodePtr element, FILE* file)
+{
+    return saveAsOwnDocument(element, [file](xmlDocPtr document) {
+        xmlOutputBufferPtr output = xmlOutputBufferCreateFile(file, nullptr);
+        return output != nullptr && xmlSaveFormatFileTo(output, document, nullptr, 1) >= 0;
+    });
+}
+
+bool isReadOnlyFile(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0;
+}
+#endif
 
 XPathQuery::XPathQuery(xmlDocPtr document) : context_(xmlXPathNewContext(document)) {}
 

@@ -6,6 +6,7 @@
 #define GOALCOV_FILEUTIL_XMLUTIL_H
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,13 @@ int setUnsignedAttribute(xmlNodePtr element, const char* name, std::uint32_t val
 // is put back where it was (same document, parent and position) after the save, so ownership does
 // not change: a document's root is freed with its document, a free-standing element by the caller.
 int saveNodeAsDocument(xmlNodePtr element, const char* path);
+#ifndef _WIN32
+// Writes element to file as saveNodeAsDocument saves it, for a caller that replaces the file its
+// own way. False when a write fails.
+bool writeNodeAsDocument(xmlNodePtr element, FILE* file);
+// True when the file at path exists and the user made it read-only: the saves leave it as it is.
+bool isReadOnlyFile(const std::string& path);
+#endif
 
 // A libxml2 document that frees itself on every road out of a function.
 struct XmlDocFree

@@ -105,21 +105,6 @@ int mergeReportFolder(const std::string& folder)
     return context.mismatchedSources.empty() ? 0 : 2;
 }
 
-int copyMergedInputs()
-{
-    MergeContext& context = mergeContext();
-    if (!context.metaInfosSource.empty() &&
-        copyFileAtomically(context.metaInfosSource, getMetaInfosPath()) != 1) {
-        return printError("Failed to read data from file " + context.metaInfosSource +
-                          ", cannot merge coverage information. ");
-    }
-    // Copying replaces a file of D only once the copy is whole.
-    for (const auto& copy : context.reportCopies) {
-        copyFileAtomically(copy.first, copy.second);
-    }
-    return 0;
-}
-
 namespace {
 
 // Every folder in order on the tree road: 0 to 3 as mergeCoverageReports, or below 0.
@@ -172,9 +157,6 @@ int mergeCoverageReports()
     if (!context.mergedDatabank && !context.streams) {
         // Saving would replace the files of D with empty ones.
         return printError("No report folder could be merged.");
-    }
-    if (copyMergedInputs() < 0) {
-        return -1;
     }
     if (!context.mismatchedSources.empty() && context.streams) {
         appendStreamedNotMatchingSources(context.mismatchedSources);

@@ -3,7 +3,7 @@
 #include "MergedOutput.h"
 
 #include "MergeContext.h"
-#include "StreamMerge.h"
+#include "MergedStreams.h"
 
 #include "CommandLine.h"
 #include "ErrorPrint.h"
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <vector>
 
@@ -25,28 +26,125 @@
 
 namespace {
 
-// The merged files replace data of earlier runs: each is replaced whole or not at all.
-int saveMergedDocument(const XmlDocPtr& document, const std::string& path)
+// The files a merge writes into D, each replaced whole or not at all and all synced together.
+// Adding stops at the first merged file that cannot be written; finish() then puts the files
+// before it in place, so the order of the files is the order in which they become new.
+class MergedFiles
 {
-    // The fast append's summary would describe the file this one replaces.
-    removeGlobalFileIndex(path);
-    if (saveNodeAsDocument(xmlDocGetRootElement(document.get()), path.c_str()) != 1) {
-        return printErrorWithPath("Failed to write data file ", path);
-    }
-    return 1;
-}
-
-int saveLines(const MergedLines& lines, const std::string& path)
-{
-    const int written = replaceFileAtomically(path, [&lines](FILE* file) {
-        for (const std::string& line : lines.blocks()) {
-            if (std::fwrite(line.data(), 1, line.size(), file) != line.size()) {
+public:
+    // The first folder's meta information and the report copies: a report copy whose source is
+    // missing is reported and left out. False after the messages when the meta information could
+    // not be copied or a report copy not written.
+    bool addInputs(const MergeContext& context)
+    {
+        if (!context.metaInfosSource.empty() &&
+            !addFileCopy(batch_, context.metaInfosSource, getMetaInfosPath(),
+                         [this]() { metaInfosFailed_ = true; })) {
+            metaInfosFailed_ = true;
+            return false;
+        }
+        for (const auto& copy : context.reportCopies) {
+            addFileCopy(batch_, copy.first, copy.second, [this]() { dataFailed_ = true; });
+            if (dataFailed_) {
                 return false;
             }
         }
         return true;
-    });
-    return written == 1 ? 1 : -1;
+    }
+
+    // A merged document. False after "Failed to write data file <path>".
+    bool addDocument(const std::string& path, const std::function<bool(FILE*)>& write)
+    {
+        // The fast append's summary would describe the file this one replaces.
+        removeGlobalFileIndex(path);
+        const std::string target = normalizePath(path);
+        auto failed = [this, path](const std::string&) {
+            dataFailed_ = true;
+            printErrorWithPath("Failed to write data file ", path);
+        };
+        // A file the user made read-only stays as it is.
+        if (isReadOnlyFile(target)) {
+            failed("");
+            return false;
+        }
+        return batch_.add(target, write, failed);
+    }
+
+    // A merged line file. False after "Failed to write file <path>".
+    bool addLines(const MergedLines& lines, const std::string& path)
+    {
+        return batch_.add(
+            path,
+            [&lines](FILE* file) {
+                for (const std::string& block : lines.blocks()) {
+                    if (std::fwrite(block.data(), 1, block.size(), file) != block.size()) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            [this, path](const std::string&) {
+                dataFailed_ = true;
+                printErrorWithPath("Failed to write file ", path);
+            });
+    }
+
+    // Puts the files in place. 1, or -1 when the meta information or a merged file is not new.
+    int finish()
+    {
+        batch_.finish();
+        if (metaInfosFailed_) {
+            return printError("Failed to read data from file " + mergeContext().metaInfosSource +
+                              ", cannot merge coverage information. ");
+        }
+        return dataFailed_ ? -1 : 1;
+    }
+
+private:
+    FileReplacementBatch batch_;
+    bool metaInfosFailed_ = false;
+    bool dataFailed_ = false;
+};
+
+// Writes every merged file of D. 1, or -1 after the messages.
+int saveMergedFiles(MergeContext& context)
+{
+    MergedFiles files;
+    const bool added = [&]() {
+        if (!files.addInputs(context)) {
+            return false;
+        }
+        if (context.streams) {
+            MergedStreams& streams = *context.streams;
+            for (const auto& document :
+                 {std::make_pair(&streams.databank, getGlobalAnaDBDescPath()),
+                  std::make_pair(&streams.annoInfo, getGlobalAnnoInfoPath()),
+                  std::make_pair(&streams.notInstrumented, getGlobalNotInstrumentedInfoPath())}) {
+                StreamedDocument& text = *document.first;
+                if (!files.addDocument(document.second,
+                                       [&text](FILE* file) { return text.save(file); })) {
+                    return false;
+                }
+            }
+        } else {
+            for (const auto& document :
+                 {std::make_pair(context.mergedDatabank.get(), getGlobalAnaDBDescPath()),
+                  std::make_pair(context.mergedAnnoInfo.get(), getGlobalAnnoInfoPath()),
+                  std::make_pair(context.mergedNotInstrumented.get(),
+                                 getGlobalNotInstrumentedInfoPath())}) {
+                xmlNodePtr root = xmlDocGetRootElement(document.first);
+                if (!files.addDocument(document.second, [root](FILE* file) {
+                        return writeNodeAsDocument(root, file);
+                    })) {
+                    return false;
+                }
+            }
+        }
+        return files.addLines(context.testCaseLines, getInfoFilePath()) &&
+               files.addLines(context.coverageLines, getCoverageDataPath());
+    }();
+    const int finished = files.finish();
+    return added ? finished : -1;
 }
 
 // The names of the report copies in folder ("rc_" first), in no particular order.
@@ -176,15 +274,15 @@ int keepMergedData()
     for (const std::string& name : reportCopyNames(source)) {
         names.push_back("tmp/" + name);
     }
-    // Each copy syncs itself and its folder; staging's own entry for tmp goes with its later files.
+    // The batch syncs every copy and both folders, staging's entry for tmp with them.
+    FileReplacementBatch batch;
     bool whole = true;
     for (const std::string& name : names) {
-        const std::string target = staging + "/" + name;
-        if (copyFileAtomically(source + name.substr(name.rfind('/') + 1), target) != 1) {
+        if (!addFileCopy(batch, source + name.substr(name.rfind('/') + 1), staging + "/" + name)) {
             whole = false;
         }
     }
-    if (!whole || swapInKeptData(staging, kept) < 0) {
+    if (!batch.finish() || !whole || swapInKeptData(staging, kept) < 0) {
         removeFolder(staging);
         return printErrorWithPath("Failed to keep merged data in folder ", kept);
     }
@@ -194,18 +292,7 @@ int keepMergedData()
 int writeMergedData()
 {
     MergeContext& context = mergeContext();
-    if (context.streams) {
-        if (saveStreamedDocuments() < 0) {
-            return -1;
-        }
-    } else if (saveMergedDocument(context.mergedDatabank, getGlobalAnaDBDescPath()) < 0 ||
-               saveMergedDocument(context.mergedAnnoInfo, getGlobalAnnoInfoPath()) < 0 ||
-               saveMergedDocument(context.mergedNotInstrumented,
-                                  getGlobalNotInstrumentedInfoPath()) < 0) {
-        return -1;
-    }
-    if (saveLines(context.testCaseLines, getInfoFilePath()) < 0 ||
-        saveLines(context.coverageLines, getCoverageDataPath()) < 0) {
+    if (saveMergedFiles(context) < 0) {
         return -1;
     }
     if (writeCoverageReportScript(true) < 0 || writeSourceHtmlScript(true) < 0 ||

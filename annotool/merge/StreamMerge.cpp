@@ -1,4 +1,4 @@
-// The stream road of the merge: the folders in order, and the merged documents saved.
+// The stream road of the merge: the folders in order.
 #include "StreamMerge.h"
 #include "StreamReading.h"
 
@@ -7,13 +7,10 @@
 
 #include "ErrorPrint.h"
 #include "FileUtil.h"
-#include "GlobalFileIndex.h"
 #include "PipelineXml.h"
 #include "ReportPaths.h"
 
 #include <goalcov/xml_namespaces.h>
-
-#include <unistd.h>
 
 using namespace pipeline;
 
@@ -112,33 +109,4 @@ void appendStreamedNotMatchingSources(const std::set<std::string>& names)
         writer.endElement();
     }
     writer.endElement();
-}
-
-namespace {
-
-int saveStreamedDocument(StreamedDocument& document, const std::string& path)
-{
-    // The fast append's summary would describe the file this one replaces.
-    removeGlobalFileIndex(path);
-    const std::string target = normalizePath(path);
-    // A file the user made read-only stays as it is, as with a saved tree.
-    const bool readOnly = access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0;
-    if (readOnly ||
-        replaceFileQuietly(target, [&document](FILE* file) { return document.save(file); }) != 1) {
-        return printErrorWithPath("Failed to write data file ", path);
-    }
-    return 1;
-}
-
-} // namespace
-
-int saveStreamedDocuments()
-{
-    MergedStreams& streams = *mergeContext().streams;
-    if (saveStreamedDocument(streams.databank, getGlobalAnaDBDescPath()) < 0 ||
-        saveStreamedDocument(streams.annoInfo, getGlobalAnnoInfoPath()) < 0 ||
-        saveStreamedDocument(streams.notInstrumented, getGlobalNotInstrumentedInfoPath()) < 0) {
-        return -1;
-    }
-    return 1;
 }

@@ -21,8 +21,4 @@ int mergeFolderStreams(std::vector<std::string>& messages);
 // Appends NotMatchingSources with the names to the merged not-annotated entities' root.
 void appendStreamedNotMatchingSources(const std::set<std::string>& names);
 
-// Saves the three merged documents of the stream road as saveNodeAsDocument saves a tree, each
-// replaced whole or not at all. 1, or -1 after "Failed to write data file".
-int saveStreamedDocuments();
-
 #endif

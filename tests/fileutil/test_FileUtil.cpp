@@ -547,3 +547,73 @@ TEST(AtomicSaveAndCopy, SameBytesOrOldFile)
               "Failed to open file " + (dir / "missing.txt") + "\n");
     EXPECT_EQ(readFile(dir / "copy.txt"), "line 1\r\nline 2");
 }
+
+// A batch replaces each file as a single replacement does, more files than it holds open at once
+// included: a file whose content fails stays old and is reported through its own callback, the
+// others are new after finish; a batch dropped before finish leaves the files it still held old.
+// No temporary file is left either way.
+TEST(FileReplacementBatch, EachFileWholeOrOld)
+{
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir / "a");
+    std::filesystem::create_directories(dir / "b");
+    const int count = 150;
+    auto pathOf = [&dir](int i) { return dir / ((i % 2 ? "a/f" : "b/f") + std::to_string(i)); };
+    for (int i = 0; i < count; ++i) {
+        writeFile(pathOf(i), "old\n");
+    }
+    std::vector<std::string> failures;
+    {
+        FileReplacementBatch batch;
+        for (int i = 0; i < count; ++i) {
+            const std::string text = i == 70 ? "cut" : "new " + std::to_string(i) + "\n";
+            const bool added = batch.add(
+                pathOf(i),
+                [&text, i](FILE* file) { return std::fputs(text.c_str(), file) >= 0 && i != 70; },
+                [&failures, i](const std::string&) { failures.push_back(std::to_string(i)); });
+            EXPECT_EQ(added, i != 70);
+        }
+        EXPECT_TRUE(batch.add(
+                        dir / "missing/f", [](FILE*) { return true; },
+                        [&failures](const std::string& reason) {
+                            failures.push_back("missing: " + reason);
+                        }) == false);
+        EXPECT_FALSE(batch.finish());
+    }
+    EXPECT_EQ(failures,
+              (std::vector<std::string>{"70", "missing: " + std::string(std::strerror(ENOENT))}));
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(readFile(pathOf(i)), i == 70 ? "old\n" : "new " + std::to_string(i) + "\n");
+    }
+
+    {
+        FileReplacementBatch dropped;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(dropped.add(
+                pathOf(i), [](FILE* file) { return std::fputs("dropped\n", file) >= 0; },
+                [](const std::string&) {}));
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(readFile(pathOf(i)), "new " + std::to_string(i) + "\n");
+    }
+    EXPECT_EQ(testsupport::folderEntries(dir / "a").size(), static_cast<size_t>(count / 2));
+    EXPECT_EQ(testsupport::folderEntries(dir / "b").size(), static_cast<size_t>(count / 2));
+
+    // A copy in a batch says what copyFileAtomically says.
+    writeFile(dir / "source.txt", "line 1\r\nline 2");
+    FileReplacementBatch copies;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(addFileCopy(copies, dir / "missing.txt", dir / "a/f1"));
+    EXPECT_TRUE(addFileCopy(copies, dir / "source.txt", dir / "a/f3"));
+    bool failed = false;
+    EXPECT_FALSE(
+        addFileCopy(copies, dir / "source.txt", dir / "none/f", [&failed]() { failed = true; }));
+    EXPECT_FALSE(copies.finish());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Failed to open file " + (dir / "missing.txt") + "\nFailed to write file " +
+                  (dir / "none/f") + "\n");
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(readFile(dir / "a/f1"), "new 1\n");
+    EXPECT_EQ(readFile(dir / "a/f3"), "line 1\r\nline 2");
+}

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,24 @@ std::map<std::string, std::string> snapshot(const std::string& folder)
         }
     }
     return files;
+}
+
+// This process's environment for a program run under strace: the sanitizer build's leak check
+// cannot run under ptrace.
+std::vector<std::string> tracedEnvironment()
+{
+    std::vector<std::string> environment;
+    std::string sanitizerOptions = "ASAN_OPTIONS=detect_leaks=0";
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (text.rfind("ASAN_OPTIONS=", 0) == 0) {
+            sanitizerOptions = text + ":detect_leaks=0";
+        } else {
+            environment.push_back(text);
+        }
+    }
+    environment.push_back(sanitizerOptions);
+    return environment;
 }
 
 class MergeRun : public ::testing::Test
@@ -464,18 +483,7 @@ TEST_F(MergeRun, KilledMergeLeavesOneWholeKeptSet)
     const std::map<std::string, std::string> merged = snapshot(kept);
     ASSERT_NE(merged, earlier);
 
-    // The sanitizer build's leak check cannot run under ptrace.
-    std::vector<std::string> environment;
-    std::string sanitizerOptions = "ASAN_OPTIONS=detect_leaks=0";
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        if (text.rfind("ASAN_OPTIONS=", 0) == 0) {
-            sanitizerOptions = text + ":detect_leaks=0";
-        } else {
-            environment.push_back(text);
-        }
-    }
-    environment.push_back(sanitizerOptions);
+    const std::vector<std::string> environment = tracedEnvironment();
     int trials = 0;
     for (const char* call : {"rename", "renameat2"}) {
         for (int k = 1;; ++k) {
@@ -513,6 +521,89 @@ TEST_F(MergeRun, KilledMergeLeavesOneWholeKeptSet)
         }
     }
     EXPECT_GT(trials, 10);
+}
+
+// A full disk at any write of the merge ends it with 255, never with success: every merged file
+// of D and the kept set are the earlier merge's or the new one, whole, and no temporary file is
+// left beside them.
+TEST_F(MergeRun, FullDiskAtAnyWriteLeavesWholeFiles)
+{
+    const std::string strace = "/usr/bin/strace";
+    if (testsupport::runProcess({strace, "-o", "/dev/null", "/bin/true"}).status != 0) {
+        GTEST_SKIP() << "strace cannot trace here";
+    }
+    std::vector<Item> items;
+    for (int i = 1; i <= 3; ++i) {
+        items.push_back({"TC" + std::to_string(i), "u" + std::to_string(i) + ".c", 3, i});
+    }
+    writeReportFolder(folder("run1"), items, "TESTCASE t1 1\n", "QEV_G1 1 1\n");
+    items.push_back({"TC4", "u4.c", 3, 4});
+    writeReportFolder(folder("run2"), items, "TESTCASE t2 1\n", "QEV_G2 1 1\n");
+    ASSERT_EQ(merge({file(folder("run1"))}).status, 0);
+    // The files the merge replaces; the report programs' output is theirs.
+    auto merged = [this]() {
+        std::map<std::string, std::string> files = snapshot(temp("covreports/DataFiles"));
+        for (const std::string& name : testsupport::folderEntries(base_ + "/tmp")) {
+            if (name.rfind("rc_", 0) == 0 || name.rfind("Global", 0) == 0 ||
+                name == "MetaInfos.xml" || name == "coverage.txt" || name == "zocinfo.txt") {
+                files["D/" + name] = readFile(temp(name));
+            }
+        }
+        return files;
+    };
+    const std::map<std::string, std::string> earlier = merged();
+    const std::string saved = dir_ / "saved";
+    std::filesystem::copy(base_, saved, std::filesystem::copy_options::recursive);
+    const std::vector<std::string> entries = {file(folder("run1")), file(folder("run2"))};
+    ASSERT_EQ(merge(entries).status, 0);
+    const std::map<std::string, std::string> complete = merged();
+
+    const std::vector<std::string> environment = tracedEnvironment();
+    int failures = 0;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE("write " + std::to_string(k));
+        std::filesystem::remove_all(base_);
+        std::filesystem::copy(saved, base_, std::filesystem::copy_options::recursive);
+        writeFile(base_ + "/options.xml", options(entries));
+        testsupport::ProcessOptions options;
+        options.folder = base_;
+        options.environment = &environment;
+        const testsupport::ProcessResult run =
+            testsupport::runProcess({strace, "-o", "/dev/null", "-e", "trace=write", "-e",
+                                     "inject=write:error=ENOSPC:when=" + std::to_string(k),
+                                     tools_ + "/annotool", base_, "-merge", "options.xml", "EN"},
+                                    options);
+        const std::map<std::string, std::string> left = merged();
+        if (run.status == 0) {
+            EXPECT_EQ(left, complete);
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(run.status, 255);
+        std::set<std::string> names;
+        for (const auto& entry : complete) {
+            names.insert(entry.first);
+        }
+        for (const auto& entry : earlier) {
+            names.insert(entry.first);
+        }
+        for (const std::string& name : names) {
+            const auto now = left.find(name);
+            const auto before = earlier.find(name);
+            const auto after = complete.find(name);
+            const bool whole = now == left.end()
+                                   ? before == earlier.end()
+                                   : (before != earlier.end() && now->second == before->second) ||
+                                         (after != complete.end() && now->second == after->second);
+            EXPECT_TRUE(whole) << name;
+        }
+        for (const std::string& folder : {base_ + "/tmp", temp("covreports")}) {
+            for (const std::string& name : testsupport::folderEntries(folder)) {
+                EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+            }
+        }
+    }
+    EXPECT_GT(failures, 10);
 }
 
 // A second merge into the same base folder waits until the first one has ended.

@@ -111,7 +111,7 @@ TEST(MergedOutput, StoppedReplacementOfKeptDataIsPutRight)
 }
 
 // Report copy names come from a report folder's own data: a name that climbs out of the folder
-// is refused, the others are copied into D.
+// is refused, the others are to be copied into D.
 TEST(MergedOutput, ReportCopiesStayInsideTheTemporaryFolder)
 {
     testsupport::TempDir dir;
@@ -130,12 +130,12 @@ TEST(MergedOutput, ReportCopiesStayInsideTheTemporaryFolder)
 
     testing::internal::CaptureStderr();
     adoptFirstReportFiles(folderTemp);
-    EXPECT_EQ(copyMergedInputs(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Report copy name leaves the temporary folder, not copied: ../secret.c\n"
               "Report copy name leaves the temporary folder, not copied: /etc/passwd\n");
-    EXPECT_EQ(testsupport::readFile(merged + "/rc_unit.c"), "copy\n");
-    EXPECT_FALSE(testsupport::fileExists(dir / "merged/secret.c"));
+    const std::vector<std::pair<std::string, std::string>> copies = {
+        {folderTemp + "/rc_unit.c", merged + "/rc_unit.c"}};
+    EXPECT_EQ(mergeContext().reportCopies, copies);
     resetMergeContext();
 }
 
