@@ -15,7 +15,10 @@
 #include <goalcov/xml_namespaces.h>
 
 #include <memory>
+#include <thread>
 #include <utility>
+
+#include <libxml/parser.h>
 
 #include <sys/stat.h>
 
@@ -312,9 +315,24 @@ bool adoptFirstFolderStreams(const FolderFiles& files, std::vector<std::string>&
             document.first->reserve(size + size / 8);
         }
     }
-    if (!readSaxDocument(files.layout.globalAnaDBDescPath, databank) || !databank.complete() ||
-        !readSaxDocument(files.layout.globalAnnoInfoPath, annoInfo) || !annoInfo.complete() ||
-        !readSaxDocument(files.layout.globalNotInstrumentedInfoPath, notInstrumented)) {
+    // The databank, the other two documents and the line files are read side by side: each
+    // reader fills its own part of the streams and of the context.
+    bool databankRead = false;
+    bool othersRead = false;
+    xmlInitParser();
+    std::thread databankReading([&]() {
+        databankRead =
+            readSaxDocument(files.layout.globalAnaDBDescPath, databank) && databank.complete();
+    });
+    std::thread othersReading([&]() {
+        othersRead = readSaxDocument(files.layout.globalAnnoInfoPath, annoInfo) &&
+                     annoInfo.complete() &&
+                     readSaxDocument(files.layout.globalNotInstrumentedInfoPath, notInstrumented);
+    });
+    adoptFirstLineFiles(files.info, files.coverage);
+    databankReading.join();
+    othersReading.join();
+    if (!databankRead || !othersRead) {
         return false;
     }
     ++context.subsystemCounter;
@@ -323,7 +341,6 @@ bool adoptFirstFolderStreams(const FolderFiles& files, std::vector<std::string>&
     ++context.goalVariableCounter;
     context.streams = streams;
     context.metaInfosSource = files.layout.metaInfosPath;
-    adoptFirstLineFiles(files.info, files.coverage);
     for (const FirstAnnoInfoReader::InfoCopies& info : annoInfo.infos()) {
         if (context.copiedReports.count(info.base) == 0) {
             recordReportCopies(info.positions, info.base, files.temp, messages);
