@@ -437,8 +437,13 @@ FileReplacementBatch::~FileReplacementBatch() = default;
 bool FileReplacementBatch::add(const std::string& path, const std::function<bool(FILE*)>& write,
                                const Failure& failed)
 {
-    auto replacement =
-        std::make_unique<FileReplacement>(path, ReplaceFallback::Fail, ReplaceSync::Synced);
+    return add(std::make_unique<FileReplacement>(path, ReplaceFallback::Fail, ReplaceSync::Synced),
+               write, failed);
+}
+
+bool FileReplacementBatch::add(std::unique_ptr<FileReplacement> replacement,
+                               const std::function<bool(FILE*)>& write, const Failure& failed)
+{
     if (replacement->file() == nullptr) {
         whole_ = false;
         failed(replacement->error());

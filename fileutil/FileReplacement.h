@@ -111,6 +111,10 @@ public:
     // path stays as it was; the other files of the batch go on.
     bool add(const std::string& path, const std::function<bool(FILE*)>& write,
              const Failure& failed);
+    // add() for a replacement whose file already holds the content's beginning: write adds the
+    // rest.
+    bool add(std::unique_ptr<FileReplacement> replacement, const std::function<bool(FILE*)>& write,
+             const Failure& failed);
     // Puts every file added and not yet renamed in place, then syncs the folders of all. True
     // when every file of the batch replaced its path.
     bool finish();

@@ -2,6 +2,8 @@
 
 #include "ModeEntryPoints.h"
 
+#include <cstdio>
+
 namespace {
 
 MergeContext context;
@@ -33,12 +35,41 @@ void countFolderItems(const FolderMergeState& state, MergeContext& context)
 void MergedLines::append(std::string_view line)
 {
     static const std::size_t kBlockSize = 1 << 20;
-    if (blocks_.empty() ||
-        (blocks_.back().size() + line.size() > kBlockSize && !blocks_.back().empty())) {
+    if (!blocks_.empty() && blocks_.back().size() + line.size() > kBlockSize &&
+        !blocks_.back().empty() && spill_ != nullptr) {
+        // The block's memory is used again for the next lines.
+        std::string& block = blocks_.back();
+        if (std::fwrite(block.data(), 1, block.size(), spill_->file()) != block.size()) {
+            spill_.reset();
+            spillFailed_ = true;
+        }
+        block.clear();
+    } else if (blocks_.empty() ||
+               (blocks_.back().size() + line.size() > kBlockSize && !blocks_.back().empty())) {
         blocks_.emplace_back();
         blocks_.back().reserve(kBlockSize);
     }
     blocks_.back().append(line);
+}
+
+void MergedLines::spillTo(std::unique_ptr<FileReplacement> replacement)
+{
+    if (replacement->file() == nullptr) {
+        return;
+    }
+    for (const std::string& block : blocks_) {
+        if (std::fwrite(block.data(), 1, block.size(), replacement->file()) != block.size()) {
+            spillFailed_ = true;
+            return;
+        }
+    }
+    blocks_.clear();
+    spill_ = std::move(replacement);
+}
+
+std::unique_ptr<FileReplacement> MergedLines::takeSpill()
+{
+    return std::move(spill_);
 }
 
 std::string MergedLines::text() const

@@ -25,13 +25,24 @@ class MergedLines
 public:
     // line is taken byte for byte, with its line end.
     void append(std::string_view line);
-    // The blocks in order; together they are every line in order.
+    // The blocks in order; together they are every line in order (after those in the spill file).
     const std::vector<std::string>& blocks() const { return blocks_; }
-    // All lines as one text.
+    // All lines held as one text.
     std::string text() const;
+
+    // From now on each full block goes into the file of replacement instead of staying here, so
+    // that the lines take about one block of memory.
+    void spillTo(std::unique_ptr<FileReplacement> replacement);
+    // The replacement the full blocks went to, null when none; its file lacks the blocks still
+    // held. Null as well once a block could not be written (failed() then says so).
+    std::unique_ptr<FileReplacement> takeSpill();
+    bool spilled() const { return spill_ != nullptr || spillFailed_; }
+    bool spillFailed() const { return spillFailed_; }
 
 private:
     std::vector<std::string> blocks_;
+    std::unique_ptr<FileReplacement> spill_;
+    bool spillFailed_ = false;
 };
 
 struct MergedStreams;

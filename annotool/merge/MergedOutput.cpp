@@ -52,8 +52,10 @@ public:
         return true;
     }
 
-    // A merged document. False after "Failed to write data file <path>".
-    bool addDocument(const std::string& path, const std::function<bool(FILE*)>& write)
+    // A merged document; spill, when not null, already holds its beginning. False after
+    // "Failed to write data file <path>".
+    bool addDocument(const std::string& path, std::unique_ptr<FileReplacement> spill,
+                     const std::function<bool(FILE*)>& write)
     {
         // The fast append's summary would describe the file this one replaces.
         removeGlobalFileIndex(path);
@@ -67,26 +69,32 @@ public:
             failed("");
             return false;
         }
-        return batch_.add(target, write, failed);
+        return spill ? batch_.add(std::move(spill), write, failed)
+                     : batch_.add(target, write, failed);
     }
 
     // A merged line file. False after "Failed to write file <path>".
-    bool addLines(const MergedLines& lines, const std::string& path)
+    bool addLines(MergedLines& lines, const std::string& path)
     {
-        return batch_.add(
-            path,
-            [&lines](FILE* file) {
-                for (const std::string& block : lines.blocks()) {
-                    if (std::fwrite(block.data(), 1, block.size(), file) != block.size()) {
-                        return false;
-                    }
+        auto write = [&lines](FILE* file) {
+            for (const std::string& block : lines.blocks()) {
+                if (std::fwrite(block.data(), 1, block.size(), file) != block.size()) {
+                    return false;
                 }
-                return true;
-            },
-            [this, path](const std::string&) {
-                dataFailed_ = true;
-                printErrorWithPath("Failed to write file ", path);
-            });
+            }
+            return true;
+        };
+        auto failed = [this, path](const std::string&) {
+            dataFailed_ = true;
+            printErrorWithPath("Failed to write file ", path);
+        };
+        if (lines.spillFailed()) {
+            failed("");
+            return false;
+        }
+        std::unique_ptr<FileReplacement> spill = lines.takeSpill();
+        return spill ? batch_.add(std::move(spill), write, failed)
+                     : batch_.add(path, write, failed);
     }
 
     // Puts the files in place. 1, or -1 when the meta information or a merged file is not new.
@@ -121,7 +129,7 @@ int saveMergedFiles(MergeContext& context)
                   std::make_pair(&streams.annoInfo, getGlobalAnnoInfoPath()),
                   std::make_pair(&streams.notInstrumented, getGlobalNotInstrumentedInfoPath())}) {
                 StreamedDocument& text = *document.first;
-                if (!files.addDocument(document.second,
+                if (!files.addDocument(document.second, text.takeSpill(),
                                        [&text](FILE* file) { return text.save(file); })) {
                     return false;
                 }
@@ -133,7 +141,7 @@ int saveMergedFiles(MergeContext& context)
                   std::make_pair(context.mergedNotInstrumented.get(),
                                  getGlobalNotInstrumentedInfoPath())}) {
                 xmlNodePtr root = xmlDocGetRootElement(document.first);
-                if (!files.addDocument(document.second, [root](FILE* file) {
+                if (!files.addDocument(document.second, nullptr, [root](FILE* file) {
                         return writeNodeAsDocument(root, file);
                     })) {
                     return false;

@@ -46,8 +46,32 @@ StreamedDocument::~StreamedDocument()
     xmlFreeDoc(encoding_);
 }
 
+void StreamedDocument::spillTo(std::unique_ptr<FileReplacement> replacement)
+{
+    if (replacement->file() == nullptr || !places_.empty()) {
+        return;
+    }
+    writer_.flush();
+    if (std::fwrite(text_.data(), 1, text_.size(), replacement->file()) != text_.size()) {
+        spillFailed_ = true;
+    }
+    spilled_ = writer_.written();
+    text_.clear();
+    text_.shrink_to_fit();
+    spill_ = std::move(replacement);
+    writer_.setOutput(spill_->file());
+}
+
 int StreamedDocument::markPlace(std::string_view name, int depth, bool hasChildren)
 {
+    if (spill_ != nullptr && places_.empty()) {
+        // Elements may be appended from here on: the rest is held.
+        if (!writer_.flush()) {
+            spillFailed_ = true;
+        }
+        spilled_ = writer_.written();
+        writer_.setTextOutput(&text_);
+    }
     places_.push_back(Place{writer_.written(), std::string(name), depth, hasChildren, {}, nullptr});
     return static_cast<int>(places_.size()) - 1;
 }
@@ -64,7 +88,7 @@ XmlStreamWriter& StreamedDocument::placeWriter(int place)
 
 std::size_t StreamedDocument::size() const
 {
-    std::size_t total = text_.size();
+    std::size_t total = spilled_ + text_.size();
     for (const Place& place : places_) {
         total += place.appended.size();
     }
@@ -73,7 +97,9 @@ std::size_t StreamedDocument::size() const
 
 bool StreamedDocument::save(FILE* file)
 {
-    writer_.flush();
+    if (!writer_.flush() || spillFailed_) {
+        return false;
+    }
     std::vector<const Place*> order;
     for (Place& place : places_) {
         if (place.writer) {
@@ -83,7 +109,9 @@ bool StreamedDocument::save(FILE* file)
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const Place* a, const Place* b) { return a->offset < b->offset; });
-    std::size_t written = 0;
+    // Offsets count from the document's start; text_ holds it from spilled_ on.
+    const auto held = [this](std::size_t offset) { return text_.data() + (offset - spilled_); };
+    std::size_t written = spilled_;
     for (std::size_t i = 0; i < order.size();) {
         // Places at one offset are one element's end: their elements in the order of the places.
         const Place& first = *order[i];
@@ -93,7 +121,7 @@ bool StreamedDocument::save(FILE* file)
             appended = appended || !order[end]->appended.empty();
         }
         if (appended) {
-            if (!writeAll(file, text_.data() + written, first.offset - written)) {
+            if (!writeAll(file, held(written), first.offset - written)) {
                 return false;
             }
             written = first.offset;
@@ -122,7 +150,7 @@ bool StreamedDocument::save(FILE* file)
         }
         i = end;
     }
-    return writeAll(file, text_.data() + written, text_.size() - written);
+    return writeAll(file, held(written), spilled_ + text_.size() - written);
 }
 
 bool CapturedTree::add(const SaxElement& element, int parent, int& index)

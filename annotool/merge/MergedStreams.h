@@ -3,6 +3,7 @@
 #ifndef GOALCOV_ANNOTOOL_MERGE_MERGEDSTREAMS_H
 #define GOALCOV_ANNOTOOL_MERGE_MERGEDSTREAMS_H
 
+#include "FileReplacement.h"
 #include "XmlSaxReader.h"
 #include "XmlStreamWriter.h"
 
@@ -35,14 +36,26 @@ public:
     // Writes the document's text.
     XmlStreamWriter& writer() { return writer_; }
     // Makes room for about that much text at once, rather than step by step.
-    void reserve(std::size_t bytes) { text_.reserve(bytes); }
+    void reserve(std::size_t bytes)
+    {
+        if (spill_ == nullptr) {
+            text_.reserve(bytes);
+        }
+    }
+    // From now on the text before the first place goes straight into the file of replacement,
+    // so that only the text from that place on is held here.
+    void spillTo(std::unique_ptr<FileReplacement> replacement);
+    // The replacement the beginning went to, null when none; save() writes the rest into its
+    // file.
+    std::unique_ptr<FileReplacement> takeSpill() { return std::move(spill_); }
     // Called right before writer().endElement() for the element of that name at depth (the
     // root at 0), which already holds children or not: the place where elements appended to it
     // go. Its number.
     int markPlace(std::string_view name, int depth, bool hasChildren);
     // Writes the elements appended at place, as children of its element.
     XmlStreamWriter& placeWriter(int place);
-    // Writes the whole document to file. False when a write fails.
+    // Writes the whole document to file, or after a spill the rest of it to the spill's file.
+    // False when a write fails, this one or one into the spill's file.
     bool save(FILE* file);
     // The bytes held.
     std::size_t size() const;
@@ -59,7 +72,10 @@ private:
     };
 
     xmlDocPtr encoding_; // no encoding: characters beyond ASCII are written as references
-    std::string text_;
+    std::string text_;   // the text from spilled_ on
+    std::unique_ptr<FileReplacement> spill_;
+    std::size_t spilled_ = 0;
+    bool spillFailed_ = false;
     XmlStreamWriter writer_;
     std::vector<Place> places_;
 };

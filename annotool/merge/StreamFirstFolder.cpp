@@ -11,6 +11,7 @@
 
 #include "FileUtil.h"
 #include "PipelineXml.h"
+#include "ReportPaths.h"
 
 #include <goalcov/xml_namespaces.h>
 
@@ -304,7 +305,18 @@ bool adoptFirstFolderStreams(const FolderFiles& files, std::vector<std::string>&
     FirstDatabankReader databank(*streams, context);
     FirstAnnoInfoReader annoInfo(*streams);
     FirstNotInstrumentedReader notInstrumented(*streams);
-    // The saved text is about as long as what was read.
+    // The merged files are written into D while they are made, each into the temporary file of
+    // its replacement, so that little of them is held.
+    auto replacementOf = [](const std::string& path) {
+        return std::make_unique<FileReplacement>(path, ReplaceFallback::Fail, ReplaceSync::Synced);
+    };
+    streams->databank.spillTo(replacementOf(normalizePath(getGlobalAnaDBDescPath())));
+    streams->annoInfo.spillTo(replacementOf(normalizePath(getGlobalAnnoInfoPath())));
+    streams->notInstrumented.spillTo(
+        replacementOf(normalizePath(getGlobalNotInstrumentedInfoPath())));
+    context.testCaseLines.spillTo(replacementOf(getInfoFilePath()));
+    context.coverageLines.spillTo(replacementOf(getCoverageDataPath()));
+    // The text held is about as long as what was read when nothing could be spilled.
     for (const auto& document :
          {std::make_pair(&streams->databank, &files.layout.globalAnaDBDescPath),
           std::make_pair(&streams->annoInfo, &files.layout.globalAnnoInfoPath),

@@ -4,10 +4,13 @@
 #include "LineFilesMerge.h"
 
 #include "test_files.h"
+#include "test_process.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,5 +128,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineFiles, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });
+
+// Lines spilled block by block into a replacement's file: the file and the lines still held are
+// every line in order, and the target changes only on commit. A block that cannot be written
+// (a full disk) leaves no spill to hand on.
+TEST(MergedLinesSpill, FileAndHeldBlocksAreEveryLine)
+{
+    testsupport::TempDir dir;
+    const std::string target = dir / "coverage.txt";
+    testsupport::writeFile(target, "earlier\n");
+    auto fill = [](MergedLines& lines, std::string& expected) {
+        for (int i = 0; i < 200000; ++i) {
+            const std::string line = "QEV_G" + std::to_string(i) + " 1 " + std::to_string(i) + "\n";
+            lines.append(line);
+            expected += line;
+        }
+    };
+    MergedLines lines;
+    std::string expected;
+    lines.append("first\n");
+    expected = "first\n";
+    lines.spillTo(std::make_unique<FileReplacement>(target, ReplaceFallback::Fail));
+    fill(lines, expected);
+    ASSERT_GT(expected.size(), 3u << 20);
+    EXPECT_LE(lines.text().size(), 1u << 20);
+    EXPECT_FALSE(lines.spillFailed());
+    std::unique_ptr<FileReplacement> spill = lines.takeSpill();
+    ASSERT_NE(spill, nullptr);
+    const std::string held = lines.text();
+    EXPECT_EQ(std::fwrite(held.data(), 1, held.size(), spill->file()), held.size());
+    EXPECT_EQ(testsupport::readFile(target), "earlier\n");
+    EXPECT_TRUE(spill->commit());
+    EXPECT_EQ(testsupport::readFile(target), expected);
+
+    std::string errors;
+    EXPECT_EQ(testsupport::runWithFileSizeLimit(
+                  [&]() {
+                      MergedLines cut;
+                      std::string all;
+                      cut.spillTo(std::make_unique<FileReplacement>(target, ReplaceFallback::Fail));
+                      fill(cut, all);
+                      return cut.spillFailed() && cut.takeSpill() == nullptr ? 0 : -1;
+                  },
+                  1 << 20, errors),
+              0);
+    EXPECT_EQ(testsupport::readFile(target), expected);
+}
 
 } // namespace
