@@ -6,6 +6,7 @@
 #include "PathUtil.h"
 #include "ShellQuote.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <windows.h>
 #else
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #ifdef _WIN32
@@ -44,10 +46,43 @@ void printPathMessage(const char* text, const std::string& path)
 // Why a copy failed, for the caller that reports it.
 enum class CopyFailure { None, OpenSource, OpenDestination, Write, Read };
 
+#ifdef __linux__
+// Copies in to out inside the kernel, without passing the bytes through this process; both
+// streams are fresh (nothing read or written through them yet). False, with nothing copied, when
+// the file systems cannot; failure says why it failed otherwise.
+bool copyInKernel(FILE* in, FILE* out, CopyFailure& failure)
+{
+    failure = CopyFailure::None;
+    bool copiedAny = false;
+    for (;;) {
+        const ssize_t copied =
+            copy_file_range(fileno(in), nullptr, fileno(out), nullptr, std::size_t{1} << 30, 0);
+        if (copied > 0) {
+            copiedAny = true;
+        } else if (copied == 0) {
+            return true;
+        } else if (errno != EINTR) {
+            if (!copiedAny && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                               errno == EOPNOTSUPP || errno == EBADF)) {
+                return false;
+            }
+            failure = CopyFailure::Write;
+            return true;
+        }
+    }
+}
+#endif
+
 // Copies in to out: text and binary mode are the same here, so the bytes stay unchanged. None,
 // Write or Read; out is neither flushed nor closed.
 CopyFailure copyBlocks(FILE* in, FILE* out)
 {
+#ifdef __linux__
+    CopyFailure failure;
+    if (copyInKernel(in, out, failure)) {
+        return failure;
+    }
+#endif
     switch (copyStream(in, out)) {
     case StreamCopy::Done:
         return CopyFailure::None;

@@ -523,9 +523,9 @@ TEST_F(MergeRun, KilledMergeLeavesOneWholeKeptSet)
     EXPECT_GT(trials, 10);
 }
 
-// A full disk at any write of the merge ends it with 255, never with success: every merged file
-// of D and the kept set are the earlier merge's or the new one, whole, and no temporary file is
-// left beside them.
+// A full disk at any write or copy of the merge ends it with 255, never with success: every merged
+// file of D and the kept set are the earlier merge's or the new one, whole, and no temporary file
+// is left beside them.
 TEST_F(MergeRun, FullDiskAtAnyWriteLeavesWholeFiles)
 {
     const std::string strace = "/usr/bin/strace";
@@ -568,11 +568,11 @@ TEST_F(MergeRun, FullDiskAtAnyWriteLeavesWholeFiles)
         testsupport::ProcessOptions options;
         options.folder = base_;
         options.environment = &environment;
-        const testsupport::ProcessResult run =
-            testsupport::runProcess({strace, "-o", "/dev/null", "-e", "trace=write", "-e",
-                                     "inject=write:error=ENOSPC:when=" + std::to_string(k),
-                                     tools_ + "/annotool", base_, "-merge", "options.xml", "EN"},
-                                    options);
+        const testsupport::ProcessResult run = testsupport::runProcess(
+            {strace, "-o", "/dev/null", "-e", "trace=write,copy_file_range", "-e",
+             "inject=write,copy_file_range:error=ENOSPC:when=" + std::to_string(k),
+             tools_ + "/annotool", base_, "-merge", "options.xml", "EN"},
+            options);
         const std::map<std::string, std::string> left = merged();
         if (run.status == 0) {
             EXPECT_EQ(left, complete);
