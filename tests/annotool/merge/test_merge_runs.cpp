@@ -528,6 +528,9 @@ TEST_F(MergeRun, KilledMergeLeavesOneWholeKeptSet)
 // is left beside them.
 TEST_F(MergeRun, FullDiskAtAnyWriteLeavesWholeFiles)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's runtime takes the first injected fault for itself";
+#endif
     const std::string strace = "/usr/bin/strace";
     if (testsupport::runProcess({strace, "-o", "/dev/null", "/bin/true"}).status != 0) {
         GTEST_SKIP() << "strace cannot trace here";
