@@ -14,11 +14,6 @@ bool needsEscape(unsigned char c)
     return c < 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '&';
 }
 
-struct BufferFree
-{
-    void operator()(xmlBufferPtr buffer) const { xmlBufferFree(buffer); }
-};
-
 // Enough blanks for the deepest indentation.
 const std::string_view spaces = "                                                            ";
 
@@ -114,11 +109,13 @@ void XmlStreamWriter::escaped(const char* text)
     }
     // Markup, control and non-ASCII bytes: libxml2's own escaping, so that character references
     // and the handling of text that is not UTF-8 stay exactly its own.
-    std::unique_ptr<xmlBuffer, BufferFree> escapedText(xmlBufferCreate());
-    xmlAttrSerializeTxtContent(escapedText.get(), document_, nullptr,
+    if (!escapes_)
+        escapes_.reset(xmlBufferCreate());
+    xmlBufferEmpty(escapes_.get());
+    xmlAttrSerializeTxtContent(escapes_.get(), document_, nullptr,
                                reinterpret_cast<const xmlChar*>(text));
-    put(reinterpret_cast<const char*>(xmlBufferContent(escapedText.get())),
-        static_cast<size_t>(xmlBufferLength(escapedText.get())));
+    put(reinterpret_cast<const char*>(xmlBufferContent(escapes_.get())),
+        static_cast<size_t>(xmlBufferLength(escapes_.get())));
 }
 
 void XmlStreamWriter::endElement()

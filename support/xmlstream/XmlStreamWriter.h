@@ -97,6 +97,12 @@ private:
     };
     std::vector<Open> open_;
     std::string openNames_;
+    struct BufferFree
+    {
+        void operator()(xmlBufferPtr buffer) const { xmlBufferFree(buffer); }
+    };
+    // libxml2's escaping of one attribute text at a time, made once.
+    std::unique_ptr<xmlBuffer, BufferFree> escapes_;
     bool failed_ = false;
     int failedErrno_ = 0;
 };
