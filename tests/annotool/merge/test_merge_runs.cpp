@@ -131,6 +131,13 @@ std::vector<std::string> tracedEnvironment()
     return environment;
 }
 
+const char* const kStrace = "/usr/bin/strace";
+
+bool canTrace()
+{
+    return testsupport::runProcess({kStrace, "-o", "/dev/null", "/bin/true"}).status == 0;
+}
+
 class MergeRun : public ::testing::Test
 {
 protected:
@@ -170,6 +177,25 @@ protected:
         run.environment = environment;
         return testsupport::runProcess(
             {tools_ + "/annotool", base_, "-merge", "options.xml", language}, run);
+    }
+
+    // Puts the base folder back as saved holds it, then merges entries under strace with the fault
+    // "inject=<calls>:<fault>".
+    testsupport::ProcessResult mergeWithFault(const std::string& saved,
+                                              const std::vector<std::string>& entries,
+                                              const std::string& calls, const std::string& fault)
+    {
+        std::filesystem::remove_all(base_);
+        std::filesystem::copy(saved, base_, std::filesystem::copy_options::recursive);
+        writeFile(base_ + "/options.xml", options(entries));
+        const std::vector<std::string> environment = tracedEnvironment();
+        testsupport::ProcessOptions run;
+        run.folder = base_;
+        run.environment = &environment;
+        return testsupport::runProcess({kStrace, "-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                                        "inject=" + calls + ":" + fault, tools_ + "/annotool",
+                                        base_, "-merge", "options.xml", "EN"},
+                                       run);
     }
 
     std::string folder(const std::string& name) const { return dir_ / name; }
@@ -465,8 +491,7 @@ TEST_F(MergeRun, KeptDataThatCannotBeWrittenFailsTheMerge)
 // one, never a mix; the next merge puts everything right.
 TEST_F(MergeRun, KilledMergeLeavesOneWholeKeptSet)
 {
-    const std::string strace = "/usr/bin/strace";
-    if (testsupport::runProcess({strace, "-o", "/dev/null", "/bin/true"}).status != 0) {
+    if (!canTrace()) {
         GTEST_SKIP() << "strace cannot trace here";
     }
     writeReportFolder(folder("run1"), {{"TC1", "a.c", 3, 1}}, "TESTCASE t1 1\n", "QEV_G1 1 1\n");
@@ -483,22 +508,12 @@ TEST_F(MergeRun, KilledMergeLeavesOneWholeKeptSet)
     const std::map<std::string, std::string> merged = snapshot(kept);
     ASSERT_NE(merged, earlier);
 
-    const std::vector<std::string> environment = tracedEnvironment();
     int trials = 0;
     for (const char* call : {"rename", "renameat2"}) {
         for (int k = 1;; ++k) {
             SCOPED_TRACE(std::string(call) + " " + std::to_string(k));
-            std::filesystem::remove_all(base_);
-            std::filesystem::copy(saved, base_, std::filesystem::copy_options::recursive);
-            writeFile(base_ + "/options.xml", options(entries));
-            testsupport::ProcessOptions options;
-            options.folder = base_;
-            options.environment = &environment;
-            const testsupport::ProcessResult killed = testsupport::runProcess(
-                {strace, "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
-                 std::string("inject=") + call + ":signal=SIGKILL:when=" + std::to_string(k),
-                 tools_ + "/annotool", base_, "-merge", "options.xml", "EN"},
-                options);
+            const testsupport::ProcessResult killed =
+                mergeWithFault(saved, entries, call, "signal=SIGKILL:when=" + std::to_string(k));
             if (killed.signal != SIGKILL && killed.status != 128 + SIGKILL) {
                 EXPECT_EQ(killed.status, 0) << killed.err;
                 EXPECT_EQ(snapshot(kept), merged);
@@ -531,8 +546,7 @@ TEST_F(MergeRun, FullDiskAtAnyWriteLeavesWholeFiles)
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizer's runtime takes the first injected fault for itself";
 #endif
-    const std::string strace = "/usr/bin/strace";
-    if (testsupport::runProcess({strace, "-o", "/dev/null", "/bin/true"}).status != 0) {
+    if (!canTrace()) {
         GTEST_SKIP() << "strace cannot trace here";
     }
     std::vector<Item> items;
@@ -561,21 +575,11 @@ TEST_F(MergeRun, FullDiskAtAnyWriteLeavesWholeFiles)
     ASSERT_EQ(merge(entries).status, 0);
     const std::map<std::string, std::string> complete = merged();
 
-    const std::vector<std::string> environment = tracedEnvironment();
     int failures = 0;
     for (int k = 1;; ++k) {
         SCOPED_TRACE("write " + std::to_string(k));
-        std::filesystem::remove_all(base_);
-        std::filesystem::copy(saved, base_, std::filesystem::copy_options::recursive);
-        writeFile(base_ + "/options.xml", options(entries));
-        testsupport::ProcessOptions options;
-        options.folder = base_;
-        options.environment = &environment;
-        const testsupport::ProcessResult run = testsupport::runProcess(
-            {strace, "-o", "/dev/null", "-e", "trace=write,copy_file_range", "-e",
-             "inject=write,copy_file_range:error=ENOSPC:when=" + std::to_string(k),
-             tools_ + "/annotool", base_, "-merge", "options.xml", "EN"},
-            options);
+        const testsupport::ProcessResult run = mergeWithFault(
+            saved, entries, "write,copy_file_range", "error=ENOSPC:when=" + std::to_string(k));
         const std::map<std::string, std::string> left = merged();
         if (run.status == 0) {
             EXPECT_EQ(left, complete);
