@@ -19,10 +19,14 @@
 
 namespace {
 
+// Read once: reading the mask means setting it, and nothing here changes it.
 mode_t currentUmask()
 {
-    const mode_t mask = umask(0);
-    umask(mask);
+    static const mode_t mask = []() {
+        const mode_t current = umask(0);
+        umask(current);
+        return current;
+    }();
     return mask;
 }
 
@@ -247,11 +251,7 @@ FileReplacement::FileReplacement(const std::string& path, ReplaceFallback fallba
         return;
     }
     temporary_ = temporary;
-    struct stat old;
-    mode_t mode = 0666 & ~currentUmask();
-    if (stat(target_.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    }
+    const mode_t mode = exists ? existing.st_mode & 07777 : 0666 & ~currentUmask();
     if (fchmod(descriptor, mode) != 0) {
         abandon(systemReason(errno, "the content could not be written"));
     }
