@@ -180,7 +180,7 @@ protected:
     }
 
     // Puts the base folder back as saved holds it, then merges entries under strace with the fault
-    // "inject=<calls>:<fault>".
+    // "inject=<calls>:<fault>", counted in each of its threads and children on their own.
     testsupport::ProcessResult mergeWithFault(const std::string& saved,
                                               const std::vector<std::string>& entries,
                                               const std::string& calls, const std::string& fault)
@@ -192,8 +192,8 @@ protected:
         testsupport::ProcessOptions run;
         run.folder = base_;
         run.environment = &environment;
-        return testsupport::runProcess({kStrace, "-o", "/dev/null", "-e", "trace=" + calls, "-e",
-                                        "inject=" + calls + ":" + fault, tools_ + "/annotool",
+        return testsupport::runProcess({kStrace, "-f", "-o", "/dev/null", "-e", "trace=" + calls,
+                                        "-e", "inject=" + calls + ":" + fault, tools_ + "/annotool",
                                         base_, "-merge", "options.xml", "EN"},
                                        run);
     }
