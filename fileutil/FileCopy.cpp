@@ -190,11 +190,19 @@ int copyFileAtomically(const std::string& source, const std::string& destination
 }
 
 bool addFileCopy(FileReplacementBatch& batch, const std::string& source,
-                 const std::string& destination, const std::function<void()>& failed)
+                 const std::string& destination, const std::function<void()>& failed,
+                 std::string* messages)
 {
+    auto report = [messages](const char* text, const std::string& path) {
+        if (messages != nullptr) {
+            *messages += text + path + "\n";
+        } else {
+            printPathMessage(text, path);
+        }
+    };
     FILE* in = std::fopen(source.c_str(), "r");
     if (in == nullptr) {
-        printPathMessage("Failed to open file ", source);
+        report("Failed to open file ", source);
         return false;
     }
     // The copy's own failure, for the message once the batch reports it.
@@ -205,10 +213,10 @@ bool addFileCopy(FileReplacementBatch& batch, const std::string& source,
             *failure = copyBlocks(in, out);
             return *failure == CopyFailure::None;
         },
-        [source, destination, failure, failed](const std::string&) {
-            printPathMessage("Failed to write file ", destination);
+        [source, destination, failure, failed, report](const std::string&) {
+            report("Failed to write file ", destination);
             if (*failure == CopyFailure::Read) {
-                printPathMessage("Failed to read file ", source);
+                report("Failed to read file ", source);
             }
             if (failed) {
                 failed();

@@ -25,10 +25,11 @@ class FileReplacementBatch;
 // copyFileAtomically as one file of batch, with its messages: destination is replaced when the
 // batch puts it in place. False when the copy could not be made (after the message). failed, when
 // given, is called after the messages when source was read but the copy does not replace
-// destination.
+// destination. With messages the message lines are appended there instead of printed.
 bool addFileCopy(FileReplacementBatch& batch, const std::string& source,
                  const std::string& destination,
-                 const std::function<void()>& failed = std::function<void()>());
+                 const std::function<void()>& failed = std::function<void()>(),
+                 std::string* messages = nullptr);
 #endif
 
 #ifndef _WIN32

@@ -295,6 +295,19 @@ bool FileReplacement::startWriteback()
     return true;
 }
 
+bool FileReplacement::syncContent()
+{
+    if (file_ == nullptr || direct_ || inPlace_) {
+        return true;
+    }
+    if (!syncDescriptor(fileno(file_))) {
+        abandon(systemReason(errno, "the content could not be written"));
+        return false;
+    }
+    contentSynced_ = true;
+    return true;
+}
+
 bool FileReplacement::commit()
 {
     return commitAndSync(true);
@@ -332,7 +345,7 @@ bool FileReplacement::commitAndSync(bool syncFolder)
     }
     // The data before the name: on many file systems a rename reaches the disk first, and a
     // power loss would then leave the target empty.
-    if (synced_ && !syncDescriptor(fileno(file_))) {
+    if (synced_ && !contentSynced_ && !syncDescriptor(fileno(file_))) {
         abandon(systemReason(errno, "the content could not be written"));
         return false;
     }
@@ -427,8 +440,10 @@ int writeWholeFileAtomic(const std::string& path, const std::string& text)
 namespace {
 
 // Files of a batch written before the first of them waits for the disk; also the most it holds
-// open at once.
+// open at once when it places them in groups.
 constexpr std::size_t kBatchGroup = 64;
+// The most files a batch that places them at its finish holds open.
+constexpr std::size_t kBatchHeld = 256;
 
 } // namespace
 
@@ -461,10 +476,23 @@ bool FileReplacementBatch::add(std::unique_ptr<FileReplacement> replacement,
         return false;
     }
     pending_.push_back({std::move(replacement), failed});
-    if (pending_.size() >= kBatchGroup) {
+    if (placing_ == Placing::InGroups && pending_.size() >= kBatchGroup) {
         settle();
     }
     return true;
+}
+
+bool FileReplacementBatch::full() const
+{
+    return placing_ == Placing::AtFinish && pending_.size() >= kBatchHeld;
+}
+
+void FileReplacementBatch::sync()
+{
+    // A file that cannot be synced is given up here and reported by finish().
+    for (Pending& pending : pending_) {
+        pending.replacement->syncContent();
+    }
 }
 
 void FileReplacementBatch::settle()

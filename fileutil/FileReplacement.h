@@ -76,6 +76,8 @@ private:
     friend class FileReplacementBatch;
     // Flushes what was written and starts putting it on the disk without waiting for it.
     bool startWriteback();
+    // Waits until what was written is on the disk, so that commit need not.
+    bool syncContent();
     // commit(), leaving the folder's sync to the caller when syncFolder is false.
     bool commitAndSync(bool syncFolder);
     void abandon(const std::string& reason);
@@ -86,6 +88,7 @@ private:
     bool inPlace_ = false;
     bool direct_ = false; // a device or pipe, written to instead of replaced
     bool synced_ = true;
+    bool contentSynced_ = false;
     std::string error_;
 };
 
@@ -100,8 +103,11 @@ public:
     // Called with the reason when the file of one add() could not be replaced; that file then
     // stays as it was.
     using Failure = std::function<void(const std::string& reason)>;
+    // When the files are put in place: group by group as they are added, or all of them only by
+    // finish(), for content that must wait for something else.
+    enum class Placing { InGroups, AtFinish };
 
-    FileReplacementBatch() = default;
+    explicit FileReplacementBatch(Placing placing = Placing::InGroups) : placing_(placing) {}
     // Files not yet renamed stay as they were.
     ~FileReplacementBatch();
     FileReplacementBatch(const FileReplacementBatch&) = delete;
@@ -118,6 +124,12 @@ public:
     // Puts every file added and not yet renamed in place, then syncs the folders of all. True
     // when every file of the batch replaced its path.
     bool finish();
+    // With Placing::AtFinish: true once the batch holds as many files as it keeps open at once;
+    // it takes no more then.
+    bool full() const;
+    // Waits until the content of every file not yet in place is on the disk, so that finish()
+    // has only to rename them.
+    void sync();
 
 private:
     struct Pending
@@ -128,6 +140,7 @@ private:
 
     void settle();
 
+    Placing placing_;
     std::vector<Pending> pending_;
     // Each folder of a renamed file, with the failures to report when its sync fails.
     std::map<std::string, std::vector<Failure>> folders_;
