@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -37,13 +38,35 @@ public:
     // not be copied or a report copy not written.
     bool addInputs(const MergeContext& context)
     {
-        if (!context.metaInfosSource.empty() &&
-            !addFileCopy(batch_, context.metaInfosSource, getMetaInfosPath(),
-                         [this]() { metaInfosFailed_ = true; })) {
+        bool metaInfosCopied = context.metaInfosSource.empty();
+        std::size_t copied = 0;
+        if (context.streams && context.streams->inputs) {
+            // The copies made while the folders were read go in place first, with their messages.
+            PreparedInputs& prepared = *context.streams->inputs;
+            std::fputs(prepared.messages.c_str(), stderr);
+            prepared.messages.clear();
+            prepared.batch.finish();
+            std::fputs(prepared.messages.c_str(), stderr);
+            std::fflush(stderr);
+            metaInfosFailed_ = prepared.metaInfosFailed;
+            dataFailed_ = prepared.copyFailed;
+            if (metaInfosFailed_ || dataFailed_) {
+                return false;
+            }
+            metaInfosCopied = prepared.metaInfos;
+            copied = prepared.copies;
+        }
+        if (!metaInfosCopied && !addFileCopy(batch_, context.metaInfosSource, getMetaInfosPath(),
+                                             [this]() { metaInfosFailed_ = true; })) {
             metaInfosFailed_ = true;
             return false;
         }
-        for (const auto& copy : context.reportCopies) {
+        for (std::size_t i = copied; i < context.reportCopies.size(); ++i) {
+            const auto& copy = context.reportCopies[i];
+            // A unit id with a folder in it names a copy in a folder of D.
+            std::string folder = copy.second;
+            splitLastComponent(folder, "/");
+            createDirectories(folder);
             addFileCopy(batch_, copy.first, copy.second, [this]() { dataFailed_ = true; });
             if (dataFailed_) {
                 return false;
@@ -155,7 +178,7 @@ int saveMergedFiles(MergeContext& context)
     return added ? finished : -1;
 }
 
-// The names of the report copies in folder ("rc_" first), in no particular order.
+// The names of the report copies in folder ("rc_" first, not a folder), in no particular order.
 std::vector<std::string> reportCopyNames(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -164,7 +187,15 @@ std::vector<std::string> reportCopyNames(const std::string& folder)
         return names;
     }
     while (const dirent* entry = readdir(listing)) {
-        if (std::strncmp(entry->d_name, "rc_", 3) == 0) {
+        if (std::strncmp(entry->d_name, "rc_", 3) != 0) {
+            continue;
+        }
+        struct stat status;
+        const bool isFolder =
+            entry->d_type == DT_DIR ||
+            (entry->d_type == DT_UNKNOWN && stat((folder + entry->d_name).c_str(), &status) == 0 &&
+             S_ISDIR(status.st_mode));
+        if (!isFolder) {
             names.emplace_back(entry->d_name);
         }
     }
@@ -257,20 +288,63 @@ int recoverKeptData()
     return 0;
 }
 
+KeptCopies::KeptCopies() : staging_(keptFolder() + kStagingSuffix)
+{
+    // A set left by a stopped merge was dropped when this merge took the lock.
+    std::string folder = staging_ + "/tmp";
+    ready_ = !isPresent(staging_) && createDirectories(folder);
+}
+
+KeptCopies::~KeptCopies()
+{
+    if (ready_ && !handedOver_) {
+        removeFolder(staging_);
+    }
+}
+
+void KeptCopies::add(const std::string& source, const std::string& name)
+{
+    // keepMergedData keeps the report copies of D's own folder only.
+    if (name != "MetaInfos.xml" &&
+        (name.compare(0, 3, "rc_") != 0 || name.find('/') != std::string::npos)) {
+        return;
+    }
+    if (!addFileCopy(batch_, source, staging_ + "/tmp/" + name, nullptr, &messages_)) {
+        whole_ = false;
+    }
+    names_.insert(name);
+}
+
 // The kept data is replaced as a whole: the new set is written into a folder beside it, each file
 // and folder synced, and swapped in with one rename, so that a merge stopped at any moment leaves
 // the earlier set or the new one for the merges that read it.
 int keepMergedData()
 {
-    if (recoverKeptData() < 0) {
-        return -1;
+    MergeContext& context = mergeContext();
+    KeptCopies* prepared = nullptr;
+    if (context.streams && context.streams->inputs && context.streams->inputs->kept &&
+        context.streams->inputs->kept->ready()) {
+        prepared = context.streams->inputs->kept.get();
     }
     const std::string source = getTempDirectory() + "/";
     const std::string kept = keptFolder();
     const std::string staging = kept + kStagingSuffix;
-    std::string folder = staging + "/tmp";
-    if (!createDirectories(folder)) {
-        return printErrorWithPath("Failed to create folder for merged data ", folder);
+    if (prepared == nullptr) {
+        if (recoverKeptData() < 0) {
+            return -1;
+        }
+        std::string folder = staging + "/tmp";
+        if (!createDirectories(folder)) {
+            return printErrorWithPath("Failed to create folder for merged data ", folder);
+        }
+    }
+    // A report copy made into D after the prepared ones under one of their names replaced it.
+    std::set<std::string> copiedAgain;
+    if (prepared != nullptr) {
+        const std::size_t start = context.streams->inputs->copies;
+        for (std::size_t i = start; i < context.reportCopies.size(); ++i) {
+            copiedAgain.insert(context.reportCopies[i].second.substr(source.size()));
+        }
     }
     std::vector<std::string> names = {"coverage.txt",
                                       "zocinfo.txt",
@@ -285,8 +359,20 @@ int keepMergedData()
     // The batch syncs every copy and both folders, staging's entry for tmp with them.
     FileReplacementBatch batch;
     bool whole = true;
+    if (prepared != nullptr) {
+        // The prepared copies are put in place first, with their messages.
+        prepared->handedOver_ = true;
+        whole = prepared->batch_.finish() && prepared->whole_;
+        std::fputs(prepared->messages_.c_str(), stderr);
+        std::fflush(stderr);
+    }
     for (const std::string& name : names) {
-        if (!addFileCopy(batch, source + name.substr(name.rfind('/') + 1), staging + "/" + name)) {
+        const std::string file = name.substr(name.rfind('/') + 1);
+        if (prepared != nullptr && prepared->names_.count(file) != 0 &&
+            copiedAgain.count(file) == 0) {
+            continue;
+        }
+        if (!addFileCopy(batch, source + file, staging + "/" + name)) {
             whole = false;
         }
     }

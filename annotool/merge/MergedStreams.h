@@ -4,6 +4,7 @@
 #define GOALCOV_ANNOTOOL_MERGE_MERGEDSTREAMS_H
 
 #include "FileReplacement.h"
+#include "MergedOutput.h"
 #include "XmlSaxReader.h"
 #include "XmlStreamWriter.h"
 
@@ -155,8 +156,24 @@ private:
 
 // What the stream road keeps of the merged documents: their text, the places where later folders'
 // elements go, and what a later folder is matched against.
+// The first folder's meta information and report copies, copied into temporary files of D while
+// the merge goes on, and put in place first when the merged files are written.
+struct PreparedInputs
+{
+    FileReplacementBatch batch{FileReplacementBatch::Placing::AtFinish};
+    bool metaInfos = false; // the meta information is in the batch
+    std::size_t copies = 0; // how many of the recorded report copies, from the first on
+    std::string messages;   // the copies' messages, printed when they are put in place
+    bool metaInfosFailed = false;
+    bool copyFailed = false; // a copy could not be written: none after it was made
+    // The same copies into the new kept set.
+    std::unique_ptr<KeptCopies> kept;
+};
+
 struct MergedStreams
 {
+    // Null until the first folder's copies are under way.
+    std::unique_ptr<PreparedInputs> inputs;
     StreamedDocument databank;
     StreamedDocument annoInfo;
     StreamedDocument notInstrumented;

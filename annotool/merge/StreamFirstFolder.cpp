@@ -12,6 +12,7 @@
 #include "FileUtil.h"
 #include "PipelineXml.h"
 #include "ReportPaths.h"
+#include "RunSettings.h"
 
 #include <goalcov/xml_namespaces.h>
 
@@ -324,6 +325,45 @@ private:
     bool listSeen_ = false;
 };
 
+// Starts the copies into D of the first folder's meta information and of its report copies, as
+// many as the batch holds, for the merged files' writing to put in place.
+void prepareInputs(MergedStreams& streams, const std::string& metaInfosSource,
+                   const std::vector<std::pair<std::string, std::string>>& copies)
+{
+    auto inputs = std::make_unique<PreparedInputs>();
+    PreparedInputs& prepared = *inputs;
+    prepared.metaInfos = addFileCopy(
+        prepared.batch, metaInfosSource, getMetaInfosPath(),
+        [&prepared]() { prepared.metaInfosFailed = true; }, &prepared.messages);
+    prepared.metaInfosFailed = prepared.metaInfosFailed || !prepared.metaInfos;
+    const std::string folder = getTempDirectory() + "/";
+    for (const auto& copy : copies) {
+        // A copy into a folder of D waits for the merged files: D gets nothing new before.
+        if (prepared.metaInfosFailed || prepared.copyFailed || prepared.batch.full() ||
+            copy.second.find('/', folder.size()) != std::string::npos) {
+            break;
+        }
+        addFileCopy(
+            prepared.batch, copy.first, copy.second, [&prepared]() { prepared.copyFailed = true; },
+            &prepared.messages);
+        ++prepared.copies;
+    }
+    // Here rather than when they are put in place, where the merge would wait for it.
+    prepared.batch.sync();
+    // The same copies for the new kept set.
+    prepared.kept = std::make_unique<KeptCopies>();
+    if (prepared.kept->ready()) {
+        if (prepared.metaInfos) {
+            prepared.kept->add(metaInfosSource, "MetaInfos.xml");
+        }
+        for (std::size_t i = 0; i < prepared.copies; ++i) {
+            prepared.kept->add(copies[i].first, copies[i].second.substr(folder.size()));
+        }
+        prepared.kept->sync();
+    }
+    streams.inputs = std::move(inputs);
+}
+
 } // namespace
 
 bool adoptFirstFolderStreams(const FolderFiles& files, std::vector<std::string>& messages)
@@ -364,10 +404,19 @@ bool adoptFirstFolderStreams(const FolderFiles& files, std::vector<std::string>&
         databankRead =
             readSaxDocument(files.layout.globalAnaDBDescPath, databank) && databank.complete();
     });
+    // The report copies the annotation info names are copied as soon as it is read.
     std::thread othersReading([&]() {
         othersRead = readSaxDocument(files.layout.globalAnnoInfoPath, annoInfo) &&
                      annoInfo.complete() &&
                      readSaxDocument(files.layout.globalNotInstrumentedInfoPath, notInstrumented);
+        if (othersRead) {
+            for (const FirstAnnoInfoReader::InfoCopies& info : annoInfo.infos()) {
+                if (context.copiedReports.count(info.base) == 0) {
+                    recordReportCopies(info.positions, info.base, files.temp, messages);
+                }
+            }
+            prepareInputs(*streams, files.layout.metaInfosPath, context.reportCopies);
+        }
     });
     adoptFirstLineFiles(files.info, files.coverage);
     databankReading.join();
@@ -381,10 +430,5 @@ bool adoptFirstFolderStreams(const FolderFiles& files, std::vector<std::string>&
     ++context.goalVariableCounter;
     context.streams = streams;
     context.metaInfosSource = files.layout.metaInfosPath;
-    for (const FirstAnnoInfoReader::InfoCopies& info : annoInfo.infos()) {
-        if (context.copiedReports.count(info.base) == 0) {
-            recordReportCopies(info.positions, info.base, files.temp, messages);
-        }
-    }
     return true;
 }

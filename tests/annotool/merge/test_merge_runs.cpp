@@ -390,6 +390,39 @@ TEST_F(MergeRun, KeptDataMergesAgain)
     EXPECT_EQ(annotation.texts("//ca:Info/@uid"), (std::vector<std::string>{"TC1", "TC2", "TC3"}));
 }
 
+// The kept set holds D's files as the merge left them: a report copy of an earlier merge of D, a
+// first folder's copy that a later folder's copy of the same name replaced, and none of the copies
+// in a folder of D, which a unit id with a folder in it names.
+TEST_F(MergeRun, KeptSetIsWhatTheMergeLeftInD)
+{
+    writeReportFolder(folder("run0"), {{"TC1", "old.c", 3, 1}}, "", "");
+    ASSERT_EQ(merge({file(folder("run0"))}).status, 0);
+    writeReportFolder(folder("run1"), {{"TC1", "a.c", 3, 1}, {"TC2", "s.c", 4, 2}}, "", "");
+    const std::string annotation1 = folder("run1") + "/tmp/GlobalAnnoInfo.xml";
+    writeFile(annotation1,
+              testsupport::replaceAll(readFile(annotation1), "'rc_s.c'", "'rc_sub/s.c'"));
+    std::filesystem::create_directories(folder("run1") + "/tmp/rc_sub");
+    writeFile(folder("run1") + "/tmp/rc_sub/s.c", "report copy in a folder\n");
+    writeReportFolder(folder("run2"), {{"TC1", "a.c", 3, 1}, {"TC2", "b.c", 5, 2}}, "", "");
+    const std::string annotation2 = folder("run2") + "/tmp/GlobalAnnoInfo.xml";
+    writeFile(annotation2, testsupport::replaceAll(readFile(annotation2), "'rc_b.c'", "'rc_a.c'"));
+    writeFile(folder("run2") + "/tmp/rc_a.c", "a's copy replaced by b's\n");
+
+    const testsupport::ProcessResult run = merge({file(folder("run1")), file(folder("run2"))});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(temp("rc_a.c")), "a's copy replaced by b's\n");
+    EXPECT_EQ(readFile(temp("rc_sub/s.c")), "report copy in a folder\n");
+    const std::string kept = temp("covreports/DataFiles/tmp");
+    EXPECT_EQ(testsupport::folderEntries(kept),
+              (std::vector<std::string>{"GlobalAnaDBDesc.xml", "GlobalAnnoInfo.xml",
+                                        "GlobalNotInstrumentedInfo.xml", "MetaInfos.xml", "rc_a.c",
+                                        "rc_old.c"}));
+    for (const std::string& name : testsupport::folderEntries(kept)) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(readFile(kept + "/" + name), readFile(temp(name)));
+    }
+}
+
 // A merge refused for one of its folders stops before it writes anything: D stays byte for byte
 // as the earlier merge left it. A number that cannot be given is not given twice.
 TEST_F(MergeRun, RefusedMergeLeavesTheBaseFolderAsItWas)
