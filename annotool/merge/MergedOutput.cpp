@@ -24,6 +24,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -292,6 +293,9 @@ KeptCopies::KeptCopies() : staging_(keptFolder() + kStagingSuffix)
 {
     // A set left by a stopped merge was dropped when this merge took the lock.
     std::string folder = staging_ + "/tmp";
+    std::string parent = staging_;
+    splitLastComponent(parent, "/");
+    madeParent_ = !isPresent(parent);
     ready_ = !isPresent(staging_) && createDirectories(folder);
 }
 
@@ -299,6 +303,12 @@ KeptCopies::~KeptCopies()
 {
     if (ready_ && !handedOver_) {
         removeFolder(staging_);
+        // A merge that keeps nothing leaves D as it was.
+        if (madeParent_) {
+            std::string parent = staging_;
+            splitLastComponent(parent, "/");
+            rmdir(parent.c_str());
+        }
     }
 }
 

@@ -448,6 +448,10 @@ TEST_F(MergeRun, RefusedMergeLeavesTheBaseFolderAsItWas)
     const std::string path = folder("z_run") + "/tmp/GlobalAnaDBDesc.xml";
     writeFile(path, testsupport::replaceAll(readFile(path), "'m/f'", "'m/g'"));
 
+    // Into a base folder that holds no merge yet: it gets no folder for kept data either.
+    EXPECT_EQ(merge({file(folder("a_top_uid")), file(folder("run2"))}).status, 255);
+    EXPECT_FALSE(testsupport::isFolder(temp("covreports")));
+
     ASSERT_EQ(merge({file(folder("run1"))}).status, 0);
     const std::map<std::string, std::string> earlier = snapshot(base_ + "/tmp");
     const std::string refused = "Cannot merge report folder ";
