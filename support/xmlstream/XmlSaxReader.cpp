@@ -3,8 +3,10 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,19 +170,34 @@ public:
 
     bool isOpen() const { return fd >= 0; }
 
-    // The parser's read callback: the bytes read, 0 at the end, -1 when reading fails.
+    // The parser's read callback: the bytes read, 0 at the end, -1 when reading fails. The
+    // parser asks for a few kilobytes at a time; the file is read in larger blocks.
     static int read(void* context, char* buffer, int length)
     {
-        const int fd = static_cast<InputFile*>(context)->fd;
-        for (;;) {
-            const ssize_t count = ::read(fd, buffer, static_cast<std::size_t>(length));
-            if (count >= 0 || errno != EINTR)
-                return count < 0 ? -1 : static_cast<int>(count);
+        InputFile& file = *static_cast<InputFile*>(context);
+        if (file.next == file.end) {
+            ssize_t count;
+            do {
+                count = ::read(file.fd, file.block.get(), blockSize);
+            } while (count < 0 && errno == EINTR);
+            if (count <= 0)
+                return count < 0 ? -1 : 0;
+            file.next = file.block.get();
+            file.end = file.next + count;
         }
+        const std::size_t taken = std::min(static_cast<std::size_t>(length),
+                                           static_cast<std::size_t>(file.end - file.next));
+        std::memcpy(buffer, file.next, taken);
+        file.next += taken;
+        return static_cast<int>(taken);
     }
 
 private:
+    static constexpr std::size_t blockSize = 128 * 1024;
     int fd;
+    std::unique_ptr<char[]> block{new char[blockSize]};
+    const char* next = nullptr;
+    const char* end = nullptr;
 };
 
 } // namespace
