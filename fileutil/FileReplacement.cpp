@@ -138,11 +138,11 @@ bool syncDescriptor(int descriptor)
     return synced == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
-// Syncs the folder that holds path, so that a rename into it survives a power loss. A folder
-// that cannot be opened for reading is left as it is: the rename itself is done.
-bool syncFolderOf(const std::string& path)
+// Syncs folder, so that a rename into it survives a power loss. A folder that cannot be opened for
+// reading is left as it is: the rename itself is done.
+bool syncFolderAt(const std::string& folder)
 {
-    const int descriptor = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) {
         return true;
     }
@@ -151,6 +151,12 @@ bool syncFolderOf(const std::string& path)
     close(descriptor);
     errno = reason;
     return synced;
+}
+
+// Syncs the folder that holds path, as syncFolderAt.
+bool syncFolderOf(const std::string& path)
+{
+    return syncFolderAt(folderOf(path));
 }
 
 // Copies the finished staging file over target in place: space beyond the old end is reserved
@@ -513,19 +519,13 @@ bool FileReplacementBatch::finish()
 {
     settle();
     for (const auto& folder : folders_) {
-        // As syncFolderOf: a folder that cannot be opened is left as it is.
-        const int descriptor = open(folder.first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor < 0) {
-            continue;
-        }
-        if (!syncDescriptor(descriptor)) {
+        if (!syncFolderAt(folder.first)) {
             const std::string reason = systemReason(errno, "the content could not be written");
             whole_ = false;
             for (const Failure& failed : folder.second) {
                 failed(reason);
             }
         }
-        close(descriptor);
     }
     folders_.clear();
     return whole_;
