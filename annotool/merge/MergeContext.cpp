@@ -35,8 +35,9 @@ void countFolderItems(const FolderMergeState& state, MergeContext& context)
 void MergedLines::append(std::string_view line)
 {
     static const std::size_t kBlockSize = 1 << 20;
-    if (!blocks_.empty() && blocks_.back().size() + line.size() > kBlockSize &&
-        !blocks_.back().empty() && spill_ != nullptr) {
+    const bool full = !blocks_.empty() && !blocks_.back().empty() &&
+                      blocks_.back().size() + line.size() > kBlockSize;
+    if (full && spill_ != nullptr) {
         // The block's memory is used again for the next lines.
         std::string& block = blocks_.back();
         if (std::fwrite(block.data(), 1, block.size(), spill_->file()) != block.size()) {
@@ -44,8 +45,7 @@ void MergedLines::append(std::string_view line)
             spillFailed_ = true;
         }
         block.clear();
-    } else if (blocks_.empty() ||
-               (blocks_.back().size() + line.size() > kBlockSize && !blocks_.back().empty())) {
+    } else if (full || blocks_.empty()) {
         blocks_.emplace_back();
         blocks_.back().reserve(kBlockSize);
     }

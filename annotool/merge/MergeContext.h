@@ -36,7 +36,6 @@ public:
     // The replacement the full blocks went to, null when none; its file lacks the blocks still
     // held. Null as well once a block could not be written (failed() then says so).
     std::unique_ptr<FileReplacement> takeSpill();
-    bool spilled() const { return spill_ != nullptr || spillFailed_; }
     bool spillFailed() const { return spillFailed_; }
 
 private:

@@ -295,7 +295,9 @@ KeptCopies::KeptCopies() : staging_(keptFolder() + kStagingSuffix)
     std::string folder = staging_ + "/tmp";
     std::string parent = staging_;
     splitLastComponent(parent, "/");
-    madeParent_ = !isPresent(parent);
+    if (!isPresent(parent)) {
+        madeParent_ = parent;
+    }
     ready_ = !isPresent(staging_) && createDirectories(folder);
 }
 
@@ -304,10 +306,8 @@ KeptCopies::~KeptCopies()
     if (ready_ && !handedOver_) {
         removeFolder(staging_);
         // A merge that keeps nothing leaves D as it was.
-        if (madeParent_) {
-            std::string parent = staging_;
-            splitLastComponent(parent, "/");
-            rmdir(parent.c_str());
+        if (!madeParent_.empty()) {
+            rmdir(madeParent_.c_str());
         }
     }
 }

@@ -34,7 +34,7 @@ private:
     std::string messages_;
     bool whole_ = true;
     bool ready_ = false;
-    bool madeParent_ = false; // D/covreports was made for the set
+    std::string madeParent_; // D/covreports when it was made for the set
     bool handedOver_ = false;
 };
 

@@ -154,8 +154,6 @@ private:
     int used_ = 0;
 };
 
-// What the stream road keeps of the merged documents: their text, the places where later folders'
-// elements go, and what a later folder is matched against.
 // The first folder's meta information and report copies, copied into temporary files of D while
 // the merge goes on, and put in place first when the merged files are written.
 struct PreparedInputs
@@ -170,6 +168,8 @@ struct PreparedInputs
     std::unique_ptr<KeptCopies> kept;
 };
 
+// What the stream road keeps of the merged documents: their text, the places where later folders'
+// elements go, and what a later folder is matched against.
 struct MergedStreams
 {
     // Null until the first folder's copies are under way.

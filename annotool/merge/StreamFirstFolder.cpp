@@ -138,7 +138,7 @@ protected:
         } else if (level == 3 && (up->role & kCountedItems)) {
             frame.role |= kCountedItem;
         } else if (level == 4 && (up->role & kCountedItem) && named(element.local, "Info")) {
-            ++sourceCount(element);
+            sources_.count(sourcePath(element));
         }
         frame.goalStart = goals_.size();
         if (up != nullptr && named(element.local, "Goal")) {
@@ -162,7 +162,7 @@ protected:
                 const std::string key = mergedItemKey(
                     text(up->local), attributeOf(element, "lineNr"), attributeOf(element, "expr"));
                 streams_.items[key].try_emplace(
-                    sourceBase(element),
+                    sources_.base(sourcePath(element)),
                     MergedStreams::IndexedInfo{uid, static_cast<std::size_t>(up->record)});
             }
         } else if (named(element.local, "Goal")) {
@@ -191,36 +191,16 @@ protected:
     }
 
 private:
-    // The base name of element's source file. The items of one source stand together, so the
-    // name is made again only when the source changes.
-    const std::string& sourceBase(const SaxElement& element)
+    static std::string_view sourcePath(const SaxElement& element)
     {
-        std::string_view source;
-        element.attribute("srcFile", source);
-        if (!sourceKnown_ || source != source_) {
-            source_.assign(source);
-            base_ = baseName(source_);
-            sourceKnown_ = true;
-            count_ = context_.itemCounts.end();
-        }
-        return base_;
-    }
-    // The item count of element's source.
-    std::int32_t& sourceCount(const SaxElement& element)
-    {
-        const std::string& base = sourceBase(element);
-        if (count_ == context_.itemCounts.end()) {
-            count_ = context_.itemCounts.try_emplace(base, 0).first;
-        }
-        return count_->second;
+        std::string_view path;
+        element.attribute("srcFile", path);
+        return path;
     }
 
     MergedStreams& streams_;
     MergeContext& context_;
-    std::string source_;
-    std::string base_;
-    bool sourceKnown_ = false;
-    std::map<std::string, std::int32_t>::iterator count_;
+    SourceNames sources_{context_.itemCounts};
     std::vector<std::string> goals_; // goal variables of the open elements' Goal children
     bool definitions_ = false;
     bool dataSeen_ = false;

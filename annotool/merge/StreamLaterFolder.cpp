@@ -136,18 +136,6 @@ private:
 
     bool mergeSubsystem(CapturedTree& tree);
     bool mergeItem(CapturedTree& tree);
-    // The base name of source, with count_ at its item count in this folder. The items of one
-    // source stand together, so both are found again only when the source changes.
-    const std::string& sourceBase(const std::string& source)
-    {
-        if (!sourceKnown_ || source != source_) {
-            source_ = source;
-            base_ = baseName(source_);
-            sourceKnown_ = true;
-            count_ = state_.folderItemCounts.try_emplace(base_, 0).first;
-        }
-        return base_;
-    }
     bool renumberGoals(CapturedTree& tree, const std::string& itemUid, bool uidChanged);
     void mapGoalVariables(CapturedTree& tree, const std::vector<std::string>& mergedGoals);
 
@@ -155,10 +143,7 @@ private:
     MergeContext& context_;
     FolderMergeState& state_;
     bool subsystem_ = false;
-    std::string source_;
-    std::string base_;
-    bool sourceKnown_ = false;
-    std::map<std::string, std::int32_t>::iterator count_;
+    SourceNames sources_{state_.folderItemCounts};
     std::vector<CapturedTree> newSubsystems_;
     std::vector<NewItem> newItems_;
 };
@@ -194,8 +179,9 @@ bool LaterDatabankReader::mergeItem(CapturedTree& tree)
         if (!numbered) {
             return;
         }
-        const std::string& base = sourceBase(tree.attribute(info, "srcFile"));
-        ++count_->second;
+        const std::string& source = tree.attribute(info, "srcFile");
+        sources_.count(source);
+        const std::string& base = sources_.base(source);
         const std::string uid = tree.attribute(info, "uid");
         const auto candidates = streams_.items.find(
             mergedItemKey(kind, tree.attribute(info, "lineNr"), tree.attribute(info, "expr")));

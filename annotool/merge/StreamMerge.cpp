@@ -26,6 +26,26 @@ std::string attributeOf(const SaxElement& element, const char* name, bool* prese
     return found ? std::string(value) : std::string();
 }
 
+const std::string& SourceNames::base(std::string_view path)
+{
+    if (!known_ || path != path_) {
+        path_.assign(path);
+        base_ = baseName(path_);
+        known_ = true;
+        count_ = counts_.end();
+    }
+    return base_;
+}
+
+void SourceNames::count(std::string_view path)
+{
+    base(path);
+    if (count_ == counts_.end()) {
+        count_ = counts_.try_emplace(base_, 0).first;
+    }
+    ++count_->second;
+}
+
 std::string entityKey(const std::string& line, const std::string& function, const std::string& base)
 {
     std::string key = line;

@@ -6,7 +6,9 @@
 #include "MergedStreams.h"
 #include "ReportPaths.h"
 
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,25 @@ std::string attributeOf(const SaxElement& element, const char* name, bool* prese
 // The key of a not-annotated entity: line, function name and source base name.
 std::string entityKey(const std::string& line, const std::string& function,
                       const std::string& base);
+
+// The base names of a document's source files, and their item counts in counts. The items of one
+// source stand together, so a name is made and its count found again only when the source changes.
+class SourceNames
+{
+public:
+    explicit SourceNames(std::map<std::string, std::int32_t>& counts) : counts_(counts) {}
+    // The base name of the source file at path.
+    const std::string& base(std::string_view path);
+    // Counts one more item of the source file at path.
+    void count(std::string_view path);
+
+private:
+    std::map<std::string, std::int32_t>& counts_;
+    std::string path_;
+    std::string base_;
+    bool known_ = false;
+    std::map<std::string, std::int32_t>::iterator count_; // counts_.end() until counted
+};
 
 // The frame of a reader: an element open in the document.
 struct Frame
