@@ -573,11 +573,9 @@ TEST(FileReplacementBatch, EachFileWholeOrOld)
                 [&failures, i](const std::string&) { failures.push_back(std::to_string(i)); });
             EXPECT_EQ(added, i != 70);
         }
-        EXPECT_TRUE(batch.add(
-                        dir / "missing/f", [](FILE*) { return true; },
-                        [&failures](const std::string& reason) {
-                            failures.push_back("missing: " + reason);
-                        }) == false);
+        EXPECT_FALSE(batch.add(
+            dir / "missing/f", [](FILE*) { return true; },
+            [&failures](const std::string& reason) { failures.push_back("missing: " + reason); }));
         EXPECT_FALSE(batch.finish());
     }
     EXPECT_EQ(failures,
