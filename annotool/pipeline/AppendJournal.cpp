@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -505,6 +506,317 @@ void finishRecord(const std::string& globalPath, const std::string& recordPath, 
     }
 }
 
+// A unit annotated again: its blocks come out of the file and its new elements go in before the
+// end tags, as one change under a record beside the file (globalPath + ".rewrite"). The record
+// holds the old file's bytes from the first changed offset on and the new elements; the new end
+// of the file follows from both and the head.
+std::string rewritePath(const std::string& globalPath)
+{
+    return globalPath + ".rewrite";
+}
+
+const char* const kRewriteHeader = "goalcov-rewrite 1\n";
+
+// The old file F is size bytes long; from is the first offset the change touches. The blocks
+// [cutFrom[i], cutTo[i]) go (an empty one is [-1, -1)), listLength bytes go in at listEnd and
+// containerLength at containerEnd. prefix hashes F before from, tail F from there on.
+struct RewriteRecord
+{
+    off_t from = 0;
+    off_t size = 0;
+    off_t listEnd = 0;
+    off_t containerEnd = 0;
+    off_t listLength = 0;
+    off_t containerLength = 0;
+    off_t cutFrom[2] = {-1, -1};
+    off_t cutTo[2] = {-1, -1};
+    ContentHash prefix;
+    ContentHash tail;
+    off_t payloadAt = 0;
+
+    off_t cut() const { return (cutTo[0] - cutFrom[0]) + (cutTo[1] - cutFrom[1]); }
+    off_t newSize() const { return size - cut() + listLength + containerLength; }
+    off_t recordSize() const { return payloadAt + size - from + listLength + containerLength; }
+};
+
+// One piece of the new end of the file: old bytes (at: offset in F) or new ones (at: offset in
+// the new elements, the list's first).
+struct RewritePiece
+{
+    bool old;
+    off_t at;
+    off_t length;
+};
+
+// The new end of the file, from record.from on, piece by piece. At one offset a block that ends
+// there comes first, then the new elements, then a block that starts there.
+std::vector<RewritePiece> rewritePieces(const RewriteRecord& record)
+{
+    struct Event
+    {
+        off_t at;
+        int order; // 0: insertion, 1: block
+        off_t length;
+        off_t source; // insertion: offset in the new elements; block: its end
+    };
+    std::vector<Event> events;
+    events.push_back({record.listEnd, 0, record.listLength, 0});
+    events.push_back({record.containerEnd, 0, record.containerLength, record.listLength});
+    for (int block = 0; block < 2; ++block) {
+        if (record.cutFrom[block] >= 0) {
+            events.push_back({record.cutFrom[block], 1, 0, record.cutTo[block]});
+        }
+    }
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        return a.at != b.at ? a.at < b.at : a.order < b.order;
+    });
+    std::vector<RewritePiece> pieces;
+    off_t at = record.from;
+    for (const Event& event : events) {
+        if (event.at > at) {
+            pieces.push_back({true, at, event.at - at});
+            at = event.at;
+        }
+        if (event.order == 0) {
+            if (event.length > 0) {
+                pieces.push_back({false, event.source, event.length});
+            }
+        } else {
+            at = event.source;
+        }
+    }
+    if (record.size > at) {
+        pieces.push_back({true, at, record.size - at});
+    }
+    return pieces;
+}
+
+std::string rewriteHead(const RewriteRecord& record)
+{
+    std::ostringstream text;
+    text << kRewriteHeader;
+    const off_t numbers[10] = {record.from,         record.size,       record.listEnd,
+                               record.containerEnd, record.listLength, record.containerLength,
+                               record.cutFrom[0],   record.cutTo[0],   record.cutFrom[1],
+                               record.cutTo[1]};
+    for (int i = 0; i < 10; ++i) {
+        text << (i == 0 ? "" : " ") << static_cast<long long>(numbers[i]);
+    }
+    text << '\n';
+    for (const ContentHash* hash : {&record.prefix, &record.tail}) {
+        text << hash->length << std::hex << ' ' << hash->value[0] << ' ' << hash->value[1]
+             << std::dec << '\n';
+    }
+    return text.str();
+}
+
+// True when the blocks and insertion points fit the file: sorted, inside it, none holding an end
+// tag the elements go before.
+bool rewriteShapeValid(const RewriteRecord& record)
+{
+    bool valid = record.from >= 0 && record.listEnd <= record.containerEnd &&
+                 record.containerEnd <= record.size && record.listLength >= 0 &&
+                 record.containerLength >= 0;
+    off_t after = record.from;
+    for (int block = 0; block < 2 && valid; ++block) {
+        const off_t from = record.cutFrom[block];
+        const off_t to = record.cutTo[block];
+        if (from == -1 && to == -1) {
+            continue;
+        }
+        valid = from >= after && from < to && to <= record.containerEnd &&
+                (to <= record.listEnd || from > record.listEnd);
+        after = to;
+    }
+    return valid &&
+           record.from <= std::min(record.listEnd,
+                                   record.cutFrom[0] >= 0 ? record.cutFrom[0] : record.listEnd);
+}
+
+bool readRewriteHead(int descriptor, RewriteRecord& record)
+{
+    struct stat info;
+    std::string head;
+    if (fstat(descriptor, &info) != 0 ||
+        !readAt(descriptor, 0, static_cast<std::size_t>(std::min<off_t>(info.st_size, 1024)),
+                head) ||
+        head.compare(0, std::strlen(kRewriteHeader), kRewriteHeader) != 0) {
+        return false;
+    }
+    std::size_t end = std::strlen(kRewriteHeader);
+    for (int line = 0; line < 3 && end != std::string::npos; ++line) {
+        end = head.find('\n', end);
+        end = end == std::string::npos ? end : end + 1;
+    }
+    if (end == std::string::npos) {
+        return false;
+    }
+    const std::size_t start = std::strlen(kRewriteHeader);
+    std::istringstream fields(head.substr(start, end - start));
+    long long numbers[10];
+    for (long long& number : numbers) {
+        number = -2;
+        fields >> number;
+    }
+    for (ContentHash* hash : {&record.prefix, &record.tail}) {
+        fields >> hash->length >> std::hex >> hash->value[0] >> hash->value[1] >> std::dec;
+    }
+    const long long kLimit = 1LL << 50;
+    for (long long number : numbers) {
+        if (!fields || number < -1 || number > kLimit) {
+            return false;
+        }
+    }
+    off_t* const targets[10] = {&record.from,         &record.size,       &record.listEnd,
+                                &record.containerEnd, &record.listLength, &record.containerLength,
+                                &record.cutFrom[0],   &record.cutTo[0],   &record.cutFrom[1],
+                                &record.cutTo[1]};
+    for (int i = 0; i < 10; ++i) {
+        *targets[i] = static_cast<off_t>(numbers[i]);
+    }
+    record.payloadAt = static_cast<off_t>(end);
+    return rewriteShapeValid(record) &&
+           record.prefix.length == static_cast<std::uint64_t>(record.from) &&
+           record.tail.length == static_cast<std::uint64_t>(record.size - record.from) &&
+           record.recordSize() == info.st_size;
+}
+
+// The new end of the file as bytes, from the record's old bytes and new elements.
+bool rewrittenTail(int recordFile, const RewriteRecord& record, const std::string& old,
+                   std::string& text)
+{
+    std::string items;
+    if (!readAt(recordFile, record.payloadAt + record.size - record.from,
+                static_cast<std::size_t>(record.listLength + record.containerLength), items)) {
+        return false;
+    }
+    text.clear();
+    for (const RewritePiece& piece : rewritePieces(record)) {
+        const std::string& source = piece.old ? old : items;
+        const off_t at = piece.old ? piece.at - record.from : piece.at;
+        text.append(source, static_cast<std::size_t>(at), static_cast<std::size_t>(piece.length));
+    }
+    return true;
+}
+
+// True when the file can be what the rewrite of record left where it stopped: F's bytes before
+// from; from there on each byte F's, the new file's or zero, no longer than the larger of the two.
+bool rewriteMatchesFile(int descriptor, int recordFile, const RewriteRecord& record)
+{
+    struct stat info;
+    std::string old;
+    std::string added;
+    if (fstat(descriptor, &info) != 0 || info.st_size < record.from ||
+        info.st_size > std::max(record.size, record.newSize()) ||
+        !readAt(recordFile, record.payloadAt, static_cast<std::size_t>(record.size - record.from),
+                old) ||
+        !rewrittenTail(recordFile, record, old, added)) {
+        return false;
+    }
+    ContentHash tail;
+    tail.add(old.data(), old.size());
+    ContentHash found[3];
+    const off_t bounds[2] = {record.from, record.from};
+    if (!(tail == record.tail) || !hashParts(descriptor, record.from, bounds, found) ||
+        !(found[0] == record.prefix)) {
+        return false;
+    }
+    std::string now;
+    if (!readAt(descriptor, record.from, static_cast<std::size_t>(info.st_size - record.from),
+                now)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const char byte = now[i];
+        if (byte != '\0' && (i >= old.size() || byte != old[i]) &&
+            (i >= added.size() || byte != added[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Puts back the file of an interrupted rewrite when the record belongs to it, sets the record
+// aside otherwise. A no-op without a record.
+void finishRewrite(const std::string& globalPath)
+{
+    const std::string recordPath = rewritePath(globalPath);
+    FileDescriptor record(open(recordPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!record.isOpen()) {
+        return;
+    }
+    FileDescriptor file(open(globalPath.c_str(), O_RDWR | O_CLOEXEC));
+    if (!file.isOpen()) {
+        printError("Failed to restore the end of file " + globalPath +
+                   " after an interrupted write");
+        return;
+    }
+    RewriteRecord shape;
+    const bool matches =
+        readRewriteHead(record.get(), shape) && rewriteMatchesFile(file.get(), record.get(), shape);
+    bool restored = matches &&
+                    restoreTail(file.get(), shape.from, record.get(), shape.payloadAt,
+                                shape.size - shape.from) &&
+                    fsync(file.get()) == 0;
+    restored = file.close() && restored;
+    record.close();
+    removeGlobalFileIndex(globalPath);
+    if (!matches) {
+        setRecordAside(recordPath, globalPath);
+    } else if (restored) {
+        std::remove(recordPath.c_str());
+    } else {
+        printError("Failed to restore the end of file " + globalPath +
+                   " after an interrupted write");
+    }
+}
+
+// Moves the units' blocks of index the way the change of record moved their bytes: a block that
+// ends at an insertion point stays before the new elements.
+void moveBlocks(GlobalFileIndex& index, const RewriteRecord& record)
+{
+    for (auto& unit : index.unitBlocks) {
+        for (int block = 0; block < 2; ++block) {
+            for (off_t* offset : {&unit.second.from[block], &unit.second.to[block]}) {
+                if (*offset < record.from) {
+                    continue;
+                }
+                off_t moved = *offset;
+                for (int cut = 0; cut < 2; ++cut) {
+                    if (record.cutFrom[cut] >= 0 && record.cutTo[cut] <= *offset) {
+                        moved -= record.cutTo[cut] - record.cutFrom[cut];
+                    }
+                }
+                moved += *offset > record.listEnd ? record.listLength : 0;
+                moved += *offset > record.containerEnd ? record.containerLength : 0;
+                *offset = moved;
+            }
+        }
+    }
+}
+
+// The hashes of the file's bytes [from, bounds[0]), [bounds[0], bounds[1]), [bounds[1], size).
+bool hashRange(int descriptor, off_t from, off_t size, const off_t bounds[2], ContentHash parts[3])
+{
+    std::vector<char> buffer(kBlockSize);
+    const off_t ends[3] = {bounds[0], bounds[1], size};
+    off_t at = from;
+    for (int part = 0; part < 3; ++part) {
+        parts[part] = ContentHash();
+        while (at < ends[part]) {
+            const std::size_t length =
+                static_cast<std::size_t>(std::min<off_t>(ends[part] - at, kBlockSize));
+            std::string block;
+            if (!readAt(descriptor, at, length, block)) {
+                return false;
+            }
+            parts[part].add(block.data(), block.size());
+            at += static_cast<off_t>(length);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // The bytes between the end tags move inside the file when the list is long enough to move them in
@@ -535,6 +847,13 @@ bool spliceBeforeEndTags(const std::string& globalPath, GlobalFileIndex& index,
     }
     done = file.close() && done;
     if (done) {
+        RewriteRecord moved;
+        moved.from = index.listEnd;
+        moved.listEnd = index.listEnd;
+        moved.containerEnd = index.containerEnd;
+        moved.listLength = static_cast<off_t>(listItems.size());
+        moved.containerLength = static_cast<off_t>(containerItems.size());
+        moveBlocks(index, moved);
         ContentHash list;
         ContentHash container;
         list.add(listItems.data(), listItems.size());
@@ -551,6 +870,138 @@ bool spliceBeforeEndTags(const std::string& globalPath, GlobalFileIndex& index,
     return done;
 }
 
+bool replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
+                       const off_t cutFrom[2], const off_t cutTo[2], const std::string& listItems,
+                       const std::string& containerItems)
+{
+    FileDescriptor file(open(globalPath.c_str(), O_RDWR | O_CLOEXEC));
+    struct stat info;
+    const std::uint64_t described =
+        index.parts[0].length + index.parts[1].length + index.parts[2].length;
+    if (!file.isOpen() || !index.hashed || fstat(file.get(), &info) != 0 ||
+        described != static_cast<std::uint64_t>(info.st_size) ||
+        !endTagsInPlace(file.get(), info.st_size, index)) {
+        return false;
+    }
+    const int descriptor = file.get();
+    RewriteRecord shape;
+    shape.size = info.st_size;
+    shape.listEnd = index.listEnd;
+    shape.containerEnd = index.containerEnd;
+    shape.listLength = static_cast<off_t>(listItems.size());
+    shape.containerLength = static_cast<off_t>(containerItems.size());
+    shape.from = index.listEnd;
+    for (int block = 0; block < 2; ++block) {
+        shape.cutFrom[block] = cutFrom[block];
+        shape.cutTo[block] = cutTo[block];
+        if (cutFrom[block] >= 0) {
+            shape.from = std::min(shape.from, cutFrom[block]);
+        }
+    }
+    if (!rewriteShapeValid(shape)) {
+        return false;
+    }
+    // The old end's hashes, checked against the summary, give the hash of the bytes before it.
+    ContentHash old[3];
+    const off_t oldBounds[2] = {shape.listEnd, shape.containerEnd};
+    if (!hashRange(descriptor, shape.from, shape.size, oldBounds, old) ||
+        !(old[1] == index.parts[1]) || !(old[2] == index.parts[2])) {
+        return false;
+    }
+    shape.prefix = index.parts[0];
+    if (!shape.prefix.dropSuffix(old[0])) {
+        return false;
+    }
+    shape.tail = old[0];
+    shape.tail.add(old[1]);
+    shape.tail.add(old[2]);
+    const std::string head = rewriteHead(shape);
+    shape.payloadAt = static_cast<off_t>(head.size());
+    const std::string recordPath = rewritePath(globalPath);
+    const off_t oldLength = shape.size - shape.from;
+    const bool recorded = replaceFileQuietly(recordPath, [&](FILE* out) {
+        return std::fwrite(head.data(), 1, head.size(), out) == head.size() &&
+               std::fflush(out) == 0 &&
+               copyBytes(descriptor, shape.from, fileno(out), shape.payloadAt, oldLength) &&
+               writeAt(fileno(out), shape.payloadAt + oldLength,
+                       (listItems + containerItems).data(),
+                       listItems.size() + containerItems.size());
+    });
+    FileDescriptor recordFile(recorded ? open(recordPath.c_str(), O_RDWR | O_CLOEXEC) : -1);
+    if (!recordFile.isOpen()) {
+        if (recorded) {
+            std::remove(recordPath.c_str());
+        }
+        return false;
+    }
+    const int record = recordFile.get();
+    const off_t newSize = shape.newSize();
+    bool done = false;
+    bool restored = true;
+    int step = 0;
+    stopPoint(step++, g_appendFault.stopAt);
+    if (newSize > shape.size &&
+        posix_fallocate(descriptor, shape.size, newSize - shape.size) != 0) {
+        restored = ftruncate(descriptor, shape.size) == 0;
+    } else {
+        stopPoint(step++, g_appendFault.stopAt);
+        const std::string items = listItems + containerItems;
+        off_t at = shape.from;
+        done = true;
+        for (const RewritePiece& piece : rewritePieces(shape)) {
+            done = done && (piece.old ? copyBytes(record, shape.payloadAt + piece.at - shape.from,
+                                                  descriptor, at, piece.length)
+                                      : writeAt(descriptor, at,
+                                                items.data() + static_cast<std::size_t>(piece.at),
+                                                static_cast<std::size_t>(piece.length)));
+            at += piece.length;
+        }
+        stopPoint(step++, g_appendFault.stopAt);
+        done = done && ftruncate(descriptor, newSize) == 0;
+        stopPoint(step++, g_appendFault.stopAt);
+        done = done && fsync(descriptor) == 0;
+        stopPoint(step++, g_appendFault.stopAt);
+        if (!done) {
+            restored = restoreTail(descriptor, shape.from, record, shape.payloadAt, oldLength);
+        }
+    }
+    restored = done || (restored && fsync(descriptor) == 0);
+    dropRecord(globalPath, recordPath, recordFile, !restored);
+    if (!done) {
+        file.close();
+        return false;
+    }
+    // The summary follows the file: its parts hashed from the new end, every block moved.
+    off_t removedBefore[2] = {0, 0};
+    const off_t points[2] = {shape.listEnd, shape.containerEnd};
+    for (int point = 0; point < 2; ++point) {
+        for (int block = 0; block < 2; ++block) {
+            if (shape.cutFrom[block] >= 0 && shape.cutTo[block] <= points[point]) {
+                removedBefore[point] += shape.cutTo[block] - shape.cutFrom[block];
+            }
+        }
+    }
+    const off_t containerEnd =
+        shape.containerEnd - removedBefore[1] + shape.listLength + shape.containerLength;
+    const off_t listEnd = index.itemListName.empty()
+                              ? containerEnd
+                              : shape.listEnd - removedBefore[0] + shape.listLength;
+    const off_t newBounds[2] = {listEnd, containerEnd};
+    ContentHash now[3];
+    if (!hashRange(descriptor, shape.from, newSize, newBounds, now) || !file.close()) {
+        index.hashed = false;
+        return true;
+    }
+    index.parts[0] = shape.prefix;
+    index.parts[0].add(now[0]);
+    index.parts[1] = now[1];
+    index.parts[2] = now[2];
+    index.listEnd = listEnd;
+    index.containerEnd = containerEnd;
+    moveBlocks(index, shape);
+    return true;
+}
+
 void setAppendFaultForTesting(const AppendFault& fault)
 {
     g_appendFault = fault;
@@ -558,6 +1009,7 @@ void setAppendFaultForTesting(const AppendFault& fault)
 
 void finishInterruptedAppend(const std::string& globalPath)
 {
+    finishRewrite(globalPath);
     finishRecord(globalPath, shiftPath(globalPath), true);
     finishRecord(globalPath, undoPath(globalPath), false);
 }
