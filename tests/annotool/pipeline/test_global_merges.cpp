@@ -1053,6 +1053,43 @@ TEST_F(GlobalMerges, UnitAnnotatedAgainStoppedAtAnyStepIsPutBack)
     std::filesystem::remove_all(folder);
 }
 
+// A record of a stopped second annotation is applied only to a file that run can have left: beside
+// another project's file, or cut short, it is set aside and the file stays as it is.
+TEST_F(GlobalMerges, ForeignRewriteRecordIsSetAside)
+{
+    const std::string annotation = g_temp + "/GlobalAnnoInfo.xml";
+    int subsystem = 1;
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_EQ(0, runUnit(kRunsAgain[run], &subsystem));
+    }
+    const std::string before = readFile(annotation);
+    AppendFault fault;
+    fault.stopAt = 2; // the new end written, the file not yet cut to its size
+    ASSERT_EQ(kStopped, inChild(fault, [&]() { return runUnit(kRunsAgain[3], &subsystem); }));
+    const std::string record = readFile(annotation + ".rewrite");
+    const std::string torn = readFile(annotation);
+    ASSERT_NE(before, torn);
+    const struct
+    {
+        const char* description;
+        std::string record;
+        std::string file;
+    } cases[] = {
+        {"beside another project's file", record,
+         replaceFirst(before, "srcFile=\"a.c\"", "srcFile=\"b.c\"")},
+        {"cut short", record.substr(0, record.size() - 1), torn},
+    };
+    for (const auto& c : cases) {
+        writeFile(annotation, c.file);
+        writeFile(annotation + ".rewrite", c.record);
+        std::filesystem::remove(annotation + ".rewrite.rejected");
+        finishInterruptedAppend(annotation);
+        EXPECT_EQ(c.file, readFile(annotation)) << c.description;
+        EXPECT_FALSE(fileExists(annotation + ".rewrite")) << c.description;
+        EXPECT_EQ(c.record, readFile(annotation + ".rewrite.rejected")) << c.description;
+    }
+}
+
 TEST(AnnotationDocuments, FreedOnceAndForgotten)
 {
     freeAnnotationDocuments();
