@@ -795,26 +795,37 @@ void moveBlocks(GlobalFileIndex& index, const RewriteRecord& record)
     }
 }
 
-// The hashes of the file's bytes [from, bounds[0]), [bounds[0], bounds[1]), [bounds[1], size).
-bool hashRange(int descriptor, off_t from, off_t size, const off_t bounds[2], ContentHash parts[3])
+// The hashes of the file's bytes between each two neighbouring offsets of bounds (sorted).
+bool hashSegments(int descriptor, const std::vector<off_t>& bounds,
+                  std::vector<ContentHash>& hashes)
 {
-    std::vector<char> buffer(kBlockSize);
-    const off_t ends[3] = {bounds[0], bounds[1], size};
-    off_t at = from;
-    for (int part = 0; part < 3; ++part) {
-        parts[part] = ContentHash();
-        while (at < ends[part]) {
+    hashes.assign(bounds.empty() ? 0 : bounds.size() - 1, ContentHash());
+    for (std::size_t segment = 0; segment < hashes.size(); ++segment) {
+        for (off_t at = bounds[segment]; at < bounds[segment + 1];) {
             const std::size_t length =
-                static_cast<std::size_t>(std::min<off_t>(ends[part] - at, kBlockSize));
+                static_cast<std::size_t>(std::min<off_t>(bounds[segment + 1] - at, kBlockSize));
             std::string block;
             if (!readAt(descriptor, at, length, block)) {
                 return false;
             }
-            parts[part].add(block.data(), block.size());
+            hashes[segment].add(block.data(), block.size());
             at += static_cast<off_t>(length);
         }
     }
     return true;
+}
+
+// The hash of the old bytes [from, to), both offsets among bounds, from the segments' hashes.
+ContentHash hashBetween(const std::vector<off_t>& bounds, const std::vector<ContentHash>& hashes,
+                        off_t from, off_t to)
+{
+    ContentHash hash;
+    for (std::size_t segment = 0; segment < hashes.size(); ++segment) {
+        if (bounds[segment] >= from && bounds[segment + 1] <= to) {
+            hash.add(hashes[segment]);
+        }
+    }
+    return hash;
 }
 
 } // namespace
@@ -901,11 +912,25 @@ bool replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
     if (!rewriteShapeValid(shape)) {
         return false;
     }
-    // The old end's hashes, checked against the summary, give the hash of the bytes before it.
-    ContentHash old[3];
-    const off_t oldBounds[2] = {shape.listEnd, shape.containerEnd};
-    if (!hashRange(descriptor, shape.from, shape.size, oldBounds, old) ||
-        !(old[1] == index.parts[1]) || !(old[2] == index.parts[2])) {
+    // The old end's hashes, checked against the summary, give the hash of the bytes before it;
+    // hashed in segments between every offset the change names, they give the new end's too.
+    std::vector<off_t> bounds = {shape.from, shape.listEnd, shape.containerEnd, shape.size};
+    for (int block = 0; block < 2; ++block) {
+        if (shape.cutFrom[block] >= 0) {
+            bounds.push_back(shape.cutFrom[block]);
+            bounds.push_back(shape.cutTo[block]);
+        }
+    }
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    std::vector<ContentHash> segments;
+    if (!hashSegments(descriptor, bounds, segments)) {
+        return false;
+    }
+    const ContentHash old[3] = {hashBetween(bounds, segments, shape.from, shape.listEnd),
+                                hashBetween(bounds, segments, shape.listEnd, shape.containerEnd),
+                                hashBetween(bounds, segments, shape.containerEnd, shape.size)};
+    if (!(old[1] == index.parts[1]) || !(old[2] == index.parts[2])) {
         return false;
     }
     shape.prefix = index.parts[0];
@@ -936,6 +961,7 @@ bool replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
     }
     const int record = recordFile.get();
     const off_t newSize = shape.newSize();
+    const std::string items = listItems + containerItems;
     bool done = false;
     bool restored = true;
     int step = 0;
@@ -945,7 +971,6 @@ bool replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
         restored = ftruncate(descriptor, shape.size) == 0;
     } else {
         stopPoint(step++, g_appendFault.stopAt);
-        const std::string items = listItems + containerItems;
         off_t at = shape.from;
         done = true;
         for (const RewritePiece& piece : rewritePieces(shape)) {
@@ -986,12 +1011,20 @@ bool replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
     const off_t listEnd = index.itemListName.empty()
                               ? containerEnd
                               : shape.listEnd - removedBefore[0] + shape.listLength;
-    const off_t newBounds[2] = {listEnd, containerEnd};
+    // Each piece of the new end lies in one part of the file.
     ContentHash now[3];
-    if (!hashRange(descriptor, shape.from, newSize, newBounds, now) || !file.close()) {
-        index.hashed = false;
-        return true;
+    off_t at = shape.from;
+    for (const RewritePiece& piece : rewritePieces(shape)) {
+        ContentHash hash;
+        if (piece.old) {
+            hash = hashBetween(bounds, segments, piece.at, piece.at + piece.length);
+        } else {
+            hash.add(items.data() + piece.at, static_cast<std::size_t>(piece.length));
+        }
+        now[at < listEnd ? 0 : at < containerEnd ? 1 : 2].add(hash);
+        at += piece.length;
     }
+    file.close();
     index.parts[0] = shape.prefix;
     index.parts[0].add(now[0]);
     index.parts[1] = now[1];
