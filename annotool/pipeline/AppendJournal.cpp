@@ -154,6 +154,25 @@ bool readRecordHead(int descriptor, AppendRecord& record)
            record.recordSize() == info.st_size;
 }
 
+// True when each byte of the file of size bytes from offset from on is the old end's byte there,
+// the new end's or zero: what a change stopped anywhere, or torn by a power loss, can leave.
+bool endIsOldNewOrZero(int descriptor, off_t from, off_t size, const std::string& old,
+                       const std::string& added)
+{
+    std::string now;
+    if (!readAt(descriptor, from, static_cast<std::size_t>(size - from), now)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const char byte = now[i];
+        if (byte != '\0' && (i >= old.size() || byte != old[i]) &&
+            (i >= added.size() || byte != added[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // True when the file can be what the append of record left where it stopped, killed or cut short
 // by a power loss once the record was on disk: F's bytes before listEnd; from there on each byte
 // F's, the new file's or zero (space reserved but not written), no longer than the larger of the
@@ -201,19 +220,7 @@ bool recordMatchesFile(int descriptor, int record, const AppendRecord& shape)
     }
     const std::string added =
         listItems + old.substr(0, middle) + containerItems + old.substr(middle);
-    std::string now;
-    if (!readAt(descriptor, shape.listEnd, static_cast<std::size_t>(info.st_size - shape.listEnd),
-                now)) {
-        return false;
-    }
-    for (std::size_t i = 0; i < now.size(); ++i) {
-        const char byte = now[i];
-        if (byte != '\0' && (i >= old.size() || byte != old[i]) &&
-            (i >= added.size() || byte != added[i])) {
-            return false;
-        }
-    }
-    return true;
+    return endIsOldNewOrZero(descriptor, shape.listEnd, info.st_size, old, added);
 }
 
 // Puts the old tail back from an undo record: cuts the file at offset, then copies the old bytes
@@ -721,19 +728,7 @@ bool rewriteMatchesFile(int descriptor, int recordFile, const RewriteRecord& rec
         !(found[0] == record.prefix)) {
         return false;
     }
-    std::string now;
-    if (!readAt(descriptor, record.from, static_cast<std::size_t>(info.st_size - record.from),
-                now)) {
-        return false;
-    }
-    for (std::size_t i = 0; i < now.size(); ++i) {
-        const char byte = now[i];
-        if (byte != '\0' && (i >= old.size() || byte != old[i]) &&
-            (i >= added.size() || byte != added[i])) {
-            return false;
-        }
-    }
-    return true;
+    return endIsOldNewOrZero(descriptor, record.from, info.st_size, old, added);
 }
 
 // Puts back the file of an interrupted rewrite when the record belongs to it, sets the record
