@@ -167,6 +167,7 @@ GlobalFileIndex indexAnnotation(xmlDocPtr document)
             for (xmlNodePtr kind = firstElement(child); kind != nullptr; kind = nextElement(kind)) {
                 index.maxNumber = highestInfoUid(kind, index.maxNumber);
                 collectReportNames(kind, index.unitReports);
+                collectUnitSources(kind, index.unitSources);
             }
         }
     }
@@ -223,6 +224,7 @@ bool appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& ind
     std::string items;
     std::int32_t highest = index.maxNumber;
     std::set<std::string> reports = index.unitReports;
+    std::map<std::string, std::set<std::string>> sources = index.unitSources;
     for (xmlNodePtr child = firstElement(unitRoot); child != nullptr; child = nextElement(child)) {
         if (!isElementNamed(child, "TestCases")) {
             continue;
@@ -233,6 +235,7 @@ bool appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& ind
             }
             highest = highestInfoUid(kind, highest);
             collectReportNames(kind, reports);
+            collectUnitSources(kind, sources);
         }
     }
     if (!spliceBeforeEndTags(globalPath, index, std::string(), items)) {
@@ -240,6 +243,7 @@ bool appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& ind
     }
     index.maxNumber = highest;
     index.unitReports.swap(reports);
+    index.unitSources.swap(sources);
     return true;
 }
 

@@ -302,6 +302,73 @@ TEST_F(GlobalFilesSafety, EveryUnitAnnotatedAgainIsCountedOnce)
     EXPECT_EQ(serialReport_, base.report());
 }
 
+// Two entries whose evaluation functions give one unit id ("filter"): the second source is refused
+// before anything changes, whether the global annotation is read through its summary or parsed;
+// an id attribute tells them apart, and the first unit can still be annotated again.
+TEST_F(GlobalFilesSafety, UnitIdOfAnotherSourceIsRefused)
+{
+    const char* const kTouched[] = {
+        "GlobalAnnoInfo.xml", "GlobalAnaDBDesc.xml", "GlobalNotInstrumentedInfo.xml",
+        "GDInfo.txt",         "rc_filter",           "filter/AnnoInfo.xml"};
+    for (const std::string road : {"summaries", "none"}) {
+        ExampleBase base(top_->file("clash"));
+        const std::string settings = base.path() + "/ODCodeAnnotation.xml";
+        const std::string clashing =
+            replaceAll(readFile(settings), "tu_eval_function=\"monitor_evaluate\"",
+                       "tu_eval_function=\"filter_monitor_evaluate\"");
+        writeFile(settings, clashing);
+        ASSERT_EQ(0, base.annotate("filter").status);
+        if (road == "none") {
+            for (const char* file : kGlobalFiles) {
+                fs::remove(base.temp() + "/" + file + ".idx");
+            }
+        }
+        std::map<std::string, std::string> before;
+        for (const char* name : kTouched) {
+            before[name] = readFile(base.temp() + "/" + name);
+        }
+        const std::string original = readFile(base.source("monitor"));
+
+        const ProcessResult refused = base.annotate("monitor");
+        EXPECT_EQ(1, refused.status) << road << describeRun(refused);
+        EXPECT_NE(std::string::npos,
+                  refused.err.find("Translation unit id filter of file " + base.source("monitor") +
+                                   " is already the id of file " + base.source("filter") +
+                                   "; an id attribute in the File entry of either tells them "
+                                   "apart\n"))
+            << road << refused.err;
+        EXPECT_NE(std::string::npos,
+                  refused.err.find("\nError when reading settings file for code coverage "
+                                   "annotation!\n"));
+        EXPECT_EQ(original, readFile(base.source("monitor"))) << road;
+        EXPECT_FALSE(fs::exists(base.source("monitor") + ".bak")) << road;
+        for (const char* name : kTouched) {
+            EXPECT_EQ(before[name], readFile(base.temp() + "/" + name)) << road << " " << name;
+        }
+
+        writeFile(settings, replaceAll(clashing, "tu_eval_function=\"filter_monitor_evaluate\"",
+                                       "tu_eval_function=\"filter_monitor_evaluate\" id=\"2\""));
+        const ProcessResult apart = base.annotate("monitor");
+        ASSERT_EQ(0, apart.status) << road << describeRun(apart);
+        const ProcessResult again = base.annotateAgain("filter");
+        ASSERT_EQ(0, again.status) << road << describeRun(again);
+        XmlDocument annotation(base.temp() + "/GlobalAnnoInfo.xml");
+        annotation.bind("ca", BaseNamespaceUri);
+        // Each report copy name holds its own source's items, all of them.
+        for (const std::string unit : {"filter", "monitor"}) {
+            const std::string items = "//ca:Info[ca:Position/@srcFile='rc_" +
+                                      (unit == "filter" ? unit : unit + "_c2") + "']";
+            EXPECT_EQ(0, annotation.count(items + "[@srcFile!='" + base.source(unit) + "']"));
+            EXPECT_EQ(annotation.count("//ca:Info[@srcFile='" + base.source(unit) + "']"),
+                      annotation.count(items))
+                << road << " " << unit;
+            EXPECT_GT(annotation.count(items), 0) << road << " " << unit;
+        }
+        const std::string filterCounts = serialCounts_.substr(0, serialCounts_.find("monitor:"));
+        EXPECT_EQ(filterCounts, base.globalCounts().substr(0, filterCounts.size())) << road;
+    }
+}
+
 // A record of an interrupted write that does not belong to the global file beside it (junk in
 // the earlier format, as a stale copy from another folder looks) is set aside with a message, and
 // a summary whose numbers were edited with its identity line kept is read as none: the next unit
