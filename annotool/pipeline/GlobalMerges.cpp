@@ -165,10 +165,15 @@ int mergeDatabank()
         return saveDatabank(unit.get(), globalPath);
     }
     GlobalFileIndex index;
-    if (!context.replacingUnit && readGlobalFileIndex(globalPath, index) &&
-        appendDatabankInPlace(globalPath, index, unit.get())) {
-        writeGlobalFileIndex(globalPath, index);
-        return 0;
+    if (!context.replacingUnit && readGlobalFileIndex(globalPath, index)) {
+        const Splice spliced = appendDatabankInPlace(globalPath, index, unit.get());
+        if (spliced == Splice::RecordLeft) {
+            return -1;
+        }
+        if (spliced == Splice::Done) {
+            writeGlobalFileIndex(globalPath, index);
+            return 0;
+        }
     }
     XmlDocPtr global(parseLargeXmlFile(globalPath));
     if (!global) {

@@ -243,10 +243,15 @@ int mergeAnnotation(XmlDocPtr unit)
     const std::string reportName = "rc_" + context.unitId;
     if (context.globalAnnoInfoDocument == nullptr && context.globalAnnoInfoIndexed) {
         GlobalFileIndex index;
-        if (readGlobalFileIndex(globalPath, index) && index.unitReports.count(reportName) == 0 &&
-            appendAnnotationInPlace(globalPath, index, unit.get())) {
-            writeGlobalFileIndex(globalPath, index);
-            return 0;
+        if (readGlobalFileIndex(globalPath, index) && index.unitReports.count(reportName) == 0) {
+            const Splice spliced = appendAnnotationInPlace(globalPath, index, unit.get());
+            if (spliced == Splice::RecordLeft) {
+                return -1;
+            }
+            if (spliced == Splice::Done) {
+                writeGlobalFileIndex(globalPath, index);
+                return 0;
+            }
         }
         context.globalAnnoInfoDocument.reset(parseLargeXmlFile(globalPath));
         if (context.globalAnnoInfoDocument == nullptr) {
