@@ -285,3 +285,15 @@ Splice appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& ind
     }
     return spliced;
 }
+
+int settleAppend(Splice spliced, const std::string& globalPath, const GlobalFileIndex& index)
+{
+    if (spliced == Splice::RecordLeft) {
+        return -1;
+    }
+    if (spliced == Splice::Untouched) {
+        return 1;
+    }
+    writeGlobalFileIndex(globalPath, index);
+    return 0;
+}

@@ -21,5 +21,8 @@ GlobalFileIndex indexDatabank(xmlDocPtr document);
 Splice appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& index,
                                xmlDocPtr unit);
 Splice appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit);
+// The step's result after an in-place append: 0 when it is done (its summary written), -1 when a
+// record stays, 1 when the file is untouched and the caller merges in memory.
+int settleAppend(Splice spliced, const std::string& globalPath, const GlobalFileIndex& index);
 
 #endif

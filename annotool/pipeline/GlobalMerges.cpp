@@ -166,13 +166,10 @@ int mergeDatabank()
     }
     GlobalFileIndex index;
     if (!context.replacingUnit && readGlobalFileIndex(globalPath, index)) {
-        const Splice spliced = appendDatabankInPlace(globalPath, index, unit.get());
-        if (spliced == Splice::RecordLeft) {
-            return -1;
-        }
-        if (spliced == Splice::Done) {
-            writeGlobalFileIndex(globalPath, index);
-            return 0;
+        const int settled =
+            settleAppend(appendDatabankInPlace(globalPath, index, unit.get()), globalPath, index);
+        if (settled <= 0) {
+            return settled;
         }
     }
     XmlDocPtr global(parseLargeXmlFile(globalPath));

@@ -244,13 +244,10 @@ int mergeAnnotation(XmlDocPtr unit)
     if (context.globalAnnoInfoDocument == nullptr && context.globalAnnoInfoIndexed) {
         GlobalFileIndex index;
         if (readGlobalFileIndex(globalPath, index) && index.unitReports.count(reportName) == 0) {
-            const Splice spliced = appendAnnotationInPlace(globalPath, index, unit.get());
-            if (spliced == Splice::RecordLeft) {
-                return -1;
-            }
-            if (spliced == Splice::Done) {
-                writeGlobalFileIndex(globalPath, index);
-                return 0;
+            const int settled = settleAppend(appendAnnotationInPlace(globalPath, index, unit.get()),
+                                             globalPath, index);
+            if (settled <= 0) {
+                return settled;
             }
         }
         context.globalAnnoInfoDocument.reset(parseLargeXmlFile(globalPath));
