@@ -540,4 +540,9 @@ int syncFolder(const std::string& path)
     const bool synced = syncDescriptor(descriptor);
     return close(descriptor) == 0 && synced ? 1 : 0;
 }
+
+int removeFileDurably(const std::string& path)
+{
+    return (unlink(path.c_str()) == 0 || errno == ENOENT) && syncFolderOf(path) ? 1 : 0;
+}
 #endif

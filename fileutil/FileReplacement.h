@@ -150,6 +150,9 @@ private:
 // Flushes to the disk the names made, renamed or removed in the folder at path, for a rename that
 // must outlive a crash. 1 on success; 0 without a message.
 int syncFolder(const std::string& path);
+// Removes the file at path (a missing one counts as removed) and syncs its folder, so that the
+// name cannot come back after a power loss. 1 on success; 0 without a message.
+int removeFileDurably(const std::string& path);
 #endif
 
 #endif

@@ -12,14 +12,25 @@
 
 #include "GlobalFileIndex.h"
 
+// What an in-place splice did.
+enum class Splice {
+    // The new bytes are in, the file synced, its record gone.
+    Done,
+    // The file is as it was and no record is left: the caller may write it whole instead.
+    Untouched,
+    // A record stays beside the file (a message says why): the file is not to be written any
+    // other way; the next run applies the record.
+    RecordLeft,
+};
+
 // Splices new elements into the global file in place: listItems right before the item list's end
 // tag (when index names one), containerItems right before the end tag of the container that
 // closes the root. The space is reserved before anything is overwritten, so a full disk fails
-// first; should a write fail all the same, the old file is put back. On success index follows the
-// file; false, file unchanged, when index is not hashed, does not describe the file or its end tags
-// do not stand where it says, or the write fails.
-bool spliceBeforeEndTags(const std::string& globalPath, GlobalFileIndex& index,
-                         const std::string& listItems, const std::string& containerItems);
+// first; should a write fail all the same, the old file is put back. On Done index follows the
+// file; Untouched when index is not hashed, does not describe the file or its end tags do not
+// stand where it says, or the write failed and the old file is back.
+Splice spliceBeforeEndTags(const std::string& globalPath, GlobalFileIndex& index,
+                           const std::string& listItems, const std::string& containerItems);
 
 // Puts back the end of a global file whose in-place append was stopped in the middle (the
 // process was killed, the power lost), from the record the append leaves beside the file while it

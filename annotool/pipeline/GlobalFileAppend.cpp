@@ -167,6 +167,7 @@ GlobalFileIndex indexAnnotation(xmlDocPtr document)
             for (xmlNodePtr kind = firstElement(child); kind != nullptr; kind = nextElement(kind)) {
                 index.maxNumber = highestInfoUid(kind, index.maxNumber);
                 collectReportNames(kind, index.unitReports);
+                collectUnitSources(kind, index.unitSources);
             }
         }
     }
@@ -214,40 +215,44 @@ GlobalFileIndex indexDatabank(xmlDocPtr document)
     return index;
 }
 
-bool appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit)
+Splice appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& index,
+                               xmlDocPtr unit)
 {
     xmlNodePtr unitRoot = xmlDocGetRootElement(unit);
     if (!index.appendable || unitRoot == nullptr || !typesKnown(unitRoot, index)) {
-        return false;
+        return Splice::Untouched;
     }
     std::string items;
     std::int32_t highest = index.maxNumber;
     std::set<std::string> reports = index.unitReports;
+    std::map<std::string, std::set<std::string>> sources = index.unitSources;
     for (xmlNodePtr child = firstElement(unitRoot); child != nullptr; child = nextElement(child)) {
         if (!isElementNamed(child, "TestCases")) {
             continue;
         }
         for (xmlNodePtr kind = firstElement(child); kind != nullptr; kind = nextElement(kind)) {
             if (!appendAsMerged(items, kind)) {
-                return false;
+                return Splice::Untouched;
             }
             highest = highestInfoUid(kind, highest);
             collectReportNames(kind, reports);
+            collectUnitSources(kind, sources);
         }
     }
-    if (!spliceBeforeEndTags(globalPath, index, std::string(), items)) {
-        return false;
+    const Splice spliced = spliceBeforeEndTags(globalPath, index, std::string(), items);
+    if (spliced == Splice::Done) {
+        index.maxNumber = highest;
+        index.unitReports.swap(reports);
+        index.unitSources.swap(sources);
     }
-    index.maxNumber = highest;
-    index.unitReports.swap(reports);
-    return true;
+    return spliced;
 }
 
-bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit)
+Splice appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit)
 {
     xmlNodePtr unitRoot = xmlDocGetRootElement(unit);
     if (!index.appendable || unitRoot == nullptr || !typesKnown(unitRoot, index)) {
-        return false;
+        return Splice::Untouched;
     }
     std::string items;
     std::string subsystems;
@@ -260,23 +265,35 @@ bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index
             if (isElementNamed(part, "Subsystem")) {
                 // The item list must stay the last TestCases of the file for the next splice.
                 if (holdsElementNamed(part, "TestCases") || !appendAsMerged(subsystems, part)) {
-                    return false;
+                    return Splice::Untouched;
                 }
                 highest = highestSubsystem(part, highest);
             } else if (isElementNamed(part, "TestCases")) {
                 for (xmlNodePtr item = firstElement(part); item != nullptr;
                      item = nextElement(item)) {
                     if (!appendAsMerged(items, item)) {
-                        return false;
+                        return Splice::Untouched;
                     }
                     highest = highestSubsystem(item, highest);
                 }
             }
         }
     }
-    if (!spliceBeforeEndTags(globalPath, index, items, subsystems)) {
-        return false;
+    const Splice spliced = spliceBeforeEndTags(globalPath, index, items, subsystems);
+    if (spliced == Splice::Done) {
+        index.maxNumber = highest;
     }
-    index.maxNumber = highest;
-    return true;
+    return spliced;
+}
+
+int settleAppend(Splice spliced, const std::string& globalPath, const GlobalFileIndex& index)
+{
+    if (spliced == Splice::RecordLeft) {
+        return -1;
+    }
+    if (spliced == Splice::Untouched) {
+        return 1;
+    }
+    writeGlobalFileIndex(globalPath, index);
+    return 0;
 }

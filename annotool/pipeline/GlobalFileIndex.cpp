@@ -21,8 +21,8 @@ using namespace pipeline;
 namespace {
 
 // Version 2 added the report copy names of the annotated units, version 3 the splice offsets and
-// the hashes of the file's parts, version 4 the check line.
-const char* const kIndexHeader = "goalcov-index 4";
+// the hashes of the file's parts, version 4 the check line, version 5 the units' source files.
+const char* const kIndexHeader = "goalcov-index 5";
 
 std::string indexPath(const std::string& globalPath)
 {
@@ -183,6 +183,8 @@ bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
     GlobalFileIndex read;
     int parts = 0;
     bool partsRead = true;
+    // A unit's source lines follow its report copy name.
+    std::string unit;
     while (std::getline(in, line)) {
         const std::string::size_type blank = line.find(' ');
         const std::string key = line.substr(0, blank);
@@ -203,6 +205,9 @@ bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
             read.typeNames.insert(value);
         } else if (key == "unit") {
             read.unitReports.insert(value);
+            unit = value;
+        } else if (key == "source") {
+            read.unitSources[unit].insert(value);
         } else if (key == "splice") {
             long long listEnd = -1;
             long long containerEnd = -1;
@@ -275,6 +280,12 @@ void writeGlobalFileIndex(const std::string& globalPath, const GlobalFileIndex& 
             representable = representable && name.find_first_of("\r\n") == std::string::npos;
         }
     }
+    for (const auto& unit : written.unitSources) {
+        representable = representable && written.unitReports.count(unit.first) != 0;
+        for (const std::string& source : unit.second) {
+            representable = representable && source.find_first_of("\r\n") == std::string::npos;
+        }
+    }
     std::ostringstream out;
     out << kIndexHeader << '\n' << identity << '\n';
     out << "max " << written.maxNumber << '\n';
@@ -287,6 +298,12 @@ void writeGlobalFileIndex(const std::string& globalPath, const GlobalFileIndex& 
     }
     for (const std::string& name : written.unitReports) {
         out << "unit " << name << '\n';
+        const auto sources = written.unitSources.find(name);
+        if (sources != written.unitSources.end()) {
+            for (const std::string& source : sources->second) {
+                out << "source " << source << '\n';
+            }
+        }
     }
     out << "splice " << static_cast<long long>(written.listEnd) << ' '
         << static_cast<long long>(written.containerEnd) << '\n';

@@ -9,6 +9,7 @@
 #define GOALCOV_ANNOTOOL_PIPELINE_GLOBALFILEINDEX_H
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -31,6 +32,9 @@ struct GlobalFileIndex
     std::set<std::string> typeNames;
     // Annotation: the report copy names ("rc_" + unit id) of the units whose items it holds.
     std::set<std::string> unitReports;
+    // Annotation: per report copy name, the source files ("srcFile") of the unit's items, which
+    // tell whose unit id it is.
+    std::map<std::string, std::set<std::string>> unitSources;
     // The byte offsets of the item list's end tag (of the container's when there is no item
     // list) and of the container's end tag; both the file size when the file is not appendable.
     off_t listEnd = -1;

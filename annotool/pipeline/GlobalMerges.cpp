@@ -165,10 +165,12 @@ int mergeDatabank()
         return saveDatabank(unit.get(), globalPath);
     }
     GlobalFileIndex index;
-    if (!context.replacingUnit && readGlobalFileIndex(globalPath, index) &&
-        appendDatabankInPlace(globalPath, index, unit.get())) {
-        writeGlobalFileIndex(globalPath, index);
-        return 0;
+    if (!context.replacingUnit && readGlobalFileIndex(globalPath, index)) {
+        const int settled =
+            settleAppend(appendDatabankInPlace(globalPath, index, unit.get()), globalPath, index);
+        if (settled <= 0) {
+            return settled;
+        }
     }
     XmlDocPtr global(parseLargeXmlFile(globalPath));
     if (!global) {

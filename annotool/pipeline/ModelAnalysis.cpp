@@ -243,10 +243,12 @@ int mergeAnnotation(XmlDocPtr unit)
     const std::string reportName = "rc_" + context.unitId;
     if (context.globalAnnoInfoDocument == nullptr && context.globalAnnoInfoIndexed) {
         GlobalFileIndex index;
-        if (readGlobalFileIndex(globalPath, index) && index.unitReports.count(reportName) == 0 &&
-            appendAnnotationInPlace(globalPath, index, unit.get())) {
-            writeGlobalFileIndex(globalPath, index);
-            return 0;
+        if (readGlobalFileIndex(globalPath, index) && index.unitReports.count(reportName) == 0) {
+            const int settled = settleAppend(appendAnnotationInPlace(globalPath, index, unit.get()),
+                                             globalPath, index);
+            if (settled <= 0) {
+                return settled;
+            }
         }
         context.globalAnnoInfoDocument.reset(parseLargeXmlFile(globalPath));
         if (context.globalAnnoInfoDocument == nullptr) {

@@ -776,7 +776,7 @@ TEST_F(GlobalMerges, ShiftStoppedOrFailedAtAnyStepIsPutBack)
         ASSERT_TRUE(readGlobalFileIndex(global, index));
         XmlDocPtr unit(pipeline::parseLargeXmlFile(annotationContext().anaDbDescPath));
         setAppendFaultForTesting(failing);
-        EXPECT_FALSE(appendDatabankInPlace(global, index, unit.get())) << failAt;
+        EXPECT_EQ(Splice::Untouched, appendDatabankInPlace(global, index, unit.get())) << failAt;
         setAppendFaultForTesting(AppendFault());
         EXPECT_EQ(before, readFile(global)) << failAt;
         EXPECT_FALSE(fileExists(global + ".shift")) << failAt;
@@ -792,7 +792,8 @@ TEST_F(GlobalMerges, ShiftStoppedOrFailedAtAnyStepIsPutBack)
 }
 
 // A record beside the global file that does not belong to it (another version's, another
-// folder's, one from before other units were added, a damaged one) is never applied: the file
+// folder's, one from before other units were added, one beside a file written whole in the
+// place of the one it was made for, a damaged one) is never applied: the file
 // stays as it is, the record is moved aside under a name that keeps earlier ones, and a message
 // names it.
 TEST_F(GlobalMerges, ForeignRecordIsSetAside)
@@ -823,7 +824,12 @@ TEST_F(GlobalMerges, ForeignRecordIsSetAside)
         std::filesystem::remove(global + suffix);
         ASSERT_NE(start.before, stopped.back().file);
     }
-    // The same folder once unit B went in instead, and another project's file.
+    // The file unit A's append leads to, the same folder once unit B went in instead, and another
+    // project's file.
+    start.putBack();
+    writeFile(annotationContext().anaDbDescPath, unitA);
+    ASSERT_EQ(0, mergeAnalysisDatabank());
+    const std::string withA = readFile(global);
     start.putBack();
     writeFile(annotationContext().anaDbDescPath, unitB);
     ASSERT_EQ(0, mergeAnalysisDatabank());
@@ -836,6 +842,8 @@ TEST_F(GlobalMerges, ForeignRecordIsSetAside)
         std::string suffix;
         std::string record;
         std::string file;
+        // The file is written whole beside and renamed into place, as a full merge writes it.
+        bool writtenWhole = false;
     };
     std::vector<Case> cases = {
         {"junk in the old format", ".undo", "goalcov-undo 1\n100\nJUNK", start.before},
@@ -848,6 +856,8 @@ TEST_F(GlobalMerges, ForeignRecordIsSetAside)
                          s.suffix, s.record, withB});
         cases.push_back({"a stopped append's record beside another project's file", s.suffix,
                          s.record, otherProject});
+        cases.push_back({"a stopped append's record beside the file it leads to, written whole",
+                         s.suffix, s.record, withA, true});
         cases.push_back({"a stopped append's record cut short", s.suffix,
                          s.record.substr(0, s.record.size() - 1), s.file});
         // The old bytes the record would put back start with an end tag.
@@ -865,7 +875,12 @@ TEST_F(GlobalMerges, ForeignRecordIsSetAside)
             }
         }
         for (int round = 0; round < 2; ++round) {
-            writeFile(global, c.file);
+            if (c.writtenWhole) {
+                writeFile(global + ".whole", c.file);
+                std::filesystem::rename(global + ".whole", global);
+            } else {
+                writeFile(global, c.file);
+            }
             writeFile(global + ".idx", start.summary);
             writeFile(record, c.record);
             std::string errors;
