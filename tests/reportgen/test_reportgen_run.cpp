@@ -350,6 +350,58 @@ TEST(ReportgenRun, LongTestcaseNameIsHeldOnce)
     }
 }
 
+// The name of a test case that reached goals costs its length once too, however many goals hold
+// it and whether it must be escaped; the report shows it as a short name's run does.
+TEST(ReportgenRun, LongNameOfATestcaseThatReachedGoalsIsHeldOnce)
+{
+    const size_t length = 8 << 20;
+    [[maybe_unused]] const long slackKiB = 16 << 10;
+    const std::string mapping = readFixture("zocinfo.txt");
+    ASSERT_NE(mapping.find("TESTCASE alpha 7\n"), std::string::npos);
+    const struct
+    {
+        const char* what;
+        std::string unit;    // repeated to make the name
+        std::string escaped; // the unit as the report writes it
+    } rows[] = {
+        {"plain", "x", "x"},
+        {"markup and UTF-8", "\xc3\xa4&<\"z", "&#xE4;&amp;&lt;&quot;z"},
+    };
+    for (const auto& row : rows) {
+        // "a" and the long names sort before "beta", the other name of the goals they reach.
+        RunFolder shortName;
+        writeFile(shortName.dir.file("zocinfo.txt"),
+                  testsupport::replaceAll(mapping, "alpha", "a"));
+        const RunResult shortRun = shortName.run(shortName.args());
+        ASSERT_EQ(shortRun.status, 0) << shortRun.err;
+        const size_t units = length / row.unit.size();
+        RunFolder longName;
+        {
+            std::string name = "a";
+            for (size_t i = 0; i < units; ++i)
+                name += row.unit;
+            writeFile(longName.dir.file("zocinfo.txt"),
+                      testsupport::replaceAll(mapping, "alpha", name));
+        }
+        // Nothing big is held here: the child's peak counts this process's memory before its exec.
+        const RunResult result = longName.run(longName.args());
+        ASSERT_EQ(result.status, 0) << row.what << ": " << result.err;
+        std::string written = "a";
+        for (size_t i = 0; i < units; ++i)
+            written += row.escaped;
+        const std::string report = readFile(shortName.dir.file("CovReport.xml"));
+        ASSERT_NE(report.find("testcase=\"a\""), std::string::npos) << row.what;
+        EXPECT_TRUE(
+            readFile(longName.dir.file("CovReport.xml")) ==
+            testsupport::replaceAll(report, "testcase=\"a\"", "testcase=\"" + written + "\""))
+            << row.what;
+#ifndef __SANITIZE_ADDRESS__ // its allocator copies on realloc and keeps freed blocks a while
+        EXPECT_LE(result.peakKiB, shortRun.peakKiB + long(length >> 10) + slackKiB)
+            << row.what << ": " << result.peakKiB << " KiB against " << shortRun.peakKiB;
+#endif
+    }
+}
+
 // The report is replaced as a whole, through the link that stands at its path and with the mode
 // of the file it replaces; a dangling link gets its file created where it points.
 TEST(ReportgenRun, ReplacedReportKeepsLinkAndMode)
