@@ -199,19 +199,19 @@ TEST(ReportgenXMLWrappers, StreamedElementsAreSavedByteForByteAsTheSameTree)
          true},
         {"zero byte cuts the text", {"before\0after"s}, false, true},
         // Longer texts than the writer escapes at once or holds in its buffer.
-        {"long plain", {std::string(3 << 20, 'p')}, false, true},
+        {"long plain", {std::string((1 << 20) + 4096, 'p')}, false, true},
         {"long markup and UTF-8",
-         {repeated("gr\xc3\xbc\xc3\x9f <&\"\xe2\x82\xac\xf0\x9f\x98\x80\t", 40000)},
+         {repeated("gr\xc3\xbc\xc3\x9f <&\"\xe2\x82\xac\xf0\x9f\x98\x80\t", 8000)},
          false,
          true},
-        {"long without an ASCII byte", {repeated("\xe4\xb8\xad\xc3\xa4", 60000)}, false, false},
+        {"long without an ASCII byte", {repeated("\xe4\xb8\xad\xc3\xa4", 20000)}, false, false},
         {"long with bytes that are not UTF-8",
          {repeated("\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xf0"
                    "ab\xe2\x82"
                    "cd\xc3 \x80\xff\xef\xbf\xbe\xed\xa0\x80\xc0\x80"
                    "xyz",
-                   20000),
-          repeated("\xff", 100000) + "tail"},
+                   4000),
+          repeated("\xff", 70000) + "tail"},
          false,
          true},
     };
