@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include <fcntl.h>
@@ -162,11 +160,10 @@ bool endTagsInPlace(int descriptor, off_t size, const GlobalFileIndex& index)
 
 bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
 {
-    // A summary read short fails its check line.
-    std::ifstream file(indexPath(globalPath), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    if (!file.is_open() || text.empty() || text.back() != '\n') {
+    // A summary read short fails its check line; one that cannot be read (a folder in its
+    // place) counts as none.
+    std::string text;
+    if (!readWholeFile(indexPath(globalPath), text) || text.empty() || text.back() != '\n') {
         return false;
     }
     const std::string::size_type checkAt = text.rfind('\n', text.size() - 2);
@@ -249,7 +246,8 @@ bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
 
 void removeGlobalFileIndex(const std::string& globalPath)
 {
-    std::remove(indexPath(globalPath).c_str());
+    // Only a file: a folder in the summary's place is not ours to remove.
+    unlink(indexPath(globalPath).c_str());
 }
 
 void writeGlobalFileIndex(const std::string& globalPath, const GlobalFileIndex& index)

@@ -526,7 +526,7 @@ TEST_F(GlobalMerges, EditedSummaryIsReadFromTheFile)
         const char* description;
         std::string path; // the summary edited
         const char* from;
-        const char* to;
+        const char* to; // null: the summary's place taken by a folder
     };
     const Case cases[] = {
         {"none edited", "", "", ""},
@@ -534,6 +534,8 @@ TEST_F(GlobalMerges, EditedSummaryIsReadFromTheFile)
         {"the report name of the unit annotated again dropped", annotationPath + ".idx",
          "\nunit rc_b\n", "\n"},
         {"highest subsystem lowered", databankPath + ".idx", "\nmax 4\n", "\nmax 2\n"},
+        {"annotation summary a folder", annotationPath + ".idx", "", nullptr},
+        {"databank summary a folder", databankPath + ".idx", "", nullptr},
     };
     // Units a and b, then b annotated again.
     struct Result
@@ -553,6 +555,9 @@ TEST_F(GlobalMerges, EditedSummaryIsReadFromTheFile)
                 for (const std::string& path : {annotationPath + ".idx", databankPath + ".idx"}) {
                     if (!summaries) {
                         std::filesystem::remove(path);
+                    } else if (path == c.path && c.to == nullptr) {
+                        std::filesystem::remove(path);
+                        std::filesystem::create_directory(path);
                     } else if (path == c.path) {
                         std::string text = readFile(path);
                         editSummary(text, c.from, c.to);
