@@ -27,7 +27,12 @@ cmake -S tests/fileutil/windows -B "$BUILD" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$BUILD" -j "$JOBS"
 
 # The Linux programs the comparison runs: reportgen, and those of the shipped example.
-[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGOALCOV_WERROR=ON
+# An existing build keeps its options; configured again, it knows every target of this checkout.
+if [ -f build/CMakeCache.txt ]; then
+  cmake -S . -B build >/dev/null
+else
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGOALCOV_WERROR=ON >/dev/null
+fi
 cmake --build build -j "$JOBS" --target reportgen_windows_comparison annotool goalgen reportgen \
   srcscan srcweave srcmap srchtml
 
