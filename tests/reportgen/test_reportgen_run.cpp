@@ -83,11 +83,7 @@ TEST(ReportgenRun, WritesTheWholeReport)
 TEST(ReportgenRun, WrongArgumentCount)
 {
     RunFolder folder;
-    std::vector<std::string> four = folder.args();
-    four.pop_back();
-    std::vector<std::string> six = folder.args();
-    six.push_back("extra");
-    for (const auto& args : {four, six, std::vector<std::string>{}}) {
+    for (const auto& args : wrongArgumentCounts(folder.args())) {
         const RunResult result = folder.run(args);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "Parameter error.\n");
@@ -99,17 +95,7 @@ TEST(ReportgenRun, WrongArgumentCount)
 
 TEST(ReportgenRun, ReportsTheFirstMissingInputInCheckOrder)
 {
-    struct Row
-    {
-        std::vector<const char*> missing;
-        const char* reported;
-    } rows[] = {
-        {{"databank.xml", "MetaInfos.xml"}, "databank.xml"},
-        {{"MetaInfos.xml", "coverage.txt"}, "MetaInfos.xml"},
-        {{"coverage.txt", "zocinfo.txt"}, "zocinfo.txt"},
-        {{"coverage.txt"}, "coverage.txt"},
-    };
-    for (const Row& row : rows) {
+    for (const MissingInputCase& row : missingInputCases()) {
         RunFolder folder;
         for (const char* name : row.missing)
             ::remove(folder.dir.file(name).c_str());
