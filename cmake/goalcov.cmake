@@ -1,8 +1,13 @@
-# goalcov_add_gtest(NAME SOURCES ... LIBS ...)
+# goalcov_add_gtest(NAME [MANUAL] SOURCES ... LIBS ...)
 # A GoogleTest program under build/tests; its cases are listed when ctest runs, not at build time.
+# A MANUAL one is neither built by default nor run by ctest: a script builds and runs it.
 function(goalcov_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "MANUAL" "" "SOURCES;LIBS" ${ARGN})
+  if(ARG_MANUAL)
+    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  else()
+    add_executable(${name} ${ARG_SOURCES})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_link_libraries(${name} PRIVATE goalcov_test_support)
   target_compile_definitions(${name} PRIVATE
@@ -10,6 +15,9 @@ function(goalcov_add_gtest name)
     GOALCOV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     GOALCOV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(ARG_MANUAL)
+    return()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES ENVIRONMENT "GOALCOV_BIN_DIR=${GOALCOV_BIN_DIR}")

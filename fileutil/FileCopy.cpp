@@ -15,7 +15,6 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -189,6 +188,11 @@ int copyFileAtomically(const std::string& source, const std::string& destination
     return failure == CopyFailure::None ? 1 : 0;
 }
 
+int copyFileAtomicallyQuietly(const std::string& source, const std::string& destination)
+{
+    return copyTextFileReplacing(source, destination) == CopyFailure::None ? 1 : 0;
+}
+
 bool addFileCopy(FileReplacementBatch& batch, const std::string& source,
                  const std::string& destination, const std::function<void()>& failed,
                  std::string* messages)
@@ -226,28 +230,11 @@ bool addFileCopy(FileReplacementBatch& batch, const std::string& source,
     return added;
 }
 
-namespace {
-
-// The shell command both folder copies run, source and destination each one literal word.
-std::string copyFolderCommand(const std::string& source, const std::string& destination)
-{
-    return "cp -rf " + shellWord(source) + " " + shellWord(destination);
-}
-
-} // namespace
-
 int copyFolder(const std::string& source, const std::string& destination)
 {
     std::fflush(nullptr);
-    return std::system(copyFolderCommand(source, destination).c_str()) == -1 ? 0 : 1;
-}
-
-int copyFolderQuietly(const std::string& source, const std::string& destination)
-{
-    std::fflush(nullptr);
-    const int status =
-        std::system((copyFolderCommand(source, destination) + " 2>/dev/null").c_str());
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+    const std::string command = "cp -rf " + shellWord(source) + " " + shellWord(destination);
+    return std::system(command.c_str()) == -1 ? 0 : 1;
 }
 
 #endif

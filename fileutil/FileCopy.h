@@ -20,6 +20,8 @@ int copyTextFileAtomically(const std::string& source, const std::string& destina
 // 0 after "Failed to open file <source>", "Failed to read file <source>" or "Failed to write file
 // <destination>".
 int copyFileAtomically(const std::string& source, const std::string& destination);
+// copyFileAtomically without a message, for callers that print their own.
+int copyFileAtomicallyQuietly(const std::string& source, const std::string& destination);
 
 class FileReplacementBatch;
 // copyFileAtomically as one file of batch, with its messages: destination is replaced when the
@@ -36,8 +38,6 @@ bool addFileCopy(FileReplacementBatch& batch, const std::string& source,
 // "cp -rf source destination" through the shell, both quoted. 0 only when no shell could run;
 // the status of the copy itself is not examined. (Not in the Windows build.)
 int copyFolder(const std::string& source, const std::string& destination);
-// The same "cp -rf" with cp's messages discarded. 1 only when cp ran and ended with status 0.
-int copyFolderQuietly(const std::string& source, const std::string& destination);
 #endif
 
 #endif

@@ -3,22 +3,114 @@
 
 #include "FileIO.h"
 
-#ifndef _WIN32
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <sys/file.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
+// A replacement's temporary file is its target's name, this mark and six characters of mkstemp.
+constexpr char kTemporaryMark[] = ".tmp";
+
+std::string systemReason(int number, const char* otherwise)
+{
+    return number != 0 ? std::strerror(number) : otherwise;
+}
+
+#ifdef _WIN32
+// Windows has no symbolic links that a replacement must keep.
+std::string linkTarget(const std::string& path)
+{
+    return path;
+}
+
+// The text of the last Windows error, without its line end.
+std::string windowsReason()
+{
+    const DWORD number = GetLastError();
+    char text[256] = "";
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, number, 0, text, sizeof text, nullptr);
+    std::string reason(text, length);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                               reason.back() == ' ' || reason.back() == '.')) {
+        reason.pop_back();
+    }
+    return reason.empty() ? "Windows error " + std::to_string(number) : reason;
+}
+
+bool writeAll(int descriptor, const char* data, size_t size)
+{
+    while (size > 0) {
+        const unsigned piece = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
+        const int written = _write(descriptor, data, piece);
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Puts what was written through descriptor on the disk (FlushFileBuffers).
+bool syncDescriptor(int descriptor)
+{
+    return _commit(descriptor) == 0;
+}
+
+int openForOverwrite(const std::string& path)
+{
+    return _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+// Sets the size of the file; growing it first reserves the space the new content needs.
+bool resizeFile(int descriptor, long long size)
+{
+    const errno_t failed = _chsize_s(descriptor, size);
+    if (failed != 0) {
+        errno = failed;
+    }
+    return failed == 0;
+}
+
+bool reserveSpace(int descriptor, long long oldSize, long long size)
+{
+    return size <= oldSize || resizeFile(descriptor, size);
+}
+
+int closeFile(int descriptor)
+{
+    return _close(descriptor);
+}
+
+// The size of the open file, -1 when unknown.
+long long sizeOf(int descriptor)
+{
+    return _filelengthi64(descriptor);
+}
+
+// Where the stream stands, -1 when unknown.
+long long positionOf(FILE* stream)
+{
+    return _ftelli64(stream);
+}
+#else
 // Read once: reading the mask means setting it, and nothing here changes it.
 mode_t currentUmask()
 {
@@ -53,11 +145,6 @@ std::string linkTarget(const std::string& path)
     return target;
 }
 
-std::string systemReason(int number, const char* otherwise)
-{
-    return number != 0 ? std::strerror(number) : otherwise;
-}
-
 bool writeAll(int descriptor, const char* data, size_t size)
 {
     while (size > 0) {
@@ -74,8 +161,6 @@ bool writeAll(int descriptor, const char* data, size_t size)
     return true;
 }
 
-// A replacement's temporary file is its target's name, this mark and six characters of mkstemp.
-constexpr char kTemporaryMark[] = ".tmp";
 constexpr size_t kTemporaryLetters = 6;
 
 // The name of the file whose replacement made the temporary file name, or "" when name is not
@@ -117,16 +202,6 @@ void removeIfAbandoned(const std::string& path)
     close(descriptor);
 }
 
-// The folder that holds path: "." for a bare name.
-std::string folderOf(const std::string& path)
-{
-    const std::string::size_type slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Puts what was written through descriptor on the disk. A file system that cannot sync (EINVAL)
 // has nothing more to offer, so that counts as done.
 bool syncDescriptor(int descriptor)
@@ -153,49 +228,94 @@ bool syncFolderAt(const std::string& folder)
     return synced;
 }
 
+int openForOverwrite(const std::string& path)
+{
+    return open(path.c_str(), O_WRONLY | O_CLOEXEC);
+}
+
+bool resizeFile(int descriptor, long long size)
+{
+    return ftruncate(descriptor, static_cast<off_t>(size)) == 0;
+}
+
+// Allocates the blocks beyond the old end; a file system that cannot tells so, and the writes
+// then find out.
+bool reserveSpace(int descriptor, long long oldSize, long long size)
+{
+    if (size <= oldSize) {
+        return true;
+    }
+    const int reserved = posix_fallocate(descriptor, static_cast<off_t>(oldSize),
+                                         static_cast<off_t>(size - oldSize));
+    if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
+        errno = reserved;
+        return false;
+    }
+    return true;
+}
+
+int closeFile(int descriptor)
+{
+    return close(descriptor);
+}
+
+// The size of the open file, -1 when unknown.
+long long sizeOf(int descriptor)
+{
+    struct stat status;
+    return fstat(descriptor, &status) == 0 ? static_cast<long long>(status.st_size) : -1;
+}
+
+// Where the stream stands, -1 when unknown.
+long long positionOf(FILE* stream)
+{
+    return static_cast<long long>(ftello(stream));
+}
+
+// The folder that holds path: "." for a bare name.
+std::string folderOf(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Syncs the folder that holds path, as syncFolderAt.
 bool syncFolderOf(const std::string& path)
 {
     return syncFolderAt(folderOf(path));
 }
+#endif
 
 // Copies the finished staging file over target in place: space beyond the old end is reserved
 // before anything is overwritten, so a full disk leaves the old content whole.
 bool overwriteInPlace(const std::string& target, FILE* staging, std::string& error)
 {
     // Opened without truncation: the old content stays until the new one overwrites it.
-    const int descriptor = open(target.c_str(), O_WRONLY);
+    const int descriptor = openForOverwrite(target);
     if (descriptor < 0) {
         error = std::strerror(errno);
         return false;
     }
-    const off_t size = ftello(staging);
-    struct stat old;
-    bool done = true;
-    if (size < 0 || fstat(descriptor, &old) != 0) {
-        done = false;
-    } else if (size > old.st_size) {
-        const int reserved = posix_fallocate(descriptor, old.st_size, size - old.st_size);
-        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
-            errno = reserved;
-            done = false;
-        }
-    }
-    if (!done) {
+    const long long size = positionOf(staging);
+    const long long oldSize = sizeOf(descriptor);
+    if (size < 0 || oldSize < 0 || !reserveSpace(descriptor, oldSize, size)) {
         error = std::strerror(errno);
-        close(descriptor);
+        closeFile(descriptor);
         return false;
     }
     std::rewind(staging);
-    done = copyStreamWith(staging,
-                          [descriptor](const char* data, size_t length) {
-                              return writeAll(descriptor, data, length);
-                          }) == StreamCopy::Done &&
-           ftruncate(descriptor, size) == 0 && syncDescriptor(descriptor);
+    bool done = copyStreamWith(staging,
+                               [descriptor](const char* data, size_t length) {
+                                   return writeAll(descriptor, data, length);
+                               }) == StreamCopy::Done &&
+                resizeFile(descriptor, size) && syncDescriptor(descriptor);
     if (!done) {
         error = systemReason(errno, "the content could not be copied");
     }
-    if (close(descriptor) != 0 && done) {
+    if (closeFile(descriptor) != 0 && done) {
         error = std::strerror(errno);
         done = false;
     }
@@ -246,21 +366,25 @@ FileReplacement::FileReplacement(const std::string& path, ReplaceFallback fallba
         error_ = std::strerror(reason);
         return;
     }
+#ifndef _WIN32
     // Held until the file is renamed or removed: a later run that clears the temporary files of
     // killed runs leaves this one alone.
     flock(descriptor, LOCK_EX | LOCK_NB);
+#endif
     file_ = fdopen(descriptor, "wb");
     if (file_ == nullptr) {
         error_ = std::strerror(errno);
-        close(descriptor);
+        closeFile(descriptor);
         std::remove(temporary.c_str());
         return;
     }
     temporary_ = temporary;
+#ifndef _WIN32
     const mode_t mode = exists ? existing.st_mode & 07777 : 0666 & ~currentUmask();
     if (fchmod(descriptor, mode) != 0) {
         abandon(systemReason(errno, "the content could not be written"));
     }
+#endif
 }
 
 FileReplacement::~FileReplacement()
@@ -355,6 +479,23 @@ bool FileReplacement::commitAndSync(bool syncFolder)
         abandon(systemReason(errno, "the content could not be written"));
         return false;
     }
+#ifdef _WIN32
+    // An open file cannot be moved; the write-through move reaches the disk before it returns.
+    if (std::fclose(file_) != 0) {
+        file_ = nullptr;
+        abandon(systemReason(errno, "the content could not be written"));
+        return false;
+    }
+    file_ = nullptr;
+    if (!MoveFileExA(temporary_.c_str(), target_.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        abandon(windowsReason());
+        return false;
+    }
+    temporary_.clear();
+    (void)syncFolder;
+    return true;
+#else
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
         abandon(systemReason(errno, "the content could not be written"));
         return false;
@@ -368,8 +509,10 @@ bool FileReplacement::commitAndSync(bool syncFolder)
         return false;
     }
     return true;
+#endif
 }
 
+#ifndef _WIN32
 void removeStaleReplacements(const std::string& folder,
                              const std::function<bool(const std::string&)>& isTarget)
 {
@@ -399,6 +542,7 @@ void removeStaleReplacementsOf(const std::string& path)
     removeStaleReplacements(folderOf(target),
                             [&name](const std::string& candidate) { return candidate == name; });
 }
+#endif
 
 bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write,
                  ReplaceFallback fallback, std::string& error, ReplaceSync sync)
@@ -443,6 +587,7 @@ int writeWholeFileAtomic(const std::string& path, const std::string& text)
     });
 }
 
+#ifndef _WIN32
 namespace {
 
 // Files of a batch written before the first of them waits for the disk; also the most it holds
@@ -539,5 +684,10 @@ int syncFolder(const std::string& path)
     }
     const bool synced = syncDescriptor(descriptor);
     return close(descriptor) == 0 && synced ? 1 : 0;
+}
+
+int removeFileDurably(const std::string& path)
+{
+    return (unlink(path.c_str()) == 0 || errno == ENOENT) && syncFolderOf(path) ? 1 : 0;
 }
 #endif

@@ -1,5 +1,7 @@
 // Replacing a file in one step, so that a failure or a crash never leaves it cut: the one way to
-// write a file that holds what a user cannot make again. (Not in the Windows build.)
+// write a file that holds what a user cannot make again. The Windows build has the single
+// replacement (flushed to the disk, put in place by MoveFileExA with write-through, no links to
+// follow, no mode to keep), without batches and without the clearing of stale temporary files.
 #ifndef GOALCOV_FILEUTIL_FILEREPLACEMENT_H
 #define GOALCOV_FILEUTIL_FILEREPLACEMENT_H
 
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
 // Replaces path in one step: write fills a temporary file beside it (path + ".tmp" + six
 // characters), which is synced to the disk and renamed over path only when write returned true and
 // every byte was written; the folder is synced after the rename, so the new content survives a
@@ -44,14 +45,6 @@ enum class ReplaceSync {
 bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write,
                  ReplaceFallback fallback, std::string& error,
                  ReplaceSync sync = ReplaceSync::Synced);
-
-// Removes, in folder, the temporary files that replacements of files named as isTarget accepts
-// left behind when their process was killed: only target name + ".tmp" + six letters or digits,
-// only plain files, and none that a running replacement still holds.
-void removeStaleReplacements(const std::string& folder,
-                             const std::function<bool(const std::string&)>& isTarget);
-// removeStaleReplacements for the one file path (beside a symbolic link's target).
-void removeStaleReplacementsOf(const std::string& path);
 
 // replaceFile in steps, for content written as it is made: the caller writes to file() and
 // commit() puts the content in place with the same guarantees. Destroying a replacement that was
@@ -91,6 +84,15 @@ private:
     bool contentSynced_ = false;
     std::string error_;
 };
+
+#ifndef _WIN32
+// Removes, in folder, the temporary files that replacements of files named as isTarget accepts
+// left behind when their process was killed: only target name + ".tmp" + six letters or digits,
+// only plain files, and none that a running replacement still holds.
+void removeStaleReplacements(const std::string& folder,
+                             const std::function<bool(const std::string&)>& isTarget);
+// removeStaleReplacements for the one file path (beside a symbolic link's target).
+void removeStaleReplacementsOf(const std::string& path);
 
 // Replaces many files, each as replaceFile does with ReplaceFallback::Fail and ReplaceSync::Synced,
 // but waits for the disk about once per group of files rather than once per file, and syncs each
@@ -150,6 +152,9 @@ private:
 // Flushes to the disk the names made, renamed or removed in the folder at path, for a rename that
 // must outlive a crash. 1 on success; 0 without a message.
 int syncFolder(const std::string& path);
+// Removes the file at path (a missing one counts as removed) and syncs its folder, so that the
+// name cannot come back after a power loss. 1 on success; 0 without a message.
+int removeFileDurably(const std::string& path);
 #endif
 
 #endif

@@ -13,7 +13,9 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xpathInternals.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -92,35 +94,17 @@ bool saveAsOwnDocument(xmlNodePtr element, const std::function<bool(xmlDocPtr)>&
 
 int saveNodeAsDocument(xmlNodePtr element, const char* path)
 {
-    std::string target = normalizePath(path);
-#ifdef _WIN32
-    FILE* probe = std::fopen(target.c_str(), "w");
-    if (probe == nullptr) {
-        return 0;
-    }
-    std::fclose(probe);
-    std::string utf8;
-    if (ansiToUtf8(target.c_str(), utf8)) {
-        target = utf8;
-    }
-    return saveAsOwnDocument(element,
-                             [&target](xmlDocPtr document) {
-                                 return xmlSaveFormatFile(target.c_str(), document, 1) >= 0;
-                             })
-               ? 1
-               : 0;
-#else
+    const std::string target = normalizePath(path);
     if (isReadOnlyFile(target)) {
         return 0;
     }
     // Written beside the target and renamed over it: a save cut short (full disk, interruption)
-    // leaves the data of earlier runs intact.
+    // leaves the data of earlier runs intact. On Windows the path stays in the ANSI code page:
+    // the C run time and MoveFileExA take it so.
     return replaceFileQuietly(target,
                               [element](FILE* file) { return writeNodeAsDocument(element, file); });
-#endif
 }
 
-#ifndef _WIN32
 bool writeNodeAsDocument(xmlNodePtr element, FILE* file)
 {
     return saveAsOwnDocument(element, [file](xmlDocPtr document) {
@@ -133,7 +117,6 @@ bool isReadOnlyFile(const std::string& path)
 {
     return access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0;
 }
-#endif
 
 XPathQuery::XPathQuery(xmlDocPtr document) : context_(xmlXPathNewContext(document)) {}
 

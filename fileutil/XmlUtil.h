@@ -1,7 +1,5 @@
 // libxml2 helpers: attribute setters, saving an element as a document, freeing documents, the
 // elements an XPath expression selects.
-// FILEUTIL_WITHOUT_XML leaves them out, for a build without libxml2 (the Windows cross-build of
-// the tests, where no libxml2 is at hand).
 #ifndef GOALCOV_FILEUTIL_XMLUTIL_H
 #define GOALCOV_FILEUTIL_XMLUTIL_H
 
@@ -11,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#ifndef FILEUTIL_WITHOUT_XML
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
@@ -28,13 +25,11 @@ int setUnsignedAttribute(xmlNodePtr element, const char* name, std::uint32_t val
 // is put back where it was (same document, parent and position) after the save, so ownership does
 // not change: a document's root is freed with its document, a free-standing element by the caller.
 int saveNodeAsDocument(xmlNodePtr element, const char* path);
-#ifndef _WIN32
 // Writes element to file as saveNodeAsDocument saves it, for a caller that replaces the file its
 // own way. False when a write fails.
 bool writeNodeAsDocument(xmlNodePtr element, FILE* file);
 // True when the file at path exists and the user made it read-only: the saves leave it as it is.
 bool isReadOnlyFile(const std::string& path);
-#endif
 
 // A libxml2 document that frees itself on every road out of a function.
 struct XmlDocFree
@@ -72,6 +67,5 @@ private:
 // the expression cannot be evaluated.
 std::vector<xmlNodePtr> selectXPathElements(xmlDocPtr document, const char* prefix, const char* uri,
                                             const char* expression);
-#endif
 
 #endif

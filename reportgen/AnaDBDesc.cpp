@@ -378,7 +378,7 @@ void CAnaDBDesc::applyCoverage() {
                 goal->setStatus(StatusReached);
                 goal->addHitCount(record->hitCount());
                 if (record->hasTestcaseName())
-                    goal->addTestcaseName(std::string(record->firstTestcaseName()));
+                    goal->addTestcaseName(record->firstTestcaseName());
             }
         }
         if (i < count) {

@@ -1,6 +1,8 @@
 #include "Generator.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include <sys/stat.h>
@@ -10,6 +12,26 @@
 #include "FileIO.h"
 
 namespace {
+
+// A text input that cannot be opened reads as empty, with a warning naming it.
+FilePtr openTextInput(const std::string& path) {
+    FilePtr stream(std::fopen(path.c_str(), "r"));
+    if (!stream) {
+        const int reason = errno;
+        std::cerr << "Warning: cannot open file " << path << ": " << std::strerror(reason)
+                  << "; read as empty" << std::endl;
+    }
+    return stream;
+}
+
+// A read that failed once the file was open would silently drop what the file holds.
+void requireWholeRead(FILE* stream, const std::string& path) {
+    if (stream && std::ferror(stream)) {
+        const int reason = errno;
+        throw ECoverageReportException("Failed to read file " + path + ": " +
+                                       std::strerror(reason));
+    }
+}
 
 void requireExisting(const std::string& path) {
     if (!CGenerator::fileExists(path))
@@ -56,14 +78,15 @@ CGenerator::CGenerator(const std::string& databankPath, const std::string& templ
 CGenerator::~CGenerator() = default;
 
 void CGenerator::evaluateTestcaseMapping() {
-    // An unreadable mapping reads as empty.
-    FilePtr stream(std::fopen(mappingPath.c_str(), "r"));
+    const FilePtr stream = openTextInput(mappingPath);
     readTestcaseMapping(stream.get(), *testcaseNames);
+    requireWholeRead(stream.get(), mappingPath);
 }
 
 void CGenerator::evaluateCoverage() {
-    FilePtr stream(std::fopen(coveragePath.c_str(), "r"));
+    const FilePtr stream = openTextInput(coveragePath);
     readCoverageDump(stream.get(), *testcaseNames, *goalCoverages, goalsEntered);
+    requireWholeRead(stream.get(), coveragePath);
 }
 
 void CGenerator::writeReport() {

@@ -27,6 +27,8 @@ public:
     // be written is a failure too: ECoverageReportException naming the path.
     bool generate();
 
+    // Each reads its file; one that cannot be opened reads as empty after a warning on standard
+    // error, and a read error once it is open throws ECoverageReportException naming it.
     void evaluateTestcaseMapping();
     // Keeps only the goals entered from the databank once generate() has entered them.
     void evaluateCoverage();

@@ -38,7 +38,7 @@ void Goal::addHitCount(int64_t n) {
         status_ = StatusReached;
 }
 
-void Goal::addTestcaseNames(const std::set<std::string>& names) {
+void Goal::addTestcaseNames(const std::set<std::string_view>& names) {
     testcaseNames_.insert(names.begin(), names.end());
 }
 

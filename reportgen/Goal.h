@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Goal status numbers; there is no status 2.
@@ -40,9 +41,11 @@ public:
     void addHitCount(int64_t n);
     int64_t getHitCount() const { return hitCount_; }
 
-    void addTestcaseName(const std::string& name) { testcaseNames_.insert(name); }
-    void addTestcaseNames(const std::set<std::string>& names);
-    const std::set<std::string>& getTestcaseNames() const { return testcaseNames_; }
+    // A name is referred to, not copied: it must outlive the goal (names come from the test-case
+    // mapping, which does), so that a long name costs its length once, not once per goal.
+    void addTestcaseName(std::string_view name) { testcaseNames_.insert(name); }
+    void addTestcaseNames(const std::set<std::string_view>& names);
+    const std::set<std::string_view>& getTestcaseNames() const { return testcaseNames_; }
 
     void addPls(std::string text) { plsEntries_.push_back(std::move(text)); }
     const std::vector<std::string>& plsEntries() const { return plsEntries_; }
@@ -63,7 +66,7 @@ private:
     std::vector<std::string> plsEntries_;
     int32_t status_ = StatusUnknown;
     int64_t hitCount_ = 0;
-    std::set<std::string> testcaseNames_;
+    std::set<std::string_view> testcaseNames_;
 };
 
 #endif

@@ -7,6 +7,9 @@
 #   kill    SIGKILL at the K-th rename, then at the K-th write, of annotool and each child it starts
 #   enospc  "no space left on device" at the K-th write of each process
 #   tmpfs   the base folder on a tmpfs that is filled up to FREE bytes, FREE falling in 32 KiB steps
+#   eio     an I/O error (EIO) at the K-th fsync, then at the K-th close, then at the K-th write of
+#           each process, on the last unit but one, after which the last unit is annotated, so
+#           that what a failed run leaves is seen by the next unit
 # After each trial it takes the road the README gives a user (restore S from S.bak when the run
 # failed after S was replaced, then annotate the unit again without the fault) and checks:
 #   - S is either the original or the complete annotated file, and S.bak, where there is one, is
@@ -26,7 +29,7 @@
 # Usage: sh tools/fault_sweeps.sh [program folder] [units] [sweeps...]
 #   program folder: annotool with its sibling tools (default: build/bin)
 #   units: number of units of the project (default 32)
-#   sweeps: any of kill enospc tmpfs middle again (default: all)
+#   sweeps: any of kill enospc tmpfs eio middle again (default: all)
 # Prints one line per sweep: trials, failures, and each failure's trial and reason.
 set -eu
 
@@ -34,7 +37,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 BIN=$(cd "${1:-$HERE/../build/bin}" && pwd)
 UNITS=${2:-32}
 shift 2 2>/dev/null || shift $#
-SWEEPS=${*:-kill enospc tmpfs middle again}
+SWEEPS=${*:-kill enospc tmpfs eio middle again}
 FUNCTIONS=10
 command -v strace >/dev/null 2>&1 || { echo "fault_sweeps: strace is needed" >&2; exit 2; }
 
@@ -117,8 +120,11 @@ leftovers() {
 echo "building the project of $UNITS units in $WORK"
 make_project "$BASE"
 cp -R "$BASE/src" "$WORK/originals"
+PENULT=$((UNITS - 1))
 i=1
 while [ "$i" -lt "$UNITS" ]; do
+    # The state before the last unit but one, for the trials whose next unit runs afterwards.
+    [ "$i" -ne "$PENULT" ] || cp -a "$BASE" "$WORK/before_penult"
     annotate "$BASE" "$i" || { echo "unit $i failed without a fault:" >&2; cat "$LOG" >&2; exit 1; }
     i=$((i + 1))
 done
@@ -137,11 +143,11 @@ restore() {
 
 # count_calls SYSCALL [STATE UNIT]: the largest number of calls of SYSCALL made by one process of
 # the run of UNIT (default the last) from STATE (default the state before the last unit), the
-# range a sweep covers.
+# range a sweep covers. A unit annotated in STATE is annotated again from its original source.
 count_calls() {
     restore "${2:-$WORK/before_last}"
     counted=${3:-$UNITS}
-    [ -z "${3:-}" ] || cp "$BASE/src/unit$counted.c.bak" "$BASE/src/unit$counted.c"
+    [ ! -e "$BASE/src/unit$counted.c.bak" ] || cp "$BASE/src/unit$counted.c.bak" "$BASE/src/unit$counted.c"
     strace -f -qq -e trace="$1" -o "$WORK/count.trace" \
         "$BIN/annotool" "$BASE" -codecov gcc -c "$BASE/src/unit$counted.c" > /dev/null 2>&1 || true
     awk '{ n[$1]++ } END { m = 0; for (p in n) if (n[p] > m) m = n[p]; print m }' "$WORK/count.trace"
@@ -215,14 +221,22 @@ check_trial() {
     fi
 }
 
+# trial_from STATE UNIT NAME [strace options...]: one trial on UNIT, from STATE, the state before
+# it; the later units follow.
+trial_from() {
+    state=$1
+    trial_unit=$2
+    name=$3
+    shift 3
+    restore "$state"
+    status=0
+    annotate "$BASE" "$trial_unit" "$@" || status=$?
+    check_trial "$name" "$BASE" "$status" "$trial_unit"
+}
+
 # trial NAME [strace options...]: one trial on the last unit, from the state before it.
 trial() {
-    name=$1
-    shift
-    restore "$WORK/before_last"
-    status=0
-    annotate "$BASE" "$UNITS" "$@" || status=$?
-    check_trial "$name" "$BASE" "$status" "$UNITS"
+    trial_from "$WORK/before_last" "$UNITS" "$@"
 }
 
 summary() {
@@ -288,6 +302,29 @@ for sweep in $SWEEPS; do
         done
         umount "$MOUNT"
         summary "tmpfs filled to leave ${top}k down to 0k free, in 32k steps"
+        ;;
+    eio)
+        syncs=$(count_calls fsync "$WORK/before_penult" "$PENULT")
+        k=1
+        while [ "$k" -le "$syncs" ]; do
+            trial_from "$WORK/before_penult" "$PENULT" "fsync $k" -e inject=fsync:error=EIO:when="$k"
+            k=$((k + 1))
+        done
+        closes=$(count_calls close "$WORK/before_penult" "$PENULT")
+        close_step=$(( (closes + 39) / 40 ))  # about 40 trials
+        k=1
+        while [ "$k" -le "$closes" ]; do
+            trial_from "$WORK/before_penult" "$PENULT" "close $k" -e inject=close:error=EIO:when="$k"
+            k=$((k + close_step))
+        done
+        writes=$(count_calls write "$WORK/before_penult" "$PENULT")
+        write_step=$(( (writes + 39) / 40 ))
+        k=1
+        while [ "$k" -le "$writes" ]; do
+            trial_from "$WORK/before_penult" "$PENULT" "write $k" -e inject=write:error=EIO:when="$k"
+            k=$((k + write_step))
+        done
+        summary "EIO at every fsync ($syncs), every ${close_step}th close (of $closes) and every ${write_step}th write (of $writes) of each process of unit $PENULT, then unit $UNITS"
         ;;
     middle)
         middle=$(( UNITS / 2 ))

@@ -113,37 +113,6 @@ bool listInstalledTree(const std::string& folder, std::vector<std::string>& entr
     return true;
 }
 
-// "cp -rf source/ destination/" makes destination a copy of source when it does not exist, and
-// copies source into destination/<source's name> when it does. True when every file that copy
-// would write is already there with the same bytes (the folders as well).
-bool folderCopyChangesNothing(const std::string& source, const std::string& destination,
-                              const std::vector<std::string>& entries)
-{
-    struct stat info;
-    if (stat(destination.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return false;
-    }
-    std::string sourceFolder = source;
-    while (!sourceFolder.empty() && sourceFolder.back() == '/') {
-        sourceFolder.pop_back();
-    }
-    const std::string target =
-        destination + sourceFolder.substr(sourceFolder.find_last_of('/') + 1) + "/";
-    if (stat(target.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return false;
-    }
-    for (const std::string& entry : entries) {
-        if (entry.back() == '/') {
-            if (stat((target + entry).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-                return false;
-            }
-        } else if (!filesHaveSameContent(source + entry, target + entry)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 std::string targetConfigProgramName(CompileEnvironment environment)
@@ -199,6 +168,7 @@ struct TargetConfigProbe
     std::string programPath;
     std::vector<std::string> files;
     std::vector<std::string> installedHeaders;
+    bool headersListed = false;
     std::string key;
     bool reusable = false;
     bool keyed = false;
@@ -252,14 +222,42 @@ void findTargetConfigPaths(TargetConfigProbe& probe)
     probe.programPath = tempFolder + "/" + targetConfigProgramName(inputs.environment);
     probe.files = {probe.scriptPath, tempFolder + "/targetconf1.txt",
                    tempFolder + "/targetconf2.txt", probe.programPath, inputs.configFile};
-    // Where the results may be reused, a copy that would change nothing is left out.
-    probe.reusable =
-        inputs.environment == ENVIRONMENT_LINUX &&
+    probe.headersListed =
         listInstalledTree(inputs.sourceFolder + probe.includeFolderName, probe.installedHeaders);
+    // Where the results may be reused, a copy that would change nothing is left out.
+    probe.reusable = inputs.environment == ENVIRONMENT_LINUX && probe.headersListed;
+}
+
+// Puts each installed header over its copy in the temp folder, whole and in one step, so that a
+// copy cut short by an earlier fault or left from an older installation is mended; a copy that
+// already holds the same bytes stays. False after "Failed to copy folder ..." (quiet: without it).
+bool copyIncludeFolder(const TargetConfigProbe& probe, bool quiet)
+{
+    const std::string source = probe.inputs.sourceFolder + probe.includeFolderName;
+    const std::string destination = probe.inputs.tempFolder + probe.includeFolderName;
+    std::string folder = destination;
+    bool copied = probe.headersListed && createDirectories(folder) == 1;
+    // Sorted, a folder comes before what it holds.
+    for (auto entry = probe.installedHeaders.begin();
+         copied && entry != probe.installedHeaders.end(); ++entry) {
+        const std::string copy = destination + *entry;
+        if (entry->back() == '/') {
+            folder = copy;
+            copied = createDirectories(folder) == 1;
+        } else if (!filesHaveSameContent(source + *entry, copy)) {
+            copied = (quiet ? copyFileAtomicallyQuietly(source + *entry, copy)
+                            : copyFileAtomically(source + *entry, copy)) == 1;
+        }
+    }
+    if (!copied && !quiet) {
+        printError("Failed to copy folder " + source +
+                   " to working dir, cannot generate target configuration file. ");
+    }
+    return copied;
 }
 
 // Copies the probe sources into the temp folder. False after "Failed to copy ..." (quiet:
-// without it, cp's messages discarded, and a folder this copy made removed again).
+// without it).
 bool copyProbeSources(const TargetConfigProbe& probe, bool quiet)
 {
     const std::string& sourceFolder = probe.inputs.sourceFolder;
@@ -278,33 +276,7 @@ bool copyProbeSources(const TargetConfigProbe& probe, bool quiet)
             return false;
         }
     }
-    const std::string source = sourceFolder + probe.includeFolderName;
-    const std::string destination = tempFolder + probe.includeFolderName;
-    if (probe.reusable && folderCopyChangesNothing(source, destination, probe.installedHeaders)) {
-        return true;
-    }
-    if (!quiet) {
-        if (!copyFolder(source, destination)) {
-            printError("Failed to copy folder " + source +
-                       " to working dir, cannot generate target configuration file. ");
-            return false;
-        }
-        return true;
-    }
-    // Into an existing folder cp copies below it, under the source folder's name.
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path made = fs::exists(destination, error)
-                              ? fs::path(destination) / fs::path(source).parent_path().filename()
-                              : fs::path(destination);
-    const bool existed = fs::exists(made, error) || error;
-    if (copyFolderQuietly(source, destination)) {
-        return true;
-    }
-    if (!existed) {
-        fs::remove_all(made, error);
-    }
-    return false;
+    return copyIncludeFolder(probe, quiet);
 }
 
 // Keys the build and decides whether the last one serves; reads the copies.

@@ -22,9 +22,10 @@ using namespace pipeline;
 
 namespace {
 
-// Each record names the state of the file it belongs to: the hashes of the old file's parts and
-// the bytes the append puts in, so that it is applied only to a file the append can have left, and
-// then gives the old file back to the byte.
+// Each record names the state of the file it belongs to: the file's inode, the hashes of the old
+// file's parts and the bytes the append puts in, so that it is applied only to the very file the
+// append changed in place, in a state the append can have left, and then gives the old file back
+// to the byte.
 std::string undoPath(const std::string& globalPath)
 {
     return globalPath + ".undo";
@@ -35,9 +36,10 @@ std::string shiftPath(const std::string& globalPath)
     return globalPath + ".shift";
 }
 
-// Version 2 added what ties a record to its file.
-const char* const kUndoHeader = "goalcov-undo 2\n";
-const char* const kShiftHeader = "goalcov-shift 2\n";
+// Version 2 added what ties a record to its file, version 3 the file's inode: a file written whole
+// in its place holds other data than the one the append changed, even with the same bytes.
+const char* const kUndoHeader = "goalcov-undo 3\n";
+const char* const kShiftHeader = "goalcov-shift 3\n";
 const int kFieldWidth = 20;
 // The shift's progress mark, rewritten in place, stands right after the header.
 const off_t kMarkAt = static_cast<off_t>(std::strlen(kShiftHeader));
@@ -58,6 +60,7 @@ struct AppendRecord
     off_t listLength = 0;
     off_t containerLength = 0;
     ContentHash parts[3];
+    std::uint64_t inode = 0;
     off_t mark = 0;
     off_t payloadAt = 0;
 
@@ -82,7 +85,7 @@ std::string recordHead(const AppendRecord& record)
     text << static_cast<long long>(record.listEnd) << ' '
          << static_cast<long long>(record.containerEnd) << ' '
          << static_cast<long long>(record.size) << ' ' << static_cast<long long>(record.listLength)
-         << ' ' << static_cast<long long>(record.containerLength) << '\n';
+         << ' ' << static_cast<long long>(record.containerLength) << ' ' << record.inode << '\n';
     for (const ContentHash& part : record.parts) {
         text << part.length << std::hex << ' ' << part.value[0] << ' ' << part.value[1] << std::dec
              << '\n';
@@ -128,6 +131,7 @@ bool readRecordHead(int descriptor, AppendRecord& record)
     for (long long& number : numbers) {
         fields >> number;
     }
+    fields >> record.inode;
     for (ContentHash& part : record.parts) {
         fields >> part.length >> std::hex >> part.value[0] >> part.value[1] >> std::dec;
     }
@@ -177,7 +181,8 @@ bool endIsOldNewOrZero(int descriptor, off_t from, off_t size, const std::string
 // by a power loss once the record was on disk: F's bytes before listEnd; from there on each byte
 // F's, the new file's or zero (space reserved but not written), no longer than the larger of the
 // two; for a shift, F's bytes where the mark says. Putting the record back then gives F to the
-// byte. A record of another file, or of this file before other units were added, does not match.
+// byte. A record of another file (also one written whole in this one's place), or of this file
+// before other units were added, does not match.
 bool recordMatchesFile(int descriptor, int record, const AppendRecord& shape)
 {
     struct stat info;
@@ -186,8 +191,8 @@ bool recordMatchesFile(int descriptor, int record, const AppendRecord& shape)
     std::string containerItems;
     const off_t recordedLength = shape.size - shape.oldFrom();
     const off_t listAt = shape.payloadAt + recordedLength;
-    if (fstat(descriptor, &info) != 0 || info.st_size < shape.listEnd ||
-        info.st_size > std::max(shape.size, shape.newSize()) ||
+    if (fstat(descriptor, &info) != 0 || static_cast<std::uint64_t>(info.st_ino) != shape.inode ||
+        info.st_size < shape.listEnd || info.st_size > std::max(shape.size, shape.newSize()) ||
         !readAt(record, shape.payloadAt, static_cast<std::size_t>(recordedLength), recorded) ||
         !readAt(record, listAt, static_cast<std::size_t>(shape.listLength), listItems) ||
         !readAt(record, listAt + shape.listLength, static_cast<std::size_t>(shape.containerLength),
@@ -291,54 +296,86 @@ bool undoShift(int descriptor, int record, AppendRecord& shift)
            ftruncate(descriptor, shift.size) == 0;
 }
 
-// Writes the record of an append about to start: its head, the old bytes from record.oldFrom()
-// on and the new bytes. The atomic replacement makes it whole or not at all, synced with its
-// folder, before the file is touched. Holds no descriptor when it cannot be made, else the
-// record's, open for reading and writing.
-FileDescriptor makeRecord(const std::string& recordPath, int descriptor, const AppendRecord& record,
-                          const std::string& listItems, const std::string& containerItems)
+// Removes a record so that it cannot come back after a power loss beside a file it no longer
+// describes; says so when it cannot.
+bool removeRecord(const std::string& globalPath, const std::string& recordPath)
 {
-    const std::string head = recordHead(record);
-    const off_t oldLength = record.size - record.oldFrom();
+    if (removeFileDurably(recordPath)) {
+        return true;
+    }
+    printError("Failed to remove record " + recordPath + " of file " + globalPath);
+    return false;
+}
+
+// Writes a record of a change about to start: head, then the file's bytes from oldFrom on
+// (oldLength of them) and the new bytes. The atomic replacement makes it whole or not at all,
+// synced with its folder, before the file is touched. Holds no descriptor when it cannot be made,
+// else the record's, open for reading and writing. A record that failed may still have been renamed
+// into place (its folder's sync failed): it must go before the file is written any other way, and
+// left says when it could not.
+FileDescriptor makeRecord(const std::string& globalPath, const std::string& recordPath,
+                          int descriptor, const std::string& head, off_t oldFrom, off_t oldLength,
+                          const std::string& added, bool& left)
+{
+    const off_t payloadAt = static_cast<off_t>(head.size());
     const bool recorded = replaceFileQuietly(recordPath, [&](FILE* file) {
         return std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
                std::fflush(file) == 0 &&
-               copyBytes(descriptor, record.oldFrom(), fileno(file), record.payloadAt, oldLength) &&
-               writeAt(fileno(file), record.payloadAt + oldLength,
-                       (listItems + containerItems).data(),
-                       listItems.size() + containerItems.size());
+               copyBytes(descriptor, oldFrom, fileno(file), payloadAt, oldLength) &&
+               writeAt(fileno(file), payloadAt + oldLength, added.data(), added.size());
     });
     FileDescriptor opened(recorded ? open(recordPath.c_str(), O_RDWR | O_CLOEXEC) : -1);
-    if (recorded && !opened.isOpen()) {
-        std::remove(recordPath.c_str());
-    }
+    left = !opened.isOpen() && !removeRecord(globalPath, recordPath);
     return opened;
 }
 
+// The record of an append about to start: its head, the old bytes from record.oldFrom() on and
+// the new bytes.
+FileDescriptor makeRecord(const std::string& globalPath, const std::string& recordPath,
+                          int descriptor, const AppendRecord& record, const std::string& listItems,
+                          const std::string& containerItems, bool& left)
+{
+    return makeRecord(globalPath, recordPath, descriptor, recordHead(record), record.oldFrom(),
+                      record.size - record.oldFrom(), listItems + containerItems, left);
+}
+
 // Ends the record of an append that is over. The callers sync the file first, so that after a
-// power loss a record is there whenever the file may be torn. A record that must stay (the file
-// could not be put back) is said so; the next run tries again.
-void dropRecord(const std::string& globalPath, const std::string& recordPath,
+// power loss a record is there whenever the file may be torn; the record's removal is synced
+// too, so that it cannot come back beside a file it no longer describes. A record that must stay
+// (the file could not be put back) or cannot be removed is said so; the next run applies it.
+// True when the record is gone.
+bool dropRecord(const std::string& globalPath, const std::string& recordPath,
                 FileDescriptor& record, bool keep)
 {
     // Closed before it is removed.
     record.close();
     if (keep) {
         printError("Failed to restore the end of file " + globalPath + " after a failed write");
-    } else {
-        std::remove(recordPath.c_str());
+        return false;
     }
+    return removeRecord(globalPath, recordPath);
 }
 
-// The record of an append about to start, for index's file of size bytes.
-AppendRecord recordFor(const GlobalFileIndex& index, off_t size, bool shift,
+// The outcome of a splice that made its record, from whether the new bytes are in (else the
+// file is as before) and whether the record went.
+Splice spliceOutcome(bool done, bool dropped)
+{
+    if (!dropped) {
+        return Splice::RecordLeft;
+    }
+    return done ? Splice::Done : Splice::Untouched;
+}
+
+// The record of an append about to start, for index's file.
+AppendRecord recordFor(const GlobalFileIndex& index, const struct stat& file, bool shift,
                        const std::string& listItems, const std::string& containerItems)
 {
     AppendRecord record;
     record.shift = shift;
     record.listEnd = index.listEnd;
     record.containerEnd = index.containerEnd;
-    record.size = size;
+    record.size = file.st_size;
+    record.inode = static_cast<std::uint64_t>(file.st_ino);
     record.listLength = static_cast<off_t>(listItems.size());
     record.containerLength = static_cast<off_t>(containerItems.size());
     for (int part = 0; part < 3; ++part) {
@@ -351,15 +388,17 @@ AppendRecord recordFor(const GlobalFileIndex& index, off_t size, bool shift,
 
 // Splices by copying the old end, from the item list's end tag on, to an undo record and back
 // behind listItems: for lists that are short beside the bytes that follow them.
-bool spliceThroughRecord(const std::string& globalPath, int descriptor, off_t size,
-                         const GlobalFileIndex& index, const std::string& listItems,
-                         const std::string& containerItems)
+Splice spliceThroughRecord(const std::string& globalPath, int descriptor, const struct stat& file,
+                           const GlobalFileIndex& index, const std::string& listItems,
+                           const std::string& containerItems)
 {
-    const AppendRecord shape = recordFor(index, size, false, listItems, containerItems);
-    FileDescriptor recordFile =
-        makeRecord(undoPath(globalPath), descriptor, shape, listItems, containerItems);
+    const off_t size = file.st_size;
+    const AppendRecord shape = recordFor(index, file, false, listItems, containerItems);
+    bool left = false;
+    FileDescriptor recordFile = makeRecord(globalPath, undoPath(globalPath), descriptor, shape,
+                                           listItems, containerItems, left);
     if (!recordFile.isOpen()) {
-        return false;
+        return left ? Splice::RecordLeft : Splice::Untouched;
     }
     const int record = recordFile.get();
     const off_t offset = shape.listEnd;
@@ -395,21 +434,22 @@ bool spliceThroughRecord(const std::string& globalPath, int descriptor, off_t si
         }
     }
     restored = done || (restored && fsync(descriptor) == 0);
-    dropRecord(globalPath, undoPath(globalPath), recordFile, !restored);
-    return done;
+    return spliceOutcome(done, dropRecord(globalPath, undoPath(globalPath), recordFile, !restored));
 }
 
 // Splices by moving the bytes between the end tags inside the file under a shift record; the old
 // end goes to the record and is written back behind containerItems.
-bool spliceByShift(const std::string& globalPath, int descriptor, off_t size,
-                   const GlobalFileIndex& index, const std::string& listItems,
-                   const std::string& containerItems)
+Splice spliceByShift(const std::string& globalPath, int descriptor, const struct stat& file,
+                     const GlobalFileIndex& index, const std::string& listItems,
+                     const std::string& containerItems)
 {
-    AppendRecord shift = recordFor(index, size, true, listItems, containerItems);
-    FileDescriptor recordFile =
-        makeRecord(shiftPath(globalPath), descriptor, shift, listItems, containerItems);
+    const off_t size = file.st_size;
+    AppendRecord shift = recordFor(index, file, true, listItems, containerItems);
+    bool left = false;
+    FileDescriptor recordFile = makeRecord(globalPath, shiftPath(globalPath), descriptor, shift,
+                                           listItems, containerItems, left);
     if (!recordFile.isOpen()) {
-        return false;
+        return left ? Splice::RecordLeft : Splice::Untouched;
     }
     const int record = recordFile.get();
     const off_t added = static_cast<off_t>(listItems.size() + containerItems.size());
@@ -440,8 +480,8 @@ bool spliceByShift(const std::string& globalPath, int descriptor, off_t size,
         }
     }
     restored = done || (restored && fsync(descriptor) == 0);
-    dropRecord(globalPath, shiftPath(globalPath), recordFile, !restored);
-    return done;
+    return spliceOutcome(done,
+                         dropRecord(globalPath, shiftPath(globalPath), recordFile, !restored));
 }
 
 // Moves a record that does not belong to the file out of the way, under the first free name of
@@ -506,7 +546,7 @@ void finishRecord(const std::string& globalPath, const std::string& recordPath, 
     if (!matches) {
         setRecordAside(recordPath, globalPath);
     } else if (restored) {
-        std::remove(recordPath.c_str());
+        removeRecord(globalPath, recordPath);
     } else {
         printError("Failed to restore the end of file " + globalPath +
                    " after an interrupted write");
@@ -522,7 +562,8 @@ std::string rewritePath(const std::string& globalPath)
     return globalPath + ".rewrite";
 }
 
-const char* const kRewriteHeader = "goalcov-rewrite 1\n";
+// Version 2 added the file's inode, as for the append's records.
+const char* const kRewriteHeader = "goalcov-rewrite 2\n";
 
 // The old file F is size bytes long; from is the first offset the change touches. The blocks
 // [cutFrom[i], cutTo[i]) go (an empty one is [-1, -1)), listLength bytes go in at listEnd and
@@ -539,6 +580,7 @@ struct RewriteRecord
     off_t cutTo[2] = {-1, -1};
     ContentHash prefix;
     ContentHash tail;
+    std::uint64_t inode = 0;
     off_t payloadAt = 0;
 
     off_t cut() const { return (cutTo[0] - cutFrom[0]) + (cutTo[1] - cutFrom[1]); }
@@ -609,7 +651,7 @@ std::string rewriteHead(const RewriteRecord& record)
     for (int i = 0; i < 10; ++i) {
         text << (i == 0 ? "" : " ") << static_cast<long long>(numbers[i]);
     }
-    text << '\n';
+    text << ' ' << record.inode << '\n';
     for (const ContentHash* hash : {&record.prefix, &record.tail}) {
         text << hash->length << std::hex << ' ' << hash->value[0] << ' ' << hash->value[1]
              << std::dec << '\n';
@@ -665,6 +707,7 @@ bool readRewriteHead(int descriptor, RewriteRecord& record)
         number = -2;
         fields >> number;
     }
+    fields >> record.inode;
     for (ContentHash* hash : {&record.prefix, &record.tail}) {
         fields >> hash->length >> std::hex >> hash->value[0] >> hash->value[1] >> std::dec;
     }
@@ -706,15 +749,16 @@ bool rewrittenTail(int recordFile, const RewriteRecord& record, const std::strin
     return true;
 }
 
-// True when the file can be what the rewrite of record left where it stopped: F's bytes before
-// from; from there on each byte F's, the new file's or zero, no longer than the larger of the two.
+// True when the file can be what the rewrite of record left where it stopped: the very file it
+// changed (its inode), F's bytes before from; from there on each byte F's, the new file's or zero,
+// no longer than the larger of the two.
 bool rewriteMatchesFile(int descriptor, int recordFile, const RewriteRecord& record)
 {
     struct stat info;
     std::string old;
     std::string added;
-    if (fstat(descriptor, &info) != 0 || info.st_size < record.from ||
-        info.st_size > std::max(record.size, record.newSize()) ||
+    if (fstat(descriptor, &info) != 0 || static_cast<std::uint64_t>(info.st_ino) != record.inode ||
+        info.st_size < record.from || info.st_size > std::max(record.size, record.newSize()) ||
         !readAt(recordFile, record.payloadAt, static_cast<std::size_t>(record.size - record.from),
                 old) ||
         !rewrittenTail(recordFile, record, old, added)) {
@@ -759,7 +803,7 @@ void finishRewrite(const std::string& globalPath)
     if (!matches) {
         setRecordAside(recordPath, globalPath);
     } else if (restored) {
-        std::remove(recordPath.c_str());
+        removeRecord(globalPath, recordPath);
     } else {
         printError("Failed to restore the end of file " + globalPath +
                    " after an interrupted write");
@@ -827,16 +871,16 @@ ContentHash hashBetween(const std::vector<off_t>& bounds, const std::vector<Cont
 
 // The bytes between the end tags move inside the file when the list is long enough to move them in
 // few chunks, through an undo record otherwise.
-bool spliceBeforeEndTags(const std::string& globalPath, GlobalFileIndex& index,
-                         const std::string& listItems, const std::string& containerItems)
+Splice spliceBeforeEndTags(const std::string& globalPath, GlobalFileIndex& index,
+                           const std::string& listItems, const std::string& containerItems)
 {
     FileDescriptor file(open(globalPath.c_str(), O_RDWR | O_CLOEXEC));
     if (!file.isOpen()) {
-        return false;
+        return Splice::Untouched;
     }
     const int descriptor = file.get();
     struct stat info;
-    bool done = false;
+    Splice spliced = Splice::Untouched;
     // The records name the old file by the hashes of its parts: they must describe it.
     const std::uint64_t described =
         index.parts[0].length + index.parts[1].length + index.parts[2].length;
@@ -845,14 +889,16 @@ bool spliceBeforeEndTags(const std::string& globalPath, GlobalFileIndex& index,
         endTagsInPlace(descriptor, info.st_size, index)) {
         const off_t middle = index.containerEnd - index.listEnd;
         const off_t list = static_cast<off_t>(listItems.size());
-        done = list * g_appendFault.maxMoves >= middle
-                   ? spliceByShift(globalPath, descriptor, info.st_size, index, listItems,
-                                   containerItems)
-                   : spliceThroughRecord(globalPath, descriptor, info.st_size, index, listItems,
-                                         containerItems);
+        spliced =
+            list * g_appendFault.maxMoves >= middle
+                ? spliceByShift(globalPath, descriptor, info, index, listItems, containerItems)
+                : spliceThroughRecord(globalPath, descriptor, info, index, listItems,
+                                      containerItems);
     }
-    done = file.close() && done;
-    if (done) {
+    // Every road above synced the file before its record went: a failed close loses nothing, and
+    // taken for a failure it would have a spliced file written whole a second time.
+    file.close();
+    if (spliced == Splice::Done) {
         RewriteRecord moved;
         moved.from = index.listEnd;
         moved.listEnd = index.listEnd;
@@ -873,12 +919,12 @@ bool spliceBeforeEndTags(const std::string& globalPath, GlobalFileIndex& index,
         index.listEnd = static_cast<off_t>(index.parts[0].length);
         index.containerEnd = index.listEnd + static_cast<off_t>(index.parts[1].length);
     }
-    return done;
+    return spliced;
 }
 
-bool replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
-                       const off_t cutFrom[2], const off_t cutTo[2], const std::string& listItems,
-                       const std::string& containerItems)
+Splice replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
+                         const off_t cutFrom[2], const off_t cutTo[2], const std::string& listItems,
+                         const std::string& containerItems)
 {
     FileDescriptor file(open(globalPath.c_str(), O_RDWR | O_CLOEXEC));
     struct stat info;
@@ -887,11 +933,12 @@ bool replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
     if (!file.isOpen() || !index.hashed || fstat(file.get(), &info) != 0 ||
         described != static_cast<std::uint64_t>(info.st_size) ||
         !endTagsInPlace(file.get(), info.st_size, index)) {
-        return false;
+        return Splice::Untouched;
     }
     const int descriptor = file.get();
     RewriteRecord shape;
     shape.size = info.st_size;
+    shape.inode = static_cast<std::uint64_t>(info.st_ino);
     shape.listEnd = index.listEnd;
     shape.containerEnd = index.containerEnd;
     shape.listLength = static_cast<off_t>(listItems.size());
@@ -905,7 +952,7 @@ bool replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
         }
     }
     if (!rewriteShapeValid(shape)) {
-        return false;
+        return Splice::Untouched;
     }
     // The old end's hashes, checked against the summary, give the hash of the bytes before it;
     // hashed in segments between every offset the change names, they give the new end's too.
@@ -920,17 +967,17 @@ bool replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
     bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
     std::vector<ContentHash> segments;
     if (!hashSegments(descriptor, bounds, segments)) {
-        return false;
+        return Splice::Untouched;
     }
     const ContentHash old[3] = {hashBetween(bounds, segments, shape.from, shape.listEnd),
                                 hashBetween(bounds, segments, shape.listEnd, shape.containerEnd),
                                 hashBetween(bounds, segments, shape.containerEnd, shape.size)};
     if (!(old[1] == index.parts[1]) || !(old[2] == index.parts[2])) {
-        return false;
+        return Splice::Untouched;
     }
     shape.prefix = index.parts[0];
     if (!shape.prefix.dropSuffix(old[0])) {
-        return false;
+        return Splice::Untouched;
     }
     shape.tail = old[0];
     shape.tail.add(old[1]);
@@ -939,24 +986,15 @@ bool replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
     shape.payloadAt = static_cast<off_t>(head.size());
     const std::string recordPath = rewritePath(globalPath);
     const off_t oldLength = shape.size - shape.from;
-    const bool recorded = replaceFileQuietly(recordPath, [&](FILE* out) {
-        return std::fwrite(head.data(), 1, head.size(), out) == head.size() &&
-               std::fflush(out) == 0 &&
-               copyBytes(descriptor, shape.from, fileno(out), shape.payloadAt, oldLength) &&
-               writeAt(fileno(out), shape.payloadAt + oldLength,
-                       (listItems + containerItems).data(),
-                       listItems.size() + containerItems.size());
-    });
-    FileDescriptor recordFile(recorded ? open(recordPath.c_str(), O_RDWR | O_CLOEXEC) : -1);
+    const std::string items = listItems + containerItems;
+    bool left = false;
+    FileDescriptor recordFile =
+        makeRecord(globalPath, recordPath, descriptor, head, shape.from, oldLength, items, left);
     if (!recordFile.isOpen()) {
-        if (recorded) {
-            std::remove(recordPath.c_str());
-        }
-        return false;
+        return left ? Splice::RecordLeft : Splice::Untouched;
     }
     const int record = recordFile.get();
     const off_t newSize = shape.newSize();
-    const std::string items = listItems + containerItems;
     bool done = false;
     bool restored = true;
     int step = 0;
@@ -986,10 +1024,12 @@ bool replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
         }
     }
     restored = done || (restored && fsync(descriptor) == 0);
-    dropRecord(globalPath, recordPath, recordFile, !restored);
-    if (!done) {
-        file.close();
-        return false;
+    const Splice spliced =
+        spliceOutcome(done, dropRecord(globalPath, recordPath, recordFile, !restored));
+    // The file was synced before its record went: a failed close loses nothing.
+    file.close();
+    if (spliced != Splice::Done) {
+        return spliced;
     }
     // The summary follows the file: its parts hashed from the new end, every block moved.
     off_t removedBefore[2] = {0, 0};
@@ -1019,7 +1059,6 @@ bool replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
         now[at < listEnd ? 0 : at < containerEnd ? 1 : 2].add(hash);
         at += piece.length;
     }
-    file.close();
     index.parts[0] = shape.prefix;
     index.parts[0].add(now[0]);
     index.parts[1] = now[1];
@@ -1027,7 +1066,7 @@ bool replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
     index.listEnd = listEnd;
     index.containerEnd = containerEnd;
     moveBlocks(index, shape);
-    return true;
+    return Splice::Done;
 }
 
 void setAppendFaultForTesting(const AppendFault& fault)

@@ -12,25 +12,37 @@
 
 #include "GlobalFileIndex.h"
 
+// What an in-place splice did.
+enum class Splice {
+    // The new bytes are in, the file synced, its record gone.
+    Done,
+    // The file is as it was and no record is left: the caller may write it whole instead.
+    Untouched,
+    // A record stays beside the file (a message says why): the file is not to be written any
+    // other way; the next run applies the record.
+    RecordLeft,
+};
+
 // Splices new elements into the global file in place: listItems right before the item list's end
 // tag (when index names one), containerItems right before the end tag of the container that
 // closes the root. The space is reserved before anything is overwritten, so a full disk fails
-// first; should a write fail all the same, the old file is put back. On success index follows the
-// file; false, file unchanged, when index is not hashed, does not describe the file or its end tags
-// do not stand where it says, or the write fails.
-bool spliceBeforeEndTags(const std::string& globalPath, GlobalFileIndex& index,
-                         const std::string& listItems, const std::string& containerItems);
+// first; should a write fail all the same, the old file is put back. On Done index follows the
+// file; Untouched when index is not hashed, does not describe the file or its end tags do not
+// stand where it says, or the write failed and the old file is back.
+Splice spliceBeforeEndTags(const std::string& globalPath, GlobalFileIndex& index,
+                           const std::string& listItems, const std::string& containerItems);
 
 // Takes the blocks [cutFrom[i], cutTo[i]) out of the global file (at most two, sorted, an empty one
 // [-1, -1); none holding an end tag the new elements go before) and splices listItems and
 // containerItems in as spliceBeforeEndTags does, as one change under a record (globalPath +
-// ".rewrite") that holds the old bytes from the first changed offset on. On success index follows
-// the file, its unit blocks moved (the caller sets the unit's own); false, file unchanged, as for
-// spliceBeforeEndTags. The steps of AppendFault::stopAt: 0 before the space is reserved, then after
-// it, after the new end is written, after the file is cut to its size, after it was synced.
-bool replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
-                       const off_t cutFrom[2], const off_t cutTo[2], const std::string& listItems,
-                       const std::string& containerItems);
+// ".rewrite") that holds the old bytes from the first changed offset on and, like the append's
+// records, the file's inode. On Done index follows the file, its unit blocks moved (the caller
+// sets the unit's own); Untouched and RecordLeft as for spliceBeforeEndTags. The steps of
+// AppendFault::stopAt: 0 before the space is reserved, then after it, after the new end is written,
+// after the file is cut to its size, after it was synced.
+Splice replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
+                         const off_t cutFrom[2], const off_t cutTo[2], const std::string& listItems,
+                         const std::string& containerItems);
 
 // Puts back the end of a global file whose in-place append was stopped in the middle (the
 // process was killed, the power lost), from the record the append leaves beside the file while it

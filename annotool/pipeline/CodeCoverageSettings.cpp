@@ -316,7 +316,7 @@ int readAnnotationSettings()
         return -1;
     }
     // Units of one base folder share D's files from here on (probes, scripts, global files).
-    if (lockTempFolder() < 0) {
+    if (lockTempFolder() < 0 || refuseUnitIdOfOtherSource() < 0) {
         return -1;
     }
     if (getSourceLanguage() == LANGUAGE_NONE) {

@@ -272,12 +272,17 @@ struct AnnotationItems
     std::string text;
     std::int32_t highest = 0;
     std::set<std::string> reports;
+    std::map<std::string, std::set<std::string>> sources;
 };
 
-bool annotationItems(xmlNodePtr unitRoot, const GlobalFileIndex& index, AnnotationItems& items)
+// replaced: the report copy name of a unit whose earlier items go, whose sources are forgotten.
+bool annotationItems(xmlNodePtr unitRoot, const GlobalFileIndex& index, AnnotationItems& items,
+                     const std::string& replaced = std::string())
 {
     items.highest = index.maxNumber;
     items.reports = index.unitReports;
+    items.sources = index.unitSources;
+    items.sources.erase(replaced);
     for (xmlNodePtr child = firstElement(unitRoot); child != nullptr; child = nextElement(child)) {
         if (!isElementNamed(child, "TestCases")) {
             continue;
@@ -288,6 +293,7 @@ bool annotationItems(xmlNodePtr unitRoot, const GlobalFileIndex& index, Annotati
             }
             items.highest = highestInfoUid(kind, items.highest);
             collectReportNames(kind, items.reports);
+            collectUnitSources(kind, items.sources);
         }
     }
     return true;
@@ -388,6 +394,7 @@ GlobalFileIndex indexAnnotation(xmlDocPtr document)
             for (xmlNodePtr kind = firstElement(child); kind != nullptr; kind = nextElement(kind)) {
                 index.maxNumber = highestInfoUid(kind, index.maxNumber);
                 collectReportNames(kind, index.unitReports);
+                collectUnitSources(kind, index.unitSources);
             }
         }
     }
@@ -435,30 +442,32 @@ GlobalFileIndex indexDatabank(xmlDocPtr document)
     return index;
 }
 
-bool appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit,
-                             const std::string& report)
+Splice appendAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& index,
+                               xmlDocPtr unit, const std::string& report)
 {
     xmlNodePtr unitRoot = xmlDocGetRootElement(unit);
     AnnotationItems items;
     if (!index.appendable || unitRoot == nullptr || !typesKnown(unitRoot, index) ||
         !annotationItems(unitRoot, index, items)) {
-        return false;
+        return Splice::Untouched;
     }
     const off_t at[2] = {index.containerEnd, -1};
-    if (!spliceBeforeEndTags(globalPath, index, std::string(), items.text)) {
-        return false;
+    const Splice spliced = spliceBeforeEndTags(globalPath, index, std::string(), items.text);
+    if (spliced != Splice::Done) {
+        return spliced;
     }
     index.maxNumber = items.highest;
     index.unitReports.swap(items.reports);
+    index.unitSources.swap(items.sources);
     UnitBlocks blocks;
     const bool own = annotationIsUnitsOwn(unitRoot, report, blocks);
     const off_t length[2] = {static_cast<off_t>(items.text.size()), 0};
     recordBlocks(globalPath, index, report, own, blocks, at, length);
-    return true;
+    return Splice::Done;
 }
 
-bool replaceAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit,
-                              const std::string& report)
+Splice replaceAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& index,
+                                xmlDocPtr unit, const std::string& report)
 {
     xmlNodePtr unitRoot = xmlDocGetRootElement(unit);
     const auto earlier = index.unitBlocks.find(report);
@@ -466,36 +475,52 @@ bool replaceAnnotationInPlace(const std::string& globalPath, GlobalFileIndex& in
     UnitBlocks blocks;
     if (!index.appendable || !index.blocksComplete || earlier == index.unitBlocks.end() ||
         unitRoot == nullptr || !typesKnown(unitRoot, index) ||
-        !annotationItems(unitRoot, index, items) || items.text.empty() ||
+        !annotationItems(unitRoot, index, items, report) || items.text.empty() ||
         !annotationIsUnitsOwn(unitRoot, report, blocks)) {
-        return false;
+        return Splice::Untouched;
     }
     const off_t cutFrom[2] = {earlier->second.from[0], -1};
     const off_t cutTo[2] = {earlier->second.to[0], -1};
-    if (!replaceUnitBlocks(globalPath, index, cutFrom, cutTo, std::string(), items.text)) {
-        return false;
+    const Splice spliced =
+        replaceUnitBlocks(globalPath, index, cutFrom, cutTo, std::string(), items.text);
+    if (spliced != Splice::Done) {
+        return spliced;
     }
     index.maxNumber = items.highest;
     index.unitReports.swap(items.reports);
+    index.unitSources.swap(items.sources);
     const off_t length[2] = {static_cast<off_t>(items.text.size()), 0};
     const off_t at[2] = {index.containerEnd - length[0], -1};
     recordBlocks(globalPath, index, report, index.hashed, blocks, at, length);
-    return true;
+    return Splice::Done;
 }
 
-bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit,
-                           const std::string& report)
+int settleAppend(Splice spliced, const std::string& globalPath, const GlobalFileIndex& index)
+{
+    if (spliced == Splice::RecordLeft) {
+        return -1;
+    }
+    if (spliced == Splice::Untouched) {
+        return 1;
+    }
+    writeGlobalFileIndex(globalPath, index);
+    return 0;
+}
+
+Splice appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit,
+                             const std::string& report)
 {
     xmlNodePtr unitRoot = xmlDocGetRootElement(unit);
     DatabankItems added;
     if (!index.appendable || unitRoot == nullptr || !typesKnown(unitRoot, index) ||
         !databankItems(unitRoot, index, added)) {
-        return false;
+        return Splice::Untouched;
     }
     const off_t listAt = index.listEnd;
     const off_t containerAt = index.containerEnd;
-    if (!spliceBeforeEndTags(globalPath, index, added.items, added.subsystems)) {
-        return false;
+    const Splice spliced = spliceBeforeEndTags(globalPath, index, added.items, added.subsystems);
+    if (spliced != Splice::Done) {
+        return spliced;
     }
     index.maxNumber = added.highest;
     UnitBlocks blocks;
@@ -505,7 +530,7 @@ bool appendDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index
                              static_cast<off_t>(added.subsystems.size())};
     const off_t at[2] = {listAt, containerAt + length[0]};
     recordBlocks(globalPath, index, report, own, blocks, at, length);
-    return true;
+    return Splice::Done;
 }
 
 // Every other unit's items in the databank are items of the global annotation: the in-memory merge
@@ -534,8 +559,8 @@ bool othersAnnotated(const GlobalFileIndex& databank, const GlobalFileIndex& ann
     return true;
 }
 
-bool replaceDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit,
-                            const std::string& report, const GlobalFileIndex& annotation)
+Splice replaceDatabankInPlace(const std::string& globalPath, GlobalFileIndex& index, xmlDocPtr unit,
+                              const std::string& report, const GlobalFileIndex& annotation)
 {
     xmlNodePtr unitRoot = xmlDocGetRootElement(unit);
     DatabankItems added;
@@ -544,7 +569,7 @@ bool replaceDatabankInPlace(const std::string& globalPath, GlobalFileIndex& inde
         !typesKnown(unitRoot, index) || !othersAnnotated(index, annotation, report) ||
         !databankItems(unitRoot, index, added) || added.subsystems.empty() ||
         !databankIsUnitsOwn(unitRoot, blocks)) {
-        return false;
+        return Splice::Untouched;
     }
     // The earlier blocks in file order: a first unit's subsystems stand before the item list.
     std::vector<std::pair<off_t, off_t>> cuts;
@@ -561,15 +586,17 @@ bool replaceDatabankInPlace(const std::string& globalPath, GlobalFileIndex& inde
         cutFrom[cut] = cuts[cut].first;
         cutTo[cut] = cuts[cut].second;
     }
-    if (!replaceUnitBlocks(globalPath, index, cutFrom, cutTo, added.items, added.subsystems)) {
-        return false;
+    const Splice spliced =
+        replaceUnitBlocks(globalPath, index, cutFrom, cutTo, added.items, added.subsystems);
+    if (spliced != Splice::Done) {
+        return spliced;
     }
     index.maxNumber = std::max(index.maxNumber, added.highest);
     const off_t length[2] = {static_cast<off_t>(added.items.size()),
                              static_cast<off_t>(added.subsystems.size())};
     const off_t at[2] = {index.listEnd - length[0], index.containerEnd - length[1]};
     recordBlocks(globalPath, index, report, index.hashed, blocks, at, length);
-    return true;
+    return Splice::Done;
 }
 
 namespace {

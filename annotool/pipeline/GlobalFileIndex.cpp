@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include <fcntl.h>
@@ -21,8 +19,9 @@ using namespace pipeline;
 namespace {
 
 // Version 2 added the report copy names of the annotated units, version 3 the splice offsets and
-// the hashes of the file's parts, version 4 the check line, version 5 the units' blocks.
-const char* const kIndexHeader = "goalcov-index 5";
+// the hashes of the file's parts, version 4 the check line, version 5 the units' source files,
+// version 6 the units' blocks.
+const char* const kIndexHeader = "goalcov-index 6";
 
 std::string indexPath(const std::string& globalPath)
 {
@@ -162,11 +161,10 @@ bool endTagsInPlace(int descriptor, off_t size, const GlobalFileIndex& index)
 
 bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
 {
-    // A summary read short fails its check line.
-    std::ifstream file(indexPath(globalPath), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    if (!file.is_open() || text.empty() || text.back() != '\n') {
+    // A summary read short fails its check line; one that cannot be read (a folder in its
+    // place) counts as none.
+    std::string text;
+    if (!readWholeFile(indexPath(globalPath), text) || text.empty() || text.back() != '\n') {
         return false;
     }
     const std::string::size_type checkAt = text.rfind('\n', text.size() - 2);
@@ -183,6 +181,8 @@ bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
     GlobalFileIndex read;
     int parts = 0;
     bool partsRead = true;
+    // A unit's source lines follow its report copy name.
+    std::string unit;
     while (std::getline(in, line)) {
         const std::string::size_type blank = line.find(' ');
         const std::string key = line.substr(0, blank);
@@ -203,6 +203,9 @@ bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
             read.typeNames.insert(value);
         } else if (key == "unit") {
             read.unitReports.insert(value);
+            unit = value;
+        } else if (key == "source") {
+            read.unitSources[unit].insert(value);
         } else if (key == "complete") {
             read.blocksComplete = value == "1";
         } else if (key == "block") {
@@ -259,7 +262,8 @@ bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
 
 void removeGlobalFileIndex(const std::string& globalPath)
 {
-    std::remove(indexPath(globalPath).c_str());
+    // Only a file: a folder in the summary's place is not ours to remove.
+    unlink(indexPath(globalPath).c_str());
 }
 
 void writeGlobalFileIndex(const std::string& globalPath, const GlobalFileIndex& index)
@@ -290,6 +294,12 @@ void writeGlobalFileIndex(const std::string& globalPath, const GlobalFileIndex& 
             representable = representable && name.find_first_of("\r\n") == std::string::npos;
         }
     }
+    for (const auto& unit : written.unitSources) {
+        representable = representable && written.unitReports.count(unit.first) != 0;
+        for (const std::string& source : unit.second) {
+            representable = representable && source.find_first_of("\r\n") == std::string::npos;
+        }
+    }
     std::ostringstream out;
     out << kIndexHeader << '\n' << identity << '\n';
     out << "max " << written.maxNumber << '\n';
@@ -303,6 +313,12 @@ void writeGlobalFileIndex(const std::string& globalPath, const GlobalFileIndex& 
     }
     for (const std::string& name : written.unitReports) {
         out << "unit " << name << '\n';
+        const auto sources = written.unitSources.find(name);
+        if (sources != written.unitSources.end()) {
+            for (const std::string& source : sources->second) {
+                out << "source " << source << '\n';
+            }
+        }
     }
     for (const auto& unit : written.unitBlocks) {
         const UnitBlocks& blocks = unit.second;

@@ -51,6 +51,9 @@ struct GlobalFileIndex
     std::map<std::string, UnitBlocks> unitBlocks;
     // True while the blocks cover every unit's data in the file.
     bool blocksComplete = false;
+    // Annotation: per report copy name, the source files ("srcFile") of the unit's items, which
+    // tell whose unit id it is.
+    std::map<std::string, std::set<std::string>> unitSources;
     // The byte offsets of the item list's end tag (of the container's when there is no item
     // list) and of the container's end tag; both the file size when the file is not appendable.
     off_t listEnd = -1;

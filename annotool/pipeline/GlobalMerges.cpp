@@ -187,13 +187,17 @@ int mergeDatabank()
     }
     GlobalFileIndex index;
     GlobalFileIndex annotation;
-    if (readGlobalFileIndex(globalPath, index) &&
-        (context.replacingUnit
-             ? readGlobalFileIndex(getGlobalAnnoInfoPath(), annotation) &&
-                   replaceDatabankInPlace(globalPath, index, unit.get(), report, annotation)
-             : appendDatabankInPlace(globalPath, index, unit.get(), report))) {
-        writeGlobalFileIndex(globalPath, index);
-        return 0;
+    if (readGlobalFileIndex(globalPath, index)) {
+        Splice spliced = Splice::Untouched;
+        if (!context.replacingUnit) {
+            spliced = appendDatabankInPlace(globalPath, index, unit.get(), report);
+        } else if (readGlobalFileIndex(getGlobalAnnoInfoPath(), annotation)) {
+            spliced = replaceDatabankInPlace(globalPath, index, unit.get(), report, annotation);
+        }
+        const int settled = settleAppend(spliced, globalPath, index);
+        if (settled <= 0) {
+            return settled;
+        }
     }
     XmlDocPtr global(parseLargeXmlFile(globalPath));
     if (!global) {

@@ -225,12 +225,14 @@ int mergeAnnotation(XmlDocPtr unit)
         GlobalFileIndex index;
         if (readGlobalFileIndex(globalPath, index)) {
             const bool earlier = index.unitReports.count(reportName) != 0;
-            if (earlier ? replaceAnnotationInPlace(globalPath, index, unit.get(), reportName)
-                        : appendAnnotationInPlace(globalPath, index, unit.get(), reportName)) {
-                // The databank merge finds the uids of the global annotation itself if it must.
-                context.replacingUnit = earlier;
-                writeGlobalFileIndex(globalPath, index);
-                return 0;
+            const Splice spliced =
+                earlier ? replaceAnnotationInPlace(globalPath, index, unit.get(), reportName)
+                        : appendAnnotationInPlace(globalPath, index, unit.get(), reportName);
+            // The databank merge finds the uids of the global annotation itself if it must.
+            context.replacingUnit = earlier && spliced == Splice::Done;
+            const int settled = settleAppend(spliced, globalPath, index);
+            if (settled <= 0) {
+                return settled;
             }
         }
         context.globalAnnoInfoDocument.reset(parseLargeXmlFile(globalPath));

@@ -81,6 +81,23 @@ bool readAttributeText(xmlNodePtr element, const char* name, bool declaredDefaul
     return true;
 }
 
+// Calls found with each Info element of kind and the report copy name of each of its Positions.
+template <typename Found> void visitReportNames(xmlNodePtr kind, Found found)
+{
+    for (xmlNodePtr info = firstElement(kind); info != nullptr; info = nextElement(info)) {
+        if (!isElementNamed(info, "Info")) {
+            continue;
+        }
+        for (xmlNodePtr position = firstElement(info); position != nullptr;
+             position = nextElement(position)) {
+            std::string name;
+            if (isElementNamed(position, "Position") && readAttribute(position, "srcFile", name)) {
+                found(info, name);
+            }
+        }
+    }
+}
+
 } // namespace
 
 bool readAttribute(xmlNodePtr element, const char* name, std::string& value)
@@ -197,18 +214,17 @@ void collectTypeNames(xmlNodePtr definitions, std::set<std::string>& names)
 
 void collectReportNames(xmlNodePtr kind, std::set<std::string>& names)
 {
-    for (xmlNodePtr info = firstElement(kind); info != nullptr; info = nextElement(info)) {
-        if (!isElementNamed(info, "Info")) {
-            continue;
+    visitReportNames(kind, [&names](xmlNodePtr, const std::string& name) { names.insert(name); });
+}
+
+void collectUnitSources(xmlNodePtr kind, std::map<std::string, std::set<std::string>>& sources)
+{
+    visitReportNames(kind, [&sources](xmlNodePtr info, const std::string& name) {
+        std::string source;
+        if (readAttribute(info, "srcFile", source)) {
+            sources[name].insert(source);
         }
-        for (xmlNodePtr position = firstElement(info); position != nullptr;
-             position = nextElement(position)) {
-            std::string name;
-            if (isElementNamed(position, "Position") && readAttribute(position, "srcFile", name)) {
-                names.insert(name);
-            }
-        }
-    }
+    });
 }
 
 void removeElement(xmlNodePtr element)

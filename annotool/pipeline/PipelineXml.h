@@ -5,6 +5,7 @@
 #define GOALCOV_ANNOTOOL_PIPELINE_PIPELINEXML_H
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -64,6 +65,8 @@ void reportWriteFailure(const std::string& path);
 void collectTypeNames(xmlNodePtr definitions, std::set<std::string>& names);
 // The report copy names ("rc_" + unit id) that the items of a kind element point to.
 void collectReportNames(xmlNodePtr kind, std::set<std::string>& names);
+// Per report copy name that the items of a kind element point to, their source files.
+void collectUnitSources(xmlNodePtr kind, std::map<std::string, std::set<std::string>>& sources);
 // Unlinks and frees element together with the blanks that indent it.
 void removeElement(xmlNodePtr element);
 

@@ -1,12 +1,14 @@
 // Finds the file-list entry of the source file and fixes the unit id, work folder, evaluation
 // function, language and second file of the translation unit.
 #include "AnnotationContext.h"
+#include "GlobalFileAppend.h"
 #include "PipelineXml.h"
 #include "UnitSelection.h"
 
 #include "CompileSettings.h"
 #include "ErrorPrint.h"
 #include "FileUtil.h"
+#include "ReportPaths.h"
 #include "RunSettings.h"
 
 using namespace pipeline;
@@ -133,4 +135,37 @@ int selectTranslationUnit()
         }
     }
     return 0;
+}
+
+int refuseUnitIdOfOtherSource()
+{
+    AnnotationContext& context = annotationContext();
+    const std::string globalPath = getGlobalAnnoInfoPath();
+    if (!canOpenForReading(globalPath)) {
+        return 0;
+    }
+    GlobalFileIndex index;
+    if (context.globalAnnoInfoDocument != nullptr || !readGlobalFileIndex(globalPath, index)) {
+        if (context.globalAnnoInfoDocument == nullptr) {
+            context.globalAnnoInfoDocument.reset(parseLargeXmlFile(globalPath));
+        }
+        // A file that cannot be read is reported where its counters are read.
+        if (context.globalAnnoInfoDocument == nullptr) {
+            return 0;
+        }
+        index = indexAnnotation(context.globalAnnoInfoDocument.get());
+    }
+    const auto held = index.unitSources.find("rc_" + context.unitId);
+    if (held == index.unitSources.end() || held->second.empty()) {
+        return 0;
+    }
+    const std::string source = getSourceFilePath();
+    for (const std::string& other : held->second) {
+        if (isSameFile(other, source)) {
+            return 0;
+        }
+    }
+    return printError("Translation unit id " + context.unitId + " of file " + source +
+                      " is already the id of file " + *held->second.begin() +
+                      "; an id attribute in the File entry of either tells them apart");
 }

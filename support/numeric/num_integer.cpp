@@ -843,10 +843,11 @@ void NumInteger::divide_with_remainder(const NumInteger &divisor, NumInteger &qu
 
 NumInteger num_power(const NumInteger &base, int64_t exponent)
 {
-  if (exponent < 0) {
-    if (base.length == 1 && base.limbs[0] == 1) {
-      return NumInteger(base.is_negative() && (exponent & 1) != 0 ? -1 : 1);
-    }
+  // The powers of 1, -1 and 0 are known without multiplying, whatever the exponent.
+  if (base.length == 1 && base.limbs[0] == 1) {
+    return NumInteger(base.is_negative() && (exponent & 1) != 0 ? -1 : 1);
+  }
+  if (exponent < 0 || (base.is_zero() && exponent > 0)) {
     return NumInteger();
   }
   uint64_t base_bits = base.bit_length();

@@ -146,7 +146,8 @@ const uint64_t kNumMaxLimbs = 0xFFFFFFFEu;
 uint32_t num_capacity_for(uint32_t needed);
 
 /* base^exponent; 1 for exponent 0. A negative exponent gives the truncated reciprocal: 0 unless
- * the base is 1 or -1. A power too large for any value throws std::bad_alloc at once. */
+ * the base is 1 or -1. Powers of 0, 1 and -1 are given at once; a power too large for any value
+ * throws std::bad_alloc at once. */
 NumInteger num_power(const NumInteger &base, int64_t exponent);
 /* A non-negative count of bits or of factors held in a value, as 64 bits. A count beyond
  * INT64_MAX throws std::bad_alloc: the shift or power it sizes is beyond any value. */

@@ -147,12 +147,20 @@ void onGenericMessage(void* state, const char*, ...)
     static_cast<SaxState*>(state)->unusual = true;
 }
 
+#ifdef _WIN32
+// Binary mode, or the C run time would turn line ends and stop at a control-Z; not handed to
+// child processes.
+constexpr int kReadFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
+#else
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
+#endif
+
 // A regular, non-empty file open for reading, handed to the parser piece by piece as it asks.
 class InputFile
 {
 public:
     // Not open for a folder, an empty or an unreadable file.
-    explicit InputFile(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    explicit InputFile(const std::string& path) : fd(open(path.c_str(), kReadFlags))
     {
         struct stat info;
         if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)) {

@@ -60,32 +60,39 @@ public:
 private:
     void closeStartTag();
     void indent(size_t depth);
-    void escaped(const char* text);
+    // An attribute text, escaped; terminated when a zero byte follows it.
+    void escaped(std::string_view text, bool terminated);
+    void escapedPiece(std::string_view text, bool terminated);
     // Appends to the buffer, handing it to the output first when it is full.
     void put(const char* data, size_t size)
     {
-        if (size == 0)
+        if (size > capacity_ - used_) {
+            putLong(data, size);
             return;
-        if (size > capacity_ - used_)
-            makeRoom(size);
-        std::memcpy(buffer_.get() + used_, data, size);
+        }
+        if (size > 0)
+            std::memcpy(buffer_.get() + used_, data, size);
         used_ += size;
     }
     void put(std::string_view text) { put(text.data(), text.size()); }
     void put(char c)
     {
         if (used_ == capacity_)
-            makeRoom(1);
+            flush();
         buffer_[used_++] = c;
     }
-    void makeRoom(size_t size);
+    // put for what the buffer has no room for: after a flush, into it or, longer than it, straight
+    // to the output.
+    void putLong(const char* data, size_t size);
+    // Gives data to the output (or drops it when there is none).
+    void hand(const char* data, size_t size);
 
     xmlDocPtr document_;
     int level_;
     FILE* output_ = nullptr;
     std::string* textOutput_ = nullptr;
     std::unique_ptr<char[]> buffer_;
-    size_t capacity_ = size_t{1} << 20;
+    const size_t capacity_ = size_t{1} << 20;
     size_t used_ = 0;
     size_t handed_ = 0; // bytes the buffer gave to the output (or discarded)
     // The names of the open elements stand one after the other in openNames_, so that opening
@@ -103,6 +110,8 @@ private:
     };
     // libxml2's escaping of one attribute text at a time, made once.
     std::unique_ptr<xmlBuffer, BufferFree> escapes_;
+    // A piece of a longer text, with the zero byte libxml2 needs behind it.
+    std::string piece_;
     bool failed_ = false;
     int failedErrno_ = 0;
 };

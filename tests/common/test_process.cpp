@@ -254,6 +254,28 @@ std::string programFolder()
     return env != nullptr && *env != '\0' ? env : GOALCOV_BIN_DIR;
 }
 
+bool canTrace()
+{
+    return access("/usr/bin/strace", X_OK) == 0 &&
+           runProcess({"/usr/bin/strace", "-o", "/dev/null", "/bin/true"}).status == 0;
+}
+
+std::vector<std::string> tracedEnvironment()
+{
+    std::vector<std::string> environment;
+    std::string sanitizerOptions = "ASAN_OPTIONS=detect_leaks=0";
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (text.rfind("ASAN_OPTIONS=", 0) == 0) {
+            sanitizerOptions = text + ":detect_leaks=0";
+        } else {
+            environment.push_back(text);
+        }
+    }
+    environment.push_back(sanitizerOptions);
+    return environment;
+}
+
 std::string describeRun(const ProcessResult& run)
 {
     return "status " + std::to_string(run.status) + " signal " + std::to_string(run.signal) + "\n" +

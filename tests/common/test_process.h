@@ -59,6 +59,12 @@ int runWithFileSizeLimit(const std::function<int()>& step, long limit, std::stri
 int runWhileLocked(const std::string& lockPath, const std::function<int()>& run, bool& waited,
                    const std::function<void()>& whileWaiting = nullptr);
 
+// Whether programs can run under /usr/bin/strace here (installed, and ptrace allowed).
+bool canTrace();
+// This process's environment for a program run under strace: the sanitizer build's leak check
+// cannot run under ptrace.
+std::vector<std::string> tracedEnvironment();
+
 } // namespace testsupport
 
 #endif

@@ -6,9 +6,12 @@
 #include "FileUtil.h"
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -127,6 +130,100 @@ inline void expectReadWholeFileCases(
         EXPECT_NE(errno, 0) << path;
         EXPECT_EQ(text, "") << path;
     }
+}
+
+// The value of attribute name of element, "<none>" when it has none.
+inline std::string attributeText(xmlNodePtr element, const char* name)
+{
+    xmlChar* value = xmlGetProp(element, BAD_CAST name);
+    std::string text = value != nullptr ? reinterpret_cast<const char*>(value) : "<none>";
+    xmlFree(value);
+    return text;
+}
+
+// The attribute setters with ASCII values, which every code page spells alike; a missing value
+// leaves the attribute as it was.
+inline void expectAttributeSetterCases()
+{
+    xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
+    xmlNodePtr element = xmlNewDocNode(doc, nullptr, BAD_CAST "E", nullptr);
+    xmlDocSetRootElement(doc, element);
+    auto attribute = [&](const char* name) { return attributeText(element, name); };
+    EXPECT_EQ(setAttributeFromCString(element, "a", "one"), 1);
+    EXPECT_EQ(setAttributeFromCString(element, "a", nullptr), 0);
+    EXPECT_EQ(attribute("a"), "one");
+    const std::string two = "two & <more>";
+    EXPECT_EQ(setAttributeFromString(element, "a", &two), 1);
+    EXPECT_EQ(attribute("a"), two);
+    EXPECT_EQ(setAttributeFromString(element, "b", nullptr), 0);
+    EXPECT_EQ(attribute("b"), "<none>");
+    EXPECT_EQ(setBoolAttribute(element, "t", true), 1);
+    EXPECT_EQ(setBoolAttribute(element, "f", false), 1);
+    EXPECT_EQ(setUnsignedAttribute(element, "n", 4294967295u), 1);
+    EXPECT_EQ(attribute("t"), "true");
+    EXPECT_EQ(attribute("f"), "false");
+    EXPECT_EQ(attribute("n"), "4294967295");
+    xmlFreeDoc(doc);
+}
+
+// saveNodeAsDocument in folder (a "/" path): part of a tree, its last element and its root are
+// each saved as a document of their own, the caller's tree staying whole; an existing file is
+// replaced, a missing folder fails; a free-standing element stays the caller's. fullDevice, when
+// not empty, opens but takes no write: the save must fail there.
+inline void expectSaveNodeAsDocumentCases(const std::string& folder, const std::string& fullDevice)
+{
+    const char* source = "<?xml version=\"1.0\"?>\n"
+                         "<Root><A id=\"1\"><B>text</B></A><C/></Root>\n";
+    xmlDocPtr doc =
+        xmlReadMemory(source, static_cast<int>(std::strlen(source)), "in.xml", nullptr, 0);
+    ASSERT_NE(doc, nullptr);
+    auto serialize = [](xmlDocPtr d) {
+        xmlChar* text = nullptr;
+        int size = 0;
+        xmlDocDumpMemory(d, &text, &size);
+        std::string result(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+        xmlFree(text);
+        return result;
+    };
+    auto contentOf = [&folder](const char* name) {
+        std::string text;
+        EXPECT_TRUE(readWholeFile(folder + "/" + name, text)) << name;
+        return text;
+    };
+    const std::string before = serialize(doc);
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    xmlNodePtr middle = root->children; // A, before C
+
+    EXPECT_EQ(saveNodeAsDocument(middle, (folder + "/part.xml").c_str()), 1);
+    EXPECT_EQ(contentOf("part.xml"),
+              "<?xml version=\"1.0\"?>\n<A id=\"1\">\n  <B>text</B>\n</A>\n");
+    EXPECT_EQ(serialize(doc), before);
+    EXPECT_EQ(middle->doc, doc);
+
+    EXPECT_EQ(saveNodeAsDocument(root->children->next, (folder + "/last.xml").c_str()), 1);
+    EXPECT_EQ(serialize(doc), before);
+
+    // Over the file saved before: replaced whole.
+    EXPECT_EQ(saveNodeAsDocument(root, (folder + "/part.xml").c_str()), 1);
+    EXPECT_EQ(xmlDocGetRootElement(doc), root);
+    EXPECT_EQ(serialize(doc), before);
+    EXPECT_EQ(contentOf("part.xml"), "<?xml version=\"1.0\"?>\n<Root>\n  <A id=\"1\">\n    "
+                                     "<B>text</B>\n  </A>\n  <C/>\n</Root>\n");
+
+    EXPECT_EQ(saveNodeAsDocument(root, (folder + "/nofolder/x.xml").c_str()), 0);
+    EXPECT_EQ(serialize(doc), before);
+    if (!fullDevice.empty()) {
+        EXPECT_EQ(saveNodeAsDocument(root, fullDevice.c_str()), 0);
+        EXPECT_EQ(serialize(doc), before);
+    }
+    xmlFreeDoc(doc);
+
+    xmlNodePtr loose = xmlNewNode(nullptr, BAD_CAST "Loose");
+    EXPECT_EQ(saveNodeAsDocument(loose, (folder + "/loose.xml").c_str()), 1);
+    EXPECT_EQ(loose->doc, nullptr);
+    EXPECT_EQ(loose->parent, nullptr);
+    xmlFreeNode(loose);
+    EXPECT_EQ(contentOf("loose.xml"), "<?xml version=\"1.0\"?>\n<Loose/>\n");
 }
 
 #endif

@@ -306,84 +306,15 @@ TEST(FileUtilProcess, RunAndCaptureReadsTheOutput)
 
 TEST(FileUtilXml, AttributeSetters)
 {
-    xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
-    xmlNodePtr element = xmlNewDocNode(doc, nullptr, BAD_CAST "E", nullptr);
-    xmlDocSetRootElement(doc, element);
-    auto attribute = [&](const char* name) {
-        xmlChar* value = xmlGetProp(element, BAD_CAST name);
-        std::string text = value != nullptr ? reinterpret_cast<const char*>(value) : "<none>";
-        xmlFree(value);
-        return text;
-    };
-    EXPECT_EQ(setAttributeFromCString(element, "a", "one"), 1);
-    EXPECT_EQ(setAttributeFromCString(element, "a", nullptr), 0);
-    EXPECT_EQ(attribute("a"), "one");
-    const std::string two = "two & <more>";
-    EXPECT_EQ(setAttributeFromString(element, "a", &two), 1);
-    EXPECT_EQ(attribute("a"), two);
-    EXPECT_EQ(setAttributeFromString(element, "b", nullptr), 0);
-    EXPECT_EQ(attribute("b"), "<none>");
-    EXPECT_EQ(setBoolAttribute(element, "t", true), 1);
-    EXPECT_EQ(setBoolAttribute(element, "f", false), 1);
-    EXPECT_EQ(setUnsignedAttribute(element, "n", 4294967295u), 1);
-    EXPECT_EQ(attribute("t"), "true");
-    EXPECT_EQ(attribute("f"), "false");
-    EXPECT_EQ(attribute("n"), "4294967295");
-    xmlFreeDoc(doc);
+    expectAttributeSetterCases();
 }
 
 // Saving part of a tree writes it as a document of its own and leaves the caller's tree whole.
 TEST(FileUtilXml, SaveNodeAsDocumentKeepsTree)
 {
     TempFolder dir;
-    const char* source = "<?xml version=\"1.0\"?>\n"
-                         "<Root><A id=\"1\"><B>text</B></A><C/></Root>\n";
-    xmlDocPtr doc =
-        xmlReadMemory(source, static_cast<int>(std::strlen(source)), "in.xml", nullptr, 0);
-    ASSERT_NE(doc, nullptr);
-    auto serialize = [](xmlDocPtr d) {
-        xmlChar* text = nullptr;
-        int size = 0;
-        xmlDocDumpMemory(d, &text, &size);
-        std::string result(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
-        xmlFree(text);
-        return result;
-    };
-    const std::string before = serialize(doc);
-    xmlNodePtr root = xmlDocGetRootElement(doc);
-    xmlNodePtr middle = root->children; // A, before C
-
-    EXPECT_EQ(saveNodeAsDocument(middle, (dir / "part.xml").c_str()), 1);
-    EXPECT_EQ(readFile(dir / "part.xml"),
-              "<?xml version=\"1.0\"?>\n<A id=\"1\">\n  <B>text</B>\n</A>\n");
-    EXPECT_EQ(serialize(doc), before);
-    EXPECT_EQ(middle->doc, doc);
-
-    EXPECT_EQ(saveNodeAsDocument(root->children->next, (dir / "last.xml").c_str()), 1);
-    EXPECT_EQ(serialize(doc), before);
-
-    EXPECT_EQ(saveNodeAsDocument(root, (dir / "whole.xml").c_str()), 1);
-    EXPECT_EQ(xmlDocGetRootElement(doc), root);
-    EXPECT_EQ(serialize(doc), before);
-    EXPECT_EQ(readFile(dir / "whole.xml"), "<?xml version=\"1.0\"?>\n<Root>\n  <A id=\"1\">\n    "
-                                           "<B>text</B>\n  </A>\n  <C/>\n</Root>\n");
-
-    EXPECT_EQ(saveNodeAsDocument(root, (dir / "nofolder/x.xml").c_str()), 0);
-    EXPECT_EQ(serialize(doc), before);
     // Opening succeeds but every write fails: the save must not count as done.
-    if (access("/dev/full", W_OK) == 0) {
-        EXPECT_EQ(saveNodeAsDocument(root, "/dev/full"), 0);
-        EXPECT_EQ(serialize(doc), before);
-    }
-    xmlFreeDoc(doc);
-
-    // A free-standing element stays the caller's to free.
-    xmlNodePtr loose = xmlNewNode(nullptr, BAD_CAST "Loose");
-    EXPECT_EQ(saveNodeAsDocument(loose, (dir / "loose.xml").c_str()), 1);
-    EXPECT_EQ(loose->doc, nullptr);
-    EXPECT_EQ(loose->parent, nullptr);
-    xmlFreeNode(loose);
-    EXPECT_EQ(readFile(dir / "loose.xml"), "<?xml version=\"1.0\"?>\n<Loose/>\n");
+    expectSaveNodeAsDocumentCases(dir.path(), access("/dev/full", W_OK) == 0 ? "/dev/full" : "");
 }
 
 // A replacement that fails part way leaves the old file whole and no temporary file behind; one

@@ -15,11 +15,35 @@ std::string readFixture(const std::string& name)
 
 RunResult runReportgen(const std::vector<std::string>& args, const std::string& folder)
 {
-    std::vector<std::string> argv = {std::string(GOALCOV_BIN_DIR) + "/reportgen"};
-    argv.insert(argv.end(), args.begin(), args.end());
+    return runCommand({std::string(GOALCOV_BIN_DIR) + "/reportgen"}, args, folder);
+}
+
+RunResult runCommand(std::vector<std::string> command, const std::vector<std::string>& args,
+                     const std::string& folder)
+{
+    command.insert(command.end(), args.begin(), args.end());
     testsupport::ProcessOptions options;
     options.folder = folder;
-    return testsupport::runProcess(argv, options);
+    return testsupport::runProcess(command, options);
+}
+
+std::vector<std::vector<std::string>> wrongArgumentCounts(const std::vector<std::string>& five)
+{
+    std::vector<std::string> four = five;
+    four.pop_back();
+    std::vector<std::string> six = five;
+    six.push_back("extra");
+    return {four, six, {}};
+}
+
+std::vector<MissingInputCase> missingInputCases()
+{
+    return {
+        {{"databank.xml", "MetaInfos.xml"}, "databank.xml"},
+        {{"MetaInfos.xml", "coverage.txt"}, "MetaInfos.xml"},
+        {{"coverage.txt", "zocinfo.txt"}, "zocinfo.txt"},
+        {{"coverage.txt"}, "coverage.txt"},
+    };
 }
 
 XmlProbe::XmlProbe(const std::string& path) : XmlDocument(path)

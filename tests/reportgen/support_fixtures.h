@@ -23,6 +23,21 @@ std::string readFixture(const std::string& name);
 using RunResult = testsupport::ProcessResult;
 // Runs build/bin/reportgen with the arguments in folder, capturing both output streams.
 RunResult runReportgen(const std::vector<std::string>& args, const std::string& folder);
+// Runs command (a program path and its first arguments) with args added, in folder.
+RunResult runCommand(std::vector<std::string> command, const std::vector<std::string>& args,
+                     const std::string& folder);
+
+// The argument lists of a wrong count made from the five of a normal run: one short, one too
+// many, none.
+std::vector<std::vector<std::string>> wrongArgumentCounts(const std::vector<std::string>& five);
+// Input files removed from a normal run, and the one reportgen names as missing: the first in
+// the order it checks them.
+struct MissingInputCase
+{
+    std::vector<const char*> missing;
+    const char* reported;
+};
+std::vector<MissingInputCase> missingInputCases();
 
 // An XML document with prefixes ar and ad bound to the report and databank namespaces.
 class XmlProbe : public testsupport::XmlDocument

@@ -23,6 +23,17 @@
 
 namespace {
 
+void ignoreLibxmlMessage(void*, const char*, ...) {}
+
+std::string repeated(const std::string& unit, size_t times)
+{
+    std::string text;
+    text.reserve(unit.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        text += unit;
+    return text;
+}
+
 std::string databank(const std::string& data)
 {
     return withNamespaces("<ad:AnalysisDatabank xmlns:ad=\"@AD_NS@\"><ad:Data>" + data +
@@ -187,7 +198,25 @@ TEST(ReportgenXMLWrappers, StreamedElementsAreSavedByteForByteAsTheSameTree)
          true,
          true},
         {"zero byte cuts the text", {"before\0after"s}, false, true},
+        // Longer texts than the writer escapes at once or holds in its buffer.
+        {"long plain", {std::string((1 << 20) + 4096, 'p')}, false, true},
+        {"long markup and UTF-8",
+         {repeated("gr\xc3\xbc\xc3\x9f <&\"\xe2\x82\xac\xf0\x9f\x98\x80\t", 8000)},
+         false,
+         true},
+        {"long without an ASCII byte", {repeated("\xe4\xb8\xad\xc3\xa4", 20000)}, false, false},
+        {"long with bytes that are not UTF-8",
+         {repeated("\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xf0"
+                   "ab\xe2\x82"
+                   "cd\xc3 \x80\xff\xef\xbf\xbe\xed\xa0\x80\xc0\x80"
+                   "xyz",
+                   4000),
+          repeated("\xff", 70000) + "tail"},
+         false,
+         true},
     };
+    // libxml2 names each byte that is not UTF-8 on standard error, once per text and road.
+    xmlSetGenericErrorFunc(nullptr, ignoreLibxmlMessage);
     for (const Row& row : rows) {
         auto build = [&](bool stream, const std::string& path) {
             auto document = std::make_unique<XMLDocument>();
@@ -204,6 +233,7 @@ TEST(ReportgenXMLWrappers, StreamedElementsAreSavedByteForByteAsTheSameTree)
                 for (size_t i = 0; i < row.texts.size(); ++i) {
                     out.startElement("x:Item");
                     out.attribute("text", row.texts[i]);
+                    out.attribute("view", std::string_view(row.texts[i]));
                     out.attribute("n", int64_t{-7} * static_cast<int64_t>(i));
                     out.startElement("x:Inner");
                     out.startElement("x:Leaf");
@@ -219,6 +249,7 @@ TEST(ReportgenXMLWrappers, StreamedElementsAreSavedByteForByteAsTheSameTree)
                 for (size_t i = 0; i < row.texts.size(); ++i) {
                     std::unique_ptr<XMLNode> item = container->addChild(handle, "Item");
                     item->setAttribute("text", row.texts[i]);
+                    item->setAttribute("view", row.texts[i]);
                     item->setAttribute("n", int64_t{-7} * static_cast<int64_t>(i));
                     item->addChild(handle, "Inner")->addChild(handle, "Leaf");
                     item->addChild(handle, "Empty");
@@ -234,9 +265,10 @@ TEST(ReportgenXMLWrappers, StreamedElementsAreSavedByteForByteAsTheSameTree)
         TempDir dir;
         build(false, dir.file("tree.xml"));
         build(true, dir.file("streamed.xml"));
-        EXPECT_EQ(readFile(dir.file("streamed.xml")), readFile(dir.file("tree.xml")))
+        EXPECT_TRUE(readFile(dir.file("streamed.xml")) == readFile(dir.file("tree.xml")))
             << row.description;
     }
+    xmlSetGenericErrorFunc(nullptr, nullptr);
 }
 
 TEST(ReportgenAnalysisReport, RenumbersWrittenSubsystemsPastTheSkippedOnesBeforeThem)

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "support_fixtures.h"
@@ -81,11 +83,7 @@ TEST(ReportgenRun, WritesTheWholeReport)
 TEST(ReportgenRun, WrongArgumentCount)
 {
     RunFolder folder;
-    std::vector<std::string> four = folder.args();
-    four.pop_back();
-    std::vector<std::string> six = folder.args();
-    six.push_back("extra");
-    for (const auto& args : {four, six, std::vector<std::string>{}}) {
+    for (const auto& args : wrongArgumentCounts(folder.args())) {
         const RunResult result = folder.run(args);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "Parameter error.\n");
@@ -97,17 +95,7 @@ TEST(ReportgenRun, WrongArgumentCount)
 
 TEST(ReportgenRun, ReportsTheFirstMissingInputInCheckOrder)
 {
-    struct Row
-    {
-        std::vector<const char*> missing;
-        const char* reported;
-    } rows[] = {
-        {{"databank.xml", "MetaInfos.xml"}, "databank.xml"},
-        {{"MetaInfos.xml", "coverage.txt"}, "MetaInfos.xml"},
-        {{"coverage.txt", "zocinfo.txt"}, "zocinfo.txt"},
-        {{"coverage.txt"}, "coverage.txt"},
-    };
-    for (const Row& row : rows) {
+    for (const MissingInputCase& row : missingInputCases()) {
         RunFolder folder;
         for (const char* name : row.missing)
             ::remove(folder.dir.file(name).c_str());
@@ -117,19 +105,84 @@ TEST(ReportgenRun, ReportsTheFirstMissingInputInCheckOrder)
     }
 }
 
-TEST(ReportgenRun, FolderAsMappingAndEmptyInputsStillReport)
+TEST(ReportgenRun, EmptyInputsStillReport)
 {
     RunFolder folder;
-    ASSERT_EQ(mkdir(folder.dir.file("mapdir").c_str(), 0755), 0);
     writeFile(folder.dir.file("empty.xml"), minimalDatabank(""));
     writeFile(folder.dir.file("coverage.txt"), "");
+    writeFile(folder.dir.file("zocinfo.txt"), "");
     const RunResult written =
-        folder.run({"empty.xml", "MetaInfos.xml", "CovReport.xml", "coverage.txt", "mapdir"});
+        folder.run({"empty.xml", "MetaInfos.xml", "CovReport.xml", "coverage.txt", "zocinfo.txt"});
     EXPECT_EQ(written.status, 0) << written.err;
     EXPECT_EQ(written.out, "");
     XmlProbe probe(folder.dir.file("CovReport.xml"));
     EXPECT_EQ(probe.count("//ar:DetailedResults/*"), 0);
     EXPECT_EQ(probe.count("/ar:AnalysisReport/ar:MetaInfos"), 3);
+}
+
+// A text input that cannot be opened (a socket) reads as empty after a warning naming it; one
+// whose reading fails once it is open (a folder, an I/O error) ends the run with 255 and leaves
+// no report.
+TEST(ReportgenRun, UnreadableTextInputs)
+{
+    const char* const mem = "/proc/self/mem"; // opens, but its first page reads as an I/O error
+    struct Row
+    {
+        const char* file;  // the argument replaced
+        const char* input; // "socket", "folder", or a path given as the argument
+        int status;
+        std::string err;
+    } rows[] = {
+        {"zocinfo.txt", "socket", 0,
+         "Warning: cannot open file zocinfo.txt: No such device or address; read as empty\n"},
+        {"coverage.txt", "socket", 0,
+         "Warning: cannot open file coverage.txt: No such device or address; read as empty\n"},
+        {"zocinfo.txt", "folder", 255,
+         "Failed to evaluate testcase mapping.\nFailed to read file zocinfo.txt: Is a directory\n"},
+        {"coverage.txt", "folder", 255,
+         "Failed to evaluate coverage.\nFailed to read file coverage.txt: Is a directory\n"},
+        {"zocinfo.txt", mem, 255,
+         std::string("Failed to evaluate testcase mapping.\nFailed to read file ") + mem +
+             ": Input/output error\n"},
+        {"coverage.txt", mem, 255,
+         std::string("Failed to evaluate coverage.\nFailed to read file ") + mem +
+             ": Input/output error\n"},
+    };
+    for (const Row& row : rows) {
+        const std::string what = std::string(row.file) + " " + row.input;
+        RunFolder folder;
+        std::vector<std::string> args = folder.args();
+        const std::string path = folder.dir.file(row.file);
+        ASSERT_EQ(::remove(path.c_str()), 0);
+        if (std::string(row.input) == "folder") {
+            ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+        } else if (std::string(row.input) == "socket") {
+            const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(path.size(), sizeof address.sun_path);
+            std::copy(path.begin(), path.end(), address.sun_path);
+            ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address),
+                      0);
+            close(listener);
+        } else {
+            std::replace(args.begin(), args.end(), std::string(row.file), std::string(row.input));
+        }
+        const RunResult result = folder.run(args);
+        EXPECT_EQ(result.status, row.status) << what;
+        EXPECT_EQ(result.err, row.err) << what;
+        if (row.status != 0) {
+            EXPECT_FALSE(std::filesystem::exists(folder.dir.file("CovReport.xml"))) << what;
+            continue;
+        }
+        // As read from an empty file.
+        RunFolder empty;
+        writeFile(empty.dir.file(row.file), "");
+        ASSERT_EQ(empty.run(empty.args()).status, 0);
+        EXPECT_EQ(readFile(folder.dir.file("CovReport.xml")),
+                  readFile(empty.dir.file("CovReport.xml")))
+            << what;
+    }
 }
 
 TEST(ReportgenRun, FailuresCarryTheirStepAndEndWith255)
@@ -346,6 +399,58 @@ TEST(ReportgenRun, LongTestcaseNameIsHeldOnce)
 #ifndef __SANITIZE_ADDRESS__ // its allocator copies on realloc and keeps freed blocks a while
         EXPECT_LE(result.peakKiB, plainRun.peakKiB + long(name >> 10) + slackKiB)
             << end << ": " << result.peakKiB << " KiB against " << plainRun.peakKiB;
+#endif
+    }
+}
+
+// The name of a test case that reached goals costs its length once too, however many goals hold
+// it and whether it must be escaped; the report shows it as a short name's run does.
+TEST(ReportgenRun, LongNameOfATestcaseThatReachedGoalsIsHeldOnce)
+{
+    const size_t length = 8 << 20;
+    [[maybe_unused]] const long slackKiB = 16 << 10;
+    const std::string mapping = readFixture("zocinfo.txt");
+    ASSERT_NE(mapping.find("TESTCASE alpha 7\n"), std::string::npos);
+    const struct
+    {
+        const char* what;
+        std::string unit;    // repeated to make the name
+        std::string escaped; // the unit as the report writes it
+    } rows[] = {
+        {"plain", "x", "x"},
+        {"markup and UTF-8", "\xc3\xa4&<\"z", "&#xE4;&amp;&lt;&quot;z"},
+    };
+    for (const auto& row : rows) {
+        // "a" and the long names sort before "beta", the other name of the goals they reach.
+        RunFolder shortName;
+        writeFile(shortName.dir.file("zocinfo.txt"),
+                  testsupport::replaceAll(mapping, "alpha", "a"));
+        const RunResult shortRun = shortName.run(shortName.args());
+        ASSERT_EQ(shortRun.status, 0) << shortRun.err;
+        const size_t units = length / row.unit.size();
+        RunFolder longName;
+        {
+            std::string name = "a";
+            for (size_t i = 0; i < units; ++i)
+                name += row.unit;
+            writeFile(longName.dir.file("zocinfo.txt"),
+                      testsupport::replaceAll(mapping, "alpha", name));
+        }
+        // Nothing big is held here: the child's peak counts this process's memory before its exec.
+        const RunResult result = longName.run(longName.args());
+        ASSERT_EQ(result.status, 0) << row.what << ": " << result.err;
+        std::string written = "a";
+        for (size_t i = 0; i < units; ++i)
+            written += row.escaped;
+        const std::string report = readFile(shortName.dir.file("CovReport.xml"));
+        ASSERT_NE(report.find("testcase=\"a\""), std::string::npos) << row.what;
+        EXPECT_TRUE(
+            readFile(longName.dir.file("CovReport.xml")) ==
+            testsupport::replaceAll(report, "testcase=\"a\"", "testcase=\"" + written + "\""))
+            << row.what;
+#ifndef __SANITIZE_ADDRESS__ // its allocator copies on realloc and keeps freed blocks a while
+        EXPECT_LE(result.peakKiB, shortRun.peakKiB + long(length >> 10) + slackKiB)
+            << row.what << ": " << result.peakKiB << " KiB against " << shortRun.peakKiB;
 #endif
     }
 }

@@ -206,8 +206,8 @@ TEST_F(ProbeReuseTest, UnchangedInputsRunNoCompilerAndLeaveTheSameFilesAndResult
     EXPECT_TRUE(reused == fresh);
     EXPECT_FALSE(fresh.systemIncludePaths.empty());
     EXPECT_EQ(fresh.predefinedMacroFile, temp());
-    // The second unit's copy of the header folder goes below the first, as a fresh probe's does.
-    EXPECT_TRUE(isFolder(temp() + "/targetconf_h_files/targetconf_h_files"));
+    // The second unit's copy of the header folder goes over the first, never below it.
+    EXPECT_FALSE(isFolder(temp() + "/targetconf_h_files/targetconf_h_files"));
     auto filesAfterReuse = treeContents(temp());
     EXPECT_EQ(round(), none);
     EXPECT_EQ(treeContents(temp()), filesAfterReuse);
@@ -296,13 +296,13 @@ const ChangeCase changeCases[] = {
      {0, 0, 1}},
     {"ProbeSourceCopyRestored",
      [](ProbeReuseTest& t) { writeFile(t.temp() + "/targetconf.h", "/* other */\n"); }, none},
-    // The folder copy goes below the first copy from the second unit on: the first stays.
-    {"ProbeHeaderCopyEdited",
+    // The installed headers are copied over their copies as well.
+    {"ProbeHeaderCopyRestored",
      [](ProbeReuseTest& t) {
          const std::string path = t.temp() + "/targetconf_h_files/targetconf_measure.h";
          writeFile(path, readFile(path) + "/* edited */\n");
      },
-     {0, 0, 1}},
+     none},
     {"RecordCut",
      [](ProbeReuseTest& t) {
          const std::string path = t.temp() + "/targetconf.record";

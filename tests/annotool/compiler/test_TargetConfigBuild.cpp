@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -297,6 +298,44 @@ TEST_F(TargetConfigBuildTest, WorksInAFolderWithShellCharacters)
         runChild({"/usr/bin/find", dir, ".", "-maxdepth", "4", "-name", "pwned*"}, "");
     EXPECT_EQ(found.status, 0) << found.err;
     EXPECT_EQ(found.out, "") << "a command in the folder name ran";
+}
+
+// Each step leaves the temp folder's copy of the probe headers as an earlier run, a fault or an
+// update of the installation could; the next build puts the installed headers over it, whole,
+// and never below it.
+TEST_F(TargetConfigBuildTest, IncludeFolderIsCopiedOverItsEarlierCopy)
+{
+    namespace fs = std::filesystem;
+    const std::string sources = dir + "/src";
+    fs::copy(std::string(GOALCOV_BIN_DIR) + "/CodeCoverage/TargetConfiguration/src", sources,
+             fs::copy_options::recursive);
+    setTargetConfigSourceFolder(sources);
+    const std::string header = "/targetconf_h_files/targetconf_measure.h";
+    const std::string extra = "/targetconf_h_files/more/extra.h";
+    const struct
+    {
+        const char* name;
+        std::function<void()> before;
+    } steps[] = {
+        {"a fresh temp folder", [] {}},
+        {"a second run", [] {}},
+        {"an installed header that changed",
+         [&] { writeFile(sources + header, readFile(sources + header) + "/* updated */\n"); }},
+        {"a copy a full disk left empty", [&] { writeFile(temp + header, ""); }},
+        {"a copy without its folder", [&] { fs::remove_all(temp + "/targetconf_h_files"); }},
+        {"a header added in a folder of its own",
+         [&] {
+             fs::create_directories(sources + "/targetconf_h_files/more");
+             writeFile(sources + extra, "/* extra */\n");
+         }},
+    };
+    for (const auto& step : steps) {
+        step.before();
+        ASSERT_TRUE(buildAndRead()) << step.name << ": " << readFile(temp + "/targetconf1.txt");
+        EXPECT_EQ(readFile(temp + header), readFile(sources + header)) << step.name;
+        EXPECT_FALSE(fs::exists(temp + "/targetconf_h_files/targetconf_h_files")) << step.name;
+    }
+    EXPECT_EQ(readFile(temp + extra), "/* extra */\n");
 }
 
 struct ReadCase

@@ -206,6 +206,81 @@ TEST_F(TargetConfigModeTest, TempFolderThatCannotBeCreated)
                               formalTestingFailure);
 }
 
+// A full disk or a failed sync while the probe headers are copied fails the run, and the next
+// run copies them whole. Each row starts from a fresh base folder, or from one whose earlier run
+// left all but the header copies; the fault hits the k-th such call of every process, for
+// k = 1, 2, ... until a run has no call left to hit.
+TEST_F(TargetConfigModeTest, FaultWhileCopyingTheProbeHeadersIsMendedByTheNextRun)
+{
+    namespace fs = std::filesystem;
+    if (!testsupport::canTrace()) {
+        GTEST_SKIP() << "strace cannot trace here";
+    }
+    const std::string installed =
+        readFile(std::string(GOALCOV_BIN_DIR) + "/CodeCoverage/TargetConfiguration/src/"
+                                                "targetconf_h_files/targetconf_measure.h");
+    ASSERT_NE(installed, "");
+    const std::string copies = temp + "/targetconf_h_files";
+    const std::string settingsText = settings("<Environment name=\"Linux\" language=\"C\"/>");
+    writeFile(dir + "/settings.xml", settingsText);
+    const std::string saved = dir + "/saved";
+    const std::vector<std::string> environment = testsupport::tracedEnvironment();
+    const struct
+    {
+        const char* call;
+        const char* fault;
+        bool headersMissing;
+    } rows[] = {
+        {"copy_file_range", "error=ENOSPC", false},
+        {"copy_file_range", "error=ENOSPC", true},
+        {"fsync", "error=EIO", false},
+        {"fsync", "error=EIO", true},
+    };
+    for (const auto& row : rows) {
+        fs::remove_all(base);
+        fs::create_directories(base);
+        if (row.headersMissing) {
+            ASSERT_EQ(run("-gentargetconfig", settingsText).status, 0);
+            fs::remove_all(copies);
+        }
+        fs::remove_all(saved);
+        fs::copy(base, saved, fs::copy_options::recursive);
+        int injected = 0;
+        for (int k = 1;; ++k) {
+            const std::string what = std::string(row.call) + " " + row.fault + " " +
+                                     (row.headersMissing ? "headers missing " : "fresh ") +
+                                     std::to_string(k);
+            fs::remove_all(base);
+            fs::copy(saved, base, fs::copy_options::recursive);
+            testsupport::ProcessOptions options;
+            options.folder = dir;
+            options.environment = &environment;
+            const ChildResult faulted = testsupport::runProcess(
+                {"/usr/bin/strace", "-f", "-qq", "-o", dir + "/trace", "-e",
+                 std::string("trace=") + row.call, "-e",
+                 std::string("inject=") + row.call + ":" + row.fault + ":when=" + std::to_string(k),
+                 annotool, base, "-gentargetconfig", "-cfg", "settings.xml"},
+                options);
+            if (readFile(dir + "/trace").find("(INJECTED)") == std::string::npos) {
+                EXPECT_EQ(faulted.status, 0) << what << ": " << faulted.err;
+                break;
+            }
+            ++injected;
+            if (faulted.status == 0) {
+                EXPECT_EQ(readFile(copies + "/targetconf_measure.h"), installed) << what;
+            }
+            const ChildResult next = run("-gentargetconfig", settingsText);
+            EXPECT_EQ(next.status, 0) << what << ": " << next.err;
+            EXPECT_EQ(readFile(copies + "/targetconf_measure.h"), installed) << what;
+            // Neither a folder copied below the copy nor a temporary file beside it.
+            EXPECT_EQ(testsupport::folderEntries(copies),
+                      std::vector<std::string>{"targetconf_measure.h"})
+                << what;
+        }
+        EXPECT_GT(injected, 0) << row.call;
+    }
+}
+
 TEST_F(TargetConfigModeTest, CommandLineFailures)
 {
     const std::string notSpecified =

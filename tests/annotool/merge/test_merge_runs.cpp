@@ -115,30 +115,10 @@ std::map<std::string, std::string> snapshot(const std::string& folder)
     return files;
 }
 
-// This process's environment for a program run under strace: the sanitizer build's leak check
-// cannot run under ptrace.
-std::vector<std::string> tracedEnvironment()
-{
-    std::vector<std::string> environment;
-    std::string sanitizerOptions = "ASAN_OPTIONS=detect_leaks=0";
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        if (text.rfind("ASAN_OPTIONS=", 0) == 0) {
-            sanitizerOptions = text + ":detect_leaks=0";
-        } else {
-            environment.push_back(text);
-        }
-    }
-    environment.push_back(sanitizerOptions);
-    return environment;
-}
-
 const char* const kStrace = "/usr/bin/strace";
 
-bool canTrace()
-{
-    return testsupport::runProcess({kStrace, "-o", "/dev/null", "/bin/true"}).status == 0;
-}
+using testsupport::canTrace;
+using testsupport::tracedEnvironment;
 
 class MergeRun : public ::testing::Test
 {

@@ -60,6 +60,27 @@ public:
                           options);
     }
 
+    // annotate under strace with its options (output, syscalls to trace or faults to inject).
+    ProcessResult annotateTraced(const std::string& unit,
+                                 const std::vector<std::string>& straceOptions) const
+    {
+        // The leak check of a sanitizer build cannot run under a tracer.
+        std::vector<std::string> environment = {"ASAN_OPTIONS=detect_leaks=0"};
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (std::string(*entry).compare(0, 13, "ASAN_OPTIONS=") != 0) {
+                environment.push_back(*entry);
+            }
+        }
+        ProcessOptions options;
+        options.folder = base_;
+        options.environment = &environment;
+        std::vector<std::string> command = {"/usr/bin/strace", "-f", "-qq"};
+        command.insert(command.end(), straceOptions.begin(), straceOptions.end());
+        command.insert(command.end(), {programFolder() + "/annotool", base_, "-codecov", "gcc",
+                                       "-O1", "-I" + base_ + "/src", "-c", source(unit)});
+        return runProcess(command, options);
+    }
+
     // The road back after any interruption: the original source from S.bak, then annotate again.
     ProcessResult annotateAgain(const std::string& unit) const
     {
@@ -302,6 +323,73 @@ TEST_F(GlobalFilesSafety, EveryUnitAnnotatedAgainIsCountedOnce)
     EXPECT_EQ(serialReport_, base.report());
 }
 
+// Two entries whose evaluation functions give one unit id ("filter"): the second source is refused
+// before anything changes, whether the global annotation is read through its summary or parsed;
+// an id attribute tells them apart, and the first unit can still be annotated again.
+TEST_F(GlobalFilesSafety, UnitIdOfAnotherSourceIsRefused)
+{
+    const char* const kTouched[] = {
+        "GlobalAnnoInfo.xml", "GlobalAnaDBDesc.xml", "GlobalNotInstrumentedInfo.xml",
+        "GDInfo.txt",         "rc_filter",           "filter/AnnoInfo.xml"};
+    for (const std::string road : {"summaries", "none"}) {
+        ExampleBase base(top_->file("clash"));
+        const std::string settings = base.path() + "/ODCodeAnnotation.xml";
+        const std::string clashing =
+            replaceAll(readFile(settings), "tu_eval_function=\"monitor_evaluate\"",
+                       "tu_eval_function=\"filter_monitor_evaluate\"");
+        writeFile(settings, clashing);
+        ASSERT_EQ(0, base.annotate("filter").status);
+        if (road == "none") {
+            for (const char* file : kGlobalFiles) {
+                fs::remove(base.temp() + "/" + file + ".idx");
+            }
+        }
+        std::map<std::string, std::string> before;
+        for (const char* name : kTouched) {
+            before[name] = readFile(base.temp() + "/" + name);
+        }
+        const std::string original = readFile(base.source("monitor"));
+
+        const ProcessResult refused = base.annotate("monitor");
+        EXPECT_EQ(1, refused.status) << road << describeRun(refused);
+        EXPECT_NE(std::string::npos,
+                  refused.err.find("Translation unit id filter of file " + base.source("monitor") +
+                                   " is already the id of file " + base.source("filter") +
+                                   "; an id attribute in the File entry of either tells them "
+                                   "apart\n"))
+            << road << refused.err;
+        EXPECT_NE(std::string::npos,
+                  refused.err.find("\nError when reading settings file for code coverage "
+                                   "annotation!\n"));
+        EXPECT_EQ(original, readFile(base.source("monitor"))) << road;
+        EXPECT_FALSE(fs::exists(base.source("monitor") + ".bak")) << road;
+        for (const char* name : kTouched) {
+            EXPECT_EQ(before[name], readFile(base.temp() + "/" + name)) << road << " " << name;
+        }
+
+        writeFile(settings, replaceAll(clashing, "tu_eval_function=\"filter_monitor_evaluate\"",
+                                       "tu_eval_function=\"filter_monitor_evaluate\" id=\"2\""));
+        const ProcessResult apart = base.annotate("monitor");
+        ASSERT_EQ(0, apart.status) << road << describeRun(apart);
+        const ProcessResult again = base.annotateAgain("filter");
+        ASSERT_EQ(0, again.status) << road << describeRun(again);
+        XmlDocument annotation(base.temp() + "/GlobalAnnoInfo.xml");
+        annotation.bind("ca", BaseNamespaceUri);
+        // Each report copy name holds its own source's items, all of them.
+        for (const std::string unit : {"filter", "monitor"}) {
+            const std::string items = "//ca:Info[ca:Position/@srcFile='rc_" +
+                                      (unit == "filter" ? unit : unit + "_c2") + "']";
+            EXPECT_EQ(0, annotation.count(items + "[@srcFile!='" + base.source(unit) + "']"));
+            EXPECT_EQ(annotation.count("//ca:Info[@srcFile='" + base.source(unit) + "']"),
+                      annotation.count(items))
+                << road << " " << unit;
+            EXPECT_GT(annotation.count(items), 0) << road << " " << unit;
+        }
+        const std::string filterCounts = serialCounts_.substr(0, serialCounts_.find("monitor:"));
+        EXPECT_EQ(filterCounts, base.globalCounts().substr(0, filterCounts.size())) << road;
+    }
+}
+
 // A record of an interrupted write that does not belong to the global file beside it (junk in
 // the earlier format, as a stale copy from another folder looks) is set aside with a message, and
 // a summary whose numbers were edited with its identity line kept is read as none: the next unit
@@ -346,22 +434,9 @@ TEST_F(GlobalFilesSafety, AppendSyncsTheFileBeforeItDropsItsRecord)
     ASSERT_EQ(0, base.annotate("filter").status);
     ASSERT_EQ(0, base.annotate("monitor").status);
     const std::string trace = top_->file("synced.trace");
-    // The leak check of a sanitizer build cannot run under a tracer.
-    std::vector<std::string> environment = {"ASAN_OPTIONS=detect_leaks=0"};
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::string(*entry).compare(0, 13, "ASAN_OPTIONS=") != 0) {
-            environment.push_back(*entry);
-        }
-    }
-    ProcessOptions options;
-    options.folder = base.path();
-    options.environment = &environment;
-    const ProcessResult run =
-        runProcess({"/usr/bin/strace", "-f", "-qq", "-y", "-o", trace, "-e",
-                    "trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat",
-                    programFolder() + "/annotool", base.path(), "-codecov", "gcc", "-O1",
-                    "-I" + base.path() + "/src", "-c", base.source("control")},
-                   options);
+    const ProcessResult run = base.annotateTraced(
+        "control", {"-y", "-o", trace, "-e",
+                    "trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat"});
     ASSERT_EQ(0, run.status) << describeRun(run);
     // Per global file: its record made, then the file synced.
     std::map<std::string, int> state;
@@ -384,6 +459,69 @@ TEST_F(GlobalFilesSafety, AppendSyncsTheFileBeforeItDropsItsRecord)
     }
     EXPECT_GE(dropped, 2);
     EXPECT_EQ(serialCounts_, base.globalCounts());
+}
+
+// The sync of the temp folder right after the record of an in-place append was renamed into place
+// fails (EIO), for either global file: the run writes the file whole instead or ends non-zero, and
+// leaves no record that the next unit's run could apply; the report is the serial one.
+TEST_F(GlobalFilesSafety, FailedSyncAfterTheRecordLeavesNoRecord)
+{
+    if (access("/usr/bin/strace", X_OK) != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    for (const std::string global : {"GlobalAnnoInfo.xml", "GlobalAnaDBDesc.xml"}) {
+        // Which of its own syncs annotool makes right after the record's rename, counted in a run
+        // traced with one trace file per process.
+        ExampleBase counted(top_->file("counted"));
+        ASSERT_EQ(0, counted.annotate("filter").status);
+        const std::string traces = top_->file("counted.trace");
+        const ProcessResult traced = counted.annotateTraced(
+            "monitor", {"-ff", "-y", "-o", traces, "-e", "trace=fsync,rename,renameat,renameat2"});
+        ASSERT_EQ(0, traced.status) << describeRun(traced);
+        int syncAfterRecord = 0;
+        for (const std::string& name : folderEntries(top_->path())) {
+            if (name.compare(0, 14, "counted.trace.") != 0) {
+                continue;
+            }
+            std::istringstream lines(readFile(top_->file(name)));
+            int syncs = 0;
+            bool renamed = false;
+            for (std::string line; std::getline(lines, line) && syncAfterRecord == 0;) {
+                if (line.compare(0, 6, "fsync(") == 0) {
+                    ++syncs;
+                    syncAfterRecord = renamed ? syncs : 0;
+                } else if (line.compare(0, 6, "rename") == 0 && line.size() > 4 &&
+                           line.compare(line.size() - 4, 4, " = 0") == 0) {
+                    for (const char* suffix : {".undo\")", ".shift\")"}) {
+                        renamed = renamed || line.find("\"" + counted.temp() + "/" + global +
+                                                       suffix) != std::string::npos;
+                    }
+                }
+            }
+            fs::remove(top_->file(name));
+        }
+        ASSERT_GT(syncAfterRecord, 0) << global;
+
+        ExampleBase base(top_->file("failed_sync"));
+        ASSERT_EQ(0, base.annotate("filter").status);
+        const ProcessResult faulted = base.annotateTraced(
+            "monitor", {"-o", "/dev/null", "-e",
+                        "inject=fsync:error=EIO:when=" + std::to_string(syncAfterRecord)});
+        for (const char* suffix : {".undo", ".shift"}) {
+            EXPECT_FALSE(fs::exists(base.temp() + "/" + global + suffix))
+                << global << suffix << describeRun(faulted);
+        }
+        if (faulted.status != 0) {
+            EXPECT_EQ(1, faulted.status) << global << describeRun(faulted);
+            const ProcessResult again = base.annotateAgain("monitor");
+            ASSERT_EQ(0, again.status) << global << describeRun(again);
+        }
+        const ProcessResult next = base.annotate("control");
+        ASSERT_EQ(0, next.status) << global << describeRun(next);
+        EXPECT_EQ("", next.err) << global;
+        EXPECT_EQ(serialCounts_, base.globalCounts()) << global;
+        EXPECT_EQ(serialReport_, base.report()) << global;
+    }
 }
 
 // The last unit annotated as on a full disk: annotool and the tools it starts cannot make a file

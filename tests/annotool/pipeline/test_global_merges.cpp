@@ -527,7 +527,7 @@ TEST_F(GlobalMerges, EditedSummaryIsReadFromTheFile)
         const char* description;
         std::string path; // the summary edited
         const char* from;
-        const char* to;
+        const char* to; // null: the summary's place taken by a folder
     };
     const Case cases[] = {
         {"none edited", "", "", ""},
@@ -535,6 +535,8 @@ TEST_F(GlobalMerges, EditedSummaryIsReadFromTheFile)
         {"the report name of the unit annotated again dropped", annotationPath + ".idx",
          "\nunit rc_b\n", "\n"},
         {"highest subsystem lowered", databankPath + ".idx", "\nmax 4\n", "\nmax 2\n"},
+        {"annotation summary a folder", annotationPath + ".idx", "", nullptr},
+        {"databank summary a folder", databankPath + ".idx", "", nullptr},
     };
     // Units a and b, then b annotated again.
     struct Result
@@ -554,6 +556,9 @@ TEST_F(GlobalMerges, EditedSummaryIsReadFromTheFile)
                 for (const std::string& path : {annotationPath + ".idx", databankPath + ".idx"}) {
                     if (!summaries) {
                         std::filesystem::remove(path);
+                    } else if (path == c.path && c.to == nullptr) {
+                        std::filesystem::remove(path);
+                        std::filesystem::create_directory(path);
                     } else if (path == c.path) {
                         std::string text = readFile(path);
                         editSummary(text, c.from, c.to);
@@ -777,7 +782,8 @@ TEST_F(GlobalMerges, ShiftStoppedOrFailedAtAnyStepIsPutBack)
         ASSERT_TRUE(readGlobalFileIndex(global, index));
         XmlDocPtr unit(pipeline::parseLargeXmlFile(annotationContext().anaDbDescPath));
         setAppendFaultForTesting(failing);
-        EXPECT_FALSE(appendDatabankInPlace(global, index, unit.get(), "rc_unit")) << failAt;
+        EXPECT_EQ(Splice::Untouched, appendDatabankInPlace(global, index, unit.get(), "rc_unit"))
+            << failAt;
         setAppendFaultForTesting(AppendFault());
         EXPECT_EQ(before, readFile(global)) << failAt;
         EXPECT_FALSE(fileExists(global + ".shift")) << failAt;
@@ -793,7 +799,8 @@ TEST_F(GlobalMerges, ShiftStoppedOrFailedAtAnyStepIsPutBack)
 }
 
 // A record beside the global file that does not belong to it (another version's, another
-// folder's, one from before other units were added, a damaged one) is never applied: the file
+// folder's, one from before other units were added, one beside a file written whole in the
+// place of the one it was made for, a damaged one) is never applied: the file
 // stays as it is, the record is moved aside under a name that keeps earlier ones, and a message
 // names it.
 TEST_F(GlobalMerges, ForeignRecordIsSetAside)
@@ -824,7 +831,12 @@ TEST_F(GlobalMerges, ForeignRecordIsSetAside)
         std::filesystem::remove(global + suffix);
         ASSERT_NE(start.before, stopped.back().file);
     }
-    // The same folder once unit B went in instead, and another project's file.
+    // The file unit A's append leads to, the same folder once unit B went in instead, and another
+    // project's file.
+    start.putBack();
+    writeFile(annotationContext().anaDbDescPath, unitA);
+    ASSERT_EQ(0, mergeAnalysisDatabank());
+    const std::string withA = readFile(global);
     start.putBack();
     writeFile(annotationContext().anaDbDescPath, unitB);
     ASSERT_EQ(0, mergeAnalysisDatabank());
@@ -837,6 +849,8 @@ TEST_F(GlobalMerges, ForeignRecordIsSetAside)
         std::string suffix;
         std::string record;
         std::string file;
+        // The file is written whole beside and renamed into place, as a full merge writes it.
+        bool writtenWhole = false;
     };
     std::vector<Case> cases = {
         {"junk in the old format", ".undo", "goalcov-undo 1\n100\nJUNK", start.before},
@@ -849,6 +863,8 @@ TEST_F(GlobalMerges, ForeignRecordIsSetAside)
                          s.suffix, s.record, withB});
         cases.push_back({"a stopped append's record beside another project's file", s.suffix,
                          s.record, otherProject});
+        cases.push_back({"a stopped append's record beside the file it leads to, written whole",
+                         s.suffix, s.record, withA, true});
         cases.push_back({"a stopped append's record cut short", s.suffix,
                          s.record.substr(0, s.record.size() - 1), s.file});
         // The old bytes the record would put back start with an end tag.
@@ -857,6 +873,7 @@ TEST_F(GlobalMerges, ForeignRecordIsSetAside)
         cases.push_back(
             {"a stopped append's record with an old byte changed", s.suffix, changed, s.file});
     }
+    int held = 0;
     for (const Case& c : cases) {
         const std::string description = c.description + " (" + c.suffix + ")";
         const std::string record = global + c.suffix;
@@ -866,7 +883,16 @@ TEST_F(GlobalMerges, ForeignRecordIsSetAside)
             }
         }
         for (int round = 0; round < 2; ++round) {
-            writeFile(global, c.file);
+            if (c.writtenWhole) {
+                // The replaced file stays linked: a new file could otherwise get its freed inode,
+                // the one the record names.
+                std::filesystem::create_hard_link(global,
+                                                  global + ".held" + std::to_string(held++));
+                writeFile(global + ".whole", c.file);
+                std::filesystem::rename(global + ".whole", global);
+            } else {
+                writeFile(global, c.file);
+            }
             writeFile(global + ".idx", start.summary);
             writeFile(record, c.record);
             std::string errors;
@@ -1074,12 +1100,21 @@ TEST_F(GlobalMerges, ForeignRewriteRecordIsSetAside)
         const char* description;
         std::string record;
         std::string file;
+        // The file is written whole beside and renamed into place, as a full merge writes it.
+        bool writtenWhole;
     } cases[] = {
         {"beside another project's file", record,
-         replaceFirst(before, "srcFile=\"a.c\"", "srcFile=\"b.c\"")},
-        {"cut short", record.substr(0, record.size() - 1), torn},
+         replaceFirst(before, "srcFile=\"a.c\"", "srcFile=\"b.c\""), false},
+        {"cut short", record.substr(0, record.size() - 1), torn, false},
+        {"beside the same bytes written whole", record, torn, true},
     };
     for (const auto& c : cases) {
+        if (c.writtenWhole) {
+            // The replaced file stays linked, so that the new one cannot get its inode.
+            std::filesystem::create_hard_link(annotation, annotation + ".held");
+            writeFile(annotation + ".whole", c.file);
+            std::filesystem::rename(annotation + ".whole", annotation);
+        }
         writeFile(annotation, c.file);
         writeFile(annotation + ".rewrite", c.record);
         std::filesystem::remove(annotation + ".rewrite.rejected");

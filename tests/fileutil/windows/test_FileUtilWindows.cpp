@@ -1,6 +1,7 @@
 // The Windows build of the file utilities, run under Windows or wine: the cases shared with the
 // Linux build, then what only this build does (command lines through CreateProcessA, CopyFileA,
-// _stat64i32 and _mkdir, drive letters and backslashes, ANSI names and their UTF-8 form).
+// _stat64i32 and _mkdir, drive letters and backslashes, ANSI names and their UTF-8 form,
+// attribute values converted to UTF-8, saves replacing their file through MoveFileExA).
 #include "FileUtil.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -75,6 +77,17 @@ private:
     std::string native_;
     std::string path_;
 };
+
+// No replacement left a temporary file in the folder.
+void expectNoTemporaryFile(const TempFolder& dir)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((dir.native() + "\\*.tmp*").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << found.cFileName;
+    if (search != INVALID_HANDLE_VALUE) {
+        FindClose(search);
+    }
+}
 
 } // namespace
 
@@ -280,4 +293,84 @@ TEST(WindowsFileUtilText, AnsiToUtf8)
         EXPECT_TRUE(ansiToUtf8(c.ansi, utf8)) << c.ansi;
         EXPECT_EQ(utf8, c.utf8) << c.ansi;
     }
+}
+
+// Values in the ANSI code page are stored as UTF-8; a missing value leaves the attribute.
+TEST(WindowsFileUtilXml, AttributeSettersStoreUtf8)
+{
+    expectAttributeSetterCases();
+    if (GetACP() != 1252) {
+        GTEST_SKIP() << "ANSI code page " << GetACP() << ", the cases below are for 1252";
+    }
+    xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
+    xmlNodePtr element = xmlNewDocNode(doc, nullptr, BAD_CAST "E", nullptr);
+    xmlDocSetRootElement(doc, element);
+    EXPECT_EQ(setAttributeFromCString(element, "a", "d\xE9j\xE0 \x80 5"), 1);
+    EXPECT_EQ(attributeText(element, "a"), "d\xC3\xA9j\xC3\xA0 \xE2\x82\xAC 5");
+    const std::string path = "C:\\Daten\\\xFC\xDF.c";
+    EXPECT_EQ(setAttributeFromString(element, "b", &path), 1);
+    EXPECT_EQ(attributeText(element, "b"), "C:\\Daten\\\xC3\xBC\xC3\x9F.c");
+    EXPECT_EQ(setAttributeFromCString(element, "a", nullptr), 0);
+    EXPECT_EQ(setAttributeFromString(element, "b", nullptr), 0);
+    EXPECT_EQ(attributeText(element, "a"), "d\xC3\xA9j\xC3\xA0 \xE2\x82\xAC 5");
+    EXPECT_EQ(attributeText(element, "b"), "C:\\Daten\\\xC3\xBC\xC3\x9F.c");
+    xmlFreeDoc(doc);
+}
+
+// The shared cases below the temporary folder; wine's view of /dev/full takes no write, so a save
+// there must fail rather than count as done.
+TEST(WindowsFileUtilXml, SaveNodeAsDocument)
+{
+    TempFolder dir;
+    const char* full = "Z:/dev/full";
+    expectSaveNodeAsDocumentCases(dir.path(),
+                                  GetFileAttributesA(full) != INVALID_FILE_ATTRIBUTES ? full : "");
+    // Every save went through a temporary file that is gone again.
+    expectNoTemporaryFile(dir);
+}
+
+// A save into a folder named in the ANSI code page, given with backslashes, over an older file.
+TEST(WindowsFileUtilXml, SaveNodeAsDocumentIntoNonAsciiFolder)
+{
+    if (GetACP() != 1252) {
+        GTEST_SKIP() << "ANSI code page " << GetACP() << ", the names below are for 1252";
+    }
+    TempFolder dir;
+    std::string folder = dir / "d\xE9j\xE0"; // "déjà"
+    ASSERT_EQ(createDirectories(folder), 1);
+    const std::string native = dir.native() + "\\d\xE9j\xE0\\r\xE9sum\xE9.xml";
+    writeFile(native, "old");
+    // Stored as UTF-8, saved as a character reference, as on Linux.
+    xmlNodePtr element = xmlNewNode(nullptr, BAD_CAST "R");
+    ASSERT_EQ(setAttributeFromCString(element, "name", "\xE9t\xE9"), 1);
+    EXPECT_EQ(saveNodeAsDocument(element, native.c_str()), 1);
+    xmlFreeNode(element);
+    EXPECT_EQ(readFile(folder + "/r\xE9sum\xE9.xml"),
+              "<?xml version=\"1.0\"?>\n<R name=\"&#xE9;t&#xE9;\"/>\n");
+    // The name the wide API sees is the characters, not their bytes.
+    const std::wstring wide = std::wstring(dir.path().begin(), dir.path().end()) +
+                              L"/d\u00e9j\u00e0/r\u00e9sum\u00e9.xml";
+    EXPECT_NE(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Run by tools/run_windows_tests.sh on its own with a file size limit of
+// GOALCOV_FILE_SIZE_LIMIT bytes, as on a full disk: a save that cannot be written leaves the old
+// file whole and no temporary file beside it.
+TEST(WindowsFileUtilXml, SaveOnAFullDiskKeepsTheOldFile)
+{
+    const char* limit = std::getenv("GOALCOV_FILE_SIZE_LIMIT");
+    if (limit == nullptr) {
+        GTEST_SKIP() << "runs only under a file size limit (GOALCOV_FILE_SIZE_LIMIT)";
+    }
+    TempFolder dir;
+    const std::string target = dir / "global.xml";
+    writeFile(target, "<?xml version=\"1.0\"?>\n<Old/>\n");
+    xmlNodePtr element = xmlNewNode(nullptr, BAD_CAST "New");
+    const std::string text(2 * std::strtoul(limit, nullptr, 10), 'x');
+    xmlNodeAddContent(element, BAD_CAST text.c_str());
+    EXPECT_EQ(saveNodeAsDocument(element, target.c_str()), 0);
+    xmlFreeNode(element);
+    // Compared whole, so a failure does not print the cut new text.
+    EXPECT_TRUE(readFile(target) == "<?xml version=\"1.0\"?>\n<Old/>\n");
+    expectNoTemporaryFile(dir);
 }

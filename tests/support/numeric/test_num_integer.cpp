@@ -336,6 +336,22 @@ TEST(NumInteger, SizesBeyondAnyValueFailAsTheAllocatorDoes)
     EXPECT_THROW(num_power(NumInteger(5), int64_t(1) << 40), std::bad_alloc);
     EXPECT_THROW(num_power(NumInteger("-12345678901234567890123", 10), INT64_MAX), std::bad_alloc);
 
+    // Powers of 0, 1 and -1 never grow: known at once, however large the exponent.
+    const struct
+    {
+        int64_t base;
+        int64_t exponent;
+        int64_t power;
+    } small[] = {
+        {0, INT64_MAX, 0},      {0, 1, 0},          {0, 0, 1},
+        {1, INT64_MAX, 1},      {1, INT64_MIN, 1},  {-1, INT64_MAX, -1},
+        {-1, INT64_MAX - 1, 1}, {-1, INT64_MIN, 1}, {-1, 0, 1},
+    };
+    for (const auto& c : small) {
+        EXPECT_EQ(num_power(NumInteger(c.base), c.exponent).to_int64(), c.power)
+            << c.base << "^" << c.exponent;
+    }
+
     // Counts of more than 2^20 limbs are exact.
     Mpz want;
     for (uint64_t count : {uint64_t(32) << 20, (uint64_t(32) << 21) + 31}) {
