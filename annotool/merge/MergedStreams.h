@@ -9,12 +9,9 @@
 #include "XmlStreamWriter.h"
 
 #include <cstddef>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <libxml/tree.h>
@@ -168,8 +165,8 @@ struct PreparedInputs
     std::unique_ptr<KeptCopies> kept;
 };
 
-// What the stream road keeps of the merged documents: their text, the places where later folders'
-// elements go, and what a later folder is matched against.
+// What the stream road keeps of the merged documents: their text, and the places where later
+// folders' elements go.
 struct MergedStreams
 {
     // Null until the first folder's copies are under way.
@@ -182,19 +179,6 @@ struct MergedStreams
     int annoItemsPlace = -1;  // the first TestCases of the annotation info
     int entitiesPlace = -1;   // the first not-annotated entity list, -1 without one
     int rootPlace = -1;       // the end of the not-annotated entities' root
-
-    // The goal variable numbers of a merged item's Goal elements, in order.
-    std::vector<std::vector<std::string>> itemGoals;
-    struct IndexedInfo
-    {
-        std::string uid;
-        std::size_t item; // in itemGoals
-    };
-    // The merged items by kind, line and expression (mergedItemKey), then by source base name:
-    // the first Info of each in document order.
-    std::unordered_map<std::string, std::map<std::string, IndexedInfo>> items;
-    // The merged "FC" not-annotated entities by line, function name and source base name.
-    std::unordered_set<std::string> entities;
 };
 
 #endif

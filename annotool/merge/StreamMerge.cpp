@@ -26,34 +26,14 @@ std::string attributeOf(const SaxElement& element, const char* name, bool* prese
     return found ? std::string(value) : std::string();
 }
 
-const std::string& SourceNames::base(std::string_view path)
+void addEntity(NotAnnotatedIndex& index, const MergeElement& entity)
 {
-    if (!known_ || path != path_) {
-        path_.assign(path);
-        base_ = baseName(path_);
-        known_ = true;
-        count_ = counts_.end();
-    }
-    return base_;
-}
-
-void SourceNames::count(std::string_view path)
-{
-    base(path);
-    if (count_ == counts_.end()) {
-        count_ = counts_.try_emplace(base_, 0).first;
-    }
-    ++count_->second;
-}
-
-std::string entityKey(const std::string& line, const std::string& function, const std::string& base)
-{
-    std::string key = line;
-    key += '\0';
-    key += function;
-    key += '\0';
-    key += base;
-    return key;
+    bool present[3] = {};
+    const std::string kind = entity.attribute("kind", &present[0]);
+    const std::string line = entity.attribute("line", &present[1]);
+    const std::string function = entity.attribute("functionname", &present[2]);
+    index.add(present[0] ? &kind : nullptr, present[1] ? &line : nullptr,
+              present[2] ? &function : nullptr, entity.attribute("filename"));
 }
 
 bool isEntityList(const Frame& frame)
@@ -65,13 +45,6 @@ bool isListedEntity(const SaxElement& element, const Frame* list)
 {
     return list != nullptr && isEntityList(*list) && inNamespace(element.uri, BaseNamespaceUri) &&
            named(element.local, "NotAnnotatedEntity");
-}
-
-FolderFiles folderFiles(const std::string& folder)
-{
-    FolderFiles files{folder + "/tmp", {}, folder + "/coverage.txt", folder + "/zocinfo.txt"};
-    files.layout = fixedReportPaths(normalizePath(files.temp));
-    return files;
 }
 
 } // namespace streamreading
@@ -87,19 +60,9 @@ int mergeFolderStreams(std::vector<std::string>& messages)
             return -1;
         }
         const FolderFiles files = folderFiles(folder);
-        bool missing = false;
-        for (const std::string* path :
-             {&files.layout.globalAnaDBDescPath, &files.layout.globalAnnoInfoPath,
-              &files.layout.metaInfosPath, &files.layout.globalNotInstrumentedInfoPath,
-              &files.coverage, &files.info}) {
-            if (!canOpenForReading(*path)) {
-                messages.push_back("Cannot find file " + *path +
-                                   ", skip merging of coverage information. ");
-                missing = true;
-                break;
-            }
-        }
-        if (missing) {
+        const std::string missing = missingFileMessage(files);
+        if (!missing.empty()) {
+            messages.push_back(missing);
             result |= 1;
             continue;
         }
@@ -121,12 +84,5 @@ int mergeFolderStreams(std::vector<std::string>& messages)
 void appendStreamedNotMatchingSources(const std::set<std::string>& names)
 {
     MergedStreams& streams = *mergeContext().streams;
-    XmlStreamWriter& writer = streams.notInstrumented.placeWriter(streams.rootPlace);
-    writer.startElement("NotMatchingSources");
-    for (const std::string& name : names) {
-        writer.startElement("NotMatchingSourceFile");
-        writer.attribute("filename", name);
-        writer.endElement();
-    }
-    writer.endElement();
+    appendNotMatchingSources(streams.notInstrumented.placeWriter(streams.rootPlace), names);
 }
