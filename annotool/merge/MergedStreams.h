@@ -16,10 +16,6 @@
 
 #include <libxml/tree.h>
 
-// Names of the merged documents are written with their prefix; a namespace name the tree save
-// would write unescaped, as the writer does.
-bool isPlainNamespaceName(const xmlChar* uri);
-
 // The first folder's document as the tree road saves it (indented, version 1.0, no encoding),
 // written while it is read, with the places at the ends of elements where later folders' elements
 // are appended.

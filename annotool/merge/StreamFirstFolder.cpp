@@ -13,6 +13,7 @@
 #include "PipelineXml.h"
 #include "ReportPaths.h"
 #include "RunSettings.h"
+#include "SaxElementCopy.h"
 
 #include <goalcov/xml_namespaces.h>
 
@@ -29,11 +30,6 @@ using namespace streamreading;
 
 namespace {
 
-std::string qualifiedName(const xmlChar* prefix, const xmlChar* local)
-{
-    return prefix != nullptr ? std::string(text(prefix)) + ":" + text(local) : text(local);
-}
-
 // A first folder's document, written while it is read as the tree road saves it.
 class FirstReader : public FrameReader
 {
@@ -44,16 +40,8 @@ public:
     {
         Frame& frame = push(element);
         XmlStreamWriter& writer = document_.writer();
-        writer.startElement(qualifiedName(element.prefix, element.local));
-        for (int i = 0; i < element.namespaceCount; ++i) {
-            const xmlChar* prefix = element.namespaces[2 * i];
-            const xmlChar* uri = element.namespaces[2 * i + 1];
-            if (!isPlainNamespaceName(uri) || (prefix != nullptr && named(prefix, "xml"))) {
-                return false;
-            }
-            writer.attribute(prefix != nullptr ? "xmlns:" + std::string(text(prefix))
-                                               : std::string("xmlns"),
-                             text(uri));
+        if (!startElementCopy(writer, element, name_)) {
+            return false;
         }
         for (int i = 0; i < element.attributeCount; ++i) {
             const xmlChar* const* entry = element.attributes + 5 * i;
@@ -92,13 +80,14 @@ protected:
     // The place at the end of an element that wanted one.
     virtual void placed(const Frame& frame, int place) = 0;
 
-    static void wantPlace(Frame& frame, const SaxElement& element)
+    void wantPlace(Frame& frame, const SaxElement& element)
     {
         frame.wantsPlace = true;
-        frame.name = qualifiedName(element.prefix, element.local);
+        frame.name = qualifiedName(element.prefix, element.local, name_);
     }
 
     StreamedDocument& document_;
+    std::string name_; // reused for every element
 };
 
 // The first databank: item counts per source, the counters, the merged subsystems and the index
