@@ -45,6 +45,14 @@ bool isReportCopy(const std::string& name)
     return name.compare(0, 3, "rc_") == 0;
 }
 
+// A source page of the HTML report: the report copy's name with ".html".
+bool isSourcePage(const std::string& name)
+{
+    const std::string extension = ".html";
+    return isReportCopy(name) && name.size() > extension.size() &&
+           name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
+}
+
 // Temporary files of runs that were killed before their rename would pile up: under the lock no
 // run of this folder writes, and a replacement still running elsewhere keeps its own.
 void removeStaleTemporaryFiles(const std::string& temp, const std::string& workFolder)
@@ -52,6 +60,7 @@ void removeStaleTemporaryFiles(const std::string& temp, const std::string& workF
     removeStaleReplacements(temp, [](const std::string& name) {
         return kReplacedInTemp.count(name) != 0 || isReportCopy(name);
     });
+    removeStaleReplacements(fixedReportPaths(temp).reportSourceFolder, isSourcePage);
     removeStaleReplacements(temp + "/covreports/DataFiles", [](const std::string& name) {
         return kReplacedInKeptData.count(name) != 0;
     });

@@ -51,6 +51,10 @@ const std::set<std::string> kStatementWords = {"if",       "else", "while",   "d
 
 const std::set<std::string> kInlineWords = {"inline", "__inline", "__inline__"};
 
+// Words whose parenthesised group qualifies a declaration.
+const std::set<std::string> kAttributeWords = {"__attribute__", "__attribute", "__declspec",
+                                               "__asm__",       "__asm",       "asm"};
+
 struct Insertion
 {
     std::size_t offset;
@@ -213,33 +217,6 @@ private:
         return false;
     }
 
-    // Whether the tokens before a "{" end with a parameter list, attributes behind it aside
-    // (so that "struct s __attribute__((packed)) {" stays a structure).
-    bool endsWithParameterList(std::size_t segment, std::size_t brace) const
-    {
-        std::size_t k = brace - 1;
-        while (k > segment && tok(k).is(")")) {
-            int depth = 0;
-            std::size_t open = k;
-            for (;; --open) {
-                if (tok(open).is(")"))
-                    ++depth;
-                if (tok(open).is("(") && --depth == 0)
-                    break;
-                if (open == segment)
-                    return false;
-            }
-            if (open > segment && tok(open - 1).is("__attribute__")) {
-                if (open - 1 == segment)
-                    return false;
-                k = open - 2;
-                continue;
-            }
-            return true;
-        }
-        return false;
-    }
-
     // `extern "C" {`: the C++ linkage block of a header guard, whose contents are file scope.
     bool opensLinkageBlock(std::size_t segment, std::size_t brace) const
     {
@@ -247,35 +224,100 @@ private:
                tok(segment + 1).kind == TokenKind::String && tok(segment + 1).text == "\"C\"";
     }
 
-    // The name of the function whose body the "{" at `brace` would open, when the tokens before it
-    // read as a declarator: a name, its parameter list and attributes; npos otherwise. A compound
-    // literal such as "(int[]){ 1 }" has no name before its parenthesis.
-    std::size_t definedFunctionName(std::size_t first, std::size_t brace) const
+    // What the tokens before a "{" declare.
+    struct Declarator
     {
-        std::size_t k = brace;
-        while (k > first + 1 && tok(k - 1).is(")")) {
-            std::size_t open = k - 1;
-            for (int depth = 0;; --open) {
-                if (tok(open).is(")"))
-                    ++depth;
-                if (tok(open).is("(") && --depth == 0)
-                    break;
-                if (open == first)
-                    return std::string::npos;
-            }
+        enum Kind { NotFunction, Unnamed, Named } kind;
+        std::size_t name; // Named: the index of the function's name
+    };
+
+    // An identifier that can name a function or stand for a macro.
+    bool isPlainName(std::size_t i) const
+    {
+        return isIdent(i) && !kStatementWords.count(tok(i).text) &&
+               !kDeclarationWords.count(tok(i).text) && !kAttributeWords.count(tok(i).text);
+    }
+
+    // Index of the "(" or "[" that closes at `close`, npos when it would lie before `first`.
+    std::size_t opening(std::size_t first, std::size_t close) const
+    {
+        int depth = 0;
+        for (std::size_t open = close;; --open) {
+            if (tok(open).is(")") || tok(open).is("]"))
+                ++depth;
+            if ((tok(open).is("(") || tok(open).is("[")) && --depth == 0)
+                return open;
             if (open == first)
                 return std::string::npos;
-            const Token& before = tok(open - 1);
-            if (before.is("__attribute__")) {
-                k = open - 1;
+        }
+    }
+
+    // What the tokens first..brace-1 declare when the "{" at `brace` follows them. The function's
+    // name is its declarator's: its parameter list is the last parenthesised group, so a group
+    // that more of the declaration follows (a word, "*", another group) is a macro call or an
+    // attribute. Plain words and attributes between the parameter list and the body are macros.
+    Declarator declaratorBefore(std::size_t first, std::size_t brace) const
+    {
+        std::size_t k = brace;
+        while (k > first) {
+            if (isPlainName(k - 1)) {
+                --k;
                 continue;
             }
-            const bool name = before.kind == TokenKind::Identifier &&
-                              !kStatementWords.count(before.text) &&
-                              !kDeclarationWords.count(before.text);
-            return name ? open - 1 : std::string::npos;
+            if (!tok(k - 1).is(")"))
+                break;
+            const std::size_t open = opening(first, k - 1);
+            if (open == std::string::npos || open == first || !isIdent(open - 1) ||
+                !kAttributeWords.count(tok(open - 1).text))
+                break;
+            k = open - 1;
         }
-        return std::string::npos;
+        return declaratorEndingAt(first, k, false);
+    }
+
+    // The declarator whose tokens end before `end`: a name and its parameter list, or a
+    // parenthesised declarator and what it returns ("int (*f(int x))(int)", "int (*f(void))[2]"),
+    // whose name is the one inside, by the same rule. Inside parentheses a name may stand alone.
+    Declarator declaratorEndingAt(std::size_t first, std::size_t end, bool inner) const
+    {
+        for (;; inner = true) {
+            const Declarator none{inner ? Declarator::Unnamed : Declarator::NotFunction, 0};
+            std::size_t k = end;
+            bool returned = false; // what stands before k is a declarator that returns something
+            while (k > first && tok(k - 1).is("]")) {
+                k = opening(first, k - 1);
+                if (k == std::string::npos)
+                    return {Declarator::Unnamed, 0};
+                returned = true;
+            }
+            if (k == first || !tok(k - 1).is(")")) {
+                if (!returned && inner && k > first && isPlainName(k - 1))
+                    return {Declarator::Named, k - 1};
+                return none; // an array, or no declarator
+            }
+            std::size_t open = opening(first, k - 1);
+            if (open == std::string::npos || (!returned && open == first))
+                return none;
+            if (!returned) {
+                if (isPlainName(open - 1)) {
+                    // Right after "struct", "union" or "enum" stands a tag, or a macro in its
+                    // place.
+                    if (!inner && open - 1 > first &&
+                        (tok(open - 2).is("struct") || tok(open - 2).is("union") ||
+                         tok(open - 2).is("enum")))
+                        return none;
+                    return {Declarator::Named, open - 1};
+                }
+                if (!tok(open - 1).is(")"))
+                    return {Declarator::Unnamed, 0};
+                k = open;
+                open = opening(first, k - 1);
+                if (open == std::string::npos)
+                    return {Declarator::Unnamed, 0};
+            }
+            first = open + 1;
+            end = k - 1;
+        }
     }
 
     // A block passed over at file scope is no place for a function: its goals would be lost
@@ -287,8 +329,9 @@ private:
         for (std::size_t i = open + 1; i < close; ++i) {
             if (!tok(i).is("{"))
                 continue;
-            const std::size_t name = definedFunctionName(open, i);
-            if (name != std::string::npos) {
+            const Declarator declarator = declaratorBefore(open + 1, i);
+            if (declarator.kind == Declarator::Named) {
+                const std::size_t name = declarator.name;
                 const char* what = tok(open).is("{")   ? "block"
                                    : tok(open).is("(") ? "parentheses"
                                                        : "brackets";
@@ -322,8 +365,8 @@ private:
                 if (opensLinkageBlock(segment, i_)) {
                     linkageBlocks.push_back(i_);
                     segment = ++i_;
-                } else if (endsWithParameterList(segment, i_) &&
-                           !segmentHasAssignment(segment, i_)) {
+                } else if (!segmentHasAssignment(segment, i_) &&
+                           declaratorBefore(segment, i_).kind != Declarator::NotFunction) {
                     functionDefinition(segment);
                     segment = i_;
                 } else {
@@ -337,37 +380,14 @@ private:
             fail(tok(linkageBlocks.back()).line, "unbalanced '{'");
     }
 
-    // The declarator name: the identifier before the first parameter list.
-    std::size_t functionNameIndex(std::size_t first, std::size_t body) const
-    {
-        for (std::size_t i = first; i < body; ++i) {
-            const Token& t = tokens_[i];
-            if (t.is("{")) {
-                i = matching(i);
-                continue;
-            }
-            if (!t.is("("))
-                continue;
-            if (i > first && isIdent(i - 1)) {
-                const std::string& name = tok(i - 1).text;
-                if (name == "__attribute__" || name == "__declspec" || name == "__asm__" ||
-                    name == "asm") {
-                    i = matching(i);
-                    continue;
-                }
-                if (kDeclarationWords.count(name) == 0)
-                    return i - 1;
-            }
-            break;
-        }
-        fail(tok(body).line, "unsupported function declarator");
-    }
-
     void functionDefinition(std::size_t segment)
     {
         const std::size_t body = i_;
         const std::size_t close = matching(body);
-        const Token& name = tok(functionNameIndex(segment, body));
+        const Declarator declarator = declaratorBefore(segment, body);
+        if (declarator.kind != Declarator::Named)
+            fail(tok(body).line, "unsupported function declarator");
+        const Token& name = tok(declarator.name);
         auto d = std::lower_bound(
             directives_.begin(), directives_.end(), tok(body).offset,
             [](const Directive& x, std::size_t offset) { return x.offset < offset; });

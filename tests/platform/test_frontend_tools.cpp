@@ -397,6 +397,21 @@ INSTANTIATE_TEST_SUITE_P(
             4, 5}),
     [](const ::testing::TestParamInfo<SpliceCase>& info) { return std::string(info.param.name); });
 
+// Instrumented code and goal block together compile without a single diagnostic.
+void expectCompilesCleanly(const TempFolder& folder, const FrontEndUnit& unit)
+{
+    XmlFile anno(unit.annoInfoPath());
+    anno.bind("ca", BaseNamespaceUri);
+    std::map<std::string, std::string> goalNames;
+    const std::string file = folder.path() + "/u_goals.c";
+    writeFile(file, readFile(unit.annotatedCodePath()) + goalBlock(anno, goalNames));
+    const std::string log = folder.path() + "/log.txt";
+    EXPECT_EQ(runShell("gcc -std=gnu11 -Wall -Wextra -c -o /dev/null " + shellQuote(file) + " > " +
+                       shellQuote(log) + " 2>&1"),
+              0);
+    EXPECT_EQ(readFile(log), "");
+}
+
 struct CleanCase
 {
     const char* name;
@@ -415,16 +430,7 @@ TEST_P(SrcmapOutputCompilesCleanly, WithGoalBlock)
     unit.writeInputs(GetParam().source, 5);
     ASSERT_EQ(unit.runAll(), 0) << readFile(unit.temp + "/out1_ssc.txt")
                                 << readFile(unit.temp + "/out4_smp.txt");
-    XmlFile anno(unit.annoInfoPath());
-    anno.bind("ca", BaseNamespaceUri);
-    std::map<std::string, std::string> goalNames;
-    const std::string file = folder.path() + "/u_goals.c";
-    writeFile(file, readFile(unit.annotatedCodePath()) + goalBlock(anno, goalNames));
-    const std::string log = folder.path() + "/log.txt";
-    EXPECT_EQ(runShell("gcc -std=gnu11 -Wall -Wextra -c -o /dev/null " + shellQuote(file) + " > " +
-                       shellQuote(log) + " 2>&1"),
-              0);
-    EXPECT_EQ(readFile(log), "");
+    expectCompilesCleanly(folder, unit);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -505,16 +511,8 @@ TEST_P(SrcmapLinkageBlocks, FunctionsInsideAreInstrumented)
     anno.bind("ca", BaseNamespaceUri);
     EXPECT_EQ(anno.texts("//ca:FC/ca:Info/@lineNr"), c.functionLines);
     EXPECT_EQ(anno.texts("//ca:DC/ca:Info/@lineNr"), c.decisionLines);
-    if (c.wovenOnly)
-        return;
-    std::map<std::string, std::string> goalNames;
-    const std::string file = folder.path() + "/u_goals.c";
-    writeFile(file, readFile(unit.annotatedCodePath()) + goalBlock(anno, goalNames));
-    const std::string log = folder.path() + "/log.txt";
-    EXPECT_EQ(runShell("gcc -std=gnu11 -Wall -Wextra -c -o /dev/null " + shellQuote(file) + " > " +
-                       shellQuote(log) + " 2>&1"),
-              0);
-    EXPECT_EQ(readFile(log), "");
+    if (!c.wovenOnly)
+        expectCompilesCleanly(folder, unit);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -575,6 +573,103 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"2", "3", "5"},
                                   {"3"}}),
     [](const ::testing::TestParamInfo<LinkageCase>& info) { return std::string(info.param.name); });
+
+struct NameCase
+{
+    const char* name;
+    const char* source;
+    std::vector<std::string> functions; // instrumented, in order
+    std::vector<std::string> skipped;   // inline ones, in order
+};
+
+class SrcmapFunctionNames : public ::testing::TestWithParam<NameCase>
+{
+};
+
+// A function and every item in it are named after its declarator's name, whatever macros and
+// attributes stand around it.
+TEST_P(SrcmapFunctionNames, NameComesFromTheDeclarator)
+{
+    const NameCase& c = GetParam();
+    TempFolder folder;
+    FrontEndUnit unit(folder.path(), "u.c", "u_c");
+    unit.writeInputs(c.source, 0);
+    ASSERT_EQ(unit.runAll(), 0) << readFile(unit.temp + "/out1_ssc.txt")
+                                << readFile(unit.temp + "/out4_smp.txt");
+    std::string list;
+    for (const std::string& function : c.functions)
+        list += function + "\n";
+    EXPECT_EQ(readFile(unit.temp + "/tl_functions.txt"), list);
+    XmlFile anno(unit.annoInfoPath());
+    anno.bind("ca", BaseNamespaceUri);
+    EXPECT_EQ(anno.texts("//ca:FC/ca:Info/@expr"), c.functions);
+    const std::vector<std::string> owners = anno.texts("//ca:Info/ca:tlFunction/@name");
+    EXPECT_EQ(std::set<std::string>(owners.begin(), owners.end()),
+              std::set<std::string>(c.functions.begin(), c.functions.end()));
+    XmlFile skipped(unit.notInstrumentedPath());
+    skipped.bind("ar", BaseNamespaceUri);
+    EXPECT_EQ(skipped.texts("//ar:NotAnnotatedEntity/@functionname"), c.skipped);
+    expectCompilesCleanly(folder, unit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Declarators, SrcmapFunctionNames,
+    ::testing::Values(NameCase{"export_macro_with_type",
+                               "#define YAML_DECLARE(type) type\n"
+                               "typedef struct { int ready; } yaml_parser_t;\n"
+                               "YAML_DECLARE(int) yaml_parser_initialize(yaml_parser_t *parser)\n"
+                               "{\n  if (!parser) return 0;\n  parser->ready = 1;\n  return 1;\n}\n"
+                               "YAML_DECLARE(void)\nyaml_parser_delete(yaml_parser_t *parser)\n"
+                               "{\n  parser->ready = 0;\n}\n",
+                               {"yaml_parser_initialize", "yaml_parser_delete"},
+                               {}},
+                      NameCase{"export_macro_with_pointer_type",
+                               "#define CJSON_PUBLIC(type) type\n"
+                               "typedef struct cJSON { int type; } cJSON;\n"
+                               "static cJSON item;\n"
+                               "CJSON_PUBLIC(cJSON *) cJSON_Parse(const char *value)\n"
+                               "{\n  return value ? &item : 0;\n}\n"
+                               "CJSON_PUBLIC(int) cJSON_IsNull(const cJSON * const node)\n"
+                               "{\n  return node && node->type == 0;\n}\n",
+                               {"cJSON_Parse", "cJSON_IsNull"},
+                               {}},
+                      NameCase{"static_inline",
+                               "static inline int twice(int v) { return 2 * v; }\n"
+                               "int four(int v) { return twice(twice(v)); }\n",
+                               {"four"},
+                               {"twice"}},
+                      NameCase{"attribute_first",
+                               "__attribute__((unused)) static int f(int a)\n{\n  return a;\n}\n",
+                               {"f"},
+                               {}},
+                      NameCase{
+                          "returns_function_pointer",
+                          "#define API(type) type\n"
+                          "static int negate(int v) { return -v; }\n"
+                          "int (*pick(int x))(int)\n{\n  if (x) return negate;\n  return 0;\n}\n"
+                          "API(int) (*pick_again(void))(int)\n{\n  return pick(1);\n}\n",
+                          {"negate", "pick", "pick_again"},
+                          {}},
+                      NameCase{"returns_array_pointer",
+                               "static int table[2][3];\n"
+                               "int (*row(int i))[3]\n{\n  return &table[i];\n}\n",
+                               {"row"},
+                               {}},
+                      NameCase{"macro_after_parameter_list",
+                               "#define NOEXCEPT\n"
+                               "int f(void) NOEXCEPT\n{\n  return 1;\n}\n"
+                               "int g(int a) NOEXCEPT { if (a) return f(); return 0; }\n",
+                               {"f", "g"},
+                               {}},
+                      // A macro in the place of a structure's tag opens no function.
+                      NameCase{"macro_in_tag_place",
+                               "#define ALIGNED(n) __attribute__((aligned(n)))\n"
+                               "typedef struct ALIGNED(8) { int a; } first_t;\n"
+                               "struct ALIGNED(8) pair { int a, b; };\n"
+                               "int sum(struct pair p, first_t f) { return p.a + p.b + f.a; }\n",
+                               {"sum"},
+                               {}}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 struct ScanCase
 {
@@ -676,6 +771,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"old_style_definition", "u.c", "int f(a)\n  int a;\n{\n  return a;\n}\n",
                     "old-style", 3},
+        RefusedCase{"old_style_definition_behind_export_macro", "u.c",
+                    "#define API(type) type\nAPI(int) f(a)\n  int a;\n{\n  return a;\n}\n",
+                    "old-style", 4},
         RefusedCase{"conditional_in_body", "u.c",
                     "int f(int a)\n{\n#ifdef X\n  a++;\n#endif\n  return a;\n}\n",
                     "preprocessor conditional inside the body of function f", 3},
@@ -691,6 +789,10 @@ INSTANTIATE_TEST_SUITE_P(
             "#ifdef __cplusplus\n};\n#endif\n",
             "function f defined inside the block at file scope opened on line 2 is not supported",
             4},
+        RefusedCase{"function_with_macro_after_parameters_in_guarded_struct_body", "u.c",
+                    "#define NOEXCEPT\n#ifdef __cplusplus\nstruct api {\n#endif\n"
+                    "int f(int a) NOEXCEPT\n{\n  return a;\n}\n#ifdef __cplusplus\n};\n#endif\n",
+                    "function f defined inside the block at file scope opened on line 3", 5},
         RefusedCase{"function_in_initializer", "u.c",
                     "#if 0\nstatic int unused[] = {\n#endif\nint g(int a)\n{\n  return a;\n}\n#if "
                     "0\n};\n#endif\n",

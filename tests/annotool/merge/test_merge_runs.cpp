@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -388,6 +390,41 @@ TEST_F(MergeRun, KeptDataMergesAgain)
     testsupport::XmlDocument annotation(temp("GlobalAnnoInfo.xml"));
     annotation.bind("ca", BaseNamespaceUri);
     EXPECT_EQ(annotation.texts("//ca:Info/@uid"), (std::vector<std::string>{"TC1", "TC2", "TC3"}));
+}
+
+// The pages srchtml was writing when it was killed go with the next merge; other files, and a page
+// that a running srchtml still holds, stay.
+TEST_F(MergeRun, SourcePagesOfAKilledReportGo)
+{
+    writeReportFolder(folder("run1"), {{"TC1", "a.c", 3, 1}}, "TESTCASE t1 1\n", "QEV_G1 1 1\n");
+    ASSERT_EQ(merge({file(folder("run1"))}).status, 0);
+    const std::string pages = temp("covreport/source");
+    ASSERT_TRUE(isFolder(pages));
+    const std::vector<std::string> stale = {"rc_a.c.html.tmpK1ll3d", "rc_sub_b.c.html.tmp000000"};
+    const std::vector<std::string> kept = {"rc_a.c.html.tmp12345", "notes.html.tmpABCDEF",
+                                           "rc_a.c.tmpABCDEF", "rc_a.c.html.old"};
+    for (const std::string& name : stale) {
+        writeFile(pages + "/" + name, "cut short");
+    }
+    for (const std::string& name : kept) {
+        writeFile(pages + "/" + name, "keep");
+    }
+    const std::string running = pages + "/rc_c.c.html.tmpRuNnInG";
+    writeFile(running, "being written");
+    const int held = open(running.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_EX));
+
+    const testsupport::ProcessResult run = merge({file(folder("run1"))});
+    close(held);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string& name : stale) {
+        EXPECT_FALSE(fileExists(pages + "/" + name)) << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_EQ("keep", readFile(pages + "/" + name)) << name;
+    }
+    EXPECT_EQ("being written", readFile(running));
 }
 
 // The kept set holds D's files as the merge left them: a report copy of an earlier merge of D, a

@@ -63,6 +63,19 @@ protected:
         writeFile(tools_ + "/goalgen", goalgenScript, true);
     }
 
+    // Lists one more unit of src/ in the settings file.
+    void addUnit(const std::string& name, const std::string& id, const std::string& evalFunction)
+    {
+        const std::string settings = readFile(base_ + "/ODCodeAnnotation.xml");
+        const std::size_t listEnd = settings.find("</FileList>");
+        ASSERT_NE(std::string::npos, listEnd);
+        writeFile(base_ + "/ODCodeAnnotation.xml",
+                  settings.substr(0, listEnd) + "<File relative_path=\"src\" tu_name=\"" + name +
+                      "\" translation_unit=\"yes\" annotate=\"yes\" id=\"" + id +
+                      "\" tu_eval_function=\"" + evalFunction + "\" language=\"C\"/>\n" +
+                      settings.substr(listEnd));
+    }
+
     std::string temp() const { return base_ + "/tmp"; }
 
     testsupport::TempDir top_{"goalcov-pipeline-"};
@@ -145,15 +158,7 @@ TEST_F(CodeCoverageRun, RefusedUnitLeavesSourceUnchanged)
 // the report of a test run.
 TEST_F(CodeCoverageRun, UnitWithCppLinkageGuardIsMeasured)
 {
-    const std::string settings = readFile(base_ + "/ODCodeAnnotation.xml");
-    const std::size_t listEnd = settings.find("</FileList>");
-    ASSERT_NE(std::string::npos, listEnd);
-    writeFile(
-        base_ + "/ODCodeAnnotation.xml",
-        settings.substr(0, listEnd) +
-            "<File relative_path=\"src\" tu_name=\"separators.c\" translation_unit=\"yes\" "
-            "annotate=\"yes\" id=\"3\" tu_eval_function=\"separators_eval\" language=\"C\"/>\n" +
-            settings.substr(listEnd));
+    ASSERT_NO_FATAL_FAILURE(addUnit("separators.c", "3", "separators_eval"));
     writeFile(base_ + "/src/separators.c", "#include \"config.h\"\n"
                                            "\n"
                                            "#ifdef __cplusplus\n"
@@ -216,6 +221,43 @@ TEST_F(CodeCoverageRun, UnitWithCppLinkageGuardIsMeasured)
     const std::string goals = "//rep:Subsystem[@path='count_separators']/*/rep:Property";
     EXPECT_EQ(8, xpathCount(temp() + "/CovReport.xml", goals));
     EXPECT_EQ(8, xpathCount(temp() + "/CovReport.xml", goals + "[@status='reached']"));
+}
+
+// Export macros before the functions of a library's interface name none of them: each function
+// is a subsystem of its own name in the global files.
+TEST_F(CodeCoverageRun, ExportMacrosLeaveEachFunctionItsSubsystem)
+{
+    ASSERT_NO_FATAL_FAILURE(addUnit("exports.c", "4", "exports_eval"));
+    writeFile(base_ + "/src/exports.c", "#define API(type) type\n"
+                                        "typedef struct { int ready; } parser_t;\n"
+                                        "\n"
+                                        "API(int) parser_initialize(parser_t *parser)\n"
+                                        "{\n"
+                                        "    if (!parser) {\n"
+                                        "        return 0;\n"
+                                        "    }\n"
+                                        "    parser->ready = 1;\n"
+                                        "    return 1;\n"
+                                        "}\n"
+                                        "\n"
+                                        "API(parser_t *) parser_reset(parser_t *parser)\n"
+                                        "{\n"
+                                        "    parser->ready = 0;\n"
+                                        "    return parser;\n"
+                                        "}\n"
+                                        "\n"
+                                        "static int negate(int v) { return -v; }\n"
+                                        "API(int) (*parser_pick(int which))(int)\n"
+                                        "{\n"
+                                        "    return which ? negate : 0;\n"
+                                        "}\n");
+    const ProcessResult run = annotate("exports.c");
+    ASSERT_EQ(0, run.status) << run.out << run.err << readFile(temp() + "/out4_smp.txt");
+    const std::string databank = temp() + "/GlobalAnaDBDesc.xml";
+    EXPECT_EQ(Texts({"exports", "parser_initialize", "parser_reset", "negate", "parser_pick"}),
+              xpathValues(databank, "//ad:Subsystem/@tlPath"));
+    EXPECT_EQ(Texts({"parser_initialize", "parser_reset", "negate", "parser_pick"}),
+              xpathValues(temp() + "/exports_c4/AnnoInfo.xml", "//ca:FC/ca:Info/@expr"));
 }
 
 TEST_F(CodeCoverageRun, FailingGoalDefinitionRestoresSource)

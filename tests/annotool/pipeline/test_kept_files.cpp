@@ -158,14 +158,16 @@ TEST(SourceBackup, KillHalfWayLeavesNoCutBackup)
 }
 
 // The next run under the base folder's lock removes what killed runs of the programs left in
-// B/tmp, in the kept data of -merge and in the unit's work folder, and the unit's own beside S;
-// files of other names, another unit's, and one that a running program still holds stay.
+// B/tmp, among the HTML report's source pages, in the kept data of -merge and in the unit's work
+// folder, and the unit's own beside S; files of other names, another unit's, and one that a
+// running program still holds stay.
 TEST(StaleTemporaryFiles, NextRunRemovesOnlyTheProgramsOwn)
 {
     Example example;
     const std::string tmp = example.temp();
     makeEmptyFolder(tmp + "/covreports/DataFiles/tmp");
     makeEmptyFolder(tmp + "/filter");
+    makeEmptyFolder(tmp + "/covreport/source");
     const std::vector<std::string> stale = {
         "tmp/GlobalAnnoInfo.xml.tmpA1b2C3",
         "tmp/GlobalAnaDBDesc.xml.tmpZZZZZZ",
@@ -179,15 +181,22 @@ TEST(StaleTemporaryFiles, NextRunRemovesOnlyTheProgramsOwn)
         "tmp/covreports/DataFiles/zocinfo.txt.tmpz0c1nf",
         "tmp/covreports/DataFiles/tmp/GlobalAnnoInfo.xml.tmpk3pt00",
         "tmp/filter/Mapping.xml.tmpm4pp1n",
+        "tmp/covreport/source/rc_filter_c1.html.tmpP4g3s0",
         "src/filter.c.tmpS0urc3",
         "src/filter.c.bak.tmpB4ckup",
     };
     const std::vector<std::string> kept = {
-        "tmp/GlobalAnnoInfo.xml.tmp12345", "tmp/GlobalAnnoInfo.xml.tmp1234567",
-        "tmp/GlobalAnnoInfo.xml.old",      "tmp/notes.txt.tmpABCDEF",
-        "tmp/CovReport.xml.tmpABC-EF",     "tmp/filter/notes.xml.tmpABCDEF",
-        "src/monitor.c.tmpABCDEF",         "src/monitor.c.bak.tmpABCDEF",
-        "src/filter.h.tmpABCDEF",          "src/filter.c.orig",
+        "tmp/GlobalAnnoInfo.xml.tmp12345",
+        "tmp/GlobalAnnoInfo.xml.tmp1234567",
+        "tmp/GlobalAnnoInfo.xml.old",
+        "tmp/notes.txt.tmpABCDEF",
+        "tmp/CovReport.xml.tmpABC-EF",
+        "tmp/filter/notes.xml.tmpABCDEF",
+        "src/monitor.c.tmpABCDEF",
+        "src/monitor.c.bak.tmpABCDEF",
+        "src/filter.h.tmpABCDEF",
+        "src/filter.c.orig",
+        "tmp/covreport/source/notes.html.tmpABCDEF",
     };
     for (const std::string& name : stale) {
         writeFile(example.path() + "/" + name, "cut short");
