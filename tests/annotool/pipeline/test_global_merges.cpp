@@ -871,6 +871,7 @@ TEST_F(GlobalMerges, ForeignRecordIsSetAside)
         cases.push_back(
             {"a stopped append's record with an old byte changed", s.suffix, changed, s.file});
     }
+    int held = 0;
     for (const Case& c : cases) {
         const std::string description = c.description + " (" + c.suffix + ")";
         const std::string record = global + c.suffix;
@@ -881,6 +882,10 @@ TEST_F(GlobalMerges, ForeignRecordIsSetAside)
         }
         for (int round = 0; round < 2; ++round) {
             if (c.writtenWhole) {
+                // The replaced file stays linked: a new file could otherwise get its freed inode,
+                // the one the record names.
+                std::filesystem::create_hard_link(global,
+                                                  global + ".held" + std::to_string(held++));
                 writeFile(global + ".whole", c.file);
                 std::filesystem::rename(global + ".whole", global);
             } else {
