@@ -27,12 +27,18 @@ bool writeWholeFileSilently(const std::string& path, const std::function<bool(FI
 
 std::function<bool(FILE*)> textWriter(const std::string& text)
 {
-    return [&text](FILE* file) {
-        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    };
+    return [&text](FILE* file) { return writeAll(file, text.data(), text.size()) == 0; };
 }
 
 } // namespace
+
+int writeAll(FILE* file, const char* data, std::size_t size)
+{
+    if (size > 0 && std::fwrite(data, 1, size, file) != size) {
+        return errno != 0 ? errno : EIO;
+    }
+    return 0;
+}
 
 int writeWholeFileWith(const std::string& path, const std::function<bool(FILE*)>& write)
 {
@@ -130,7 +136,6 @@ StreamCopy copyStreamWith(FILE* in, const std::function<bool(const char* data, s
 
 StreamCopy copyStream(FILE* in, FILE* out)
 {
-    return copyStreamWith(in, [out](const char* data, size_t size) {
-        return std::fwrite(data, 1, size, out) == size;
-    });
+    return copyStreamWith(
+        in, [out](const char* data, size_t size) { return writeAll(out, data, size) == 0; });
 }

@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+// Writes all of data to file: 0, or the errno of the failure (EIO when the library gives none).
+int writeAll(FILE* file, const char* data, std::size_t size);
+
 // Writes text to path exactly as given (created or truncated), checking every write and the close,
 // so a full disk is seen. 1 on success; 0 after "Failed to write file <path>".
 int writeWholeFile(const std::string& path, const std::string& text);

@@ -582,9 +582,8 @@ int replaceFileAtomically(const std::string& path, const std::function<bool(FILE
 
 int writeWholeFileAtomic(const std::string& path, const std::string& text)
 {
-    return replaceFileAtomically(path, [&text](FILE* file) {
-        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    });
+    return replaceFileAtomically(
+        path, [&text](FILE* file) { return writeAll(file, text.data(), text.size()) == 0; });
 }
 
 #ifndef _WIN32

@@ -45,7 +45,9 @@ export WINEPREFIX WINEDEBUG LC_ALL
 unset LANG LANGUAGE
 wineserver=/usr/lib/wine/wineserver64
 [ -x "$wineserver" ] || wineserver=/usr/lib/wine/wineserver
-# One server for all runs, started before the run under a file size limit below.
+# One server for all runs, started before the run under a file size limit below; it works in the
+# prefix, which a fresh build folder does not have yet.
+mkdir -p "$WINEPREFIX"
 "$wineserver" -p
 status=0
 for program in fileutil_windows fileutil_readline_reportgen_windows reportgen_input_readers_windows; do

@@ -1,6 +1,8 @@
 // The annotation info, the report copies of the sources and the not-annotated entities of the
-// merge, kept in step with the merged databank.
+// merge on the tree road, kept in step with the merged databank by the rules of MergeRules.h.
 #include "AnnoInfoMerge.h"
+
+#include "MergeRules.h"
 
 #include "ErrorPrint.h"
 
@@ -14,23 +16,8 @@ using namespace pipeline;
 
 namespace {
 
-// The srcFile values of the Position children of info, in document order.
-std::vector<std::string> positionNames(xmlNodePtr info)
+void printAll(const std::vector<std::string>& messages)
 {
-    std::vector<std::string> names;
-    for (xmlNodePtr position = firstElement(info); position != nullptr;
-         position = nextElement(position)) {
-        if (isElementNamed(position, "Position")) {
-            names.push_back(attributeOrEmpty(position, "srcFile"));
-        }
-    }
-    return names;
-}
-
-void recordInfoCopies(xmlNodePtr info, const std::string& base, const std::string& folderTemp)
-{
-    std::vector<std::string> messages;
-    ::recordReportCopies(positionNames(info), base, folderTemp, messages);
     for (const std::string& message : messages) {
         printError(message);
     }
@@ -60,13 +47,17 @@ void recordReportCopies(const std::vector<std::string>& positions, const std::st
 void adoptFirstReportFiles(const std::string& folderTemp)
 {
     MergeContext& context = mergeContext();
+    std::vector<std::string> messages;
     for (xmlNodePtr info :
          queryElements(context.mergedAnnoInfo.get(), "ca", BaseNamespaceUri, "//ca:Info")) {
-        const std::string base = baseName(attributeOrEmpty(info, "srcFile"));
-        if (context.copiedReports.count(base) == 0) {
-            recordInfoCopies(info, base, folderTemp);
-        }
+        std::vector<std::string> positions;
+        MergeElement(info).forChildren("Position", [&](const MergeElement& position) {
+            positions.push_back(position.attribute("srcFile"));
+        });
+        noteFirstReportCopies(context, baseName(attributeOrEmpty(info, "srcFile")), positions,
+                              folderTemp, messages);
     }
+    printAll(messages);
 }
 
 void mergeLaterAnnoInfo(FolderMergeState& state, xmlDocPtr annoInfo, const std::string& folderTemp)
@@ -81,42 +72,21 @@ void mergeLaterAnnoInfo(FolderMergeState& state, xmlDocPtr annoInfo, const std::
     if (mergedItems == nullptr) {
         mergedItems = appendElement(mergedRoot, nullptr, "ad:TestCases");
     }
+    std::vector<std::string> messages;
     for (xmlNodePtr items = firstElement(xmlDocGetRootElement(annoInfo)); items != nullptr;
          items = nextElement(items)) {
         if (!isElementNamed(items, "TestCases")) {
             continue; // type definitions of later folders are not merged
         }
         for (xmlNodePtr item = firstElement(items); item != nullptr; item = nextElement(item)) {
-            for (xmlNodePtr info = firstElement(item); info != nullptr; info = nextElement(info)) {
-                if (!isElementNamed(info, "Info")) {
-                    continue;
+            MergeElement(item).forChildren("Info", [&](const MergeElement& info) {
+                if (mergeAnnoInfoEntry(context, state, info, folderTemp, messages)) {
+                    xmlAddChild(mergedItems, xmlDocCopyNode(item, merged, 1));
                 }
-                const std::string uid = attributeOrEmpty(info, "uid");
-                if (state.newUids.count(uid) == 0) {
-                    continue; // the item matched a merged one
-                }
-                const auto mapped = state.uidMap.find(uid);
-                if (mapped != state.uidMap.end()) {
-                    setAttribute(info, "uid", mapped->second);
-                }
-                const std::string base = baseName(attributeOrEmpty(info, "srcFile"));
-                const auto copied = context.copiedReports.find(base);
-                if (copied != context.copiedReports.end()) {
-                    // Every item of a source points to the one report copy already in D.
-                    for (xmlNodePtr position = firstElement(info); position != nullptr;
-                         position = nextElement(position)) {
-                        if (isElementNamed(position, "Position") &&
-                            attributeOrEmpty(position, "srcFile") != copied->second) {
-                            setAttribute(position, "srcFile", copied->second);
-                        }
-                    }
-                } else {
-                    recordInfoCopies(info, base, folderTemp);
-                }
-                xmlAddChild(mergedItems, xmlDocCopyNode(item, merged, 1));
-            }
+            });
         }
     }
+    printAll(messages);
 }
 
 void mergeLaterNotInstrumented(xmlDocPtr notInstrumented)

@@ -6,6 +6,7 @@
 #include "DatabankMerge.h"
 #include "LineFilesMerge.h"
 #include "MergeContext.h"
+#include "MergeRules.h"
 #include "StreamMerge.h"
 
 #include "ErrorPrint.h"
@@ -42,9 +43,28 @@ void printMismatchWarning(const std::set<std::string>& sources)
 // For a later folder's step that stopped for want of a number.
 int printUnnumbered(const std::string& folder, const FolderMergeState& state)
 {
-    return printError("Cannot merge report folder " + folder + ": no free number is left for its " +
-                      state.unnumbered + ".");
+    return printError(unnumberedMessage(folder, state));
 }
+
+// Builds elements as children of a node, for appendNotMatchingSources.
+class TreeSink
+{
+public:
+    explicit TreeSink(xmlNodePtr parent) : open_{parent} {}
+    void startElement(const char* name)
+    {
+        // Without a namespace, not that of the parent.
+        open_.push_back(xmlAddChild(open_.back(), xmlNewNode(nullptr, BAD_CAST name)));
+    }
+    void attribute(const char* name, const std::string& value)
+    {
+        setAttribute(open_.back(), name, value);
+    }
+    void endElement() { open_.pop_back(); }
+
+private:
+    std::vector<xmlNodePtr> open_;
+};
 
 } // namespace
 
@@ -53,21 +73,17 @@ int mergeReportFolder(const std::string& folder)
     if (folder.empty()) {
         return -1;
     }
-    const std::string folderTemp = folder + "/tmp";
-    // The folder's temp folder has the layout of this run's own.
-    const ReportPaths layout = fixedReportPaths(normalizePath(folderTemp));
-    const std::string& databankPath = layout.globalAnaDBDescPath;
-    const std::string& annoInfoPath = layout.globalAnnoInfoPath;
-    const std::string& metaInfosPath = layout.metaInfosPath;
-    const std::string& notInstrumentedPath = layout.globalNotInstrumentedInfoPath;
-    const std::string coveragePath = folder + "/coverage.txt";
-    const std::string infoPath = folder + "/zocinfo.txt";
-    for (const std::string* path : {&databankPath, &annoInfoPath, &metaInfosPath,
-                                    &notInstrumentedPath, &coveragePath, &infoPath}) {
-        if (!canOpenForReading(*path)) {
-            printError("Cannot find file " + *path + ", skip merging of coverage information. ");
-            return 1;
-        }
+    const FolderFiles files = folderFiles(folder);
+    const std::string& folderTemp = files.temp;
+    const std::string& databankPath = files.layout.globalAnaDBDescPath;
+    const std::string& annoInfoPath = files.layout.globalAnnoInfoPath;
+    const std::string& notInstrumentedPath = files.layout.globalNotInstrumentedInfoPath;
+    const std::string& coveragePath = files.coverage;
+    const std::string& infoPath = files.info;
+    const std::string missing = missingFileMessage(files);
+    if (!missing.empty()) {
+        printError(missing);
+        return 1;
     }
     XmlDocPtr documents[3];
     const std::string* paths[3] = {&databankPath, &annoInfoPath, &notInstrumentedPath};
@@ -86,7 +102,7 @@ int mergeReportFolder(const std::string& folder)
     if (!context.mergedDatabank) {
         adoptFirstDatabank(std::move(documents[0]), std::move(documents[1]),
                            std::move(documents[2]));
-        context.metaInfosSource = metaInfosPath;
+        context.metaInfosSource = files.layout.metaInfosPath;
         adoptFirstLineFiles(infoPath, coveragePath);
         adoptFirstReportFiles(folderTemp);
         return 0;
@@ -162,12 +178,8 @@ int mergeCoverageReports()
         appendStreamedNotMatchingSources(context.mismatchedSources);
         printMismatchWarning(context.mismatchedSources);
     } else if (!context.mismatchedSources.empty()) {
-        xmlNodePtr list = xmlNewNode(nullptr, BAD_CAST "NotMatchingSources");
-        for (const std::string& name : context.mismatchedSources) {
-            xmlNodePtr file = xmlNewChild(list, nullptr, BAD_CAST "NotMatchingSourceFile", nullptr);
-            setAttribute(file, "filename", name);
-        }
-        xmlAddChild(xmlDocGetRootElement(context.mergedNotInstrumented.get()), list);
+        TreeSink sink(xmlDocGetRootElement(context.mergedNotInstrumented.get()));
+        appendNotMatchingSources(sink, context.mismatchedSources);
         printMismatchWarning(context.mismatchedSources);
     }
     return result;

@@ -94,8 +94,6 @@ std::string mergedItemKey(const std::string& kind, const std::string& lineNr,
 
 void freeMergedDocuments()
 {
-    // The index points into the merged databank.
-    context.itemIndex.clear();
     context.streams.reset();
     context.mergedDatabank.reset();
     context.mergedAnnoInfo.reset();

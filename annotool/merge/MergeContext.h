@@ -4,6 +4,7 @@
 #define GOALCOV_ANNOTOOL_MERGE_MERGECONTEXT_H
 
 #include "FileUtil.h"
+#include "NotInstrumentedMerge.h"
 
 #include <cstdint>
 #include <map>
@@ -50,9 +51,20 @@ struct MergedStreams;
 using ReportFolderSet = std::set<std::string>;
 
 // The coverage items of the merged databank by what identifies an item across runs: the key of
-// kind, line and expression leads to the first Info element per source base name, in document
-// order. Kept up to date as items are appended, so each item is looked up once.
-using MergedItemIndex = std::unordered_map<std::string, std::map<std::string, xmlNodePtr>>;
+// kind, line and expression (mergedItemKey) leads, per source base name, to the uid of the first
+// Info in document order and to its item's goal variables. Kept up to date as items are appended,
+// so each item is looked up once.
+struct MergedItems
+{
+    struct Entry
+    {
+        std::string uid;
+        std::size_t item; // in goals
+    };
+    std::unordered_map<std::string, std::map<std::string, Entry>> byKey;
+    // The goal variable numbers of each item's Goal elements, in order.
+    std::vector<std::vector<std::string>> goals;
+};
 
 struct MergeContext
 {
@@ -81,7 +93,9 @@ struct MergeContext
     // D as it was: the first folder's meta information and the report copies (source, target).
     std::string metaInfosSource;
     std::vector<std::pair<std::string, std::string>> reportCopies;
-    MergedItemIndex itemIndex;
+    MergedItems items;
+    // The merged "FC" not-annotated entities.
+    NotAnnotatedIndex entities;
     std::unordered_set<std::string> subsystemPaths; // tlPath of every merged subsystem
     // The merged documents of the stream road (MergedStreams.h), in place of the three trees.
     std::shared_ptr<MergedStreams> streams;
@@ -97,6 +111,7 @@ struct FolderMergeState
     std::set<std::string> newUids;
     std::unordered_map<std::string, std::string> testCaseNumberMap;
     std::map<std::string, std::int32_t> folderItemCounts;
+    // The tree road's new subsystems and items (the stream road keeps its own copies).
     std::vector<xmlNodePtr> newSubsystems;
     std::vector<xmlNodePtr> newItems;
     // What could not be given a number ("subsystem ss4"), set when a step fails for want of one.

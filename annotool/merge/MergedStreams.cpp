@@ -1,5 +1,8 @@
 #include "MergedStreams.h"
 
+#include "FileIO.h"
+#include "SaxElementCopy.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,25 +17,7 @@ const char* text(const xmlChar* value)
 // libxml2's indentation stops growing at this depth.
 constexpr int kMaxIndentLevels = 30;
 
-bool writeAll(FILE* file, const char* data, std::size_t size)
-{
-    return size == 0 || std::fwrite(data, 1, size, file) == size;
-}
-
 } // namespace
-
-bool isPlainNamespaceName(const xmlChar* uri)
-{
-    if (uri == nullptr || *uri == 0) {
-        return false;
-    }
-    for (const xmlChar* c = uri; *c != 0; ++c) {
-        if (*c < 0x20 || *c >= 0x7F || *c == '"' || *c == '<' || *c == '>' || *c == '&') {
-            return false;
-        }
-    }
-    return true;
-}
 
 StreamedDocument::StreamedDocument() : encoding_(xmlNewDoc(BAD_CAST "1.0")), writer_(encoding_, 0)
 {
@@ -121,19 +106,19 @@ bool StreamedDocument::save(FILE* file)
             appended = appended || !order[end]->appended.empty();
         }
         if (appended) {
-            if (!writeAll(file, held(written), first.offset - written)) {
+            if (writeAll(file, held(written), first.offset - written) != 0) {
                 return false;
             }
             written = first.offset;
             if (!first.hasChildren) {
                 // "/>" and the line end give way to the children and an end tag.
                 written += 3;
-                if (!writeAll(file, ">\n", 2)) {
+                if (writeAll(file, ">\n", 2) != 0) {
                     return false;
                 }
             }
             for (std::size_t k = i; k < end; ++k) {
-                if (!writeAll(file, order[k]->appended.data(), order[k]->appended.size())) {
+                if (writeAll(file, order[k]->appended.data(), order[k]->appended.size()) != 0) {
                     return false;
                 }
             }
@@ -143,14 +128,14 @@ bool StreamedDocument::save(FILE* file)
                         2 * static_cast<std::size_t>(std::min(first.depth, kMaxIndentLevels)),
                         ' ') +
                     "</" + first.name + ">\n";
-                if (!writeAll(file, endTag.data(), endTag.size())) {
+                if (writeAll(file, endTag.data(), endTag.size()) != 0) {
                     return false;
                 }
             }
         }
         i = end;
     }
-    return writeAll(file, held(written), spilled_ + text_.size() - written);
+    return writeAll(file, held(written), spilled_ + text_.size() - written) == 0;
 }
 
 bool CapturedTree::add(const SaxElement& element, int parent, int& index)
@@ -174,8 +159,7 @@ bool CapturedTree::add(const SaxElement& element, int parent, int& index)
     for (int i = 0; i < element.namespaceCount; ++i) {
         const xmlChar* prefix = element.namespaces[2 * i];
         const xmlChar* uri = element.namespaces[2 * i + 1];
-        if (!isPlainNamespaceName(uri) ||
-            (prefix != nullptr && std::strcmp(text(prefix), "xml") == 0)) {
+        if (!isCopiedDeclaration(prefix, uri)) {
             return false;
         }
         Namespace& declared = made.declarations[static_cast<std::size_t>(i)];

@@ -9,19 +9,12 @@
 #include "XmlStreamWriter.h"
 
 #include <cstddef>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <libxml/tree.h>
-
-// Names of the merged documents are written with their prefix; a namespace name the tree save
-// would write unescaped, as the writer does.
-bool isPlainNamespaceName(const xmlChar* uri);
 
 // The first folder's document as the tree road saves it (indented, version 1.0, no encoding),
 // written while it is read, with the places at the ends of elements where later folders' elements
@@ -168,8 +161,8 @@ struct PreparedInputs
     std::unique_ptr<KeptCopies> kept;
 };
 
-// What the stream road keeps of the merged documents: their text, the places where later folders'
-// elements go, and what a later folder is matched against.
+// What the stream road keeps of the merged documents: their text, and the places where later
+// folders' elements go.
 struct MergedStreams
 {
     // Null until the first folder's copies are under way.
@@ -182,19 +175,6 @@ struct MergedStreams
     int annoItemsPlace = -1;  // the first TestCases of the annotation info
     int entitiesPlace = -1;   // the first not-annotated entity list, -1 without one
     int rootPlace = -1;       // the end of the not-annotated entities' root
-
-    // The goal variable numbers of a merged item's Goal elements, in order.
-    std::vector<std::vector<std::string>> itemGoals;
-    struct IndexedInfo
-    {
-        std::string uid;
-        std::size_t item; // in itemGoals
-    };
-    // The merged items by kind, line and expression (mergedItemKey), then by source base name:
-    // the first Info of each in document order.
-    std::unordered_map<std::string, std::map<std::string, IndexedInfo>> items;
-    // The merged "FC" not-annotated entities by line, function name and source base name.
-    std::unordered_set<std::string> entities;
 };
 
 #endif

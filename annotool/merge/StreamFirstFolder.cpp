@@ -13,6 +13,7 @@
 #include "PipelineXml.h"
 #include "ReportPaths.h"
 #include "RunSettings.h"
+#include "SaxElementCopy.h"
 
 #include <goalcov/xml_namespaces.h>
 
@@ -29,11 +30,6 @@ using namespace streamreading;
 
 namespace {
 
-std::string qualifiedName(const xmlChar* prefix, const xmlChar* local)
-{
-    return prefix != nullptr ? std::string(text(prefix)) + ":" + text(local) : text(local);
-}
-
 // A first folder's document, written while it is read as the tree road saves it.
 class FirstReader : public FrameReader
 {
@@ -44,16 +40,8 @@ public:
     {
         Frame& frame = push(element);
         XmlStreamWriter& writer = document_.writer();
-        writer.startElement(qualifiedName(element.prefix, element.local));
-        for (int i = 0; i < element.namespaceCount; ++i) {
-            const xmlChar* prefix = element.namespaces[2 * i];
-            const xmlChar* uri = element.namespaces[2 * i + 1];
-            if (!isPlainNamespaceName(uri) || (prefix != nullptr && named(prefix, "xml"))) {
-                return false;
-            }
-            writer.attribute(prefix != nullptr ? "xmlns:" + std::string(text(prefix))
-                                               : std::string("xmlns"),
-                             text(uri));
+        if (!startElementCopy(writer, element, name_)) {
+            return false;
         }
         for (int i = 0; i < element.attributeCount; ++i) {
             const xmlChar* const* entry = element.attributes + 5 * i;
@@ -92,13 +80,14 @@ protected:
     // The place at the end of an element that wanted one.
     virtual void placed(const Frame& frame, int place) = 0;
 
-    static void wantPlace(Frame& frame, const SaxElement& element)
+    void wantPlace(Frame& frame, const SaxElement& element)
     {
         frame.wantsPlace = true;
-        frame.name = qualifiedName(element.prefix, element.local);
+        frame.name = qualifiedName(element.prefix, element.local, name_);
     }
 
     StreamedDocument& document_;
+    std::string name_; // reused for every element
 };
 
 // The first databank: item counts per source, the counters, the merged subsystems and the index
@@ -148,34 +137,27 @@ protected:
         if (!inNamespace(element.uri, AnalysisDatabankNamespaceUri)) {
             return true;
         }
+        const MergeElement view(element);
         if (named(element.local, "Subsystem")) {
-            raiseTo(context_.subsystemCounter, numberAfterPrefix(attributeOf(element, "id")));
-            context_.subsystemPaths.insert(attributeOf(element, "tlPath"));
+            noteFirstSubsystem(context_, view);
         } else if (named(element.local, "Info")) {
-            const std::string uid = attributeOf(element, "uid");
-            raiseTo(context_.uidCounter, numberAfterPrefix(uid));
+            int record = -1;
             if (up != nullptr && inNamespace(up->uri, AnalysisDatabankNamespaceUri)) {
                 if (up->record < 0) {
-                    up->record = static_cast<int>(streams_.itemGoals.size());
-                    streams_.itemGoals.emplace_back();
+                    up->record = newItemRecord(context_);
                 }
-                const std::string key = mergedItemKey(
-                    text(up->local), attributeOf(element, "lineNr"), attributeOf(element, "expr"));
-                streams_.items[key].try_emplace(
-                    sources_.base(sourcePath(element)),
-                    MergedStreams::IndexedInfo{uid, static_cast<std::size_t>(up->record)});
+                record = up->record;
             }
+            noteFirstInfo(context_, view, record >= 0 ? text(up->local) : "", record);
         } else if (named(element.local, "Goal")) {
-            raiseTo(context_.goalIdCounter, readDecimal(attributeOf(element, "id").c_str()));
-            raiseTo(context_.goalVariableCounter,
-                    readDecimal(goalVariableNumber(attributeOf(element, "varName")).c_str()));
+            noteFirstGoal(context_, view);
         }
         return true;
     }
     bool ending(Frame& frame) override
     {
         if (frame.record >= 0) {
-            streams_.itemGoals[static_cast<std::size_t>(frame.record)].assign(
+            context_.items.goals[static_cast<std::size_t>(frame.record)].assign(
                 goals_.begin() + static_cast<std::ptrdiff_t>(frame.goalStart), goals_.end());
         }
         goals_.resize(frame.goalStart);
@@ -258,8 +240,8 @@ private:
 class FirstNotInstrumentedReader : public FirstReader
 {
 public:
-    explicit FirstNotInstrumentedReader(MergedStreams& streams)
-        : FirstReader(streams.notInstrumented), streams_(streams)
+    FirstNotInstrumentedReader(MergedStreams& streams, MergeContext& context)
+        : FirstReader(streams.notInstrumented), streams_(streams), context_(context)
     {
     }
 
@@ -274,17 +256,8 @@ protected:
             frame.role = 1;
             wantPlace(frame, element);
         }
-        bool kind = false;
-        bool line = false;
-        bool function = false;
-        if (isListedEntity(element, parent()) && attributeOf(element, "kind", &kind) == "FC" &&
-            kind) {
-            const std::string lineText = attributeOf(element, "line", &line);
-            const std::string functionText = attributeOf(element, "functionname", &function);
-            if (line && function) {
-                streams_.entities.insert(
-                    entityKey(lineText, functionText, baseName(attributeOf(element, "filename"))));
-            }
+        if (isListedEntity(element, parent())) {
+            addEntity(context_.entities, MergeElement(element));
         }
         return true;
     }
@@ -302,6 +275,7 @@ protected:
 
 private:
     MergedStreams& streams_;
+    MergeContext& context_;
     bool listSeen_ = false;
 };
 
@@ -352,7 +326,7 @@ bool adoptFirstFolderStreams(const FolderFiles& files, std::vector<std::string>&
     auto streams = std::make_shared<MergedStreams>();
     FirstDatabankReader databank(*streams, context);
     FirstAnnoInfoReader annoInfo(*streams);
-    FirstNotInstrumentedReader notInstrumented(*streams);
+    FirstNotInstrumentedReader notInstrumented(*streams, context);
     // The merged files are written into D while they are made, each into the temporary file of
     // its replacement, so that little of them is held.
     auto replacementOf = [](const std::string& path) {
@@ -391,9 +365,7 @@ bool adoptFirstFolderStreams(const FolderFiles& files, std::vector<std::string>&
                      readSaxDocument(files.layout.globalNotInstrumentedInfoPath, notInstrumented);
         if (othersRead) {
             for (const FirstAnnoInfoReader::InfoCopies& info : annoInfo.infos()) {
-                if (context.copiedReports.count(info.base) == 0) {
-                    recordReportCopies(info.positions, info.base, files.temp, messages);
-                }
+                noteFirstReportCopies(context, info.base, info.positions, files.temp, messages);
             }
             prepareInputs(*streams, files.layout.metaInfosPath, context.reportCopies);
         }
@@ -404,10 +376,7 @@ bool adoptFirstFolderStreams(const FolderFiles& files, std::vector<std::string>&
     if (!databankRead || !othersRead) {
         return false;
     }
-    ++context.subsystemCounter;
-    ++context.uidCounter;
-    ++context.goalIdCounter;
-    ++context.goalVariableCounter;
+    finishFirstDatabank(context);
     context.streams = streams;
     context.metaInfosSource = files.layout.metaInfosPath;
     return true;

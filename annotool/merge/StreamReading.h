@@ -3,6 +3,7 @@
 #ifndef GOALCOV_ANNOTOOL_MERGE_STREAMREADING_H
 #define GOALCOV_ANNOTOOL_MERGE_STREAMREADING_H
 
+#include "MergeRules.h"
 #include "MergedStreams.h"
 #include "ReportPaths.h"
 
@@ -32,29 +33,6 @@ inline bool inNamespace(const xmlChar* uri, const char* name)
 
 // The attribute's text as the tree road reads it, "" when absent; present tells which.
 std::string attributeOf(const SaxElement& element, const char* name, bool* present = nullptr);
-
-// The key of a not-annotated entity: line, function name and source base name.
-std::string entityKey(const std::string& line, const std::string& function,
-                      const std::string& base);
-
-// The base names of a document's source files, and their item counts in counts. The items of one
-// source stand together, so a name is made and its count found again only when the source changes.
-class SourceNames
-{
-public:
-    explicit SourceNames(std::map<std::string, std::int32_t>& counts) : counts_(counts) {}
-    // The base name of the source file at path.
-    const std::string& base(std::string_view path);
-    // Counts one more item of the source file at path.
-    void count(std::string_view path);
-
-private:
-    std::map<std::string, std::int32_t>& counts_;
-    std::string path_;
-    std::string base_;
-    bool known_ = false;
-    std::map<std::string, std::int32_t>::iterator count_; // counts_.end() until counted
-};
 
 // The frame of a reader: an element open in the document.
 struct Frame
@@ -118,31 +96,20 @@ enum Role {
 };
 
 bool isEntityList(const Frame& frame);
+// Notes a not-annotated entity of the merged list (attributes are never prefixed on this road).
+void addEntity(NotAnnotatedIndex& index, const MergeElement& entity);
 // A NotAnnotatedEntity of the base namespace in such a list.
 bool isListedEntity(const SaxElement& element, const Frame* list);
-
-// The folder's files of the report folder layout, as the tree road names them.
-struct FolderFiles
-{
-    std::string temp;
-    ReportPaths layout;
-    std::string coverage;
-    std::string info;
-};
-
-// The files of report folder folder.
-FolderFiles folderFiles(const std::string& folder);
 
 } // namespace streamreading
 
 // The first folder's documents become the merged ones (MergeContext::streams). False when the
 // tree road is to take them.
-bool adoptFirstFolderStreams(const streamreading::FolderFiles& files,
-                             std::vector<std::string>& messages);
+bool adoptFirstFolderStreams(const FolderFiles& files, std::vector<std::string>& messages);
 
 // A later folder merged into the merged documents: 0 or 2 as mergeReportFolder, -1 with the
 // message last in messages, or kTakeTreeRoad.
-int mergeLaterFolderStreams(const std::string& folder, const streamreading::FolderFiles& files,
+int mergeLaterFolderStreams(const std::string& folder, const FolderFiles& files,
                             std::vector<std::string>& messages);
 
 #endif

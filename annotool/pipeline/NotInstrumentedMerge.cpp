@@ -5,53 +5,58 @@
 
 #include <goalcov/xml_namespaces.h>
 
-#include <string>
 #include <vector>
 
 using namespace pipeline;
 
 namespace {
 
-// An XPath string literal for any text: quotes of one kind go into a concat() of the other.
-std::string xpathLiteral(const std::string& text)
+constexpr const char* kEntities = "//ar:NotAnnotatedEntities/ar:NotAnnotatedEntity";
+
+std::string entityKey(const std::string& line, const std::string& function,
+                      const std::string& filename)
 {
-    if (text.find('\'') == std::string::npos) {
-        return "'" + text + "'";
-    }
-    if (text.find('"') == std::string::npos) {
-        return "\"" + text + "\"";
-    }
-    std::string expression = "concat(";
-    std::string::size_type start = 0;
-    while (true) {
-        const std::string::size_type quote = text.find('\'', start);
-        expression += "'" + text.substr(start, quote - start) + "'";
-        if (quote == std::string::npos) {
-            break;
-        }
-        expression += ", \"'\", ";
-        start = quote + 1;
-    }
-    return expression + ")";
+    std::string key = line;
+    key += '\0';
+    key += function;
+    key += '\0';
+    key += baseName(filename);
+    return key;
 }
 
-bool isDuplicateEntity(XPathQuery& global, xmlNodePtr entity)
+// Notes an entity of the merged list as its attributes outside any namespace give it.
+void addEntity(NotAnnotatedIndex& index, xmlNodePtr entity)
 {
-    const std::string query =
-        "//ar:NotAnnotatedEntities/ar:NotAnnotatedEntity[@kind=" +
-        xpathLiteral(attributeOrEmpty(entity, "kind")) +
-        "][@line=" + xpathLiteral(attributeOrEmpty(entity, "line")) +
-        "][@functionname=" + xpathLiteral(attributeOrEmpty(entity, "functionname")) + "]";
-    const std::string name = baseName(attributeOrEmpty(entity, "filename"));
-    for (xmlNodePtr match : global.elements(query)) {
-        if (baseName(attributeOrEmpty(match, "filename")) == name) {
-            return true;
+    std::string values[3];
+    const std::string* present[3] = {};
+    const char* const names[3] = {"kind", "line", "functionname"};
+    for (int i = 0; i < 3; ++i) {
+        xmlChar* value = xmlGetNoNsProp(entity, BAD_CAST names[i]);
+        if (value != nullptr) {
+            values[i] = reinterpret_cast<const char*>(value);
+            present[i] = &values[i];
+            xmlFree(value);
         }
     }
-    return false;
+    index.add(present[0], present[1], present[2], attributeOrEmpty(entity, "filename"));
 }
 
 } // namespace
+
+void NotAnnotatedIndex::add(const std::string* kind, const std::string* line,
+                            const std::string* function, const std::string& filename)
+{
+    if (kind != nullptr && *kind == "FC" && line != nullptr && function != nullptr) {
+        keys_.insert(entityKey(*line, *function, filename));
+    }
+}
+
+bool NotAnnotatedIndex::joins(const std::string& kind, const std::string& line,
+                              const std::string& function, const std::string& filename) const
+{
+    // Entities of other kinds are the unit's own business.
+    return kind == "FC" && keys_.count(entityKey(line, function, filename)) == 0;
+}
 
 void mergeNotInstrumentedEntities(xmlDocPtr global, xmlDocPtr added)
 {
@@ -62,15 +67,17 @@ void mergeNotInstrumentedEntities(xmlDocPtr global, xmlDocPtr added)
         return;
     }
     xmlNodePtr target = lists.front();
+    NotAnnotatedIndex index;
+    for (xmlNodePtr entity : globalQuery.elements(kEntities)) {
+        addEntity(index, entity);
+    }
     XPathQuery addedQuery(added);
     addedQuery.bindPrefix("ar", BaseNamespaceUri);
-    for (xmlNodePtr entity :
-         addedQuery.elements("//ar:NotAnnotatedEntities/ar:NotAnnotatedEntity")) {
-        if (attributeOrEmpty(entity, "kind") != "FC") {
-            continue;
-        }
-        if (!isDuplicateEntity(globalQuery, entity)) {
-            xmlAddChild(target, xmlDocCopyNode(entity, global, 1));
+    for (xmlNodePtr entity : addedQuery.elements(kEntities)) {
+        if (index.joins(attributeOrEmpty(entity, "kind"), attributeOrEmpty(entity, "line"),
+                        attributeOrEmpty(entity, "functionname"),
+                        attributeOrEmpty(entity, "filename"))) {
+            addEntity(index, xmlAddChild(target, xmlDocCopyNode(entity, global, 1)));
         }
     }
 }

@@ -10,6 +10,7 @@
 // status="failed" with the reason when an input cannot be read or an output cannot be written.
 // A report copy that is gone only costs its page, with a warning.
 #include "FileUtil.h"
+#include "SaxElementCopy.h"
 #include "XmlSaxReader.h"
 #include "XmlStreamWriter.h"
 #include "frontend_common.h"
@@ -595,7 +596,6 @@ private:
     static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
     bool writeStartTag(const SaxElement& element, std::size_t item);
-    std::string_view qualifiedName(const xmlChar* prefix, const xmlChar* local);
     std::size_t container(std::size_t depth);
     // The length of the copy so far.
     std::size_t mark();
@@ -623,37 +623,9 @@ private:
     int writeFailure_ = 0; // errno of the first failure
 };
 
-// Writes all of data to file: 0, or the errno of the failure.
-int writeAll(FILE* file, const char* data, std::size_t size)
-{
-    if (size > 0 && std::fwrite(data, 1, size, file) != size)
-        return errno != 0 ? errno : EIO;
-    return 0;
-}
-
-// A namespace name that the tree save writes quoted as it is, and so the writer does too.
-bool plainNamespaceName(const xmlChar* href)
-{
-    for (const xmlChar* c = href; *c; ++c) {
-        if (*c < 0x20 || *c >= 0x7F || *c == '"' || *c == '<' || *c == '>' || *c == '&')
-            return false;
-    }
-    return true;
-}
-
 bool isXml(const xmlChar* prefix)
 {
     return prefix && xmlStrEqual(prefix, BAD_CAST "xml");
-}
-
-std::string_view ReportStream::qualifiedName(const xmlChar* prefix, const xmlChar* local)
-{
-    if (!prefix)
-        return reinterpret_cast<const char*>(local);
-    name_.assign(reinterpret_cast<const char*>(prefix));
-    name_ += ':';
-    name_ += reinterpret_cast<const char*>(local);
-    return name_;
 }
 
 // The container open at depth, made known to its parent when it first holds an item: containers
@@ -678,16 +650,8 @@ std::size_t ReportStream::mark()
 // item: the test case whose link goes into this tag, or none.
 bool ReportStream::writeStartTag(const SaxElement& element, std::size_t item)
 {
-    writer_.startElement(qualifiedName(element.prefix, element.local));
-    for (int i = 0; i < element.namespaceCount; ++i) {
-        const xmlChar* prefix = element.namespaces[2 * i];
-        const xmlChar* href = element.namespaces[2 * i + 1];
-        if (!href || !*href || !plainNamespaceName(href) || isXml(prefix))
-            return false;
-        writer_.attribute(
-            qualifiedName(prefix ? BAD_CAST "xmlns" : nullptr, prefix ? prefix : BAD_CAST "xmlns"),
-            reinterpret_cast<const char*>(href));
-    }
+    if (!startElementCopy(writer_, element, name_))
+        return false;
     bool linked = false;
     for (int i = 0; i < element.attributeCount; ++i) {
         const xmlChar* const* attribute = element.attributes + 5 * i;
@@ -696,7 +660,7 @@ bool ReportStream::writeStartTag(const SaxElement& element, std::size_t item)
         // xml:space changes which blanks the tree keeps
         if (isXml(prefix) && xmlStrEqual(local, BAD_CAST "space"))
             return false;
-        const std::string_view name = qualifiedName(prefix, local);
+        const std::string_view name = qualifiedName(prefix, local, name_);
         const std::string_view value(reinterpret_cast<const char*>(attribute[3]),
                                      static_cast<std::size_t>(attribute[4] - attribute[3]));
         // an existing link is replaced in its place, as xmlSetProp does

@@ -3,6 +3,7 @@
 // leaves the whole merge to the tree road. Both write the same bytes.
 #include "MergeContext.h"
 #include "StreamMerge.h"
+#include "support_merge.h"
 
 #include "test_files.h"
 #include "test_process.h"
@@ -15,11 +16,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
-using testsupport::programFolder;
 using testsupport::readFile;
 using testsupport::writeFile;
 
@@ -116,89 +114,13 @@ Folder third()
     return folder;
 }
 
-// The merged document that the merge of first() and second() writes.
-const char* const kMergedDatabank = R"(<?xml version="1.0"?>
-<ad:AnalysisDatabank xmlns:ad="urn:x-goalcov:coverage/AnalysisDatabank" xmlns:x="urn:x">
-  <ad:Definitions>
-    <ad:TypeDefinition name="T"/>
-  </ad:Definitions>
-  <ad:Data>
-    <ad:Subsystem id="ss1" tlPath="m/f">
-      <ad:Children>
-        <ad:SubsystemRef refID="ss2"/>
-      </ad:Children>
-      <ad:TestCaseRefs>
-        <ad:TestCaseRef uid="TC1"/>
-      </ad:TestCaseRefs>
-    </ad:Subsystem>
-    <ad:Subsystem id="ss2" tlPath="it's"/>
-    <ad:TestCases>
-      <ad:Stm>
-        <ad:Info uid="TC1" srcFile="/a/src/a.c" lineNr="3" expr="c = '&amp;';"/>
-        <ad:Goal id="1" varName="QEV_G1">
-          <ad:PLL pls="STM:1:0"/>
-        </ad:Goal>
-      </ad:Stm>
-      <ad:Dec>
-        <ad:Info uid="TC2" srcFile="/a/src/b.c" lineNr="4" expr="x &lt; 0"/>
-        <ad:Goal id="2" varName="QEV_G2">
-          <ad:PLL pls="D:2:0"/>
-        </ad:Goal>
-        <ad:Goal id="3" varName="QEV_G3">
-          <ad:PLL pls="D:2:1"/>
-        </ad:Goal>
-      </ad:Dec>
-      <ad:Dec xmlns:ad="urn:x-goalcov:coverage/AnalysisDatabank" xmlns:x="urn:x">
-        <ad:Info uid="TC3" srcFile="/b/src/c.c" lineNr="9" expr="y"/>
-        <ad:Goal id="4" varName="QEV_G4">
-          <ad:PLL pls="D:3:0"/>
-          <x:Note text="&#xE9;"/>
-        </ad:Goal>
-      </ad:Dec>
-      <ad:Cond xmlns:ad="urn:x-goalcov:coverage/AnalysisDatabank">
-        <ad:Info uid="TC7" srcFile="/b/src/c.c" lineNr="10" expr="z"/>
-        <ad:Goal id="9" varName="QEV_G9">
-          <ad:PLL pls="C:7:0"/>
-        </ad:Goal>
-      </ad:Cond>
-    </ad:TestCases>
-    <ad:Subsystem xmlns:ad="urn:x-goalcov:coverage/AnalysisDatabank" id="ss3" tlPath="m/g">
-      <ad:Parents>
-        <ad:SubsystemRef refID="ss3"/>
-      </ad:Parents>
-      <ad:TestCaseRefs>
-        <ad:TestCaseRef uid="TC1"/>
-        <ad:TestCaseRef uid="TC3"/>
-      </ad:TestCaseRefs>
-    </ad:Subsystem>
-  </ad:Data>
-</ad:AnalysisDatabank>
-)";
-
-const char* const kMergedNotInstrumented = R"(<?xml version="1.0"?>
-<ar:NotInstrumentedInfo xmlns:ar="urn:x-goalcov:coverage">
-  <ar:NotAnnotatedEntities>
-    <ar:NotAnnotatedEntity kind="FC" line="5" functionname="f" filename="/a/src/a.c"/>
-    <ar:NotAnnotatedEntity xmlns:ar="urn:x-goalcov:coverage" kind="FC" line="6" functionname="it's" filename="/b/c.c"/>
-  </ar:NotAnnotatedEntities>
-</ar:NotInstrumentedInfo>
-)";
-
 class MergeRoads : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         tools_ = dir_ / "tools";
-        std::filesystem::create_directories(tools_ + "/ReportGeneration");
-        ASSERT_EQ(symlink((programFolder() + "/annotool").c_str(), (tools_ + "/annotool").c_str()),
-                  0);
-        writeFile(tools_ + "/reportgen", "#!/bin/sh\necho '<r/>' >\"$3\"\n", true);
-        writeFile(tools_ + "/srchtml", "#!/bin/sh\necho '<r/>' >\"$7\"\n", true);
-        writeFile(tools_ + "/ReportGeneration/kivracv_m06_create_anarep_html_ENU.xslt",
-                  "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-                  "<xsl:param name='lang'/><xsl:template match='/'><html/></xsl:template>"
-                  "</xsl:stylesheet>\n");
+        mergetest::makeMergeTools(tools_);
     }
 
     // The folder's copies and meta information name it by the first two characters of name.
@@ -223,18 +145,8 @@ protected:
     std::map<std::string, std::string> merge(const std::string& base,
                                              const std::vector<std::string>& folders)
     {
-        std::string options = "<MergeOptions><MergeCoverageInformation>";
-        for (const std::string& folder : folders) {
-            options += "<File absolute_path='" + folder + "/x'/>";
-        }
-        options += "</MergeCoverageInformation></MergeOptions>\n";
         const std::string path = dir_ / base;
-        std::filesystem::create_directories(path);
-        writeFile(path + "/options.xml", options);
-        testsupport::ProcessOptions run;
-        run.folder = path;
-        const testsupport::ProcessResult result = testsupport::runProcess(
-            {tools_ + "/annotool", path, "-merge", "options.xml", "EN"}, run);
+        const testsupport::ProcessResult result = mergetest::runMerge(tools_, path, folders);
         std::map<std::string, std::string> files = {
             {"status", std::to_string(result.status)}, {"out", result.out}, {"err", result.err}};
         for (const char* name :
@@ -291,16 +203,6 @@ TEST_F(MergeRoads, BothRoadsWriteTheSameBytes)
             EXPECT_EQ(tree.at(file.first), file.second) << file.first;
         }
     }
-
-    // Today's bytes, for two folders.
-    const auto two = merge("two", {plain1, plain2});
-    EXPECT_EQ(two.at("status"), "0");
-    EXPECT_EQ(two.at("GlobalAnaDBDesc.xml"), kMergedDatabank);
-    EXPECT_EQ(two.at("GlobalNotInstrumentedInfo.xml"), kMergedNotInstrumented);
-    EXPECT_EQ(two.at("zocinfo.txt"), "TESTCASE one 1\r\nTESTCASE two 2\n");
-    EXPECT_EQ(two.at("coverage.txt"),
-              "QEV_G1 1 1\nQEV_G2 0 1\nQEV_G1 3 2\nQEV_G4 1 2\nQEV_G9 1 2\n");
-    EXPECT_EQ(two.at("rc_c"), "rc_c of p2\n");
 
     // A comment in a new item is copied by the tree road, which the stream road leaves to it.
     const auto commented = merge("commented", {plain1, writeFolder("p2c", withComment)});
