@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <libxml/parser.h>
 
 #include "fileutil_cases.h"
@@ -31,6 +34,32 @@ TEST(ReadWholeFile, EveryByteOrFalseWithErrno)
     EXPECT_EQ(errno, ENOENT);
     EXPECT_FALSE(readWholeFile(dir.path(), text));
     EXPECT_EQ(errno, EISDIR);
+}
+
+TEST(WriteAllDescriptor, EveryByteOrTheErrnoOfTheFailure)
+{
+    TempDir dir;
+    const std::string path = dir / "written";
+    std::string text(3 << 20, 'x');
+    text[12345] = '\n';
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    EXPECT_EQ(writeAll(file, text.data(), text.size()), 0);
+    EXPECT_EQ(writeAll(file, text.data(), 0), 0);
+    close(file);
+    std::string back;
+    ASSERT_TRUE(readWholeFile(path, back));
+    EXPECT_EQ(back, text);
+
+    const int readOnly = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readOnly, 0);
+    EXPECT_EQ(writeAll(readOnly, "a", 1), EBADF);
+    close(readOnly);
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full >= 0) {
+        EXPECT_EQ(writeAll(full, text.data(), text.size()), ENOSPC);
+        close(full);
+    }
 }
 
 // A stream holding text, read from offset on.
