@@ -19,6 +19,9 @@ struct ContentHash
 
     void add(const char* data, std::size_t size);
     void add(const ContentHash& after);
+    // Takes the bytes that suffix hashes off the end: what remains is the hash of the head alone,
+    // found without reading the head again. False, unchanged, when suffix is longer.
+    bool dropSuffix(const ContentHash& suffix);
     bool operator==(const ContentHash& other) const;
     // Both values as 32 hex digits, for a record that keeps the hash in one word.
     std::string hex() const;

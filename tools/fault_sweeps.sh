@@ -20,13 +20,16 @@
 #   - no temporary file of a program is left behind once the unit has been annotated again.
 # A kill also happens once in the middle of the project (MIDDLE trials), after which the remaining
 # units are annotated, so the records a killed run leaves are seen by later units.
+# The again sweep annotates a unit a second time (its source put back from S.bak), the last unit
+# and one in the middle of the global files, under kills at every rename and at about 60 writes and
+# ENOSPC at about 60 writes; its report is compared with that of a second annotation without faults.
 #
 # Needs strace, and root for the tmpfs sweep (skipped otherwise).
 #
 # Usage: sh tools/fault_sweeps.sh [program folder] [units] [sweeps...]
 #   program folder: annotool with its sibling tools (default: build/bin)
 #   units: number of units of the project (default 32)
-#   sweeps: any of kill enospc tmpfs eio middle (default: all)
+#   sweeps: any of kill enospc tmpfs eio middle again (default: all)
 # Prints one line per sweep: trials, failures, and each failure's trial and reason.
 set -eu
 
@@ -34,7 +37,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 BIN=$(cd "${1:-$HERE/../build/bin}" && pwd)
 UNITS=${2:-32}
 shift 2 2>/dev/null || shift $#
-SWEEPS=${*:-kill enospc tmpfs eio middle}
+SWEEPS=${*:-kill enospc tmpfs eio middle again}
 FUNCTIONS=10
 command -v strace >/dev/null 2>&1 || { echo "fault_sweeps: strace is needed" >&2; exit 2; }
 
@@ -139,11 +142,14 @@ restore() {
 }
 
 # count_calls SYSCALL [STATE UNIT]: the largest number of calls of SYSCALL made by one process of
-# the run of UNIT from STATE (default: the last unit), the range a sweep covers.
+# the run of UNIT (default the last) from STATE (default the state before the last unit), the
+# range a sweep covers. A unit annotated in STATE is annotated again from its original source.
 count_calls() {
     restore "${2:-$WORK/before_last}"
+    counted=${3:-$UNITS}
+    [ ! -e "$BASE/src/unit$counted.c.bak" ] || cp "$BASE/src/unit$counted.c.bak" "$BASE/src/unit$counted.c"
     strace -f -qq -e trace="$1" -o "$WORK/count.trace" \
-        "$BIN/annotool" "$BASE" -codecov gcc -c "$BASE/src/unit${3:-$UNITS}.c" > /dev/null 2>&1 || true
+        "$BIN/annotool" "$BASE" -codecov gcc -c "$BASE/src/unit$counted.c" > /dev/null 2>&1 || true
     awk '{ n[$1]++ } END { m = 0; for (p in n) if (n[p] > m) m = n[p]; print m }' "$WORK/count.trace"
 }
 
@@ -157,7 +163,8 @@ fail_trial() {
 }
 
 # check_trial NAME BASE STATUS UNIT: the user's recovery road and the checks above, for the unit
-# that ran under the fault; later units (UNIT+1 .. UNITS) are annotated afterwards.
+# that ran under the fault; later units (UNIT+1 .. LAST, default UNITS) are annotated afterwards,
+# and the report is compared with EXPECTED (default that of the run without faults).
 check_trial() {
     name=$1
     base=$2
@@ -194,7 +201,7 @@ check_trial() {
         return
     fi
     next=$((unit + 1))
-    while [ "$next" -le "$UNITS" ]; do
+    while [ "$next" -le "${LAST:-$UNITS}" ]; do
         if ! annotate "$base" "$next"; then
             fail_trial "$name" "unit $next failed after the trial: $(tail -n 3 "$LOG" | tr '\n' ' ')"
             return
@@ -209,7 +216,7 @@ check_trial() {
         fail_trial "$name" "the report could not be made: $(head -n 3 "$base/tmp/out8_covreportxml.txt" | tr '\n' ' ')"
         return
     fi
-    if ! cmp -s "$WORK/trial.sig" "$WORK/expected.sig"; then
+    if ! cmp -s "$WORK/trial.sig" "${EXPECTED:-$WORK/expected.sig}"; then
         fail_trial "$name" "the report differs from the run without faults"
     fi
 }
@@ -338,6 +345,44 @@ for sweep in $SWEEPS; do
             check_trial "middle rename $k" "$BASE" "$status" "$middle"
         done
         summary "kill at the first 20 renames of each process of unit $middle, then units $((middle + 1))-$UNITS"
+        ;;
+    again)
+        for unit in "$UNITS" $((UNITS / 2)); do
+            # The report of a second annotation without faults.
+            restore "$WORK/after_last"
+            cp "$BASE/src/unit$unit.c.bak" "$BASE/src/unit$unit.c"
+            annotate "$BASE" "$unit" || { echo "unit $unit failed again without a fault" >&2; exit 1; }
+            report_signature "$BASE" > "$WORK/again.sig"
+            LAST=$unit
+            EXPECTED="$WORK/again.sig"
+            # again_trial NAME [strace options...]: one trial on the unit, from the state after
+            # the last unit.
+            again_trial() {
+                name=$1
+                shift
+                restore "$WORK/after_last"
+                cp "$BASE/src/unit$unit.c.bak" "$BASE/src/unit$unit.c"
+                status=0
+                annotate "$BASE" "$unit" "$@" || status=$?
+                check_trial "$name" "$BASE" "$status" "$unit"
+            }
+            renames=$(count_calls rename "$WORK/after_last" "$unit")
+            k=1
+            while [ "$k" -le "$renames" ]; do
+                again_trial "unit $unit rename $k" -e inject=rename:signal=SIGKILL:when="$k"
+                k=$((k + 1))
+            done
+            writes=$(count_calls write "$WORK/after_last" "$unit")
+            step=$(( (writes + 59) / 60 ))
+            k=1
+            while [ "$k" -le "$writes" ]; do
+                again_trial "unit $unit kill at write $k" -e inject=write:signal=SIGKILL:when="$k"
+                again_trial "unit $unit ENOSPC at write $k" -e inject=write:error=ENOSPC:when="$k"
+                k=$((k + step))
+            done
+            summary "unit $unit annotated again: kill at every rename ($renames), kill and ENOSPC at every ${step}th write (of $writes) of each process"
+        done
+        unset LAST EXPECTED
         ;;
     *)
         echo "fault_sweeps: unknown sweep $sweep" >&2

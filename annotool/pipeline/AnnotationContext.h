@@ -41,8 +41,10 @@ struct AnnotationContext
     // readPreviousUnitsInfo took the counter from the summary of GlobalAnnoInfo.xml, unparsed.
     bool globalAnnoInfoIndexed = false;
     // The global annotation held this unit from an earlier run and got its new items instead; the
-    // databank merge then keeps only items and subsystems of annotatedUids.
+    // databank merge then keeps only items and subsystems of annotatedUids (found from the global
+    // annotation when the merge replaced the unit in place and annotatedUidsKnown is false).
     bool replacingUnit = false;
+    bool annotatedUidsKnown = false;
     std::set<std::string> annotatedUids;
 };
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -157,6 +158,25 @@ bool readRecordHead(int descriptor, AppendRecord& record)
            record.recordSize() == info.st_size;
 }
 
+// True when each byte of the file of size bytes from offset from on is the old end's byte there,
+// the new end's or zero: what a change stopped anywhere, or torn by a power loss, can leave.
+bool endIsOldNewOrZero(int descriptor, off_t from, off_t size, const std::string& old,
+                       const std::string& added)
+{
+    std::string now;
+    if (!readAt(descriptor, from, static_cast<std::size_t>(size - from), now)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const char byte = now[i];
+        if (byte != '\0' && (i >= old.size() || byte != old[i]) &&
+            (i >= added.size() || byte != added[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // True when the file can be what the append of record left where it stopped, killed or cut short
 // by a power loss once the record was on disk: F's bytes before listEnd; from there on each byte
 // F's, the new file's or zero (space reserved but not written), no longer than the larger of the
@@ -205,19 +225,7 @@ bool recordMatchesFile(int descriptor, int record, const AppendRecord& shape)
     }
     const std::string added =
         listItems + old.substr(0, middle) + containerItems + old.substr(middle);
-    std::string now;
-    if (!readAt(descriptor, shape.listEnd, static_cast<std::size_t>(info.st_size - shape.listEnd),
-                now)) {
-        return false;
-    }
-    for (std::size_t i = 0; i < now.size(); ++i) {
-        const char byte = now[i];
-        if (byte != '\0' && (i >= old.size() || byte != old[i]) &&
-            (i >= added.size() || byte != added[i])) {
-            return false;
-        }
-    }
-    return true;
+    return endIsOldNewOrZero(descriptor, shape.listEnd, info.st_size, old, added);
 }
 
 // Puts the old tail back from an undo record: cuts the file at offset, then copies the old bytes
@@ -299,29 +307,36 @@ bool removeRecord(const std::string& globalPath, const std::string& recordPath)
     return false;
 }
 
-// Writes the record of an append about to start: its head, the old bytes from record.oldFrom()
-// on and the new bytes. The atomic replacement makes it whole or not at all, synced with its
-// folder, before the file is touched. Holds no descriptor when it cannot be made, else the
-// record's, open for reading and writing. A record that failed may still have been renamed into
-// place (its folder's sync failed): it must go before the file is written any other way, and
+// Writes a record of a change about to start: head, then the file's bytes from oldFrom on
+// (oldLength of them) and the new bytes. The atomic replacement makes it whole or not at all,
+// synced with its folder, before the file is touched. Holds no descriptor when it cannot be made,
+// else the record's, open for reading and writing. A record that failed may still have been renamed
+// into place (its folder's sync failed): it must go before the file is written any other way, and
 // left says when it could not.
 FileDescriptor makeRecord(const std::string& globalPath, const std::string& recordPath,
-                          int descriptor, const AppendRecord& record, const std::string& listItems,
-                          const std::string& containerItems, bool& left)
+                          int descriptor, const std::string& head, off_t oldFrom, off_t oldLength,
+                          const std::string& added, bool& left)
 {
-    const std::string head = recordHead(record);
-    const off_t oldLength = record.size - record.oldFrom();
+    const off_t payloadAt = static_cast<off_t>(head.size());
     const bool recorded = replaceFileQuietly(recordPath, [&](FILE* file) {
         return std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
                std::fflush(file) == 0 &&
-               copyBytes(descriptor, record.oldFrom(), fileno(file), record.payloadAt, oldLength) &&
-               writeAt(fileno(file), record.payloadAt + oldLength,
-                       (listItems + containerItems).data(),
-                       listItems.size() + containerItems.size());
+               copyBytes(descriptor, oldFrom, fileno(file), payloadAt, oldLength) &&
+               writeAt(fileno(file), payloadAt + oldLength, added.data(), added.size());
     });
     FileDescriptor opened(recorded ? open(recordPath.c_str(), O_RDWR | O_CLOEXEC) : -1);
     left = !opened.isOpen() && !removeRecord(globalPath, recordPath);
     return opened;
+}
+
+// The record of an append about to start: its head, the old bytes from record.oldFrom() on and
+// the new bytes.
+FileDescriptor makeRecord(const std::string& globalPath, const std::string& recordPath,
+                          int descriptor, const AppendRecord& record, const std::string& listItems,
+                          const std::string& containerItems, bool& left)
+{
+    return makeRecord(globalPath, recordPath, descriptor, recordHead(record), record.oldFrom(),
+                      record.size - record.oldFrom(), listItems + containerItems, left);
 }
 
 // Ends the record of an append that is over. The callers sync the file first, so that after a
@@ -538,6 +553,320 @@ void finishRecord(const std::string& globalPath, const std::string& recordPath, 
     }
 }
 
+// A unit annotated again: its blocks come out of the file and its new elements go in before the
+// end tags, as one change under a record beside the file (globalPath + ".rewrite"). The record
+// holds the old file's bytes from the first changed offset on and the new elements; the new end
+// of the file follows from both and the head.
+std::string rewritePath(const std::string& globalPath)
+{
+    return globalPath + ".rewrite";
+}
+
+// Version 2 added the file's inode, as for the append's records.
+const char* const kRewriteHeader = "goalcov-rewrite 2\n";
+
+// The old file F is size bytes long; from is the first offset the change touches. The blocks
+// [cutFrom[i], cutTo[i]) go (an empty one is [-1, -1)), listLength bytes go in at listEnd and
+// containerLength at containerEnd. prefix hashes F before from, tail F from there on.
+struct RewriteRecord
+{
+    off_t from = 0;
+    off_t size = 0;
+    off_t listEnd = 0;
+    off_t containerEnd = 0;
+    off_t listLength = 0;
+    off_t containerLength = 0;
+    off_t cutFrom[2] = {-1, -1};
+    off_t cutTo[2] = {-1, -1};
+    ContentHash prefix;
+    ContentHash tail;
+    std::uint64_t inode = 0;
+    off_t payloadAt = 0;
+
+    off_t cut() const { return (cutTo[0] - cutFrom[0]) + (cutTo[1] - cutFrom[1]); }
+    off_t newSize() const { return size - cut() + listLength + containerLength; }
+    off_t recordSize() const { return payloadAt + size - from + listLength + containerLength; }
+};
+
+// One piece of the new end of the file: old bytes (at: offset in F) or new ones (at: offset in
+// the new elements, the list's first).
+struct RewritePiece
+{
+    bool old;
+    off_t at;
+    off_t length;
+};
+
+// The new end of the file, from record.from on, piece by piece. At one offset a block that ends
+// there comes first, then the new elements, then a block that starts there.
+std::vector<RewritePiece> rewritePieces(const RewriteRecord& record)
+{
+    struct Event
+    {
+        off_t at;
+        int order; // 0: insertion, 1: block
+        off_t length;
+        off_t source; // insertion: offset in the new elements; block: its end
+    };
+    std::vector<Event> events;
+    events.push_back({record.listEnd, 0, record.listLength, 0});
+    events.push_back({record.containerEnd, 0, record.containerLength, record.listLength});
+    for (int block = 0; block < 2; ++block) {
+        if (record.cutFrom[block] >= 0) {
+            events.push_back({record.cutFrom[block], 1, 0, record.cutTo[block]});
+        }
+    }
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        return a.at != b.at ? a.at < b.at : a.order < b.order;
+    });
+    std::vector<RewritePiece> pieces;
+    off_t at = record.from;
+    for (const Event& event : events) {
+        if (event.at > at) {
+            pieces.push_back({true, at, event.at - at});
+            at = event.at;
+        }
+        if (event.order == 0) {
+            if (event.length > 0) {
+                pieces.push_back({false, event.source, event.length});
+            }
+        } else {
+            at = event.source;
+        }
+    }
+    if (record.size > at) {
+        pieces.push_back({true, at, record.size - at});
+    }
+    return pieces;
+}
+
+std::string rewriteHead(const RewriteRecord& record)
+{
+    std::ostringstream text;
+    text << kRewriteHeader;
+    const off_t numbers[10] = {record.from,         record.size,       record.listEnd,
+                               record.containerEnd, record.listLength, record.containerLength,
+                               record.cutFrom[0],   record.cutTo[0],   record.cutFrom[1],
+                               record.cutTo[1]};
+    for (int i = 0; i < 10; ++i) {
+        text << (i == 0 ? "" : " ") << static_cast<long long>(numbers[i]);
+    }
+    text << ' ' << record.inode << '\n';
+    for (const ContentHash* hash : {&record.prefix, &record.tail}) {
+        text << hash->length << std::hex << ' ' << hash->value[0] << ' ' << hash->value[1]
+             << std::dec << '\n';
+    }
+    return text.str();
+}
+
+// True when the blocks and insertion points fit the file: sorted, inside it, none holding an end
+// tag the elements go before.
+bool rewriteShapeValid(const RewriteRecord& record)
+{
+    bool valid = record.from >= 0 && record.listEnd <= record.containerEnd &&
+                 record.containerEnd <= record.size && record.listLength >= 0 &&
+                 record.containerLength >= 0;
+    off_t after = record.from;
+    for (int block = 0; block < 2 && valid; ++block) {
+        const off_t from = record.cutFrom[block];
+        const off_t to = record.cutTo[block];
+        if (from == -1 && to == -1) {
+            continue;
+        }
+        valid = from >= after && from < to && to <= record.containerEnd &&
+                (to <= record.listEnd || from > record.listEnd);
+        after = to;
+    }
+    return valid &&
+           record.from <= std::min(record.listEnd,
+                                   record.cutFrom[0] >= 0 ? record.cutFrom[0] : record.listEnd);
+}
+
+bool readRewriteHead(int descriptor, RewriteRecord& record)
+{
+    struct stat info;
+    std::string head;
+    if (fstat(descriptor, &info) != 0 ||
+        !readAt(descriptor, 0, static_cast<std::size_t>(std::min<off_t>(info.st_size, 1024)),
+                head) ||
+        head.compare(0, std::strlen(kRewriteHeader), kRewriteHeader) != 0) {
+        return false;
+    }
+    std::size_t end = std::strlen(kRewriteHeader);
+    for (int line = 0; line < 3 && end != std::string::npos; ++line) {
+        end = head.find('\n', end);
+        end = end == std::string::npos ? end : end + 1;
+    }
+    if (end == std::string::npos) {
+        return false;
+    }
+    const std::size_t start = std::strlen(kRewriteHeader);
+    std::istringstream fields(head.substr(start, end - start));
+    long long numbers[10];
+    for (long long& number : numbers) {
+        number = -2;
+        fields >> number;
+    }
+    fields >> record.inode;
+    for (ContentHash* hash : {&record.prefix, &record.tail}) {
+        fields >> hash->length >> std::hex >> hash->value[0] >> hash->value[1] >> std::dec;
+    }
+    const long long kLimit = 1LL << 50;
+    for (long long number : numbers) {
+        if (!fields || number < -1 || number > kLimit) {
+            return false;
+        }
+    }
+    off_t* const targets[10] = {&record.from,         &record.size,       &record.listEnd,
+                                &record.containerEnd, &record.listLength, &record.containerLength,
+                                &record.cutFrom[0],   &record.cutTo[0],   &record.cutFrom[1],
+                                &record.cutTo[1]};
+    for (int i = 0; i < 10; ++i) {
+        *targets[i] = static_cast<off_t>(numbers[i]);
+    }
+    record.payloadAt = static_cast<off_t>(end);
+    return rewriteShapeValid(record) &&
+           record.prefix.length == static_cast<std::uint64_t>(record.from) &&
+           record.tail.length == static_cast<std::uint64_t>(record.size - record.from) &&
+           record.recordSize() == info.st_size;
+}
+
+// The new end of the file as bytes, from the record's old bytes and new elements.
+bool rewrittenTail(int recordFile, const RewriteRecord& record, const std::string& old,
+                   std::string& text)
+{
+    std::string items;
+    if (!readAt(recordFile, record.payloadAt + record.size - record.from,
+                static_cast<std::size_t>(record.listLength + record.containerLength), items)) {
+        return false;
+    }
+    text.clear();
+    for (const RewritePiece& piece : rewritePieces(record)) {
+        const std::string& source = piece.old ? old : items;
+        const off_t at = piece.old ? piece.at - record.from : piece.at;
+        text.append(source, static_cast<std::size_t>(at), static_cast<std::size_t>(piece.length));
+    }
+    return true;
+}
+
+// True when the file can be what the rewrite of record left where it stopped: the very file it
+// changed (its inode), F's bytes before from; from there on each byte F's, the new file's or zero,
+// no longer than the larger of the two.
+bool rewriteMatchesFile(int descriptor, int recordFile, const RewriteRecord& record)
+{
+    struct stat info;
+    std::string old;
+    std::string added;
+    if (fstat(descriptor, &info) != 0 || static_cast<std::uint64_t>(info.st_ino) != record.inode ||
+        info.st_size < record.from || info.st_size > std::max(record.size, record.newSize()) ||
+        !readAt(recordFile, record.payloadAt, static_cast<std::size_t>(record.size - record.from),
+                old) ||
+        !rewrittenTail(recordFile, record, old, added)) {
+        return false;
+    }
+    ContentHash tail;
+    tail.add(old.data(), old.size());
+    ContentHash found[3];
+    const off_t bounds[2] = {record.from, record.from};
+    if (!(tail == record.tail) || !hashParts(descriptor, record.from, bounds, found) ||
+        !(found[0] == record.prefix)) {
+        return false;
+    }
+    return endIsOldNewOrZero(descriptor, record.from, info.st_size, old, added);
+}
+
+// Puts back the file of an interrupted rewrite when the record belongs to it, sets the record
+// aside otherwise. A no-op without a record.
+void finishRewrite(const std::string& globalPath)
+{
+    const std::string recordPath = rewritePath(globalPath);
+    FileDescriptor record(open(recordPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!record.isOpen()) {
+        return;
+    }
+    FileDescriptor file(open(globalPath.c_str(), O_RDWR | O_CLOEXEC));
+    if (!file.isOpen()) {
+        printError("Failed to restore the end of file " + globalPath +
+                   " after an interrupted write");
+        return;
+    }
+    RewriteRecord shape;
+    const bool matches =
+        readRewriteHead(record.get(), shape) && rewriteMatchesFile(file.get(), record.get(), shape);
+    bool restored = matches &&
+                    restoreTail(file.get(), shape.from, record.get(), shape.payloadAt,
+                                shape.size - shape.from) &&
+                    fsync(file.get()) == 0;
+    restored = file.close() && restored;
+    record.close();
+    removeGlobalFileIndex(globalPath);
+    if (!matches) {
+        setRecordAside(recordPath, globalPath);
+    } else if (restored) {
+        removeRecord(globalPath, recordPath);
+    } else {
+        printError("Failed to restore the end of file " + globalPath +
+                   " after an interrupted write");
+    }
+}
+
+// Moves the units' blocks of index the way the change of record moved their bytes: a block that
+// ends at an insertion point stays before the new elements.
+void moveBlocks(GlobalFileIndex& index, const RewriteRecord& record)
+{
+    for (auto& unit : index.unitBlocks) {
+        for (int block = 0; block < 2; ++block) {
+            for (off_t* offset : {&unit.second.from[block], &unit.second.to[block]}) {
+                if (*offset < record.from) {
+                    continue;
+                }
+                off_t moved = *offset;
+                for (int cut = 0; cut < 2; ++cut) {
+                    if (record.cutFrom[cut] >= 0 && record.cutTo[cut] <= *offset) {
+                        moved -= record.cutTo[cut] - record.cutFrom[cut];
+                    }
+                }
+                moved += *offset > record.listEnd ? record.listLength : 0;
+                moved += *offset > record.containerEnd ? record.containerLength : 0;
+                *offset = moved;
+            }
+        }
+    }
+}
+
+// The hashes of the file's bytes between each two neighbouring offsets of bounds (sorted).
+bool hashSegments(int descriptor, const std::vector<off_t>& bounds,
+                  std::vector<ContentHash>& hashes)
+{
+    hashes.assign(bounds.empty() ? 0 : bounds.size() - 1, ContentHash());
+    for (std::size_t segment = 0; segment < hashes.size(); ++segment) {
+        for (off_t at = bounds[segment]; at < bounds[segment + 1];) {
+            const std::size_t length =
+                static_cast<std::size_t>(std::min<off_t>(bounds[segment + 1] - at, kBlockSize));
+            std::string block;
+            if (!readAt(descriptor, at, length, block)) {
+                return false;
+            }
+            hashes[segment].add(block.data(), block.size());
+            at += static_cast<off_t>(length);
+        }
+    }
+    return true;
+}
+
+// The hash of the old bytes [from, to), both offsets among bounds, from the segments' hashes.
+ContentHash hashBetween(const std::vector<off_t>& bounds, const std::vector<ContentHash>& hashes,
+                        off_t from, off_t to)
+{
+    ContentHash hash;
+    for (std::size_t segment = 0; segment < hashes.size(); ++segment) {
+        if (bounds[segment] >= from && bounds[segment + 1] <= to) {
+            hash.add(hashes[segment]);
+        }
+    }
+    return hash;
+}
+
 } // namespace
 
 // The bytes between the end tags move inside the file when the list is long enough to move them in
@@ -570,6 +899,13 @@ Splice spliceBeforeEndTags(const std::string& globalPath, GlobalFileIndex& index
     // taken for a failure it would have a spliced file written whole a second time.
     file.close();
     if (spliced == Splice::Done) {
+        RewriteRecord moved;
+        moved.from = index.listEnd;
+        moved.listEnd = index.listEnd;
+        moved.containerEnd = index.containerEnd;
+        moved.listLength = static_cast<off_t>(listItems.size());
+        moved.containerLength = static_cast<off_t>(containerItems.size());
+        moveBlocks(index, moved);
         ContentHash list;
         ContentHash container;
         list.add(listItems.data(), listItems.size());
@@ -586,6 +922,153 @@ Splice spliceBeforeEndTags(const std::string& globalPath, GlobalFileIndex& index
     return spliced;
 }
 
+Splice replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
+                         const off_t cutFrom[2], const off_t cutTo[2], const std::string& listItems,
+                         const std::string& containerItems)
+{
+    FileDescriptor file(open(globalPath.c_str(), O_RDWR | O_CLOEXEC));
+    struct stat info;
+    const std::uint64_t described =
+        index.parts[0].length + index.parts[1].length + index.parts[2].length;
+    if (!file.isOpen() || !index.hashed || fstat(file.get(), &info) != 0 ||
+        described != static_cast<std::uint64_t>(info.st_size) ||
+        !endTagsInPlace(file.get(), info.st_size, index)) {
+        return Splice::Untouched;
+    }
+    const int descriptor = file.get();
+    RewriteRecord shape;
+    shape.size = info.st_size;
+    shape.inode = static_cast<std::uint64_t>(info.st_ino);
+    shape.listEnd = index.listEnd;
+    shape.containerEnd = index.containerEnd;
+    shape.listLength = static_cast<off_t>(listItems.size());
+    shape.containerLength = static_cast<off_t>(containerItems.size());
+    shape.from = index.listEnd;
+    for (int block = 0; block < 2; ++block) {
+        shape.cutFrom[block] = cutFrom[block];
+        shape.cutTo[block] = cutTo[block];
+        if (cutFrom[block] >= 0) {
+            shape.from = std::min(shape.from, cutFrom[block]);
+        }
+    }
+    if (!rewriteShapeValid(shape)) {
+        return Splice::Untouched;
+    }
+    // The old end's hashes, checked against the summary, give the hash of the bytes before it;
+    // hashed in segments between every offset the change names, they give the new end's too.
+    std::vector<off_t> bounds = {shape.from, shape.listEnd, shape.containerEnd, shape.size};
+    for (int block = 0; block < 2; ++block) {
+        if (shape.cutFrom[block] >= 0) {
+            bounds.push_back(shape.cutFrom[block]);
+            bounds.push_back(shape.cutTo[block]);
+        }
+    }
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    std::vector<ContentHash> segments;
+    if (!hashSegments(descriptor, bounds, segments)) {
+        return Splice::Untouched;
+    }
+    const ContentHash old[3] = {hashBetween(bounds, segments, shape.from, shape.listEnd),
+                                hashBetween(bounds, segments, shape.listEnd, shape.containerEnd),
+                                hashBetween(bounds, segments, shape.containerEnd, shape.size)};
+    if (!(old[1] == index.parts[1]) || !(old[2] == index.parts[2])) {
+        return Splice::Untouched;
+    }
+    shape.prefix = index.parts[0];
+    if (!shape.prefix.dropSuffix(old[0])) {
+        return Splice::Untouched;
+    }
+    shape.tail = old[0];
+    shape.tail.add(old[1]);
+    shape.tail.add(old[2]);
+    const std::string head = rewriteHead(shape);
+    shape.payloadAt = static_cast<off_t>(head.size());
+    const std::string recordPath = rewritePath(globalPath);
+    const off_t oldLength = shape.size - shape.from;
+    const std::string items = listItems + containerItems;
+    bool left = false;
+    FileDescriptor recordFile =
+        makeRecord(globalPath, recordPath, descriptor, head, shape.from, oldLength, items, left);
+    if (!recordFile.isOpen()) {
+        return left ? Splice::RecordLeft : Splice::Untouched;
+    }
+    const int record = recordFile.get();
+    const off_t newSize = shape.newSize();
+    bool done = false;
+    bool restored = true;
+    int step = 0;
+    stopPoint(step++, g_appendFault.stopAt);
+    if (newSize > shape.size &&
+        posix_fallocate(descriptor, shape.size, newSize - shape.size) != 0) {
+        restored = ftruncate(descriptor, shape.size) == 0;
+    } else {
+        stopPoint(step++, g_appendFault.stopAt);
+        off_t at = shape.from;
+        done = true;
+        for (const RewritePiece& piece : rewritePieces(shape)) {
+            done = done && (piece.old ? copyBytes(record, shape.payloadAt + piece.at - shape.from,
+                                                  descriptor, at, piece.length)
+                                      : writeAt(descriptor, at,
+                                                items.data() + static_cast<std::size_t>(piece.at),
+                                                static_cast<std::size_t>(piece.length)));
+            at += piece.length;
+        }
+        stopPoint(step++, g_appendFault.stopAt);
+        done = done && ftruncate(descriptor, newSize) == 0;
+        stopPoint(step++, g_appendFault.stopAt);
+        done = done && fsync(descriptor) == 0;
+        stopPoint(step++, g_appendFault.stopAt);
+        if (!done) {
+            restored = restoreTail(descriptor, shape.from, record, shape.payloadAt, oldLength);
+        }
+    }
+    restored = done || (restored && fsync(descriptor) == 0);
+    const Splice spliced =
+        spliceOutcome(done, dropRecord(globalPath, recordPath, recordFile, !restored));
+    // The file was synced before its record went: a failed close loses nothing.
+    file.close();
+    if (spliced != Splice::Done) {
+        return spliced;
+    }
+    // The summary follows the file: its parts hashed from the new end, every block moved.
+    off_t removedBefore[2] = {0, 0};
+    const off_t points[2] = {shape.listEnd, shape.containerEnd};
+    for (int point = 0; point < 2; ++point) {
+        for (int block = 0; block < 2; ++block) {
+            if (shape.cutFrom[block] >= 0 && shape.cutTo[block] <= points[point]) {
+                removedBefore[point] += shape.cutTo[block] - shape.cutFrom[block];
+            }
+        }
+    }
+    const off_t containerEnd =
+        shape.containerEnd - removedBefore[1] + shape.listLength + shape.containerLength;
+    const off_t listEnd = index.itemListName.empty()
+                              ? containerEnd
+                              : shape.listEnd - removedBefore[0] + shape.listLength;
+    // Each piece of the new end lies in one part of the file.
+    ContentHash now[3];
+    off_t at = shape.from;
+    for (const RewritePiece& piece : rewritePieces(shape)) {
+        ContentHash hash;
+        if (piece.old) {
+            hash = hashBetween(bounds, segments, piece.at, piece.at + piece.length);
+        } else {
+            hash.add(items.data() + piece.at, static_cast<std::size_t>(piece.length));
+        }
+        now[at < listEnd ? 0 : at < containerEnd ? 1 : 2].add(hash);
+        at += piece.length;
+    }
+    index.parts[0] = shape.prefix;
+    index.parts[0].add(now[0]);
+    index.parts[1] = now[1];
+    index.parts[2] = now[2];
+    index.listEnd = listEnd;
+    index.containerEnd = containerEnd;
+    moveBlocks(index, shape);
+    return Splice::Done;
+}
+
 void setAppendFaultForTesting(const AppendFault& fault)
 {
     g_appendFault = fault;
@@ -593,6 +1076,7 @@ void setAppendFaultForTesting(const AppendFault& fault)
 
 void finishInterruptedAppend(const std::string& globalPath)
 {
+    finishRewrite(globalPath);
     finishRecord(globalPath, shiftPath(globalPath), true);
     finishRecord(globalPath, undoPath(globalPath), false);
 }

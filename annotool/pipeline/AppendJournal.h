@@ -32,6 +32,18 @@ enum class Splice {
 Splice spliceBeforeEndTags(const std::string& globalPath, GlobalFileIndex& index,
                            const std::string& listItems, const std::string& containerItems);
 
+// Takes the blocks [cutFrom[i], cutTo[i]) out of the global file (at most two, sorted, an empty one
+// [-1, -1); none holding an end tag the new elements go before) and splices listItems and
+// containerItems in as spliceBeforeEndTags does, as one change under a record (globalPath +
+// ".rewrite") that holds the old bytes from the first changed offset on and, like the append's
+// records, the file's inode. On Done index follows the file, its unit blocks moved (the caller
+// sets the unit's own); Untouched and RecordLeft as for spliceBeforeEndTags. The steps of
+// AppendFault::stopAt: 0 before the space is reserved, then after it, after the new end is written,
+// after the file is cut to its size, after it was synced.
+Splice replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
+                         const off_t cutFrom[2], const off_t cutTo[2], const std::string& listItems,
+                         const std::string& containerItems);
+
 // Puts back the end of a global file whose in-place append was stopped in the middle (the
 // process was killed, the power lost), from the record the append leaves beside the file while it
 // writes. A record is applied only when the file is one its append can have left; otherwise it is

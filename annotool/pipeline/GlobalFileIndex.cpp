@@ -19,8 +19,9 @@ using namespace pipeline;
 namespace {
 
 // Version 2 added the report copy names of the annotated units, version 3 the splice offsets and
-// the hashes of the file's parts, version 4 the check line, version 5 the units' source files.
-const char* const kIndexHeader = "goalcov-index 5";
+// the hashes of the file's parts, version 4 the check line, version 5 the units' source files,
+// version 6 the units' blocks.
+const char* const kIndexHeader = "goalcov-index 6";
 
 std::string indexPath(const std::string& globalPath)
 {
@@ -205,6 +206,21 @@ bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
             unit = value;
         } else if (key == "source") {
             read.unitSources[unit].insert(value);
+        } else if (key == "complete") {
+            read.blocksComplete = value == "1";
+        } else if (key == "block") {
+            long long bounds[4] = {-1, -1, -1, -1};
+            UnitBlocks blocks;
+            fields >> bounds[0] >> bounds[1] >> bounds[2] >> bounds[3] >> blocks.lowUid >>
+                blocks.highUid >> blocks.count;
+            std::string name;
+            if (fields && fields.get() == ' ' && std::getline(fields, name) && !name.empty()) {
+                for (int block = 0; block < 2; ++block) {
+                    blocks.from[block] = static_cast<off_t>(bounds[2 * block]);
+                    blocks.to[block] = static_cast<off_t>(bounds[2 * block + 1]);
+                }
+                read.unitBlocks[name] = blocks;
+            }
         } else if (key == "splice") {
             long long listEnd = -1;
             long long containerEnd = -1;
@@ -288,6 +304,7 @@ void writeGlobalFileIndex(const std::string& globalPath, const GlobalFileIndex& 
     out << kIndexHeader << '\n' << identity << '\n';
     out << "max " << written.maxNumber << '\n';
     out << "appendable " << (written.appendable ? 1 : 0) << '\n';
+    out << "complete " << (written.blocksComplete ? 1 : 0) << '\n';
     out << "root " << written.rootName << '\n';
     out << "container " << written.containerName << '\n';
     out << "items " << written.itemListName << '\n';
@@ -302,6 +319,14 @@ void writeGlobalFileIndex(const std::string& globalPath, const GlobalFileIndex& 
                 out << "source " << source << '\n';
             }
         }
+    }
+    for (const auto& unit : written.unitBlocks) {
+        const UnitBlocks& blocks = unit.second;
+        out << "block " << static_cast<long long>(blocks.from[0]) << ' '
+            << static_cast<long long>(blocks.to[0]) << ' ' << static_cast<long long>(blocks.from[1])
+            << ' ' << static_cast<long long>(blocks.to[1]) << ' ' << blocks.lowUid << ' '
+            << blocks.highUid << ' ' << blocks.count << ' ' << unit.first << '\n';
+        representable = representable && unit.first.find_first_of("\r\n") == std::string::npos;
     }
     out << "splice " << static_cast<long long>(written.listEnd) << ' '
         << static_cast<long long>(written.containerEnd) << '\n';

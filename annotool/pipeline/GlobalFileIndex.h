@@ -17,6 +17,20 @@
 
 #include "ContentHash.h"
 
+// Where one unit's data stands in a global file: the bytes an in-memory merge takes out when the
+// unit is annotated again (its elements with the blanks that indent them). Annotation: blocks[0]
+// its coverage item kinds. Databank: blocks[0] its coverage items, blocks[1] its subsystems. A
+// block without bytes is [-1, -1). lowUid to highUid: the uid numbers of its items; count: how
+// many.
+struct UnitBlocks
+{
+    off_t from[2] = {-1, -1};
+    off_t to[2] = {-1, -1};
+    std::int32_t lowUid = 0;
+    std::int32_t highUid = 0;
+    std::int32_t count = 0;
+};
+
 struct GlobalFileIndex
 {
     // Highest coverage item uid number (annotation) or subsystem number (databank).
@@ -32,6 +46,11 @@ struct GlobalFileIndex
     std::set<std::string> typeNames;
     // Annotation: the report copy names ("rc_" + unit id) of the units whose items it holds.
     std::set<std::string> unitReports;
+    // Per report copy name, the blocks of the units whose data was added in one piece that holds
+    // nothing of another unit (see UnitBlocks).
+    std::map<std::string, UnitBlocks> unitBlocks;
+    // True while the blocks cover every unit's data in the file.
+    bool blocksComplete = false;
     // Annotation: per report copy name, the source files ("srcFile") of the unit's items, which
     // tell whose unit id it is.
     std::map<std::string, std::set<std::string>> unitSources;

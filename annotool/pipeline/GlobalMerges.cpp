@@ -153,6 +153,22 @@ int saveDatabank(xmlDocPtr document, const std::string& path)
     return 0;
 }
 
+// The global annotation's uids, for a unit whose annotation was replaced in place.
+bool findAnnotatedUids()
+{
+    AnnotationContext& context = annotationContext();
+    if (context.annotatedUidsKnown) {
+        return true;
+    }
+    XmlDocPtr annotation(parseLargeXmlFile(getGlobalAnnoInfoPath()));
+    if (!annotation) {
+        return false;
+    }
+    context.annotatedUids = annotatedUids(annotation.get());
+    context.annotatedUidsKnown = true;
+    return true;
+}
+
 int mergeDatabank()
 {
     const AnnotationContext& context = annotationContext();
@@ -161,13 +177,24 @@ int mergeDatabank()
         return -1;
     }
     const std::string globalPath = getGlobalAnaDBDescPath();
+    const std::string report = "rc_" + context.unitId;
     if (!canOpenForReading(globalPath)) {
-        return saveDatabank(unit.get(), globalPath);
+        if (saveDatabank(unit.get(), globalPath) < 0) {
+            return -1;
+        }
+        recordFirstUnit(globalPath, unit.get(), report);
+        return 0;
     }
     GlobalFileIndex index;
-    if (!context.replacingUnit && readGlobalFileIndex(globalPath, index)) {
-        const int settled =
-            settleAppend(appendDatabankInPlace(globalPath, index, unit.get()), globalPath, index);
+    GlobalFileIndex annotation;
+    if (readGlobalFileIndex(globalPath, index)) {
+        Splice spliced = Splice::Untouched;
+        if (!context.replacingUnit) {
+            spliced = appendDatabankInPlace(globalPath, index, unit.get(), report);
+        } else if (readGlobalFileIndex(getGlobalAnnoInfoPath(), annotation)) {
+            spliced = replaceDatabankInPlace(globalPath, index, unit.get(), report, annotation);
+        }
+        const int settled = settleAppend(spliced, globalPath, index);
         if (settled <= 0) {
             return settled;
         }
@@ -177,6 +204,9 @@ int mergeDatabank()
         return -1;
     }
     if (context.replacingUnit) {
+        if (!findAnnotatedUids()) {
+            return -1;
+        }
         removeEarlierDatabank(global.get(), context.annotatedUids);
     }
     mergeDatabankInMemory(global.get(), unit.get());

@@ -214,26 +214,6 @@ bool removeEarlierAnnotation(xmlDocPtr global, const std::string& reportName)
     return !earlier.empty();
 }
 
-// The uids of every item of the global annotation.
-std::set<std::string> annotatedUids(xmlDocPtr global)
-{
-    std::set<std::string> uids;
-    for (xmlNodePtr testCases = firstElement(xmlDocGetRootElement(global)); testCases != nullptr;
-         testCases = nextElement(testCases)) {
-        for (xmlNodePtr kind = isElementNamed(testCases, "TestCases") ? firstElement(testCases)
-                                                                      : nullptr;
-             kind != nullptr; kind = nextElement(kind)) {
-            for (xmlNodePtr info = firstElement(kind); info != nullptr; info = nextElement(info)) {
-                std::string uid;
-                if (isElementNamed(info, "Info") && readAttribute(info, "uid", uid)) {
-                    uids.insert(uid);
-                }
-            }
-        }
-    }
-    return uids;
-}
-
 // GlobalAnnoInfo.xml with the unit's annotation added (in place of an earlier one of the same
 // unit); the unit document is consumed.
 int mergeAnnotation(XmlDocPtr unit)
@@ -243,9 +223,14 @@ int mergeAnnotation(XmlDocPtr unit)
     const std::string reportName = "rc_" + context.unitId;
     if (context.globalAnnoInfoDocument == nullptr && context.globalAnnoInfoIndexed) {
         GlobalFileIndex index;
-        if (readGlobalFileIndex(globalPath, index) && index.unitReports.count(reportName) == 0) {
-            const int settled = settleAppend(appendAnnotationInPlace(globalPath, index, unit.get()),
-                                             globalPath, index);
+        if (readGlobalFileIndex(globalPath, index)) {
+            const bool earlier = index.unitReports.count(reportName) != 0;
+            const Splice spliced =
+                earlier ? replaceAnnotationInPlace(globalPath, index, unit.get(), reportName)
+                        : appendAnnotationInPlace(globalPath, index, unit.get(), reportName);
+            // The databank merge finds the uids of the global annotation itself if it must.
+            context.replacingUnit = earlier && spliced == Splice::Done;
+            const int settled = settleAppend(spliced, globalPath, index);
             if (settled <= 0) {
                 return settled;
             }
@@ -255,7 +240,8 @@ int mergeAnnotation(XmlDocPtr unit)
             return -1;
         }
     }
-    if (context.globalAnnoInfoDocument == nullptr) {
+    const bool first = context.globalAnnoInfoDocument == nullptr;
+    if (first) {
         context.globalAnnoInfoDocument = std::move(unit);
     } else {
         context.replacingUnit =
@@ -263,6 +249,7 @@ int mergeAnnotation(XmlDocPtr unit)
         mergeIntoGlobal(context.globalAnnoInfoDocument.get(), unit.get());
         if (context.replacingUnit) {
             context.annotatedUids = annotatedUids(context.globalAnnoInfoDocument.get());
+            context.annotatedUidsKnown = true;
         }
     }
     removeGlobalFileIndex(globalPath);
@@ -270,6 +257,9 @@ int mergeAnnotation(XmlDocPtr unit)
         return -1;
     }
     writeGlobalFileIndex(globalPath, indexAnnotation(context.globalAnnoInfoDocument.get()));
+    if (first) {
+        recordFirstUnit(globalPath, context.globalAnnoInfoDocument.get(), reportName);
+    }
     return 0;
 }
 

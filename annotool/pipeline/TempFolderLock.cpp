@@ -22,8 +22,9 @@ namespace {
 const std::set<std::string> kReplacedInTemp = {
     // the data of all units, with the summaries and records of the fast append
     "GlobalAnnoInfo.xml", "GlobalAnnoInfo.xml.idx", "GlobalAnnoInfo.xml.undo",
-    "GlobalAnnoInfo.xml.shift", "GlobalAnaDBDesc.xml", "GlobalAnaDBDesc.xml.idx",
-    "GlobalAnaDBDesc.xml.undo", "GlobalAnaDBDesc.xml.shift", "GlobalNotInstrumentedInfo.xml",
+    "GlobalAnnoInfo.xml.shift", "GlobalAnnoInfo.xml.rewrite", "GlobalAnaDBDesc.xml",
+    "GlobalAnaDBDesc.xml.idx", "GlobalAnaDBDesc.xml.undo", "GlobalAnaDBDesc.xml.shift",
+    "GlobalAnaDBDesc.xml.rewrite", "GlobalNotInstrumentedInfo.xml",
     "GlobalNotInstrumentedInfo.xml.idx", "MetaInfos.xml", "ModelAnalysis.xml",
     // goalgen
     "GDInfo.txt",

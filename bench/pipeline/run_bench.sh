@@ -5,6 +5,12 @@
 # should not take more than 1.2 times as long as the first. Then the temp folder is copied over
 # itself (new inodes: the summaries beside the global files no longer match them) and one more
 # unit is timed.
+# Then units are annotated again (their sources put back from S.bak first, the README's road after
+# a failure and what a rebuild does with an edited unit), ROUNDS times (default 3) each, in the
+# base folder as it was after unit 10 and in the full one: the last unit and a unit in the middle
+# (another one each round, so that each stands in the middle of the global files). It prints min
+# and median of their processor time and peak memory, of the ratios full ÷ 10 units, and of the
+# ratio of the last unit's second annotation to the first annotations of units LAST-9..LAST.
 #
 # Usage: run_bench.sh [program folder] [units] [goals per unit]
 #   program folder: annotool with its sibling tools and goalgen (default: build/bin)
@@ -15,6 +21,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 BIN=${1:-"$HERE/../../build/bin"}
 UNITS=${2:-200}
 GOALS=${3:-2000}
+ROUNDS=${ROUNDS:-3}
 BIN=$(cd "$BIN" && pwd)
 # Each generated function gives 6 goals: function entry, body block, decision (2), two branches.
 FUNCTIONS=$(( (GOALS + 5) / 6 ))
@@ -49,16 +56,19 @@ while [ "$i" -le $((UNITS + 1)) ]; do
     i=$((i + 1))
 done
 
-# annotate UNIT: prints the seconds it took, on the clock and on the processors (annotool and the
-# programs it starts): the processor time says more than the clock on a busy machine.
+g++ -O2 -std=c++17 -o "$BASE/measure" "$HERE/../reportgen/measure.cpp"
+# annotate UNIT [BASE]: prints the seconds it took, on the clock and on the processors (annotool and
+# the programs it starts: the processor time says more than the clock on a busy machine), and its
+# peak memory in KiB.
 annotate() {
-    if ! /usr/bin/time -f "%e %U %S" -o "$BASE/time.txt" \
-        "$BIN/annotool" "$BASE" -codecov gcc -c "$BASE/src/unit$1.c" > "$BASE/annotool.log" 2>&1; then
+    folder=${2:-$BASE}
+    if ! "$BASE/measure" annotool "$BIN/annotool" "$folder" -codecov gcc -c "$folder/src/unit$1.c" \
+        > "$BASE/annotool.log" 2> "$BASE/time.txt"; then
         echo "unit $1 failed:" >&2
-        cat "$BASE/annotool.log" >&2
+        cat "$BASE/annotool.log" "$BASE/time.txt" >&2
         exit 1
     fi
-    awk '{ printf "%.3f %.3f", $1, $2 + $3 }' "$BASE/time.txt"
+    tail -n 1 "$BASE/time.txt" | awk '{ printf "%.3f %.3f %d", $2, $10, $5 }'
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -69,7 +79,11 @@ while [ "$i" -le "$UNITS" ]; do
     took=$(annotate "$i")
     echo "$i $took" >> "$TIMES"
     if [ $((i % 20)) -eq 0 ] || [ "$i" -eq 1 ]; then
-        echo "unit $i: ${took% *}s"
+        echo "unit $i: ${took%% *}s"
+    fi
+    if [ "$i" -eq 10 ] && [ "$UNITS" -gt 10 ]; then
+        mkdir -p "$BASE/base10"
+        cp -a "$BASE/src" "$BASE/tmp" "$BASE/ODCodeAnnotation.xml" "$BASE/base10/"
     fi
     i=$((i + 1))
 done
@@ -96,6 +110,48 @@ cp -a "$BASE/tmp" "$BASE/tmp.copy"
 rm -rf "$BASE/tmp"
 mv "$BASE/tmp.copy" "$BASE/tmp"
 took=$(annotate $((UNITS + 1)))
-echo "unit $((UNITS + 1)) after the temp folder was copied: ${took% *}s (processors ${took#* }s)"
+set -- $took
+echo "unit $((UNITS + 1)) after the temp folder was copied: ${1}s (processors ${2}s)"
+
+# Second annotations. again FOLDER UNIT: puts the unit's source back and annotates it again; its
+# times and peak memory go to AGAIN with a label.
+AGAIN="$BASE/again.txt"
+: > "$AGAIN"
+again() {
+    cp "$1/src/unit$2.c.bak" "$1/src/unit$2.c"
+    echo "$3 $(annotate "$2" "$1")" >> "$AGAIN"
+}
+if [ "$UNITS" -gt 10 ]; then
+    round=1
+    while [ "$round" -le "$ROUNDS" ]; do
+        again "$BASE/base10" 10 last10
+        again "$BASE" "$UNITS" last
+        again "$BASE/base10" $((4 + round)) middle10
+        again "$BASE" $((UNITS / 2 + round)) middle
+        round=$((round + 1))
+    done
+    # minmed LABEL COLUMN: min and median of a column of AGAIN (3: processors, 4: peak KiB).
+    minmed() {
+        awk -v l="$1" -v c="$2" '$1 == l { print $c }' "$AGAIN" | sort -g | awk '{ v[NR] = $1 }
+            END { printf "%s %s", v[1], NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+    }
+    # ratios A B COLUMN: min and median over the rounds of A's value ÷ B's of the same round.
+    ratios() {
+        awk -v a="$1" -v b="$2" -v c="$3" '$1 == a { x[++n] = $c } $1 == b { y[++m] = $c }
+            END { for (i = 1; i <= n; i++) print x[i] / y[i] }' "$AGAIN" | sort -g | awk '{ v[NR] = $1 }
+            END { printf "min %.2f median %.2f", v[1], NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+    }
+    first_cpu=$(awk -v from="$LAST_FROM" '$1 >= from { print $3 }' "$TIMES" | median)
+    first_peak=$(awk -v from="$LAST_FROM" '$1 >= from { print $4 }' "$TIMES" | median)
+    echo "second annotations, $ROUNDS rounds (processor seconds and peak KiB, min / median):"
+    for label in last10 last middle10 middle; do
+        echo "  $label: $(minmed "$label" 3) s, $(minmed "$label" 4) KiB"
+    done
+    echo "  last unit, $UNITS units ÷ 10 units: processors $(ratios last last10 3), peak $(ratios last last10 4)"
+    echo "  middle unit, $UNITS units ÷ 10 units: processors $(ratios middle middle10 3), peak $(ratios middle middle10 4)"
+    echo "  first annotations of units $LAST_FROM-$UNITS: median ${first_cpu}s, ${first_peak} KiB"
+    set -- $(minmed last 3) $(minmed last 4)
+    echo "  last unit again ÷ first annotation: processors min $(awk -v a="$1" -v b="$first_cpu" 'BEGIN { printf "%.2f", a / b }') median $(awk -v a="$2" -v b="$first_cpu" 'BEGIN { printf "%.2f", a / b }'), peak min $(awk -v a="$3" -v b="$first_peak" 'BEGIN { printf "%.2f", a / b }') median $(awk -v a="$4" -v b="$first_peak" 'BEGIN { printf "%.2f", a / b }')"
+fi
 [ -n "${KEEP:-}" ] && echo "base folder: $BASE"
 exit 0

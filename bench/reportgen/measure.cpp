@@ -1,4 +1,5 @@
-// Runs a command and prints its wall time and peak resident memory on standard error:
+// Runs a command and prints its wall time, peak resident memory, exit status and processor time
+// (user + system, its children included) on standard error:
 //   measure <label> <program> [arguments...]
 #include <chrono>
 #include <cstdio>
@@ -27,7 +28,11 @@ int main(int argc, char** argv)
     wait4(child, &status, 0, &usage);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "%-10s %7.2f s wall  %9ld KiB peak  exit %d\n", argv[1], seconds,
-                 usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    const double processors =
+        static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::fprintf(stderr, "%-10s %7.3f s wall  %9ld KiB peak  exit %d  %.4f s cpu\n", argv[1],
+                 seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                 processors);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -54,8 +54,8 @@ TEST(ContentHash, HexIsBothValuesInThirtyTwoDigits)
     EXPECT_EQ(32u, hash.hex().size());
 }
 
-// The hash of a text split anywhere and joined equals the hash of the whole text; a changed,
-// moved or added byte changes it.
+// The hash of a text split anywhere and joined equals the hash of the whole text, and dropping the
+// tail's hash from the whole gives the head's; a changed, moved or added byte changes it.
 TEST(ContentHash, JoinedPartsHashAsTheWhole)
 {
     std::string text;
@@ -71,7 +71,16 @@ TEST(ContentHash, JoinedPartsHashAsTheWhole)
         tail.add(text.data() + split, text.size() - split);
         head.add(tail);
         EXPECT_TRUE(head == whole) << split;
+        // And the head follows from the whole and the tail.
+        ContentHash cut = whole;
+        ContentHash alone;
+        alone.add(text.data(), split);
+        ASSERT_TRUE(cut.dropSuffix(tail)) << split;
+        EXPECT_TRUE(cut == alone) << split;
     }
+    ContentHash shorter;
+    shorter.add(text.data(), 3);
+    EXPECT_FALSE(shorter.dropSuffix(whole));
     for (const std::string& other :
          {text.substr(1) + text[0], text + '\0', std::string(1, '\0') + text,
           text.substr(0, 20) + "x" + text.substr(21)}) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -781,7 +782,8 @@ TEST_F(GlobalMerges, ShiftStoppedOrFailedAtAnyStepIsPutBack)
         ASSERT_TRUE(readGlobalFileIndex(global, index));
         XmlDocPtr unit(pipeline::parseLargeXmlFile(annotationContext().anaDbDescPath));
         setAppendFaultForTesting(failing);
-        EXPECT_EQ(Splice::Untouched, appendDatabankInPlace(global, index, unit.get())) << failAt;
+        EXPECT_EQ(Splice::Untouched, appendDatabankInPlace(global, index, unit.get(), "rc_unit"))
+            << failAt;
         setAppendFaultForTesting(AppendFault());
         EXPECT_EQ(before, readFile(global)) << failAt;
         EXPECT_FALSE(fileExists(global + ".shift")) << failAt;
@@ -913,6 +915,213 @@ TEST_F(GlobalMerges, ForeignRecordIsSetAside)
             EXPECT_FALSE(fileExists(global + ".idx")) << description;
         }
         EXPECT_TRUE(fileExists(record + ".rejected")) << description;
+    }
+}
+
+// Unit documents indented as the front end and goalgen write them, so that the global files keep
+// their blanks and take units in place: one STM item per uid, pointing to the unit's report copy;
+// a module subsystem with one function subsystem that refers to every uid.
+std::string indentedAnnotation(const std::vector<int>& uids, const std::string& report)
+{
+    std::string text = std::string("<?xml version=\"1.0\"?>\n") + kAnnotationHead +
+                       "\n  <ca:Definitions/>\n  <ca:TestCases>\n";
+    for (int uid : uids) {
+        const std::string n = std::to_string(uid);
+        text += "    <ca:STM>\n      <ca:Info uid=\"TC" + n +
+                "\" srcFile=\"a.c\">\n        <ca:tlFunction name=\"f" + n +
+                "\"/>\n        <ca:Position srcFile=\"" + report +
+                "\"/>\n      </ca:Info>\n    </ca:STM>\n";
+    }
+    return text + "  </ca:TestCases>\n</ca:CodeAnnotation>\n";
+}
+
+std::string indentedDatabank(int module, const std::vector<int>& uids)
+{
+    const std::string m = std::to_string(module);
+    const std::string f = std::to_string(module + 1);
+    std::string text = std::string("<?xml version=\"1.0\"?>\n") + kDatabankHead +
+                       "\n  <ad:Definitions/>\n  <ad:Data>\n    <ad:Subsystem id=\"ss" + m +
+                       "\">\n      <ad:Children>\n        <ad:SubsystemRef refID=\"ss" + f +
+                       "\"/>\n      </ad:Children>\n      <ad:TestCaseRefs/>\n    </ad:Subsystem>\n"
+                       "    <ad:Subsystem id=\"ss" +
+                       f + "\">\n      <ad:TestCaseRefs>\n";
+    for (int uid : uids) {
+        text += "        <ad:TestCaseRef uid=\"TC" + std::to_string(uid) + "\"/>\n";
+    }
+    text += "      </ad:TestCaseRefs>\n    </ad:Subsystem>\n    <ad:TestCases>\n";
+    for (int uid : uids) {
+        const std::string n = std::to_string(uid);
+        text += "      <ad:Stm>\n        <ad:Info uid=\"TC" + n + "\"/>\n        <ad:Goal id=\"" +
+                n + "\"/>\n      </ad:Stm>\n";
+    }
+    return text + "    </ad:TestCases>\n  </ad:Data>\n</ad:AnalysisDatabank>\n";
+}
+
+// Units a, b, c, then each annotated again, in the middle, last and first of the global files.
+struct UnitRun
+{
+    std::string unit;
+    std::vector<int> uids;
+};
+const UnitRun kRunsAgain[] = {{"a", {0, 1}}, {"b", {2, 3, 4}}, {"c", {5}},      {"b", {6, 7}},
+                              {"c", {8}},    {"a", {9}},       {"b", {10, 11}}, {"a", {12, 13}}};
+
+// One unit's run up to its databank merge; uids from its run; subsystem numbers go on from
+// *subsystem.
+int runUnit(const UnitRun& run, int* subsystem)
+{
+    if (annotateUnit(indentedAnnotation(run.uids, "rc_" + run.unit), run.unit) != 0) {
+        return 1;
+    }
+    writeFile(annotationContext().anaDbDescPath, indentedDatabank(*subsystem, run.uids));
+    *subsystem += 2;
+    return mergeAnalysisDatabank() == 0 ? 0 : 1;
+}
+
+ino_t inodeOf(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A unit annotated again is replaced in both global files in place (the files keep their inodes),
+// with the very bytes the in-memory merge of the parsed files writes, wherever it stands.
+TEST_F(GlobalMerges, UnitAnnotatedAgainInPlaceGivesTheBytesOfTheFullMerge)
+{
+    const std::string annotation = g_temp + "/GlobalAnnoInfo.xml";
+    const std::string databank = g_temp + "/GlobalAnaDBDesc.xml";
+    std::vector<std::string> results[2];
+    for (const bool inPlace : {false, true}) {
+        SetUp();
+        int subsystem = 1;
+        for (const UnitRun& run : kRunsAgain) {
+            if (!inPlace) {
+                std::filesystem::remove(annotation + ".idx");
+                std::filesystem::remove(databank + ".idx");
+            }
+            const ino_t files[2] = {inodeOf(annotation), inodeOf(databank)};
+            ASSERT_EQ(0, runUnit(run, &subsystem)) << run.unit;
+            results[inPlace].push_back(readFile(annotation) + readFile(databank));
+            if (inPlace && files[0] != 0) {
+                EXPECT_EQ(files[0], inodeOf(annotation)) << results[inPlace].size();
+                EXPECT_EQ(files[1], inodeOf(databank)) << results[inPlace].size();
+            }
+        }
+    }
+    ASSERT_EQ(results[0].size(), results[1].size());
+    for (std::size_t run = 0; run < results[0].size(); ++run) {
+        EXPECT_EQ(results[0][run], results[1][run]) << "run " << run + 1;
+    }
+    EXPECT_EQ(Texts({"TC8", "TC10", "TC11", "TC12", "TC13"}),
+              xpathValues(annotation, "//ca:Info/@uid"));
+    EXPECT_EQ(Texts({"TC8", "TC10", "TC11", "TC12", "TC13"}),
+              xpathValues(databank, "//ad:TestCases/*/ad:Info/@uid"));
+}
+
+// A unit annotated again in place, stopped at every step of either file's change as by a kill,
+// is put back by the next run before it reads anything, and the run again gives the uninterrupted
+// bytes.
+TEST_F(GlobalMerges, UnitAnnotatedAgainStoppedAtAnyStepIsPutBack)
+{
+    const std::string annotation = g_temp + "/GlobalAnnoInfo.xml";
+    const std::string databank = g_temp + "/GlobalAnaDBDesc.xml";
+    int subsystem = 1;
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_EQ(0, runUnit(kRunsAgain[run], &subsystem));
+    }
+    const std::string folder = g_temp + ".before";
+    std::filesystem::remove_all(folder);
+    std::filesystem::copy(g_temp, folder, std::filesystem::copy_options::recursive);
+    const UnitRun& again = kRunsAgain[3];
+    const int next = subsystem;
+    ASSERT_EQ(0, runUnit(again, &subsystem));
+    const std::string after = readFile(annotation) + readFile(databank);
+    // Stops in the annotation's change, then (the annotation merged) in the databank's.
+    for (const bool inDatabank : {false, true}) {
+        const std::string& global = inDatabank ? databank : annotation;
+        AppendFault fault;
+        int stops = 0;
+        for (fault.stopAt = 0; fault.stopAt < 100; ++fault.stopAt) {
+            std::filesystem::remove_all(g_temp);
+            std::filesystem::copy(folder, g_temp, std::filesystem::copy_options::recursive);
+            subsystem = next;
+            if (inDatabank) {
+                ASSERT_EQ(0, annotateUnit(indentedAnnotation(again.uids, "rc_" + again.unit),
+                                          again.unit));
+                writeFile(annotationContext().anaDbDescPath,
+                          indentedDatabank(subsystem, again.uids));
+            }
+            const std::string before = readFile(annotation) + readFile(databank);
+            const int code = inChild(
+                fault, [&]() { return inDatabank ? mergeInChild() : runUnit(again, &subsystem); });
+            if (code == 0) {
+                EXPECT_EQ(after, readFile(annotation) + readFile(databank)) << inDatabank;
+                break;
+            }
+            ASSERT_EQ(kStopped, code) << inDatabank << " " << fault.stopAt;
+            ++stops;
+            EXPECT_TRUE(fileExists(global + ".rewrite")) << inDatabank << " " << fault.stopAt;
+            annotationContext().gdInfoPath = g_temp + "/GDInfo.txt";
+            ASSERT_EQ(0, inChild(AppendFault(), lockTempFolder));
+            EXPECT_EQ(before, readFile(annotation) + readFile(databank))
+                << inDatabank << " " << fault.stopAt;
+            EXPECT_FALSE(fileExists(global + ".rewrite")) << inDatabank << " " << fault.stopAt;
+            EXPECT_FALSE(fileExists(global + ".rewrite.rejected"))
+                << inDatabank << " " << fault.stopAt;
+            subsystem = next;
+            ASSERT_EQ(0, inDatabank ? mergeInChild() : runUnit(again, &subsystem))
+                << inDatabank << " " << fault.stopAt;
+            EXPECT_EQ(after, readFile(annotation) + readFile(databank))
+                << inDatabank << " " << fault.stopAt;
+        }
+        EXPECT_EQ(5, stops) << inDatabank;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// A record of a stopped second annotation is applied only to a file that run can have left: beside
+// another project's file, or cut short, it is set aside and the file stays as it is.
+TEST_F(GlobalMerges, ForeignRewriteRecordIsSetAside)
+{
+    const std::string annotation = g_temp + "/GlobalAnnoInfo.xml";
+    int subsystem = 1;
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_EQ(0, runUnit(kRunsAgain[run], &subsystem));
+    }
+    const std::string before = readFile(annotation);
+    AppendFault fault;
+    fault.stopAt = 2; // the new end written, the file not yet cut to its size
+    ASSERT_EQ(kStopped, inChild(fault, [&]() { return runUnit(kRunsAgain[3], &subsystem); }));
+    const std::string record = readFile(annotation + ".rewrite");
+    const std::string torn = readFile(annotation);
+    ASSERT_NE(before, torn);
+    const struct
+    {
+        const char* description;
+        std::string record;
+        std::string file;
+        // The file is written whole beside and renamed into place, as a full merge writes it.
+        bool writtenWhole;
+    } cases[] = {
+        {"beside another project's file", record,
+         replaceFirst(before, "srcFile=\"a.c\"", "srcFile=\"b.c\""), false},
+        {"cut short", record.substr(0, record.size() - 1), torn, false},
+        {"beside the same bytes written whole", record, torn, true},
+    };
+    for (const auto& c : cases) {
+        if (c.writtenWhole) {
+            // The replaced file stays linked, so that the new one cannot get its inode.
+            std::filesystem::create_hard_link(annotation, annotation + ".held");
+            writeFile(annotation + ".whole", c.file);
+            std::filesystem::rename(annotation + ".whole", annotation);
+        }
+        writeFile(annotation, c.file);
+        writeFile(annotation + ".rewrite", c.record);
+        std::filesystem::remove(annotation + ".rewrite.rejected");
+        finishInterruptedAppend(annotation);
+        EXPECT_EQ(c.file, readFile(annotation)) << c.description;
+        EXPECT_FALSE(fileExists(annotation + ".rewrite")) << c.description;
+        EXPECT_EQ(c.record, readFile(annotation + ".rewrite.rejected")) << c.description;
     }
 }
 

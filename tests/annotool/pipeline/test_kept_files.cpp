@@ -173,6 +173,7 @@ TEST(StaleTemporaryFiles, NextRunRemovesOnlyTheProgramsOwn)
         "tmp/GlobalAnaDBDesc.xml.tmpZZZZZZ",
         "tmp/GlobalNotInstrumentedInfo.xml.tmp000000",
         "tmp/GlobalAnaDBDesc.xml.idx.tmpabcdef",
+        "tmp/GlobalAnnoInfo.xml.rewrite.tmpR3wr1t",
         "tmp/CovReport.xml.tmpQwErTy",
         "tmp/MetaInfos.xml.tmp9x9x9x",
         "tmp/ModelAnalysis.xml.tmpM0d3lA",
