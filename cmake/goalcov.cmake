@@ -112,3 +112,42 @@ function(goalcov_gtests)
     endif()
   endforeach()
 endfunction()
+
+# goalcov_define_libxml2(): the target goalcov_libxml2, which every piece links for libxml2. A
+# program marked with goalcov_link_statically gets Debian's static archives of libxml2 and its
+# dependencies instead of the shared libraries; everything else (libraries, tests) the shared ones.
+function(goalcov_define_libxml2)
+  add_library(goalcov_libxml2 INTERFACE)
+  set(static_libs "")
+  if(GOALCOV_STATIC_PROGRAMS AND NOT GOALCOV_SANITIZE AND NOT GOALCOV_FUZZ AND NOT WIN32)
+    foreach(name xml2 icui18n icuuc icudata z lzma)
+      find_library(GOALCOV_STATIC_${name} NAMES lib${name}.a)
+      if(NOT GOALCOV_STATIC_${name})
+        message(STATUS "lib${name}.a not found: the programs are linked against shared libraries")
+        set(static_libs "")
+        break()
+      endif()
+      list(APPEND static_libs ${GOALCOV_STATIC_${name}})
+    endforeach()
+  endif()
+  set(GOALCOV_STATIC_LINKING ${static_libs} PARENT_SCOPE)
+  set(static "$<BOOL:$<TARGET_PROPERTY:GOALCOV_STATIC>>")
+  target_link_libraries(goalcov_libxml2 INTERFACE "$<$<NOT:${static}>:LibXml2::LibXml2>")
+  if(static_libs)
+    target_include_directories(goalcov_libxml2 INTERFACE ${LIBXML2_INCLUDE_DIRS})
+    target_compile_definitions(goalcov_libxml2 INTERFACE ${LIBXML2_DEFINITIONS})
+    foreach(lib ${static_libs} m dl pthread)
+      target_link_libraries(goalcov_libxml2 INTERFACE "$<${static}:${lib}>")
+    endforeach()
+  endif()
+endfunction()
+
+# goalcov_link_statically(target): a build starts the program once or more for every unit, and
+# loading the shared libxml2, ICU and libstdc++ took longer than some of the programs run. Only
+# the C library stays shared (it names the user's locale and host).
+function(goalcov_link_statically target)
+  if(GOALCOV_STATIC_LINKING)
+    set_target_properties(${target} PROPERTIES GOALCOV_STATIC ON)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()

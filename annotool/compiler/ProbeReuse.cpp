@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "ContentHash.h"
 #include "FileUtil.h"
@@ -33,8 +33,9 @@ std::string textDigest(const std::string& text)
     return digest.hex();
 }
 
-// False when the file cannot be read to its end. Mapped rather than read: a precompiled header
-// of some megabytes is among the files.
+// False when the file cannot be read to its end. Read in pieces that stay in the cache while they
+// are hashed: a precompiled header of some megabytes is among the files, and mapping it costs a
+// page fault per page.
 bool fileDigest(const std::string& path, std::string& hex)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -44,15 +45,17 @@ bool fileDigest(const std::string& path, std::string& hex)
     struct stat info;
     bool complete = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ContentHash digest;
-    if (complete && info.st_size > 0) {
-        const std::size_t size = static_cast<std::size_t>(info.st_size);
-        void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (data == MAP_FAILED) {
-            complete = false;
-        } else {
-            digest.add(static_cast<const char*>(data), size);
-            munmap(data, size);
+    static std::vector<char> piece(256 * 1024);
+    while (complete) {
+        const ssize_t count = read(fd, piece.data(), piece.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
         }
+        if (count <= 0) {
+            complete = count == 0;
+            break;
+        }
+        digest.add(piece.data(), static_cast<std::size_t>(count));
     }
     close(fd);
     hex = digest.hex();

@@ -509,11 +509,22 @@ void setRecordAside(const std::string& recordPath, const std::string& globalPath
     printError(reason + "; it could not be moved aside");
 }
 
-// Applies the record at recordPath to the file when it belongs to it (see recordMatchesFile),
-// sets it aside otherwise. A no-op without a record.
-void finishRecord(const std::string& globalPath, const std::string& recordPath, bool shift)
+// What applying a record to its file came to.
+enum class RecordFit {
+    Foreign,  // it does not belong to the file
+    Failed,   // it belongs, but the file could not be put back
+    Restored, // the file is as the record says it was
+};
+
+// Opens the record at recordPath and the file, lets apply check the one against the other and put
+// the file back, and ends the record: removed once the file is synced, set aside when it belongs
+// to another file, kept (with a message) when the file could not be put back. A no-op without a
+// record.
+template <typename Apply>
+void settleRecord(const std::string& globalPath, const std::string& recordPath, int recordFlags,
+                  Apply apply)
 {
-    FileDescriptor record(open(recordPath.c_str(), O_RDWR | O_CLOEXEC));
+    FileDescriptor record(open(recordPath.c_str(), recordFlags | O_CLOEXEC));
     if (!record.isOpen()) {
         return;
     }
@@ -523,24 +534,14 @@ void finishRecord(const std::string& globalPath, const std::string& recordPath, 
                    " after an interrupted write");
         return;
     }
-    AppendRecord shape;
-    shape.shift = shift;
-    const int descriptor = file.get();
-    const bool matches =
-        readRecordHead(record.get(), shape) && recordMatchesFile(descriptor, record.get(), shape);
-    bool restored = false;
-    if (matches) {
-        restored = shift ? undoShift(descriptor, record.get(), shape)
-                         : restoreTail(descriptor, shape.listEnd, record.get(), shape.payloadAt,
-                                       shape.size - shape.listEnd);
-        restored = restored && fsync(descriptor) == 0;
-    }
+    const RecordFit fit = apply(file.get(), record.get());
+    bool restored = fit == RecordFit::Restored && fsync(file.get()) == 0;
     restored = file.close() && restored;
     // Closed before it is removed or moved aside.
     record.close();
     // The summary may describe a file the record was about: the next unit reads the file itself.
     removeGlobalFileIndex(globalPath);
-    if (!matches) {
+    if (fit == RecordFit::Foreign) {
         setRecordAside(recordPath, globalPath);
     } else if (restored) {
         removeRecord(globalPath, recordPath);
@@ -548,6 +549,24 @@ void finishRecord(const std::string& globalPath, const std::string& recordPath, 
         printError("Failed to restore the end of file " + globalPath +
                    " after an interrupted write");
     }
+}
+
+// Applies the record at recordPath to the file when it belongs to it (see recordMatchesFile),
+// sets it aside otherwise. A no-op without a record.
+void finishRecord(const std::string& globalPath, const std::string& recordPath, bool shift)
+{
+    settleRecord(globalPath, recordPath, O_RDWR, [shift](int descriptor, int recordFile) {
+        AppendRecord shape;
+        shape.shift = shift;
+        if (!readRecordHead(recordFile, shape) ||
+            !recordMatchesFile(descriptor, recordFile, shape)) {
+            return RecordFit::Foreign;
+        }
+        const bool restored = shift ? undoShift(descriptor, recordFile, shape)
+                                    : restoreTail(descriptor, shape.listEnd, recordFile,
+                                                  shape.payloadAt, shape.size - shape.listEnd);
+        return restored ? RecordFit::Restored : RecordFit::Failed;
+    });
 }
 
 // A unit annotated again: its blocks come out of the file and its new elements go in before the
@@ -776,35 +795,17 @@ bool rewriteMatchesFile(int descriptor, int recordFile, const RewriteRecord& rec
 // aside otherwise. A no-op without a record.
 void finishRewrite(const std::string& globalPath)
 {
-    const std::string recordPath = rewritePath(globalPath);
-    FileDescriptor record(open(recordPath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!record.isOpen()) {
-        return;
-    }
-    FileDescriptor file(open(globalPath.c_str(), O_RDWR | O_CLOEXEC));
-    if (!file.isOpen()) {
-        printError("Failed to restore the end of file " + globalPath +
-                   " after an interrupted write");
-        return;
-    }
-    RewriteRecord shape;
-    const bool matches =
-        readRewriteHead(record.get(), shape) && rewriteMatchesFile(file.get(), record.get(), shape);
-    bool restored = matches &&
-                    restoreTail(file.get(), shape.from, record.get(), shape.payloadAt,
-                                shape.size - shape.from) &&
-                    fsync(file.get()) == 0;
-    restored = file.close() && restored;
-    record.close();
-    removeGlobalFileIndex(globalPath);
-    if (!matches) {
-        setRecordAside(recordPath, globalPath);
-    } else if (restored) {
-        removeRecord(globalPath, recordPath);
-    } else {
-        printError("Failed to restore the end of file " + globalPath +
-                   " after an interrupted write");
-    }
+    settleRecord(globalPath, rewritePath(globalPath), O_RDONLY, [](int descriptor, int recordFile) {
+        RewriteRecord shape;
+        if (!readRewriteHead(recordFile, shape) ||
+            !rewriteMatchesFile(descriptor, recordFile, shape)) {
+            return RecordFit::Foreign;
+        }
+        return restoreTail(descriptor, shape.from, recordFile, shape.payloadAt,
+                           shape.size - shape.from)
+                   ? RecordFit::Restored
+                   : RecordFit::Failed;
+    });
 }
 
 // Moves the units' blocks of index the way the change of record moved their bytes: a block that

@@ -76,14 +76,22 @@ TIMES="$BASE/times.txt"
 : > "$TIMES"
 i=1
 while [ "$i" -le "$UNITS" ]; do
-    took=$(annotate "$i")
+    took=$(annotate "$i") || exit 1
     echo "$i $took" >> "$TIMES"
     if [ $((i % 20)) -eq 0 ] || [ "$i" -eq 1 ]; then
         echo "unit $i: ${took%% *}s"
     fi
+    # The 10-unit base folder has sources of its own: a copy of this one's temp folder would name
+    # this folder's sources, and a unit id may stand for one source only.
     if [ "$i" -eq 10 ] && [ "$UNITS" -gt 10 ]; then
-        mkdir -p "$BASE/base10"
-        cp -a "$BASE/src" "$BASE/tmp" "$BASE/ODCodeAnnotation.xml" "$BASE/base10/"
+        mkdir -p "$BASE/base10/src"
+        cp "$BASE/ODCodeAnnotation.xml" "$BASE/base10/"
+        unit=1
+        while [ "$unit" -le 10 ]; do
+            cp "$BASE/src/unit$unit.c.bak" "$BASE/base10/src/unit$unit.c"
+            annotate "$unit" "$BASE/base10" > /dev/null || exit 1
+            unit=$((unit + 1))
+        done
     fi
     i=$((i + 1))
 done
@@ -109,7 +117,7 @@ ls -l "$BASE/tmp/GlobalAnnoInfo.xml" "$BASE/tmp/GlobalAnaDBDesc.xml" "$BASE/tmp/
 cp -a "$BASE/tmp" "$BASE/tmp.copy"
 rm -rf "$BASE/tmp"
 mv "$BASE/tmp.copy" "$BASE/tmp"
-took=$(annotate $((UNITS + 1)))
+took=$(annotate $((UNITS + 1))) || exit 1
 set -- $took
 echo "unit $((UNITS + 1)) after the temp folder was copied: ${1}s (processors ${2}s)"
 
@@ -119,7 +127,8 @@ AGAIN="$BASE/again.txt"
 : > "$AGAIN"
 again() {
     cp "$1/src/unit$2.c.bak" "$1/src/unit$2.c"
-    echo "$3 $(annotate "$2" "$1")" >> "$AGAIN"
+    took=$(annotate "$2" "$1") || exit 1
+    echo "$3 $took" >> "$AGAIN"
 }
 if [ "$UNITS" -gt 10 ]; then
     round=1
