@@ -40,6 +40,27 @@ int writeAll(FILE* file, const char* data, std::size_t size)
     return 0;
 }
 
+int writeAll(int descriptor, const char* data, std::size_t size)
+{
+    while (size > 0) {
+#ifdef _WIN32
+        const unsigned piece = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
+        const long written = _write(descriptor, data, piece);
+#else
+        const ssize_t written = ::write(descriptor, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+#endif
+        if (written <= 0) {
+            return written < 0 && errno != 0 ? errno : EIO;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
 int writeWholeFileWith(const std::string& path, const std::function<bool(FILE*)>& write)
 {
     if (!writeWholeFileSilently(path, write)) {

@@ -10,6 +10,9 @@
 
 // Writes all of data to file: 0, or the errno of the failure (EIO when the library gives none).
 int writeAll(FILE* file, const char* data, std::size_t size);
+// Writes all of data through descriptor, over short writes and EINTR: 0, or the errno of the
+// failure (EIO when a write takes nothing).
+int writeAll(int descriptor, const char* data, std::size_t size);
 
 // Writes text to path exactly as given (created or truncated), checking every write and the close,
 // so a full disk is seen. 1 on success; 0 after "Failed to write file <path>".

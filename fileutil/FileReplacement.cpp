@@ -54,20 +54,6 @@ std::string windowsReason()
     return reason.empty() ? "Windows error " + std::to_string(number) : reason;
 }
 
-bool writeAll(int descriptor, const char* data, size_t size)
-{
-    while (size > 0) {
-        const unsigned piece = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
-        const int written = _write(descriptor, data, piece);
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // Puts what was written through descriptor on the disk (FlushFileBuffers).
 bool syncDescriptor(int descriptor)
 {
@@ -143,22 +129,6 @@ std::string linkTarget(const std::string& path)
         target = next;
     }
     return target;
-}
-
-bool writeAll(int descriptor, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(descriptor, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 constexpr size_t kTemporaryLetters = 6;
@@ -309,7 +279,7 @@ bool overwriteInPlace(const std::string& target, FILE* staging, std::string& err
     std::rewind(staging);
     bool done = copyStreamWith(staging,
                                [descriptor](const char* data, size_t length) {
-                                   return writeAll(descriptor, data, length);
+                                   return writeAll(descriptor, data, length) == 0;
                                }) == StreamCopy::Done &&
                 resizeFile(descriptor, size) && syncDescriptor(descriptor);
     if (!done) {

@@ -1,9 +1,8 @@
 #include "AppendJournal.h"
 
-#include "FileRanges.h"
-
 #include "ErrorPrint.h"
 #include "FileDescriptor.h"
+#include "FileRanges.h"
 #include "FileUtil.h"
 
 #include <algorithm>
@@ -17,8 +16,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-using namespace pipeline;
 
 namespace {
 

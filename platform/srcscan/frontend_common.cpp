@@ -300,18 +300,8 @@ struct SaveTarget
 int writeToFile(void* context, const char* data, int size)
 {
     auto* target = static_cast<SaveTarget*>(context);
-    std::size_t done = 0;
-    while (done < static_cast<std::size_t>(size)) {
-        const ssize_t put = write(target->fd, data + done, static_cast<std::size_t>(size) - done);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            target->error = errno;
-            return -1;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return size;
+    target->error = writeAll(target->fd, data, static_cast<std::size_t>(size));
+    return target->error == 0 ? size : -1;
 }
 
 } // namespace
@@ -386,18 +376,11 @@ bool writeTextFile(const std::string& path, const std::string& text)
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t put = write(fd, text.data() + done, text.size() - done);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            close(fd);
-            errno = error;
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
+    const int error = writeAll(fd, text.data(), text.size());
+    if (error != 0) {
+        close(fd);
+        errno = error;
+        return false;
     }
     return close(fd) == 0;
 }

@@ -1,5 +1,6 @@
 // The small pieces that annotool, reportgen and the stand-ins share instead of each writing its
 // own: reading a whole file, copying a stream, and the elements an XPath expression selects.
+#include "FileRanges.h"
 #include "FileUtil.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <libxml/parser.h>
 
@@ -31,6 +35,71 @@ TEST(ReadWholeFile, EveryByteOrFalseWithErrno)
     EXPECT_EQ(errno, ENOENT);
     EXPECT_FALSE(readWholeFile(dir.path(), text));
     EXPECT_EQ(errno, EISDIR);
+}
+
+TEST(WriteAllDescriptor, EveryByteOrTheErrnoOfTheFailure)
+{
+    TempDir dir;
+    const std::string path = dir / "written";
+    std::string text(3 << 20, 'x');
+    text[12345] = '\n';
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    EXPECT_EQ(writeAll(file, text.data(), text.size()), 0);
+    EXPECT_EQ(writeAll(file, text.data(), 0), 0);
+    close(file);
+    std::string back;
+    ASSERT_TRUE(readWholeFile(path, back));
+    EXPECT_EQ(back, text);
+
+    const int readOnly = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readOnly, 0);
+    EXPECT_EQ(writeAll(readOnly, "a", 1), EBADF);
+    close(readOnly);
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full >= 0) {
+        EXPECT_EQ(writeAll(full, text.data(), text.size()), ENOSPC);
+        close(full);
+    }
+}
+
+// Ranges written, read, copied and hashed at offsets, across more than one block.
+TEST(FileRanges, ReadWriteCopyAndHashAtOffsets)
+{
+    TempDir dir;
+    const int file = open((dir / "ranges").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int copy = open((dir / "copy").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_GE(copy, 0);
+    std::string text(kBlockSize + 100, 'a');
+    text.replace(kBlockSize - 3, 6, "middle");
+    const off_t size = static_cast<off_t>(text.size());
+    ASSERT_TRUE(writeAt(file, 0, text.data(), text.size()));
+    ASSERT_TRUE(writeAt(file, 7, "XY", 2));
+    text.replace(7, 2, "XY");
+    std::string back;
+    EXPECT_TRUE(readAt(file, 5, 6, back));
+    EXPECT_EQ(back, text.substr(5, 6));
+    EXPECT_FALSE(readAt(file, size - 2, 3, back)) << "the file ends first";
+
+    ASSERT_TRUE(copyBytes(file, 1, copy, 4, size - 1));
+    EXPECT_TRUE(readAt(copy, 4, text.size() - 1, back));
+    EXPECT_EQ(back, text.substr(1));
+
+    const off_t bounds[2] = {10, static_cast<off_t>(kBlockSize)};
+    ContentHash parts[3];
+    ASSERT_TRUE(hashParts(file, size, bounds, parts));
+    const std::size_t ends[3] = {10, kBlockSize, text.size()};
+    std::size_t at = 0;
+    for (int part = 0; part < 3; ++part) {
+        ContentHash expected;
+        expected.add(text.data() + at, ends[part] - at);
+        EXPECT_TRUE(parts[part] == expected) << part;
+        at = ends[part];
+    }
+    EXPECT_FALSE(hashParts(file, size + 1, bounds, parts)) << "shorter than the parts";
+    close(copy);
+    close(file);
 }
 
 // A stream holding text, read from offset on.

@@ -1,8 +1,8 @@
-// Byte ranges of open files, read, written, copied and hashed at given offsets, for the in-place
-// appends to the global files and their summaries. Each loops over short reads and writes and
+// Byte ranges of open files, read, written, copied and hashed at given offsets (POSIX only), for
+// in-place appends to large files. Each loops over short reads and writes and
 // over EINTR.
-#ifndef GOALCOV_ANNOTOOL_PIPELINE_FILERANGES_H
-#define GOALCOV_ANNOTOOL_PIPELINE_FILERANGES_H
+#ifndef GOALCOV_FILEUTIL_FILERANGES_H
+#define GOALCOV_FILEUTIL_FILERANGES_H
 
 #include <cstddef>
 #include <string>
@@ -10,8 +10,6 @@
 #include <sys/types.h>
 
 #include "ContentHash.h"
-
-namespace pipeline {
 
 // How much the range functions read at a time.
 const std::size_t kBlockSize = 1 << 20;
@@ -26,7 +24,5 @@ bool copyBytes(int from, off_t fromAt, int to, off_t toAt, off_t length);
 // Hashes the parts of the file that bounds divide it into (before bounds[0], up to bounds[1],
 // up to size), in one pass; false when the file cannot be read or is not as long as the parts.
 bool hashParts(int descriptor, off_t size, const off_t bounds[2], ContentHash parts[3]);
-
-} // namespace pipeline
 
 #endif

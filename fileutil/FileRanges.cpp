@@ -1,3 +1,4 @@
+// Byte ranges of open files at given offsets.
 #include "FileRanges.h"
 
 #include <algorithm>
@@ -6,8 +7,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-
-namespace pipeline {
 
 bool readAt(int descriptor, off_t from, std::size_t length, std::string& text)
 {
@@ -107,5 +106,3 @@ bool hashParts(int descriptor, off_t size, const off_t bounds[2], ContentHash pa
     }
     return true;
 }
-
-} // namespace pipeline
