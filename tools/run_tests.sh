@@ -3,21 +3,23 @@
 # test; then builds again with AddressSanitizer and UndefinedBehaviorSanitizer and runs the same
 # tests, stopping at the first error; then cross-builds the Windows build of the file utilities and
 # runs its tests under wine; last, builds the fuzz targets with clang and runs each for 20 s.
+# Many tests wait on syncs and on the programs they start, so ctest runs three tests per core.
 set -e
 cd "$(dirname "$0")/.."
 sh tools/install_deps.sh
 JOBS=$(nproc 2>/dev/null || echo 2)
+TEST_JOBS=$((JOBS * 3))
 sh tools/check_format.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGOALCOV_WERROR=ON
 cmake --build build -j "$JOBS"
-ctest --test-dir build --output-on-failure -j "$JOBS"
+ctest --test-dir build --output-on-failure -j "$TEST_JOBS"
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGOALCOV_SANITIZE=ON -DGOALCOV_WERROR=ON
 cmake --build build-asan -j "$JOBS"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$JOBS"
+  ctest --test-dir build-asan --output-on-failure -j "$TEST_JOBS"
 
 sh tools/run_windows_tests.sh
 
