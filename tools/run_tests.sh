@@ -26,4 +26,5 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 
 sh tools/run_windows_tests.sh
 
-sh tools/run_fuzz.sh 20
+# Each fuzz target runs on a core of its own for its 20 s, as many at once as there are cores.
+FUZZ_PARALLEL=$((JOBS > 4 ? 4 : JOBS)) sh tools/run_fuzz.sh 20
