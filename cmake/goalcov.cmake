@@ -1,3 +1,11 @@
+# goalcov_use_gtest_header(TARGET): TARGET's sources take the precompiled GoogleTest header of
+# tests/common, where the compiler has one.
+function(goalcov_use_gtest_header target)
+  if(TARGET goalcov_gtest_header)
+    target_precompile_headers(${target} REUSE_FROM goalcov_gtest_header)
+  endif()
+endfunction()
+
 # goalcov_add_gtest(NAME [MANUAL] SOURCES ... LIBS ... [SWEEPS Suite.Test ...])
 # A GoogleTest program under build/tests; its cases are listed when ctest runs, not at build time.
 # A MANUAL one is neither built by default nor run by ctest: a script builds and runs it.
@@ -17,6 +25,7 @@ function(goalcov_add_gtest name)
     GOALCOV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     GOALCOV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  goalcov_use_gtest_header(${name})
   if(ARG_MANUAL)
     return()
   endif()
@@ -95,6 +104,7 @@ function(goalcov_test_support_library out)
     # An object library: the programs link every support object, as when each compiled them.
     add_library(${name} OBJECT ${sources})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS} GTest::gtest goalcov_test_support)
+    goalcov_use_gtest_header(${name})
     target_compile_definitions(${name} PRIVATE
       GOALCOV_BIN_DIR="${GOALCOV_BIN_DIR}"
       GOALCOV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
