@@ -1,8 +1,18 @@
-# goalcov_add_gtest(NAME [MANUAL] SOURCES ... LIBS ...)
+# goalcov_use_gtest_header(TARGET): TARGET's sources take the precompiled GoogleTest header of
+# tests/common, where the compiler has one.
+function(goalcov_use_gtest_header target)
+  if(TARGET goalcov_gtest_header)
+    target_precompile_headers(${target} REUSE_FROM goalcov_gtest_header)
+  endif()
+endfunction()
+
+# goalcov_add_gtest(NAME [MANUAL] SOURCES ... LIBS ... [SWEEPS Suite.Test ...])
 # A GoogleTest program under build/tests; its cases are listed when ctest runs, not at build time.
 # A MANUAL one is neither built by default nor run by ctest: a script builds and runs it.
+# SWEEPS are its fault sweeps (a crash, full disk or kill at every step): labelled fault_sweep so
+# that a run can leave them out, and started before the other tests, being the longest.
 function(goalcov_add_gtest name)
-  cmake_parse_arguments(ARG "MANUAL" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "MANUAL" "" "SOURCES;LIBS;SWEEPS" ${ARGN})
   if(ARG_MANUAL)
     add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
   else()
@@ -15,12 +25,23 @@ function(goalcov_add_gtest name)
     GOALCOV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     GOALCOV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  goalcov_use_gtest_header(${name})
   if(ARG_MANUAL)
     return()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  if(NOT ARG_SWEEPS)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      PROPERTIES ENVIRONMENT "GOALCOV_BIN_DIR=${GOALCOV_BIN_DIR}")
+    return()
+  endif()
+  list(JOIN ARG_SWEEPS ":" sweeps)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${sweeps}"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES ENVIRONMENT "GOALCOV_BIN_DIR=${GOALCOV_BIN_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${sweeps}"
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    PROPERTIES ENVIRONMENT "GOALCOV_BIN_DIR=${GOALCOV_BIN_DIR}" LABELS fault_sweep COST 10000)
 endfunction()
 
 # goalcov_install_program_file(FILE [DESTINATION subfolder] [PROGRAM])
@@ -83,6 +104,7 @@ function(goalcov_test_support_library out)
     # An object library: the programs link every support object, as when each compiled them.
     add_library(${name} OBJECT ${sources})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS} GTest::gtest goalcov_test_support)
+    goalcov_use_gtest_header(${name})
     target_compile_definitions(${name} PRIVATE
       GOALCOV_BIN_DIR="${GOALCOV_BIN_DIR}"
       GOALCOV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -91,12 +113,13 @@ function(goalcov_test_support_library out)
   set(${out} ${name} PARENT_SCOPE)
 endfunction()
 
-# goalcov_gtests(TESTS test_a.cpp ... [SUPPORT support.cpp ...] LIBS ... [DEPENDS target ...]):
+# goalcov_gtests(TESTS test_a.cpp ... [SUPPORT support.cpp ...] LIBS ... [DEPENDS target ...]
+#                [SWEEPS test_a.cpp:Suite.Test ...]):
 # one GoogleTest program per listed test file, named after the folder and the file; the support
 # files, compiled once into their folder's library, are linked into every program of the folder;
-# DEPENDS are built first (programs the tests run).
+# DEPENDS are built first (programs the tests run); SWEEPS name the fault sweeps of each file.
 function(goalcov_gtests)
-  cmake_parse_arguments(ARG "" "" "TESTS;SUPPORT;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "TESTS;SUPPORT;LIBS;DEPENDS;SWEEPS" ${ARGN})
   goalcov_require_targets("${CMAKE_CURRENT_SOURCE_DIR}" ${ARG_LIBS} ${ARG_DEPENDS})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
@@ -106,7 +129,13 @@ function(goalcov_gtests)
   endif()
   foreach(t ${ARG_TESTS})
     get_filename_component(stem ${t} NAME_WE)
-    goalcov_add_gtest(${prefix}_${stem} SOURCES ${t} LIBS ${support} ${ARG_LIBS})
+    set(sweeps)
+    foreach(sweep ${ARG_SWEEPS})
+      if(sweep MATCHES "^${t}:(.+)$")
+        list(APPEND sweeps ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    goalcov_add_gtest(${prefix}_${stem} SOURCES ${t} LIBS ${support} ${ARG_LIBS} SWEEPS ${sweeps})
     if(ARG_DEPENDS)
       add_dependencies(${prefix}_${stem} ${ARG_DEPENDS})
     endif()

@@ -1,3 +1,4 @@
+// Why here: the tree writes every program shares, Windows builds included.
 // libxml2 helpers: attribute setters, saving an element as a document, freeing documents, the
 // elements an XPath expression selects.
 #ifndef GOALCOV_FILEUTIL_XMLUTIL_H

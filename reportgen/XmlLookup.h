@@ -1,3 +1,4 @@
+// Why here: reportgen's readers need only these two, on Windows as on Linux.
 // The two lookups the databank and template readers need: one XPath expression with a single
 // namespace prefix bound, and an attribute by its local name.
 #ifndef GOALCOV_REPORTGEN_XMLLOOKUP_H

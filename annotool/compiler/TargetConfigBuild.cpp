@@ -16,7 +16,7 @@
 #include "EarlyProbeSlot.h"
 #include "ErrorPrint.h"
 #include "FileUtil.h"
-#include "PipelineXml.h"
+#include "XmlElements.h"
 #include "ProbeReuse.h"
 
 namespace {
@@ -390,11 +390,11 @@ int readTargetConfiguration()
         return 0;
     }
     xmlNodePtr root = xmlDocGetRootElement(document.get());
-    if (root == nullptr || !pipeline::isElementNamed(root, "TargetConfiguration")) {
+    if (root == nullptr || !isElementNamed(root, "TargetConfiguration")) {
         return 1;
     }
     for (xmlNodePtr child = root->children; child != nullptr; child = child->next) {
-        if (!pipeline::isElementNamed(child, "ExtendedInfo")) {
+        if (!isElementNamed(child, "ExtendedInfo")) {
             continue;
         }
         xmlChar* value = xmlGetProp(child, reinterpret_cast<const xmlChar*>("is_64bit_target"));

@@ -10,7 +10,7 @@
 #include "ErrorPrint.h"
 #include "FileUtil.h"
 #include "FrontEndOptions.h"
-#include "PipelineXml.h"
+#include "XmlElements.h"
 #include "RunSettings.h"
 #include "TargetConfigBuild.h"
 
@@ -24,9 +24,7 @@ struct TargetConfigContext
 
 TargetConfigContext context;
 
-using pipeline::isElementNamed;
 // The settings file may give an attribute a default in its DTD.
-using pipeline::readAttributeWithDefault;
 
 void readLanguage(xmlNodePtr environment)
 {

@@ -8,8 +8,6 @@
 #include "RunSettings.h"
 
 using pipeline::fileInBaseFolder;
-using pipeline::isElementNamed;
-using pipeline::readAttribute;
 
 namespace {
 

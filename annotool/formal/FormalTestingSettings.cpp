@@ -24,9 +24,6 @@
 
 #include <fstream>
 
-using pipeline::isElementNamed;
-using pipeline::readAttribute;
-
 namespace {
 
 bool holdsLineBreak(const std::string& value)

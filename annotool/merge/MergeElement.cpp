@@ -4,7 +4,7 @@ std::string MergeElement::attribute(const char* name, bool* present) const
 {
     if (node_ != nullptr) {
         std::string value;
-        const bool found = pipeline::readAttribute(node_, name, value);
+        const bool found = readAttribute(node_, name, value);
         if (present != nullptr) {
             *present = found;
         }

@@ -56,9 +56,9 @@ public:
     template <typename Visit> void forChildren(const char* name, Visit visit) const
     {
         if (node_ != nullptr) {
-            for (xmlNodePtr child = pipeline::firstElement(node_); child != nullptr;
-                 child = pipeline::nextElement(child)) {
-                if (pipeline::isElementNamed(child, name)) {
+            for (xmlNodePtr child = firstElement(node_); child != nullptr;
+                 child = nextElement(child)) {
+                if (isElementNamed(child, name)) {
                     visit(MergeElement(child));
                 }
             }
@@ -74,8 +74,8 @@ public:
     template <typename Visit> void forChildren(Visit visit) const
     {
         if (node_ != nullptr) {
-            for (xmlNodePtr child = pipeline::firstElement(node_); child != nullptr;
-                 child = pipeline::nextElement(child)) {
+            for (xmlNodePtr child = firstElement(node_); child != nullptr;
+                 child = nextElement(child)) {
                 visit(MergeElement(child));
             }
         } else if (tree_ != nullptr) {

@@ -1,6 +1,7 @@
-// Small libxml2 helpers of the -codecov module: element walking by local name, attribute text,
-// parsing files, the strtol-style number reading of ids, the "Failed to write" messages, and the
-// element helpers the merges of the global files share.
+// Why here: they know annotool's files and settings, which fileutil does not.
+// What the -codecov and -merge modes share beyond fileutil's general XML helpers: the
+// strtol-style number reading of ids, paths of the file list, the "Failed to write" messages, and
+// the element helpers the merges of the global files share.
 #ifndef GOALCOV_ANNOTOOL_PIPELINE_PIPELINEXML_H
 #define GOALCOV_ANNOTOOL_PIPELINE_PIPELINEXML_H
 
@@ -11,29 +12,10 @@
 
 #include <libxml/tree.h>
 
+#include "XmlElements.h"
+
 namespace pipeline {
 
-// True for an element whose local name is exactly name (prefix and namespace not compared).
-bool isElementNamed(xmlNodePtr node, const char* name);
-// The first element child of parent named name, or null.
-xmlNodePtr firstChildNamed(xmlNodePtr parent, const char* name);
-// The next element sibling after node (node itself excluded), or null.
-xmlNodePtr nextElement(xmlNodePtr node);
-// The first element child, or null.
-xmlNodePtr firstElement(xmlNodePtr parent);
-
-// True when the attribute is present; value receives its text (emptied when absent).
-bool readAttribute(xmlNodePtr element, const char* name, std::string& value);
-// readAttribute, except that an attribute the element does not carry but for which the
-// document's DTD declares a default reads as that default (readAttribute reads it as empty).
-bool readAttributeWithDefault(xmlNodePtr element, const char* name, std::string& value);
-// The attribute's text, empty when absent.
-std::string attributeOrEmpty(xmlNodePtr element, const char* name);
-
-// Parses a file with the reader's default options; null when it cannot be read or parsed.
-xmlDocPtr parseXmlFile(const std::string& path);
-// Parses a file in full, allowing the large text and deep nesting of big global files.
-xmlDocPtr parseLargeXmlFile(const std::string& path);
 // True when the file can be opened for reading.
 bool canOpenForReading(const std::string& path);
 

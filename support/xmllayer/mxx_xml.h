@@ -1,4 +1,6 @@
-/* XML layer: a thin convenience layer over libxml2's tree and XPath interfaces.
+/* Why here: goalgen's C-style libraries read and write XML through this API alone.
+ *
+ * XML layer: a thin convenience layer over libxml2's tree and XPath interfaces.
  *
  * Reading: printf-style XPath queries whose prefixes resolve against the declarations on the
  * document's root element, child lookups by local name, attribute getters with number

@@ -1,3 +1,4 @@
+// Why here: the stream readers that write while they read share it.
 // A SAX start tag copied the way the tree save writes the element: for the readers that write a
 // document while they read it (the merge's first folder, srchtml's report), which must write what
 // a save of the parsed tree would and give up where the save would write something else.

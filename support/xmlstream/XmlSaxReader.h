@@ -1,3 +1,4 @@
+// Why here: files too big for a tree are read as events by annotool, reportgen and srchtml.
 // Reads a whole XML file as SAX2 events without building nodes, and silently: a reader that is
 // not sure to see what the tree or reader road sees (a document type, an entity or a processing
 // instruction, a defaulted attribute, an undeclared prefix, any libxml2 message) gives up, and

@@ -1,3 +1,4 @@
+// Why here: files too big for a tree are written as a stream by reportgen, srchtml and -merge.
 // Writes XML elements as text while they are made, byte for byte as libxml2's indented save
 // writes the same elements from a tree: a report too big to hold as a tree goes to its file
 // element by element.

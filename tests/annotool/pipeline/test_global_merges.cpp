@@ -780,7 +780,7 @@ TEST_F(GlobalMerges, ShiftStoppedOrFailedAtAnyStepIsPutBack)
         failing.failAt = failAt;
         GlobalFileIndex index;
         ASSERT_TRUE(readGlobalFileIndex(global, index));
-        XmlDocPtr unit(pipeline::parseLargeXmlFile(annotationContext().anaDbDescPath));
+        XmlDocPtr unit(parseLargeXmlFile(annotationContext().anaDbDescPath));
         setAppendFaultForTesting(failing);
         EXPECT_EQ(Splice::Untouched, appendDatabankInPlace(global, index, unit.get(), "rc_unit"))
             << failAt;

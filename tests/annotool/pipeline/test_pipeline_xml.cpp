@@ -27,8 +27,8 @@ TEST(PipelineXmlAttributes, ReadersDifferOnlyInDeclaredDefaults)
     const XmlDocPtr document(
         xmlReadMemory(kDocument, static_cast<int>(std::strlen(kDocument)), "s.xml", nullptr, 0));
     ASSERT_TRUE(document);
-    xmlNodePtr environment = pipeline::firstElement(xmlDocGetRootElement(document.get()));
-    ASSERT_TRUE(pipeline::isElementNamed(environment, "Environment"));
+    xmlNodePtr environment = firstElement(xmlDocGetRootElement(document.get()));
+    ASSERT_TRUE(isElementNamed(environment, "Environment"));
 
     struct Case
     {
@@ -42,11 +42,10 @@ TEST(PipelineXmlAttributes, ReadersDifferOnlyInDeclaredDefaults)
     };
     for (const Case& c : cases) {
         std::string value = "old";
-        EXPECT_EQ(pipeline::readAttribute(environment, c.name, value), c.present) << c.name;
+        EXPECT_EQ(readAttribute(environment, c.name, value), c.present) << c.name;
         EXPECT_EQ(value, c.value) << c.name;
         value = "old";
-        EXPECT_EQ(pipeline::readAttributeWithDefault(environment, c.name, value), c.present)
-            << c.name;
+        EXPECT_EQ(readAttributeWithDefault(environment, c.name, value), c.present) << c.name;
         EXPECT_EQ(value, c.valueWithDefault) << c.name;
     }
 }
