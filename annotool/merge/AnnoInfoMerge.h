@@ -1,6 +1,6 @@
 // The annotation info, the report copies and the not-annotated entities of the merge on the tree
 // road. folderTemp is F/tmp. The report copies are recorded here and copied into D with the merged
-// files (MergedOutput.h); one whose source is missing is reported by the copy and left out.
+// files (MergedOutput.cpp); one whose source is missing is reported by the copy and left out.
 #ifndef GOALCOV_ANNOTOOL_MERGE_ANNOINFOMERGE_H
 #define GOALCOV_ANNOTOOL_MERGE_ANNOINFOMERGE_H
 

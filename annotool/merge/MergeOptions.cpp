@@ -3,7 +3,7 @@
 #include "MergeOptions.h"
 
 #include "MergeContext.h"
-#include "MergedOutput.h"
+#include "KeptData.h"
 
 #include "ErrorPrint.h"
 #include "ModeEntryPoints.h"

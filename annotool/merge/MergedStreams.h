@@ -4,7 +4,7 @@
 #define GOALCOV_ANNOTOOL_MERGE_MERGEDSTREAMS_H
 
 #include "FileReplacement.h"
-#include "MergedOutput.h"
+#include "KeptData.h"
 #include "XmlSaxReader.h"
 #include "XmlStreamWriter.h"
 

@@ -3,7 +3,7 @@
 #include "MergeContext.h"
 #include "AnnoInfoMerge.h"
 #include "FolderMerge.h"
-#include "MergedOutput.h"
+#include "KeptData.h"
 #include "ModeEntryPoints.h"
 #include "ReportPaths.h"
 #include "RunSettingsStore.h"

@@ -1,6 +1,6 @@
 // The merged data kept in D/covreports/DataFiles for later merges.
-#ifndef GOALCOV_ANNOTOOL_MERGE_MERGEDOUTPUT_H
-#define GOALCOV_ANNOTOOL_MERGE_MERGEDOUTPUT_H
+#ifndef GOALCOV_ANNOTOOL_MERGE_KEPTDATA_H
+#define GOALCOV_ANNOTOOL_MERGE_KEPTDATA_H
 
 #include "FileReplacement.h"
 
