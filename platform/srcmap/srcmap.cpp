@@ -6,6 +6,7 @@
 #include "frontend_common.h"
 #include "instrumenter.h"
 
+#include <goalcov/item_ids.h>
 #include <goalcov/xml_namespaces.h>
 
 #include <cerrno>
@@ -59,7 +60,7 @@ frontend::DocPtr buildAnnoInfo(const srcmap::InstrumentResult& result, const std
         xmlNode* kind =
             xmlNewChild(testCases, ca, BAD_CAST srcmap::itemKindName(item.kind), nullptr);
         xmlNode* info = xmlNewChild(kind, ca, BAD_CAST "Info", nullptr);
-        setAttribute(info, "uid", "TC" + std::to_string(item.uid));
+        setAttribute(info, "uid", GOALCOV_ITEM_UID_PREFIX + std::to_string(item.uid));
         setAttribute(info, "srcFile", userPath);
         setAttribute(info, "lineNr", std::to_string(item.line));
         setAttribute(info, "expr", item.expr);
