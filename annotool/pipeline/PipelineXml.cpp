@@ -102,11 +102,6 @@ xmlNodePtr appendElement(xmlNodePtr parent, xmlNsPtr ns, const char* name)
     return element;
 }
 
-void setAttribute(xmlNodePtr element, const char* name, const std::string& value)
-{
-    setAttributeFromString(element, name, &value);
-}
-
 int saveDataFile(xmlNodePtr element, const std::string& path)
 {
     if (saveNodeAsDocument(element, path.c_str()) != 1) {

@@ -14,6 +14,7 @@
 #include <libxml/tree.h>
 
 #include "XmlElements.h"
+#include "XmlUtil.h"
 
 namespace pipeline {
 
@@ -35,8 +36,6 @@ std::string fileInBaseFolder(const std::string& folder, const std::string& name)
 // A new element named prefix:name in namespace ns, appended as the last child of parent (or
 // free-standing for a null parent).
 xmlNodePtr appendElement(xmlNodePtr parent, xmlNsPtr ns, const char* name);
-// Sets an attribute from a text.
-void setAttribute(xmlNodePtr element, const char* name, const std::string& value);
 
 // Saves element with saveNodeAsDocument; on failure prints "Failed to write data file <path>".
 // 0 or -1.

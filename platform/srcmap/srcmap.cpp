@@ -2,6 +2,8 @@
 // for the C subset it understands) and writes the code annotation, the list of functions
 // left uninstrumented, the report copy of the source and the top-level function list.
 #include "FileIO.h"
+#include "XmlElements.h"
+#include "XmlUtil.h"
 #include "c_lexer.h"
 #include "frontend_common.h"
 #include "instrumenter.h"
@@ -33,17 +35,12 @@ std::string userSourcePath(const std::string& codeBuildPath, const frontend::Uni
     xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     for (xmlNode* child = root ? root->children : nullptr; child; child = child->next) {
         if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, BAD_CAST "Unit") == 0) {
-            std::string source = frontend::attribute(child, "source");
+            std::string source = attributeOrDefault(child, "source");
             if (!source.empty())
                 return source;
         }
     }
     return unit.path();
-}
-
-void setAttribute(xmlNode* node, const char* name, const std::string& value)
-{
-    xmlNewProp(node, BAD_CAST name, BAD_CAST value.c_str());
 }
 
 frontend::DocPtr buildAnnoInfo(const srcmap::InstrumentResult& result, const std::string& userPath,
