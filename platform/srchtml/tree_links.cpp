@@ -39,9 +39,8 @@ void appendSourceLink(std::string& link, const std::string& folderName, const It
 {
     link += folderName;
     link += '/';
-    for (char c : where.copyName)
-        link += (c == '/' || c == '\\') ? '_' : c;
-    link += ".html#L";
+    appendPageName(link, where.copyName);
+    link += "#L";
     appendNumber(link, where.line);
 }
 
