@@ -63,10 +63,18 @@ bool readAttributeText(xmlNodePtr element, const char* name, bool declaredDefaul
         }
         return true;
     }
-    xmlChar* text = xmlNodeListGetString(element->doc, attribute->children, 1);
-    if (text != nullptr) {
-        value = reinterpret_cast<const char*>(text);
-        xmlFree(text);
+    xmlNodePtr text = attribute->children;
+    // The common case, one text node, is read without a joined copy: the large readers read many.
+    if (text != nullptr && text->next == nullptr && text->type == XML_TEXT_NODE) {
+        if (text->content != nullptr) {
+            value = reinterpret_cast<const char*>(text->content);
+        }
+        return true;
+    }
+    xmlChar* joined = xmlNodeListGetString(element->doc, text, 1);
+    if (joined != nullptr) {
+        value = reinterpret_cast<const char*>(joined);
+        xmlFree(joined);
     }
     return true;
 }
@@ -87,6 +95,13 @@ std::string attributeOrEmpty(xmlNodePtr element, const char* name)
 {
     std::string value;
     readAttribute(element, name, value);
+    return value;
+}
+
+std::string attributeOrDefault(xmlNodePtr element, const char* name)
+{
+    std::string value;
+    readAttributeWithDefault(element, name, value);
     return value;
 }
 

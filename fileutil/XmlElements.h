@@ -1,4 +1,4 @@
-// Why here: the tree reads every part of annotool shares, below its modes.
+// Why here: the tree reads annotool, reportgen and the front-end programs share, below their modes.
 // General libxml2 tree reading: elements by local name, attribute text (with or without a
 // default the document's DTD declares), and parsing a file.
 #ifndef GOALCOV_FILEUTIL_XMLELEMENTS_H
@@ -24,6 +24,8 @@ bool readAttribute(xmlNodePtr element, const char* name, std::string& value);
 bool readAttributeWithDefault(xmlNodePtr element, const char* name, std::string& value);
 // The attribute's text, empty when absent.
 std::string attributeOrEmpty(xmlNodePtr element, const char* name);
+// The attribute's text as readAttributeWithDefault reads it, empty when absent.
+std::string attributeOrDefault(xmlNodePtr element, const char* name);
 
 // Parses a file with the reader's default options; null when it cannot be read or parsed.
 xmlDocPtr parseXmlFile(const std::string& path);

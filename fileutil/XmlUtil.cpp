@@ -43,12 +43,9 @@ int setAttributeFromCString(xmlNodePtr element, const char* name, const char* va
     return setAttributeText(element, name, value);
 }
 
-int setAttributeFromString(xmlNodePtr element, const char* name, const std::string* value)
+int setAttribute(xmlNodePtr element, const char* name, const std::string& value)
 {
-    if (value == nullptr) {
-        return 0;
-    }
-    return setAttributeText(element, name, value->c_str());
+    return setAttributeText(element, name, value.c_str());
 }
 
 int setBoolAttribute(xmlNodePtr element, const char* name, bool value)

@@ -16,7 +16,7 @@
 // Attribute setters: create or replace the attribute. 0 when the value is missing (element left
 // unchanged) or no memory is left, else 1.
 int setAttributeFromCString(xmlNodePtr element, const char* name, const char* value);
-int setAttributeFromString(xmlNodePtr element, const char* name, const std::string* value);
+int setAttribute(xmlNodePtr element, const char* name, const std::string& value);
 int setBoolAttribute(xmlNodePtr element, const char* name, bool value);
 int setUnsignedAttribute(xmlNodePtr element, const char* name, std::uint32_t value);
 

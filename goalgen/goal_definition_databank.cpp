@@ -12,6 +12,7 @@
 #include <libxml/tree.h>
 #include <libxml/dict.h>
 
+#include <goalcov/item_ids.h>
 #include <goalcov/xml_namespaces.h>
 
 #include "errorlib.h"
@@ -175,7 +176,7 @@ void add_text_attr(xmlNodePtr target, const char *name, const char *value)
 void add_if_canonical(index_list *items, const occurrence *occurrences, int index, int uid)
 {
   char canonical[24];
-  snprintf(canonical, sizeof canonical, "TC%d", uid);
+  snprintf(canonical, sizeof canonical, GOALCOV_ITEM_UID_PREFIX "%d", uid);
   if (strcmp(occurrences[index].item->uid, canonical) == 0)
     index_append(items, index);
 }
@@ -553,7 +554,7 @@ int gd_uid_hash(const void *key) { return (int)(uint32_t)(uintptr_t)key; }
 
 int gd_uid_number(const char *uid)
 {
-  char *digits = mxx_str_replace_all(uid, "TC", "");
+  char *digits = mxx_str_replace_all(uid, GOALCOV_ITEM_UID_PREFIX, "");
   long long number = mxx_str_to_number(digits);
   util_free(digits);
   return (int)(uint32_t)(unsigned long long)number;

@@ -12,6 +12,7 @@
 #include "AttributeNames.h"
 #include "CoverageReportException.h"
 #include "TestcaseKinds.h"
+#include "XmlElements.h"
 #include "XmlLookup.h"
 #include "XmlSaxReader.h"
 
@@ -32,10 +33,11 @@ public:
     bool inNamespace(const char* namespaceUri) const {
         return uri && std::strcmp(reinterpret_cast<const char*>(uri), namespaceUri) == 0;
     }
-    // Sets text to the attribute's value; false, text unchanged, when there is none.
+    // Sets text to the attribute's value; false when there is none (text then holds nothing of
+    // use).
     bool attribute(const char* attributeName, std::string& text) const {
         if (node)
-            return attributeText(node, attributeName, text);
+            return readAttributeWithDefault(node, attributeName, text);
         std::string_view value;
         if (!element->attribute(attributeName, value))
             return false;

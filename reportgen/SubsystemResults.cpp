@@ -10,6 +10,8 @@
 #include "SubSystem.h"
 #include "XmlStreamWriter.h"
 
+#include <goalcov/item_ids.h>
+
 namespace {
 
 // The Subsystem element's id: the databank number renumbered past the parentless subsystems
@@ -22,7 +24,7 @@ std::string reportId(const std::string& databankId, int32_t skipped) {
         number = std::numeric_limits<int32_t>::max();
     if (number < std::numeric_limits<int32_t>::min())
         number = std::numeric_limits<int32_t>::min();
-    return "ss" + std::to_string(number - skipped);
+    return GOALCOV_SUBSYSTEM_ID_PREFIX + std::to_string(number - skipped);
 }
 
 void writeTestcase(XmlStreamWriter& out, const Testcase& testcase) {

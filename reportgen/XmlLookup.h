@@ -1,6 +1,6 @@
-// Why here: reportgen's readers need only these two, on Windows as on Linux.
-// The two lookups the databank and template readers need: one XPath expression with a single
-// namespace prefix bound, and an attribute by its local name.
+// Why here: reportgen's readers report a failed XPath lookup with its own messages and exception.
+// The lookup the databank and template readers need: one XPath expression with a single namespace
+// prefix bound. Attributes are read with fileutil's readAttributeWithDefault.
 #ifndef GOALCOV_REPORTGEN_XMLLOOKUP_H
 #define GOALCOV_REPORTGEN_XMLLOOKUP_H
 
@@ -17,8 +17,5 @@ enum class NamespaceBinding { Throw, Warn };
 // ECoverageReportException("XPath problem").
 std::vector<xmlNodePtr> selectElements(xmlDocPtr document, const char* prefix, const char* uri,
                                        const char* expression, NamespaceBinding binding);
-
-// Looks an attribute up by local name, in any namespace. Returns false when it is absent.
-bool attributeText(xmlNodePtr element, const char* name, std::string& text);
 
 #endif

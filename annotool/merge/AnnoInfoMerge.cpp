@@ -73,19 +73,14 @@ void mergeLaterAnnoInfo(FolderMergeState& state, xmlDocPtr annoInfo, const std::
         mergedItems = appendElement(mergedRoot, nullptr, "ad:TestCases");
     }
     std::vector<std::string> messages;
-    for (xmlNodePtr items = firstElement(xmlDocGetRootElement(annoInfo)); items != nullptr;
-         items = nextElement(items)) {
-        if (!isElementNamed(items, "TestCases")) {
-            continue; // type definitions of later folders are not merged
-        }
-        for (xmlNodePtr item = firstElement(items); item != nullptr; item = nextElement(item)) {
-            MergeElement(item).forChildren("Info", [&](const MergeElement& info) {
-                if (mergeAnnoInfoEntry(context, state, info, folderTemp, messages)) {
-                    xmlAddChild(mergedItems, xmlDocCopyNode(item, merged, 1));
-                }
-            });
-        }
-    }
+    // Type definitions of later folders are not merged.
+    forEachItem(xmlDocGetRootElement(annoInfo), [&](xmlNodePtr item) {
+        MergeElement(item).forChildren("Info", [&](const MergeElement& info) {
+            if (mergeAnnoInfoEntry(context, state, info, folderTemp, messages)) {
+                xmlAddChild(mergedItems, xmlDocCopyNode(item, merged, 1));
+            }
+        });
+    });
     printAll(messages);
 }
 

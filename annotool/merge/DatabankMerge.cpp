@@ -20,13 +20,11 @@ xmlNodePtr childOrNew(xmlNodePtr parent, const char* name, const char* prefixedN
     return child != nullptr ? child : appendElement(parent, nullptr, prefixedName);
 }
 
-// Counts the Info elements of the items of a TestCases element per source base name.
-void countItemInfos(SourceNames& sources, xmlNodePtr items)
+// Counts the Info elements of an item per source base name.
+void countItemInfos(SourceNames& sources, xmlNodePtr item)
 {
-    for (xmlNodePtr item = firstElement(items); item != nullptr; item = nextElement(item)) {
-        MergeElement(item).forChildren(
-            "Info", [&](const MergeElement& info) { sources.count(info.attribute("srcFile")); });
-    }
+    MergeElement(item).forChildren(
+        "Info", [&](const MergeElement& info) { sources.count(info.attribute("srcFile")); });
 }
 
 } // namespace
@@ -42,11 +40,8 @@ void adoptFirstDatabank(XmlDocPtr databank, XmlDocPtr annoInfo, XmlDocPtr notIns
     SourceNames sources(context.itemCounts);
     for (xmlNodePtr data = firstElement(xmlDocGetRootElement(document)); data != nullptr;
          data = nextElement(data)) {
-        for (xmlNodePtr items = isElementNamed(data, "Data") ? firstElement(data) : nullptr;
-             items != nullptr; items = nextElement(items)) {
-            if (isElementNamed(items, "TestCases")) {
-                countItemInfos(sources, items);
-            }
+        if (isElementNamed(data, "Data")) {
+            forEachItem(data, [&sources](xmlNodePtr item) { countItemInfos(sources, item); });
         }
     }
 

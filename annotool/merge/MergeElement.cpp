@@ -24,7 +24,7 @@ std::string MergeElement::attribute(const char* name, bool* present) const
 void MergeElement::setAttribute(const char* name, const std::string& value)
 {
     if (node_ != nullptr) {
-        pipeline::setAttribute(node_, name, value);
+        ::setAttribute(node_, name, value);
     } else if (tree_ != nullptr) {
         tree_->setAttribute(index_, name, value);
     }

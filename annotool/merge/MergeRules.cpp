@@ -6,6 +6,7 @@
 #include "FileUtil.h"
 #include "PipelineXml.h"
 
+#include <goalcov/item_ids.h>
 #include <goalcov/xml_namespaces.h>
 
 using namespace pipeline;
@@ -93,7 +94,7 @@ Decision mergeSubsystem(MergeContext& context, FolderMergeState& state,
         return Decision::Unnumbered;
     }
     if (assigned > 0) {
-        state.subsystemIdMap[id] = "ss" + std::to_string(number);
+        state.subsystemIdMap[id] = GOALCOV_SUBSYSTEM_ID_PREFIX + std::to_string(number);
     }
     return Decision::Added;
 }
@@ -209,7 +210,7 @@ Decision mergeItem(MergeContext& context, FolderMergeState& state, SourceNames& 
             return;
         }
         if (assigned > 0) {
-            itemUid = "TC" + std::to_string(number);
+            itemUid = GOALCOV_ITEM_UID_PREFIX + std::to_string(number);
             info.setAttribute("uid", itemUid);
             state.uidMap[uid] = itemUid;
             uidChanged = uidChanged || itemUid != uid;

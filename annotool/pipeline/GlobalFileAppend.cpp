@@ -49,17 +49,6 @@ bool typesKnown(xmlNodePtr unitRoot, const GlobalFileIndex& index)
     return true;
 }
 
-std::int32_t highestInfoUid(xmlNodePtr kind, std::int32_t counter)
-{
-    for (xmlNodePtr info = firstElement(kind); info != nullptr; info = nextElement(info)) {
-        std::string uid;
-        if (isElementNamed(info, "Info") && readAttribute(info, "uid", uid) && uid.size() > 2) {
-            counter = std::max(counter, numberAfterPrefix(uid));
-        }
-    }
-    return counter;
-}
-
 // The highest "ss" number of the databank's Subsystem elements below node, node included.
 std::int32_t highestSubsystem(xmlNodePtr node, std::int32_t counter)
 {
@@ -179,11 +168,8 @@ off_t blanksBefore(const std::string& globalPath, off_t at)
 bool countUid(xmlNodePtr element, UnitBlocks& blocks)
 {
     bool found = false;
-    for (xmlNodePtr info = firstElement(element); info != nullptr; info = nextElement(info)) {
+    const bool numbered = forEachInfo(element, [&](xmlNodePtr info) {
         std::string uid;
-        if (!isElementNamed(info, "Info")) {
-            continue;
-        }
         if (!readAttribute(info, "uid", uid) || uid.size() <= 2) {
             return false;
         }
@@ -192,8 +178,9 @@ bool countUid(xmlNodePtr element, UnitBlocks& blocks)
         blocks.highUid = blocks.count == 0 ? number : std::max(blocks.highUid, number);
         ++blocks.count;
         found = true;
-    }
-    return found;
+        return true;
+    });
+    return numbered && found;
 }
 
 // True when every kind element below the unit root's TestCases points to the unit's report copy
@@ -201,17 +188,11 @@ bool countUid(xmlNodePtr element, UnitBlocks& blocks)
 // kinds. Counts their uids into blocks.
 bool annotationIsUnitsOwn(xmlNodePtr unitRoot, const std::string& report, UnitBlocks& blocks)
 {
-    for (xmlNodePtr child = firstElement(unitRoot); child != nullptr; child = nextElement(child)) {
-        for (xmlNodePtr kind = isElementNamed(child, "TestCases") ? firstElement(child) : nullptr;
-             kind != nullptr; kind = nextElement(kind)) {
-            std::set<std::string> names;
-            collectReportNames(kind, names);
-            if (names.size() != 1 || *names.begin() != report || !countUid(kind, blocks)) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return forEachItem(unitRoot, [&](xmlNodePtr kind) {
+        std::set<std::string> names;
+        collectReportNames(kind, names);
+        return names.size() == 1 && *names.begin() == report && countUid(kind, blocks);
+    });
 }
 
 // True when the unit's databank refers to nothing outside itself, so that taking it out of the
@@ -224,15 +205,16 @@ bool databankIsUnitsOwn(xmlNodePtr unitRoot, UnitBlocks& blocks)
     std::set<std::string> functions;
     std::vector<xmlNodePtr> modules;
     xmlNodePtr data = firstChildNamed(unitRoot, "Data");
-    for (xmlNodePtr part = firstElement(data); part != nullptr; part = nextElement(part)) {
-        for (xmlNodePtr item = isElementNamed(part, "TestCases") ? firstElement(part) : nullptr;
-             item != nullptr; item = nextElement(item)) {
-            xmlNodePtr info = firstChildNamed(item, "Info");
-            if (info == nullptr || !countUid(item, blocks)) {
-                return false;
-            }
-            uids.insert(attributeOrEmpty(info, "uid"));
+    const bool numbered = forEachItem(data, [&](xmlNodePtr item) {
+        xmlNodePtr info = firstChildNamed(item, "Info");
+        if (info == nullptr || !countUid(item, blocks)) {
+            return false;
         }
+        uids.insert(attributeOrEmpty(info, "uid"));
+        return true;
+    });
+    if (!numbered) {
+        return false;
     }
     for (xmlNodePtr part = firstElement(data); part != nullptr; part = nextElement(part)) {
         if (!isElementNamed(part, "Subsystem")) {
@@ -283,20 +265,15 @@ bool annotationItems(xmlNodePtr unitRoot, const GlobalFileIndex& index, Annotati
     items.reports = index.unitReports;
     items.sources = index.unitSources;
     items.sources.erase(replaced);
-    for (xmlNodePtr child = firstElement(unitRoot); child != nullptr; child = nextElement(child)) {
-        if (!isElementNamed(child, "TestCases")) {
-            continue;
+    return forEachItem(unitRoot, [&items](xmlNodePtr kind) {
+        if (!appendAsMerged(items.text, kind)) {
+            return false;
         }
-        for (xmlNodePtr kind = firstElement(child); kind != nullptr; kind = nextElement(kind)) {
-            if (!appendAsMerged(items.text, kind)) {
-                return false;
-            }
-            items.highest = highestInfoUid(kind, items.highest);
-            collectReportNames(kind, items.reports);
-            collectUnitSources(kind, items.sources);
-        }
-    }
-    return true;
+        items.highest = highestItemUid(kind, items.highest);
+        collectReportNames(kind, items.reports);
+        collectUnitSources(kind, items.sources);
+        return true;
+    });
 }
 
 // The new items and subsystems of a unit for the global databank.
@@ -365,19 +342,14 @@ void recordBlocks(const std::string& globalPath, GlobalFileIndex& index, const s
 std::set<std::string> annotatedUids(xmlDocPtr global)
 {
     std::set<std::string> uids;
-    for (xmlNodePtr testCases = firstElement(xmlDocGetRootElement(global)); testCases != nullptr;
-         testCases = nextElement(testCases)) {
-        for (xmlNodePtr kind = isElementNamed(testCases, "TestCases") ? firstElement(testCases)
-                                                                      : nullptr;
-             kind != nullptr; kind = nextElement(kind)) {
-            for (xmlNodePtr info = firstElement(kind); info != nullptr; info = nextElement(info)) {
-                std::string uid;
-                if (isElementNamed(info, "Info") && readAttribute(info, "uid", uid)) {
-                    uids.insert(uid);
-                }
+    forEachItem(xmlDocGetRootElement(global), [&uids](xmlNodePtr kind) {
+        forEachInfo(kind, [&uids](xmlNodePtr info) {
+            std::string uid;
+            if (readAttribute(info, "uid", uid)) {
+                uids.insert(uid);
             }
-        }
-    }
+        });
+    });
     return uids;
 }
 
@@ -389,15 +361,11 @@ GlobalFileIndex indexAnnotation(xmlDocPtr document)
         return index;
     }
     index.rootName = qualifiedName(root);
-    for (xmlNodePtr child = firstElement(root); child != nullptr; child = nextElement(child)) {
-        if (isElementNamed(child, "TestCases")) {
-            for (xmlNodePtr kind = firstElement(child); kind != nullptr; kind = nextElement(kind)) {
-                index.maxNumber = highestInfoUid(kind, index.maxNumber);
-                collectReportNames(kind, index.unitReports);
-                collectUnitSources(kind, index.unitSources);
-            }
-        }
-    }
+    forEachItem(root, [&index](xmlNodePtr kind) {
+        index.maxNumber = highestItemUid(kind, index.maxNumber);
+        collectReportNames(kind, index.unitReports);
+        collectUnitSources(kind, index.unitSources);
+    });
     xmlNodePtr definitions = firstChildNamed(root, "Definitions");
     collectTypeNames(definitions, index.typeNames);
     xmlNodePtr last = lastElement(root);

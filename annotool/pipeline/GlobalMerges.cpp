@@ -99,15 +99,12 @@ void removeEarlierDatabank(xmlDocPtr global, const std::set<std::string>& uids)
 {
     xmlNodePtr data = firstChildNamed(xmlDocGetRootElement(global), "Data");
     std::vector<xmlNodePtr> stale;
-    for (xmlNodePtr part = firstElement(data); part != nullptr; part = nextElement(part)) {
-        for (xmlNodePtr item = isElementNamed(part, "TestCases") ? firstElement(part) : nullptr;
-             item != nullptr; item = nextElement(item)) {
-            xmlNodePtr info = firstChildNamed(item, "Info");
-            if (info != nullptr && uids.count(attributeOrEmpty(info, "uid")) == 0) {
-                stale.push_back(item);
-            }
+    forEachItem(data, [&](xmlNodePtr item) {
+        xmlNodePtr info = firstChildNamed(item, "Info");
+        if (info != nullptr && uids.count(attributeOrEmpty(info, "uid")) == 0) {
+            stale.push_back(item);
         }
-    }
+    });
     std::set<std::string> staleSubsystems;
     std::vector<xmlNodePtr> modules;
     for (xmlNodePtr part = firstElement(data); part != nullptr; part = nextElement(part)) {

@@ -9,6 +9,7 @@
 #include "ModeEntryPoints.h"
 #include "ReportPaths.h"
 
+#include <goalcov/item_ids.h>
 #include <goalcov/xml_namespaces.h>
 
 #include <climits>
@@ -103,7 +104,7 @@ private:
         xmlNodePtr subsystem = appendElement(parent, ns_, "Subsystem");
         // ss2147483647 is the last number; one more subsystem makes the unit fail.
         numbered_ = numbered_ && !exhausted_;
-        setAttribute(subsystem, "id", "ss" + std::to_string(counter_));
+        setAttribute(subsystem, "id", GOALCOV_SUBSYSTEM_ID_PREFIX + std::to_string(counter_));
         if (counter_ == INT32_MAX) {
             exhausted_ = true;
         } else {
@@ -129,29 +130,19 @@ private:
 
 void addUnitFunctions(xmlDocPtr annotation, ModelAnalysisBuilder& builder)
 {
-    xmlNodePtr root = xmlDocGetRootElement(annotation);
-    for (xmlNodePtr testCases = firstElement(root); testCases != nullptr;
-         testCases = nextElement(testCases)) {
-        if (!isElementNamed(testCases, "TestCases")) {
-            continue;
-        }
-        for (xmlNodePtr kind = firstElement(testCases); kind != nullptr; kind = nextElement(kind)) {
-            for (xmlNodePtr info = firstElement(kind); info != nullptr; info = nextElement(info)) {
-                if (!isElementNamed(info, "Info")) {
-                    continue;
-                }
-                const std::string sourceFile = attributeOrEmpty(info, "srcFile");
-                for (xmlNodePtr function = firstElement(info); function != nullptr;
-                     function = nextElement(function)) {
-                    std::string name;
-                    if (isElementNamed(function, "tlFunction") && !sourceFile.empty() &&
-                        readAttribute(function, "name", name)) {
-                        builder.addFunction(sourceFile, name);
-                    }
+    forEachItem(xmlDocGetRootElement(annotation), [&builder](xmlNodePtr kind) {
+        forEachInfo(kind, [&builder](xmlNodePtr info) {
+            const std::string sourceFile = attributeOrEmpty(info, "srcFile");
+            for (xmlNodePtr function = firstElement(info); function != nullptr;
+                 function = nextElement(function)) {
+                std::string name;
+                if (isElementNamed(function, "tlFunction") && !sourceFile.empty() &&
+                    readAttribute(function, "name", name)) {
+                    builder.addFunction(sourceFile, name);
                 }
             }
-        }
-    }
+        });
+    });
 }
 
 // Appends the unit's type definitions (new names only) and coverage item kinds to the global
@@ -195,19 +186,13 @@ void mergeIntoGlobal(xmlDocPtr global, xmlDocPtr unit)
 bool removeEarlierAnnotation(xmlDocPtr global, const std::string& reportName)
 {
     std::vector<xmlNodePtr> earlier;
-    for (xmlNodePtr testCases = firstElement(xmlDocGetRootElement(global)); testCases != nullptr;
-         testCases = nextElement(testCases)) {
-        if (!isElementNamed(testCases, "TestCases")) {
-            continue;
+    forEachItem(xmlDocGetRootElement(global), [&](xmlNodePtr kind) {
+        std::set<std::string> names;
+        collectReportNames(kind, names);
+        if (names.count(reportName) != 0) {
+            earlier.push_back(kind);
         }
-        for (xmlNodePtr kind = firstElement(testCases); kind != nullptr; kind = nextElement(kind)) {
-            std::set<std::string> names;
-            collectReportNames(kind, names);
-            if (names.count(reportName) != 0) {
-                earlier.push_back(kind);
-            }
-        }
-    }
+    });
     for (xmlNodePtr kind : earlier) {
         removeElement(kind);
     }

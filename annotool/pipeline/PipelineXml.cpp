@@ -4,6 +4,7 @@
 #include "FileUtil.h"
 #include "RunSettings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -19,10 +20,7 @@ namespace {
 // Calls found with each Info element of kind and the report copy name of each of its Positions.
 template <typename Found> void visitReportNames(xmlNodePtr kind, Found found)
 {
-    for (xmlNodePtr info = firstElement(kind); info != nullptr; info = nextElement(info)) {
-        if (!isElementNamed(info, "Info")) {
-            continue;
-        }
+    forEachInfo(kind, [&found](xmlNodePtr info) {
         for (xmlNodePtr position = firstElement(info); position != nullptr;
              position = nextElement(position)) {
             std::string name;
@@ -30,7 +28,7 @@ template <typename Found> void visitReportNames(xmlNodePtr kind, Found found)
                 found(info, name);
             }
         }
-    }
+    });
 }
 
 } // namespace
@@ -66,6 +64,17 @@ std::int32_t numberAfterPrefix(const std::string& id)
     return readDecimal(id.c_str() + 2);
 }
 
+std::int32_t highestItemUid(xmlNodePtr item, std::int32_t counter)
+{
+    forEachInfo(item, [&counter](xmlNodePtr info) {
+        std::string uid;
+        if (readAttribute(info, "uid", uid) && uid.size() > 2) {
+            counter = std::max(counter, numberAfterPrefix(uid));
+        }
+    });
+    return counter;
+}
+
 std::string fileInBaseFolder(const std::string& folder, const std::string& name)
 {
     std::string path = getBaseDirectory() + "/";
@@ -91,11 +100,6 @@ xmlNodePtr appendElement(xmlNodePtr parent, xmlNsPtr ns, const char* name)
         xmlAddChild(parent, element);
     }
     return element;
-}
-
-void setAttribute(xmlNodePtr element, const char* name, const std::string& value)
-{
-    setAttributeFromString(element, name, &value);
 }
 
 int saveDataFile(xmlNodePtr element, const std::string& path)

@@ -9,10 +9,12 @@
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
 
 #include <libxml/tree.h>
 
 #include "XmlElements.h"
+#include "XmlUtil.h"
 
 namespace pipeline {
 
@@ -34,8 +36,6 @@ std::string fileInBaseFolder(const std::string& folder, const std::string& name)
 // A new element named prefix:name in namespace ns, appended as the last child of parent (or
 // free-standing for a null parent).
 xmlNodePtr appendElement(xmlNodePtr parent, xmlNsPtr ns, const char* name);
-// Sets an attribute from a text.
-void setAttribute(xmlNodePtr element, const char* name, const std::string& value);
 
 // Saves element with saveNodeAsDocument; on failure prints "Failed to write data file <path>".
 // 0 or -1.
@@ -51,6 +51,51 @@ void collectReportNames(xmlNodePtr kind, std::set<std::string>& names);
 void collectUnitSources(xmlNodePtr kind, std::map<std::string, std::set<std::string>>& sources);
 // Unlinks and frees element together with the blanks that indent it.
 void removeElement(xmlNodePtr element);
+
+// The walks over a databank's items: the kind elements of an annotation info (root, TestCases,
+// kind, Info) and the items of an analysis databank (Data, TestCases, item, Info) alike. A visit
+// may return bool: false stops the walk, which then returns false.
+namespace detail {
+template <typename Visit> bool visitGoesOn(Visit& visit, xmlNodePtr node)
+{
+    if constexpr (std::is_same_v<decltype(visit(node)), bool>) {
+        return visit(node);
+    } else {
+        visit(node);
+        return true;
+    }
+}
+} // namespace detail
+
+// Each element inside the TestCases children of parent, in document order (none for null).
+template <typename Visit> bool forEachItem(xmlNodePtr parent, Visit visit)
+{
+    for (xmlNodePtr list = firstElement(parent); list != nullptr; list = nextElement(list)) {
+        if (!isElementNamed(list, "TestCases")) {
+            continue;
+        }
+        for (xmlNodePtr item = firstElement(list); item != nullptr; item = nextElement(item)) {
+            if (!detail::visitGoesOn(visit, item)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Each Info child of an item or kind element, in document order.
+template <typename Visit> bool forEachInfo(xmlNodePtr item, Visit visit)
+{
+    for (xmlNodePtr info = firstElement(item); info != nullptr; info = nextElement(info)) {
+        if (isElementNamed(info, "Info") && !detail::visitGoesOn(visit, info)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The highest uid number of the Info children of an item or kind element, starting from counter.
+std::int32_t highestItemUid(xmlNodePtr item, std::int32_t counter);
 
 } // namespace pipeline
 

@@ -11,6 +11,7 @@
 #include "ReportPaths.h"
 #include "RunSettings.h"
 
+#include <goalcov/item_ids.h>
 #include <goalcov/xml_namespaces.h>
 
 #include <algorithm>
@@ -23,25 +24,11 @@ using namespace pipeline;
 
 namespace {
 
-// The highest uid number below the root's TestCases kind elements, starting from counter.
+// The highest uid number of the root's coverage item kinds, starting from counter.
 std::int32_t highestUid(xmlDocPtr document, std::int32_t counter)
 {
-    xmlNodePtr root = xmlDocGetRootElement(document);
-    for (xmlNodePtr testCases = firstElement(root); testCases != nullptr;
-         testCases = nextElement(testCases)) {
-        if (!isElementNamed(testCases, "TestCases")) {
-            continue;
-        }
-        for (xmlNodePtr kind = firstElement(testCases); kind != nullptr; kind = nextElement(kind)) {
-            for (xmlNodePtr info = firstElement(kind); info != nullptr; info = nextElement(info)) {
-                std::string uid;
-                if (isElementNamed(info, "Info") && readAttribute(info, "uid", uid) &&
-                    uid.size() > 2) {
-                    counter = std::max(counter, numberAfterPrefix(uid));
-                }
-            }
-        }
-    }
+    forEachItem(xmlDocGetRootElement(document),
+                [&counter](xmlNodePtr kind) { counter = highestItemUid(kind, counter); });
     return counter;
 }
 
@@ -114,7 +101,7 @@ int readPreviousUnitsInfo()
         counter = highestUid(context.globalAnnoInfoDocument.get(), counter);
     }
     if (counter == INT32_MAX) {
-        return printError("No coverage item uid left after TC2147483647");
+        return printError("No coverage item uid left after " GOALCOV_ITEM_UID_PREFIX "2147483647");
     }
     context.nextTestCaseUid = std::to_string(counter + 1);
     readFirstGoalNumber();

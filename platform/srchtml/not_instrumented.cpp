@@ -4,6 +4,7 @@
 #include "srchtml_common.h"
 
 #include "frontend_common.h"
+#include "XmlElements.h"
 
 namespace srchtml {
 
@@ -35,7 +36,7 @@ void appendNotInstrumented(xmlDoc* report, xmlDoc* notInstrumented)
     for (xmlNode* entity : notAnnotatedEntities(notInstrumented)) {
         xmlNode* entry = xmlNewChild(list, root->ns, BAD_CAST "Function", nullptr);
         for (const char* name : functionAttributes)
-            xmlNewProp(entry, BAD_CAST name, BAD_CAST frontend::attribute(entity, name).c_str());
+            xmlNewProp(entry, BAD_CAST name, BAD_CAST attributeOrDefault(entity, name).c_str());
     }
 }
 

@@ -86,9 +86,16 @@ void appendEscapedHtml(std::string& out, std::string_view text)
 std::string pageName(const std::string& copyName)
 {
     std::string name;
+    appendPageName(name, copyName);
+    return name;
+}
+
+void appendPageName(std::string& out, const std::string& copyName)
+{
+    // A copy in a subfolder has its page in the one page folder, its separators made "_".
     for (char c : copyName)
-        name += (c == '/' || c == '\\') ? '_' : c;
-    return name + ".html";
+        out += (c == '/' || c == '\\') ? '_' : c;
+    out += ".html";
 }
 
 bool writeSourcePage(const std::string& path, const std::string& title, const std::string& source,

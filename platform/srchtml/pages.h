@@ -25,6 +25,8 @@ struct LineMarks
 
 // The name of a report copy's page in the source page folder.
 std::string pageName(const std::string& copyName);
+// Appends that name to out (a link to the page is built in place).
+void appendPageName(std::string& out, const std::string& copyName);
 
 // The page replaces the old one only once it is whole; false with the reason otherwise.
 bool writeSourcePage(const std::string& path, const std::string& title, const std::string& source,

@@ -3,6 +3,7 @@
 #include "places.h"
 
 #include "FileIO.h"
+#include "XmlElements.h"
 #include "XmlSaxReader.h"
 #include "frontend_common.h"
 
@@ -176,9 +177,8 @@ bool readPlaces(const std::string& path, PlaceMap& places, std::string& reason, 
         xmlNode* node = xmlTextReaderCurrentNode(reader);
         if (!node)
             continue;
-        collector.startElement(reinterpret_cast<const char*>(node->name), [node](const char* name) {
-            return frontend::attribute(node, name);
-        });
+        collector.startElement(reinterpret_cast<const char*>(node->name),
+                               [node](const char* name) { return attributeOrDefault(node, name); });
         if (xmlTextReaderIsEmptyElement(reader))
             collector.endElement();
     }

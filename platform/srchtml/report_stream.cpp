@@ -7,6 +7,7 @@
 
 #include "FileIO.h"
 #include "SaxElementCopy.h"
+#include "XmlElements.h"
 
 #include <cerrno>
 #include <cstring>
@@ -262,7 +263,7 @@ bool ReportStream::finish(xmlDoc* notInstrumented, std::string& reason)
     for (xmlNode* entity : notAnnotatedEntities(notInstrumented)) {
         writer_.startElement(prefix + "Function");
         for (const char* name : functionAttributes)
-            writer_.attribute(name, frontend::attribute(entity, name));
+            writer_.attribute(name, attributeOrDefault(entity, name));
         writer_.endElement();
     }
     writer_.endElement();

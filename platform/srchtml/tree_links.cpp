@@ -4,6 +4,7 @@
 #include "srchtml_common.h"
 
 #include "frontend_common.h"
+#include "XmlElements.h"
 
 #include <string_view>
 #include <unordered_map>
@@ -38,9 +39,8 @@ void appendSourceLink(std::string& link, const std::string& folderName, const It
 {
     link += folderName;
     link += '/';
-    for (char c : where.copyName)
-        link += (c == '/' || c == '\\') ? '_' : c;
-    link += ".html#L";
+    appendPageName(link, where.copyName);
+    link += "#L";
     appendNumber(link, where.line);
 }
 
@@ -58,7 +58,7 @@ void linkTree(xmlDoc* report, const PlaceMap& places, const std::string& folderN
                 pending.push_back(child);
                 continue;
             }
-            auto place = places.find(frontend::attribute(child, "uid"));
+            auto place = places.find(attributeOrDefault(child, "uid"));
             if (place == places.end())
                 continue;
             const ItemPlace& where = place->second;
@@ -69,7 +69,7 @@ void linkTree(xmlDoc* report, const PlaceMap& places, const std::string& folderN
                 if (!isElement(goal, "Property"))
                     continue;
                 ++total;
-                if (isHandled(frontend::attribute(goal, "status")))
+                if (isHandled(attributeOrDefault(goal, "status")))
                     ++handled;
             }
             addItem(where, handled, total, marks, titles);

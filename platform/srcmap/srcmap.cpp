@@ -2,10 +2,13 @@
 // for the C subset it understands) and writes the code annotation, the list of functions
 // left uninstrumented, the report copy of the source and the top-level function list.
 #include "FileIO.h"
+#include "XmlElements.h"
+#include "XmlUtil.h"
 #include "c_lexer.h"
 #include "frontend_common.h"
 #include "instrumenter.h"
 
+#include <goalcov/item_ids.h>
 #include <goalcov/xml_namespaces.h>
 
 #include <cerrno>
@@ -32,17 +35,12 @@ std::string userSourcePath(const std::string& codeBuildPath, const frontend::Uni
     xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     for (xmlNode* child = root ? root->children : nullptr; child; child = child->next) {
         if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, BAD_CAST "Unit") == 0) {
-            std::string source = frontend::attribute(child, "source");
+            std::string source = attributeOrDefault(child, "source");
             if (!source.empty())
                 return source;
         }
     }
     return unit.path();
-}
-
-void setAttribute(xmlNode* node, const char* name, const std::string& value)
-{
-    xmlNewProp(node, BAD_CAST name, BAD_CAST value.c_str());
 }
 
 frontend::DocPtr buildAnnoInfo(const srcmap::InstrumentResult& result, const std::string& userPath,
@@ -59,7 +57,7 @@ frontend::DocPtr buildAnnoInfo(const srcmap::InstrumentResult& result, const std
         xmlNode* kind =
             xmlNewChild(testCases, ca, BAD_CAST srcmap::itemKindName(item.kind), nullptr);
         xmlNode* info = xmlNewChild(kind, ca, BAD_CAST "Info", nullptr);
-        setAttribute(info, "uid", "TC" + std::to_string(item.uid));
+        setAttribute(info, "uid", GOALCOV_ITEM_UID_PREFIX + std::to_string(item.uid));
         setAttribute(info, "srcFile", userPath);
         setAttribute(info, "lineNr", std::to_string(item.line));
         setAttribute(info, "expr", item.expr);

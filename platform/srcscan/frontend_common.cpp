@@ -1,6 +1,7 @@
 #include "frontend_common.h"
 
 #include "FileIO.h"
+#include "XmlElements.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
@@ -141,12 +142,12 @@ bool readUnitEntry(const std::string& codeGenerationPath, UnitEntry& unit, std::
         if (!hasLocalName(list, "FileList"))
             continue;
         for (xmlNode* file = list->children; file; file = file->next) {
-            if (!hasLocalName(file, "File") || attribute(file, "annotate") != "yes")
+            if (!hasLocalName(file, "File") || attributeOrDefault(file, "annotate") != "yes")
                 continue;
-            unit.name = attribute(file, "name");
-            unit.folder = attribute(file, "path");
-            unit.firstUid = attribute(file, "od_uid");
-            unit.reportName = attribute(file, "rep_file_name");
+            unit.name = attributeOrDefault(file, "name");
+            unit.folder = attributeOrDefault(file, "path");
+            unit.firstUid = attributeOrDefault(file, "od_uid");
+            unit.reportName = attributeOrDefault(file, "rep_file_name");
             if (unit.name.empty()) {
                 error = "the file to annotate has no name in " + codeGenerationPath;
                 return false;
@@ -275,16 +276,6 @@ DocPtr readXmlFile(const std::string& path, std::string& reason)
     if (!doc)
         reason = "not well-formed XML";
     return doc;
-}
-
-std::string attribute(xmlNode* node, const char* name)
-{
-    xmlChar* value = xmlGetProp(node, BAD_CAST name);
-    if (!value)
-        return std::string();
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
 }
 
 namespace {

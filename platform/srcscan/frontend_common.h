@@ -73,8 +73,6 @@ DocPtr parseXmlFile(const std::string& path);
 // parseXmlFile that tells why it failed: null with the system's message, or "not well-formed
 // XML", in reason.
 DocPtr readXmlFile(const std::string& path, std::string& reason);
-// Attribute text, "" when absent.
-std::string attribute(xmlNode* node, const char* name);
 // Saves indented with version "1.0"; false, with errno set, when the file cannot be written.
 bool saveDocument(xmlDoc* doc, const std::string& path);
 // The same save onto an open stream (a file being replaced whole); false, with errno set, when a

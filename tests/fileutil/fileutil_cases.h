@@ -153,9 +153,9 @@ inline void expectAttributeSetterCases()
     EXPECT_EQ(setAttributeFromCString(element, "a", nullptr), 0);
     EXPECT_EQ(attribute("a"), "one");
     const std::string two = "two & <more>";
-    EXPECT_EQ(setAttributeFromString(element, "a", &two), 1);
+    EXPECT_EQ(setAttribute(element, "a", two), 1);
     EXPECT_EQ(attribute("a"), two);
-    EXPECT_EQ(setAttributeFromString(element, "b", nullptr), 0);
+    EXPECT_EQ(setAttributeFromCString(element, "b", nullptr), 0);
     EXPECT_EQ(attribute("b"), "<none>");
     EXPECT_EQ(setBoolAttribute(element, "t", true), 1);
     EXPECT_EQ(setBoolAttribute(element, "f", false), 1);

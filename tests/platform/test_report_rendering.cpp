@@ -455,7 +455,8 @@ TEST(Srchtml, MissingReportCopyWarnsUnreadableOneFails)
 }
 
 // An annotation the fast reading gives up on (a document type, an entity, a processing
-// instruction) is read by the other road, with the same places.
+// instruction) is read by the other road, with the same places: attributes by local name in any
+// namespace on both.
 TEST(Srchtml, AnnotationGivesTheSamePlacesOnEitherRoad)
 {
     const std::string cases = std::string(GOALCOV_TEST_DATA_DIR) + "/cases/report_copy/";
@@ -470,6 +471,9 @@ TEST(Srchtml, AnnotationGivesTheSamePlacesOnEitherRoad)
         {"entity in a place",
          {{"<ca:Anno", doctype}, {"Position srcFile=\"copy1.c\"", "Position srcFile=\"&c;\""}}},
         {"processing instruction and comment", {{"<ca:Unit>", "<ca:Unit><?pi x?><!-- c -->"}}},
+        {"prefixed place attribute",
+         {{"<ca:Anno", doctype},
+          {"Position srcFile=\"copy1.c\"", "Position xmlns:x=\"urn:x\" x:srcFile=\"copy1.c\""}}},
     };
     for (const auto& variant : variants) {
         SCOPED_TRACE(variant.name);

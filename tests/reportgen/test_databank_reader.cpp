@@ -239,6 +239,8 @@ TEST(ReportgenDatabankReader, ReadsAttributeValuesAsSpelled)
         {"", "<Info uid=\"TC1\" srcFile=\"1\"/>", "1"},
         {"<!DOCTYPE ad:AnalysisDatabank [<!ATTLIST Info srcFile CDATA \"dflt\">]>",
          "<Info uid=\"TC1\"/>", "dflt"},
+        {"<!DOCTYPE ad:AnalysisDatabank [<!ATTLIST Info srcFile CDATA \"dflt\">]>",
+         "<ad:Info uid=\"TC1\"/>", "dflt"},
         {"<!DOCTYPE ad:AnalysisDatabank [<!ENTITY e \"ent\">]>",
          "<ad:Info uid=\"TC1\" srcFile=\"&e;&#46;c\"/>", "ent.c"},
         {"<?note text?>", "<ad:Info uid=\"TC1\" srcFile=\"a&#46;c\"/>", "a.c"},

@@ -1,12 +1,14 @@
 // The two attribute readers of PipelineXml: they differ only in an attribute the element does not
 // carry but the document's DTD gives a default (the target configuration settings read that
-// default, the -codecov files read such an attribute as present and empty).
+// default, the -codecov files read such an attribute as present and empty). And the walk over a
+// databank's items.
 #include "PipelineXml.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <libxml/parser.h>
 
@@ -48,6 +50,39 @@ TEST(PipelineXmlAttributes, ReadersDifferOnlyInDeclaredDefaults)
         EXPECT_EQ(readAttributeWithDefault(environment, c.name, value), c.present) << c.name;
         EXPECT_EQ(value, c.valueWithDefault) << c.name;
     }
+}
+
+// Items of every TestCases list, in order, nothing from beside them; Info children only; a false
+// visit stops the walk.
+TEST(PipelineXmlItems, WalkVisitsItemsOfEveryListAndStopsOnFalse)
+{
+    using namespace pipeline;
+    const char* const text = "<Root><Definitions><TypeDefinition/></Definitions>"
+                             "<TestCases><a><Info uid=\"TC7\"/><Position/><Info uid=\"TC3\"/></a>"
+                             "<!-- c --><b/></TestCases><Other><c/></Other>"
+                             "<TestCases><d><Info uid=\"TC9x\"/></d></TestCases></Root>";
+    const XmlDocPtr document(
+        xmlReadMemory(text, static_cast<int>(std::strlen(text)), "a.xml", nullptr, 0));
+    ASSERT_TRUE(document);
+    xmlNodePtr root = xmlDocGetRootElement(document.get());
+
+    std::string names;
+    std::int32_t highest = 0;
+    EXPECT_TRUE(forEachItem(root, [&](xmlNodePtr item) {
+        names += reinterpret_cast<const char*>(item->name);
+        forEachInfo(item, [&](xmlNodePtr info) { names += attributeOrEmpty(info, "uid"); });
+        highest = highestItemUid(item, highest);
+    }));
+    EXPECT_EQ(names, "aTC7TC3bdTC9x");
+    EXPECT_EQ(highest, 9);
+
+    std::vector<std::string> visited;
+    EXPECT_FALSE(forEachItem(root, [&](xmlNodePtr item) {
+        visited.emplace_back(reinterpret_cast<const char*>(item->name));
+        return visited.size() < 2;
+    }));
+    EXPECT_EQ(visited, (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(forEachItem(nullptr, [](xmlNodePtr) { return false; }));
 }
 
 } // namespace

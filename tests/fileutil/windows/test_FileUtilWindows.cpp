@@ -308,10 +308,10 @@ TEST(WindowsFileUtilXml, AttributeSettersStoreUtf8)
     EXPECT_EQ(setAttributeFromCString(element, "a", "d\xE9j\xE0 \x80 5"), 1);
     EXPECT_EQ(attributeText(element, "a"), "d\xC3\xA9j\xC3\xA0 \xE2\x82\xAC 5");
     const std::string path = "C:\\Daten\\\xFC\xDF.c";
-    EXPECT_EQ(setAttributeFromString(element, "b", &path), 1);
+    EXPECT_EQ(setAttribute(element, "b", path), 1);
     EXPECT_EQ(attributeText(element, "b"), "C:\\Daten\\\xC3\xBC\xC3\x9F.c");
     EXPECT_EQ(setAttributeFromCString(element, "a", nullptr), 0);
-    EXPECT_EQ(setAttributeFromString(element, "b", nullptr), 0);
+    EXPECT_EQ(setAttributeFromCString(element, "b", nullptr), 0);
     EXPECT_EQ(attributeText(element, "a"), "d\xC3\xA9j\xC3\xA0 \xE2\x82\xAC 5");
     EXPECT_EQ(attributeText(element, "b"), "C:\\Daten\\\xC3\xBC\xC3\x9F.c");
     xmlFreeDoc(doc);
