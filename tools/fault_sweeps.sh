@@ -21,8 +21,10 @@
 # A kill also happens once in the middle of the project (MIDDLE trials), after which the remaining
 # units are annotated, so the records a killed run leaves are seen by later units.
 # The again sweep annotates a unit a second time (its source put back from S.bak), the last unit
-# and one in the middle of the global files, under kills at every rename and at about 60 writes and
-# ENOSPC at about 60 writes; its report is compared with that of a second annotation without faults.
+# and one in the middle of the global files, under kills at every rename and at about 60 writes,
+# ENOSPC at about 60 writes, and kills and EIO at about 30 positioned writes and 30 in-kernel copies
+# (the in-place change of the global files); its report is compared with that of a second
+# annotation without faults.
 #
 # Needs strace, and root for the tmpfs sweep (skipped otherwise).
 #
@@ -380,7 +382,20 @@ for sweep in $SWEEPS; do
                 again_trial "unit $unit ENOSPC at write $k" -e inject=write:error=ENOSPC:when="$k"
                 k=$((k + step))
             done
-            summary "unit $unit annotated again: kill at every rename ($renames), kill and ENOSPC at every ${step}th write (of $writes) of each process"
+            # The in-place change of the global files: its copies and progress marks.
+            moves=""
+            for call in pwrite64 copy_file_range; do
+                calls=$(count_calls "$call" "$WORK/after_last" "$unit")
+                every=$(( (calls + 29) / 30 ))
+                k=1
+                while [ "$k" -le "$calls" ]; do
+                    again_trial "unit $unit kill at $call $k" -e inject="$call":signal=SIGKILL:when="$k"
+                    again_trial "unit $unit EIO at $call $k" -e inject="$call":error=EIO:when="$k"
+                    k=$((k + every))
+                done
+                moves="$moves, kill and EIO at every ${every}th $call (of $calls)"
+            done
+            summary "unit $unit annotated again: kill at every rename ($renames), kill and ENOSPC at every ${step}th write (of $writes)$moves of each process"
         done
         unset LAST EXPECTED
         ;;

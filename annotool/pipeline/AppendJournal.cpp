@@ -72,6 +72,19 @@ std::string markField(off_t value)
     return std::string(static_cast<std::size_t>(kFieldWidth) - text.size(), '0') + text + "\n";
 }
 
+// Reads a mark field at offset at of a record's head and steps over it; false when there is none.
+bool readMarkField(const std::string& head, std::size_t& at, off_t& mark)
+{
+    const std::string field = head.substr(std::min(at, head.size()), kFieldWidth + 1);
+    if (field.size() != static_cast<std::size_t>(kFieldWidth) + 1 || field.back() != '\n' ||
+        field.find_first_not_of("0123456789") != static_cast<std::size_t>(kFieldWidth)) {
+        return false;
+    }
+    mark = static_cast<off_t>(std::strtoll(field.c_str(), nullptr, 10));
+    at += field.size();
+    return true;
+}
+
 std::string recordHead(const AppendRecord& record)
 {
     std::ostringstream text;
@@ -106,14 +119,8 @@ bool readRecordHead(int descriptor, AppendRecord& record)
     if (head.compare(0, at, header) != 0) {
         return false;
     }
-    if (record.shift) {
-        const std::string field = head.substr(at, kFieldWidth + 1);
-        if (field.size() != static_cast<std::size_t>(kFieldWidth) + 1 || field.back() != '\n' ||
-            field.find_first_not_of("0123456789") != static_cast<std::size_t>(kFieldWidth)) {
-            return false;
-        }
-        record.mark = static_cast<off_t>(std::strtoll(field.c_str(), nullptr, 10));
-        at += field.size();
+    if (record.shift && !readMarkField(head, at, record.mark)) {
+        return false;
     }
     std::size_t end = at;
     for (int line = 0; line < 4 && end != std::string::npos; ++line) {
@@ -244,34 +251,73 @@ void stopPoint(int step, int stopAt)
     }
 }
 
-// Moves the old bytes one chunk towards target (listEnd: forwards, containerEnd: put back) and
-// records the new mark; false when a copy or the record fails. Counts two steps for tests.
-bool moveChunk(int descriptor, int record, AppendRecord& shift, off_t target, int& step, int stopAt)
+// Old bytes [from, to) of a file that move by `by` bytes inside it, a chunk at a time, under a
+// progress mark kept in a record at markAt: with by > 0 the bytes from mark on stand moved (the
+// mark falls from `to`), with by < 0 those before it (the mark rises from `from`). A chunk is no
+// longer than |by|, so that its copy never overwrites its own source and a move stopped anywhere
+// can be done again from the mark; the bytes between a mark and its copy are free.
+struct ShiftRun
+{
+    off_t from = 0;
+    off_t to = 0;
+    off_t by = 0;
+    off_t mark = 0;
+    off_t markAt = 0;
+
+    // The mark when nothing has moved, and when everything has.
+    off_t unmoved() const { return by > 0 ? to : from; }
+    off_t moved() const { return by > 0 ? from : to; }
+};
+
+// Moves the mark of run one chunk towards target, the bytes it crosses out to their new place or
+// back, and records the new mark; false when a copy or the record fails. Counts two steps for
+// tests.
+bool moveChunk(int descriptor, int record, ShiftRun& run, off_t target, int& step, int stopAt)
 {
     stopPoint(step++, stopAt);
-    off_t chunk = shift.listLength;
+    off_t chunk = run.by > 0 ? run.by : -run.by;
     if (g_appendFault.chunk > 0) {
         chunk = std::min(chunk, g_appendFault.chunk);
     }
-    bool copied;
-    off_t mark;
-    if (target < shift.mark) {
-        chunk = std::min(chunk, shift.mark - target);
-        mark = shift.mark - chunk;
-        copied = copyBytes(descriptor, mark, descriptor, mark + shift.listLength, chunk);
-    } else {
-        chunk = std::min(chunk, target - shift.mark);
-        mark = shift.mark + chunk;
-        copied =
-            copyBytes(descriptor, shift.mark + shift.listLength, descriptor, shift.mark, chunk);
-    }
+    const bool down = target < run.mark;
+    chunk = std::min(chunk, down ? run.mark - target : target - run.mark);
+    const off_t low = down ? run.mark - chunk : run.mark;
+    const bool out = down == (run.by > 0);
+    const bool copied = out ? copyBytes(descriptor, low, descriptor, low + run.by, chunk)
+                            : copyBytes(descriptor, low + run.by, descriptor, low, chunk);
     stopPoint(step++, stopAt);
+    const off_t mark = down ? low : low + chunk;
     const std::string field = markField(mark);
-    if (!copied || !writeAt(record, kMarkAt, field.data(), field.size())) {
+    if (!copied || !writeAt(record, run.markAt, field.data(), field.size())) {
         return false;
     }
-    shift.mark = mark;
+    run.mark = mark;
     return true;
+}
+
+// Moves the mark of run to target (run.moved() or run.unmoved()); false when a move fails, or for
+// tests the move that starts at step failAt.
+bool shiftTo(int descriptor, int record, ShiftRun& run, off_t target, int& step, int stopAt,
+             int failAt)
+{
+    while (run.by != 0 && run.mark != target) {
+        if (step == failAt || !moveChunk(descriptor, record, run, target, step, stopAt)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The bytes between the end tags of an append, moving behind the list's new bytes.
+ShiftRun appendRun(const AppendRecord& shift)
+{
+    ShiftRun run;
+    run.from = shift.listEnd;
+    run.to = shift.containerEnd;
+    run.by = shift.listLength;
+    run.mark = shift.mark;
+    run.markAt = kMarkAt;
+    return run;
 }
 
 // Puts the old file back from a shift record: moves the old bytes back, writes the old end, cuts
@@ -283,13 +329,12 @@ bool undoShift(int descriptor, int record, AppendRecord& shift)
                 tail)) {
         return false;
     }
-    for (int step = 0; shift.mark < shift.containerEnd && shift.listLength > 0;) {
-        if (!moveChunk(descriptor, record, shift, shift.containerEnd, step,
-                       g_appendFault.stopUndoAt)) {
-            return false;
-        }
-    }
-    return writeAt(descriptor, shift.containerEnd, tail.data(), tail.size()) &&
+    int step = 0;
+    ShiftRun run = appendRun(shift);
+    const bool back =
+        shiftTo(descriptor, record, run, run.unmoved(), step, g_appendFault.stopUndoAt, -1);
+    shift.mark = run.mark;
+    return back && writeAt(descriptor, shift.containerEnd, tail.data(), tail.size()) &&
            ftruncate(descriptor, shift.size) == 0;
 }
 
@@ -304,22 +349,32 @@ bool removeRecord(const std::string& globalPath, const std::string& recordPath)
     return false;
 }
 
-// Writes a record of a change about to start: head, then the file's bytes from oldFrom on
-// (oldLength of them) and the new bytes. The atomic replacement makes it whole or not at all,
-// synced with its folder, before the file is touched. Holds no descriptor when it cannot be made,
-// else the record's, open for reading and writing. A record that failed may still have been renamed
-// into place (its folder's sync failed): it must go before the file is written any other way, and
-// left says when it could not.
-FileDescriptor makeRecord(const std::string& globalPath, const std::string& recordPath,
-                          int descriptor, const std::string& head, off_t oldFrom, off_t oldLength,
-                          const std::string& added, bool& left)
+// Old bytes of a file that a record keeps: length bytes from at on.
+struct ByteRange
 {
-    const off_t payloadAt = static_cast<off_t>(head.size());
+    off_t at;
+    off_t length;
+};
+
+// Writes a record of a change about to start: head, then the file's bytes of each of the ranges
+// old, one after the other, and the new bytes. The atomic replacement makes it whole or not at
+// all, synced with its folder, before the file is touched. Holds no descriptor when it cannot be
+// made, else the record's, open for reading and writing. A record that failed may still have been
+// renamed into place (its folder's sync failed): it must go before the file is written any other
+// way, and left says when it could not.
+FileDescriptor makeRecord(const std::string& globalPath, const std::string& recordPath,
+                          int descriptor, const std::string& head,
+                          const std::vector<ByteRange>& old, const std::string& added, bool& left)
+{
     const bool recorded = replaceFileQuietly(recordPath, [&](FILE* file) {
-        return std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
-               std::fflush(file) == 0 &&
-               copyBytes(descriptor, oldFrom, fileno(file), payloadAt, oldLength) &&
-               writeAt(fileno(file), payloadAt + oldLength, added.data(), added.size());
+        off_t at = static_cast<off_t>(head.size());
+        bool written =
+            std::fwrite(head.data(), 1, head.size(), file) == head.size() && std::fflush(file) == 0;
+        for (const ByteRange& range : old) {
+            written = written && copyBytes(descriptor, range.at, fileno(file), at, range.length);
+            at += range.length;
+        }
+        return written && writeAt(fileno(file), at, added.data(), added.size());
     });
     FileDescriptor opened(recorded ? open(recordPath.c_str(), O_RDWR | O_CLOEXEC) : -1);
     left = !opened.isOpen() && !removeRecord(globalPath, recordPath);
@@ -332,8 +387,9 @@ FileDescriptor makeRecord(const std::string& globalPath, const std::string& reco
                           int descriptor, const AppendRecord& record, const std::string& listItems,
                           const std::string& containerItems, bool& left)
 {
-    return makeRecord(globalPath, recordPath, descriptor, recordHead(record), record.oldFrom(),
-                      record.size - record.oldFrom(), listItems + containerItems, left);
+    return makeRecord(globalPath, recordPath, descriptor, recordHead(record),
+                      {{record.oldFrom(), record.size - record.oldFrom()}},
+                      listItems + containerItems, left);
 }
 
 // Ends the record of an append that is over. The callers sync the file first, so that after a
@@ -460,10 +516,10 @@ Splice spliceByShift(const std::string& globalPath, int descriptor, const struct
         std::string end;
         done = readAt(record, shift.payloadAt, static_cast<std::size_t>(size - shift.containerEnd),
                       end);
-        while (done && shift.mark > shift.listEnd) {
-            done = step != g_appendFault.failAt &&
-                   moveChunk(descriptor, record, shift, shift.listEnd, step, g_appendFault.stopAt);
-        }
+        ShiftRun run = appendRun(shift);
+        done = done && shiftTo(descriptor, record, run, run.moved(), step, g_appendFault.stopAt,
+                               g_appendFault.failAt);
+        shift.mark = run.mark;
         done = done && writeAt(descriptor, shift.listEnd, listItems.data(), listItems.size());
         stopPoint(step++, g_appendFault.stopAt);
         done = done &&
@@ -570,20 +626,26 @@ void finishRecord(const std::string& globalPath, const std::string& recordPath, 
 }
 
 // A unit annotated again: its blocks come out of the file and its new elements go in before the
-// end tags, as one change under a record beside the file (globalPath + ".rewrite"). The record
-// holds the old file's bytes from the first changed offset on and the new elements; the new end
-// of the file follows from both and the head.
+// end tags, as one change under a record beside the file (globalPath + ".rewrite"). The old bytes
+// between the changed offsets that move far enough to move in few chunks move inside the file,
+// each run under a progress mark in the record; the record holds the other old bytes from the
+// first changed offset on (the blocks cut out, the end tags) and the new elements. The new end of
+// the file follows from the old one and the head.
 std::string rewritePath(const std::string& globalPath)
 {
     return globalPath + ".rewrite";
 }
 
-// Version 2 added the file's inode, as for the append's records.
-const char* const kRewriteHeader = "goalcov-rewrite 2\n";
+// Version 2 added the file's inode, as for the append's records; version 3 the runs that move
+// inside the file.
+const char* const kRewriteHeader = "goalcov-rewrite 3\n";
+// The old pieces of a new end: at most one after each of the four changed offsets.
+const int kRewriteRuns = 4;
 
 // The old file F is size bytes long; from is the first offset the change touches. The blocks
 // [cutFrom[i], cutTo[i]) go (an empty one is [-1, -1)), listLength bytes go in at listEnd and
-// containerLength at containerEnd. prefix hashes F before from, tail F from there on.
+// containerLength at containerEnd. prefix hashes F before from, tail F from there on. Bit i of
+// shifted: the i-th old piece of the new end moves inside the file, its mark in marks[i].
 struct RewriteRecord
 {
     off_t from = 0;
@@ -597,11 +659,15 @@ struct RewriteRecord
     ContentHash prefix;
     ContentHash tail;
     std::uint64_t inode = 0;
+    unsigned shifted = 0;
+    off_t marks[kRewriteRuns] = {0, 0, 0, 0};
     off_t payloadAt = 0;
+    // How many old bytes the record holds, from payloadAt on; the new elements follow them.
+    off_t savedLength = 0;
 
     off_t cut() const { return (cutTo[0] - cutFrom[0]) + (cutTo[1] - cutFrom[1]); }
     off_t newSize() const { return size - cut() + listLength + containerLength; }
-    off_t recordSize() const { return payloadAt + size - from + listLength + containerLength; }
+    off_t recordSize() const { return payloadAt + savedLength + listLength + containerLength; }
 };
 
 // One piece of the new end of the file: old bytes (at: offset in F) or new ones (at: offset in
@@ -656,10 +722,90 @@ std::vector<RewritePiece> rewritePieces(const RewriteRecord& record)
     return pieces;
 }
 
+// A piece of the old end [from, size) of the file: where its bytes go in the new file (newAt; -1
+// for a block cut out; number: its place among the old pieces of the new end) and how they get
+// there: moved inside the file under mark number, kept in the record (savedAt: from the record's
+// payload on), or left where they are.
+struct OldPiece
+{
+    off_t at;
+    off_t length;
+    off_t newAt;
+    int number;
+    bool moves;
+    off_t savedAt;
+};
+
+// The old end of the file piece by piece in file order; sets record.savedLength.
+std::vector<OldPiece> oldPieces(RewriteRecord& record)
+{
+    std::vector<OldPiece> pieces;
+    off_t newAt = record.from;
+    int number = 0;
+    for (const RewritePiece& piece : rewritePieces(record)) {
+        if (piece.old) {
+            const bool moves = number < kRewriteRuns && (record.shifted >> number & 1U) != 0;
+            pieces.push_back({piece.at, piece.length, newAt, number, moves, -1});
+            ++number;
+        }
+        newAt += piece.length;
+    }
+    for (int block = 0; block < 2; ++block) {
+        if (record.cutFrom[block] >= 0) {
+            pieces.push_back({record.cutFrom[block], record.cutTo[block] - record.cutFrom[block],
+                              -1, -1, false, -1});
+        }
+    }
+    std::sort(pieces.begin(), pieces.end(),
+              [](const OldPiece& a, const OldPiece& b) { return a.at < b.at; });
+    record.savedLength = 0;
+    for (OldPiece& piece : pieces) {
+        if (!piece.moves && piece.newAt != piece.at) {
+            piece.savedAt = record.savedLength;
+            record.savedLength += piece.length;
+        }
+    }
+    return pieces;
+}
+
+// The run of an old piece that moves inside the file.
+ShiftRun runOf(const RewriteRecord& record, const OldPiece& piece)
+{
+    ShiftRun run;
+    run.from = piece.at;
+    run.to = piece.at + piece.length;
+    run.by = piece.newAt - piece.at;
+    run.mark = record.marks[piece.number];
+    run.markAt = static_cast<off_t>(std::strlen(kRewriteHeader)) + piece.number * (kFieldWidth + 1);
+    return run;
+}
+
+// The pieces that move inside the file, in the order they move out: those moving towards the end
+// from the last one on, then those moving towards the start from the first one on, so that no run
+// overwrites bytes another has still to move.
+std::vector<OldPiece> runOrder(const std::vector<OldPiece>& pieces)
+{
+    std::vector<OldPiece> order;
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+        if (piece->moves && piece->newAt > piece->at) {
+            order.push_back(*piece);
+        }
+    }
+    for (const OldPiece& piece : pieces) {
+        if (piece.moves && piece.newAt < piece.at) {
+            order.push_back(piece);
+        }
+    }
+    return order;
+}
+
 std::string rewriteHead(const RewriteRecord& record)
 {
     std::ostringstream text;
     text << kRewriteHeader;
+    for (const off_t mark : record.marks) {
+        text << markField(mark);
+    }
     const off_t numbers[10] = {record.from,         record.size,       record.listEnd,
                                record.containerEnd, record.listLength, record.containerLength,
                                record.cutFrom[0],   record.cutTo[0],   record.cutFrom[1],
@@ -667,7 +813,7 @@ std::string rewriteHead(const RewriteRecord& record)
     for (int i = 0; i < 10; ++i) {
         text << (i == 0 ? "" : " ") << static_cast<long long>(numbers[i]);
     }
-    text << ' ' << record.inode << '\n';
+    text << ' ' << record.inode << ' ' << record.shifted << '\n';
     for (const ContentHash* hash : {&record.prefix, &record.tail}) {
         text << hash->length << std::hex << ' ' << hash->value[0] << ' ' << hash->value[1]
              << std::dec << '\n';
@@ -698,6 +844,22 @@ bool rewriteShapeValid(const RewriteRecord& record)
                                    record.cutFrom[0] >= 0 ? record.cutFrom[0] : record.listEnd);
 }
 
+// True when the marks of record fit its runs: each inside its run, and runs only where bytes move.
+bool runsValid(RewriteRecord& record)
+{
+    unsigned found = 0;
+    for (const OldPiece& piece : oldPieces(record)) {
+        if (piece.moves) {
+            const ShiftRun run = runOf(record, piece);
+            if (run.by == 0 || run.mark < run.from || run.mark > run.to) {
+                return false;
+            }
+            found |= 1U << piece.number;
+        }
+    }
+    return found == record.shifted;
+}
+
 bool readRewriteHead(int descriptor, RewriteRecord& record)
 {
     struct stat info;
@@ -708,7 +870,13 @@ bool readRewriteHead(int descriptor, RewriteRecord& record)
         head.compare(0, std::strlen(kRewriteHeader), kRewriteHeader) != 0) {
         return false;
     }
-    std::size_t end = std::strlen(kRewriteHeader);
+    std::size_t start = std::strlen(kRewriteHeader);
+    for (off_t& mark : record.marks) {
+        if (!readMarkField(head, start, mark)) {
+            return false;
+        }
+    }
+    std::size_t end = start;
     for (int line = 0; line < 3 && end != std::string::npos; ++line) {
         end = head.find('\n', end);
         end = end == std::string::npos ? end : end + 1;
@@ -716,14 +884,13 @@ bool readRewriteHead(int descriptor, RewriteRecord& record)
     if (end == std::string::npos) {
         return false;
     }
-    const std::size_t start = std::strlen(kRewriteHeader);
     std::istringstream fields(head.substr(start, end - start));
     long long numbers[10];
     for (long long& number : numbers) {
         number = -2;
         fields >> number;
     }
-    fields >> record.inode;
+    fields >> record.inode >> record.shifted;
     for (ContentHash* hash : {&record.prefix, &record.tail}) {
         fields >> hash->length >> std::hex >> hash->value[0] >> hash->value[1] >> std::dec;
     }
@@ -741,8 +908,8 @@ bool readRewriteHead(int descriptor, RewriteRecord& record)
         *targets[i] = static_cast<off_t>(numbers[i]);
     }
     record.payloadAt = static_cast<off_t>(end);
-    return rewriteShapeValid(record) &&
-           record.prefix.length == static_cast<std::uint64_t>(record.from) &&
+    return rewriteShapeValid(record) && record.shifted < (1U << kRewriteRuns) &&
+           runsValid(record) && record.prefix.length == static_cast<std::uint64_t>(record.from) &&
            record.tail.length == static_cast<std::uint64_t>(record.size - record.from) &&
            record.recordSize() == info.st_size;
 }
@@ -752,7 +919,7 @@ bool rewrittenTail(int recordFile, const RewriteRecord& record, const std::strin
                    std::string& text)
 {
     std::string items;
-    if (!readAt(recordFile, record.payloadAt + record.size - record.from,
+    if (!readAt(recordFile, record.payloadAt + record.savedLength,
                 static_cast<std::size_t>(record.listLength + record.containerLength), items)) {
         return false;
     }
@@ -765,18 +932,50 @@ bool rewrittenTail(int recordFile, const RewriteRecord& record, const std::strin
     return true;
 }
 
+// The old end of the file [from, size): its pieces from the record, or from the file where they
+// stand now (for a run, as its mark says).
+bool oldEnd(int descriptor, int recordFile, RewriteRecord& record, std::string& old)
+{
+    old.clear();
+    for (const OldPiece& piece : oldPieces(record)) {
+        std::string bytes;
+        std::string after;
+        bool read;
+        if (piece.savedAt >= 0) {
+            read = readAt(recordFile, record.payloadAt + piece.savedAt,
+                          static_cast<std::size_t>(piece.length), bytes);
+        } else if (!piece.moves) {
+            read = readAt(descriptor, piece.at, static_cast<std::size_t>(piece.length), bytes);
+        } else {
+            // A run moving towards the start stands moved before its mark, one moving towards the
+            // end from its mark on.
+            const ShiftRun run = runOf(record, piece);
+            read = readAt(descriptor, run.from + (run.by < 0 ? run.by : 0),
+                          static_cast<std::size_t>(run.mark - run.from), bytes) &&
+                   readAt(descriptor, run.mark + (run.by > 0 ? run.by : 0),
+                          static_cast<std::size_t>(run.to - run.mark), after);
+        }
+        if (!read) {
+            return false;
+        }
+        old += bytes;
+        old += after;
+    }
+    return true;
+}
+
 // True when the file can be what the rewrite of record left where it stopped: the very file it
-// changed (its inode), F's bytes before from; from there on each byte F's, the new file's or zero,
-// no longer than the larger of the two.
-bool rewriteMatchesFile(int descriptor, int recordFile, const RewriteRecord& record)
+// changed (its inode), F's bytes before from; from there on F's bytes where the record and the
+// marks say they are, and each byte F's, the new file's or zero, no longer than the larger of the
+// two.
+bool rewriteMatchesFile(int descriptor, int recordFile, RewriteRecord& record)
 {
     struct stat info;
     std::string old;
     std::string added;
     if (fstat(descriptor, &info) != 0 || static_cast<std::uint64_t>(info.st_ino) != record.inode ||
         info.st_size < record.from || info.st_size > std::max(record.size, record.newSize()) ||
-        !readAt(recordFile, record.payloadAt, static_cast<std::size_t>(record.size - record.from),
-                old) ||
+        !oldEnd(descriptor, recordFile, record, old) ||
         !rewrittenTail(recordFile, record, old, added)) {
         return false;
     }
@@ -791,20 +990,43 @@ bool rewriteMatchesFile(int descriptor, int recordFile, const RewriteRecord& rec
     return endIsOldNewOrZero(descriptor, record.from, info.st_size, old, added);
 }
 
+// Puts the old file back from a rewrite's record: moves the runs back, the last one to move out
+// first, writes the old bytes the record holds, cuts the file at its old size. False when a write
+// fails.
+bool undoRewrite(int descriptor, int recordFile, RewriteRecord& record)
+{
+    const std::vector<OldPiece> pieces = oldPieces(record);
+    const std::vector<OldPiece> order = runOrder(pieces);
+    int step = 0;
+    for (auto piece = order.rbegin(); piece != order.rend(); ++piece) {
+        ShiftRun run = runOf(record, *piece);
+        const bool back =
+            shiftTo(descriptor, recordFile, run, run.unmoved(), step, g_appendFault.stopUndoAt, -1);
+        record.marks[piece->number] = run.mark;
+        if (!back) {
+            return false;
+        }
+    }
+    for (const OldPiece& piece : pieces) {
+        if (piece.savedAt >= 0 && !copyBytes(recordFile, record.payloadAt + piece.savedAt,
+                                             descriptor, piece.at, piece.length)) {
+            return false;
+        }
+    }
+    return ftruncate(descriptor, record.size) == 0;
+}
+
 // Puts back the file of an interrupted rewrite when the record belongs to it, sets the record
 // aside otherwise. A no-op without a record.
 void finishRewrite(const std::string& globalPath)
 {
-    settleRecord(globalPath, rewritePath(globalPath), O_RDONLY, [](int descriptor, int recordFile) {
+    settleRecord(globalPath, rewritePath(globalPath), O_RDWR, [](int descriptor, int recordFile) {
         RewriteRecord shape;
         if (!readRewriteHead(recordFile, shape) ||
             !rewriteMatchesFile(descriptor, recordFile, shape)) {
             return RecordFit::Foreign;
         }
-        return restoreTail(descriptor, shape.from, recordFile, shape.payloadAt,
-                           shape.size - shape.from)
-                   ? RecordFit::Restored
-                   : RecordFit::Failed;
+        return undoRewrite(descriptor, recordFile, shape) ? RecordFit::Restored : RecordFit::Failed;
     });
 }
 
@@ -980,14 +1202,30 @@ Splice replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
     shape.tail = old[0];
     shape.tail.add(old[1]);
     shape.tail.add(old[2]);
+    // Old pieces that move far enough to move in few chunks move inside the file; the record
+    // keeps the rest of the old end.
+    for (const OldPiece& piece : oldPieces(shape)) {
+        const off_t by = piece.newAt - piece.at;
+        if (piece.number >= 0 && piece.number < kRewriteRuns && by != 0 &&
+            std::abs(by) * g_appendFault.maxMoves >= piece.length) {
+            shape.shifted |= 1U << piece.number;
+            shape.marks[piece.number] = runOf(shape, piece).unmoved();
+        }
+    }
+    const std::vector<OldPiece> pieces = oldPieces(shape);
+    std::vector<ByteRange> saved;
+    for (const OldPiece& piece : pieces) {
+        if (piece.savedAt >= 0) {
+            saved.push_back({piece.at, piece.length});
+        }
+    }
     const std::string head = rewriteHead(shape);
     shape.payloadAt = static_cast<off_t>(head.size());
     const std::string recordPath = rewritePath(globalPath);
-    const off_t oldLength = shape.size - shape.from;
     const std::string items = listItems + containerItems;
     bool left = false;
     FileDescriptor recordFile =
-        makeRecord(globalPath, recordPath, descriptor, head, shape.from, oldLength, items, left);
+        makeRecord(globalPath, recordPath, descriptor, head, saved, items, left);
     if (!recordFile.isOpen()) {
         return left ? Splice::RecordLeft : Splice::Untouched;
     }
@@ -1002,15 +1240,25 @@ Splice replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
         restored = ftruncate(descriptor, shape.size) == 0;
     } else {
         stopPoint(step++, g_appendFault.stopAt);
-        off_t at = shape.from;
         done = true;
+        for (const OldPiece& piece : runOrder(pieces)) {
+            ShiftRun run = runOf(shape, piece);
+            done = done && shiftTo(descriptor, record, run, run.moved(), step, g_appendFault.stopAt,
+                                   g_appendFault.failAt);
+            shape.marks[piece.number] = run.mark;
+        }
+        // The new elements and the old bytes the record holds fill what the runs left free.
+        off_t at = shape.from;
         for (const RewritePiece& piece : rewritePieces(shape)) {
-            done = done && (piece.old ? copyBytes(record, shape.payloadAt + piece.at - shape.from,
-                                                  descriptor, at, piece.length)
-                                      : writeAt(descriptor, at,
-                                                items.data() + static_cast<std::size_t>(piece.at),
-                                                static_cast<std::size_t>(piece.length)));
+            done = done && (piece.old || writeAt(descriptor, at,
+                                                 items.data() + static_cast<std::size_t>(piece.at),
+                                                 static_cast<std::size_t>(piece.length)));
             at += piece.length;
+        }
+        for (const OldPiece& piece : pieces) {
+            done = done && (piece.savedAt < 0 || piece.newAt < 0 ||
+                            copyBytes(record, shape.payloadAt + piece.savedAt, descriptor,
+                                      piece.newAt, piece.length));
         }
         stopPoint(step++, g_appendFault.stopAt);
         done = done && ftruncate(descriptor, newSize) == 0;
@@ -1018,7 +1266,7 @@ Splice replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
         done = done && fsync(descriptor) == 0;
         stopPoint(step++, g_appendFault.stopAt);
         if (!done) {
-            restored = restoreTail(descriptor, shape.from, record, shape.payloadAt, oldLength);
+            restored = undoRewrite(descriptor, record, shape);
         }
     }
     restored = done || (restored && fsync(descriptor) == 0);

@@ -2,7 +2,7 @@
 // writes, and the repair of a file whose splice was stopped in the middle. globalPath + ".undo"
 // holds the old bytes from the item list's end tag on, copied back after a stop; globalPath +
 // ".shift" the progress of moving the bytes between the end tags inside the file, and the old
-// bytes from the container's end tag on.
+// bytes from the container's end tag on; globalPath + ".rewrite" those of a unit annotated again.
 #ifndef GOALCOV_ANNOTOOL_PIPELINE_APPENDJOURNAL_H
 #define GOALCOV_ANNOTOOL_PIPELINE_APPENDJOURNAL_H
 
@@ -35,19 +35,22 @@ Splice spliceBeforeEndTags(const std::string& globalPath, GlobalFileIndex& index
 // Takes the blocks [cutFrom[i], cutTo[i]) out of the global file (at most two, sorted, an empty one
 // [-1, -1); none holding an end tag the new elements go before) and splices listItems and
 // containerItems in as spliceBeforeEndTags does, as one change under a record (globalPath +
-// ".rewrite") that holds the old bytes from the first changed offset on and, like the append's
-// records, the file's inode. On Done index follows the file, its unit blocks moved (the caller
-// sets the unit's own); Untouched and RecordLeft as for spliceBeforeEndTags. The steps of
-// AppendFault::stopAt: 0 before the space is reserved, then after it, after the new end is written,
-// after the file is cut to its size, after it was synced.
+// ".rewrite"). The old bytes between the changed offsets that move by at least 1/1024 of their
+// length (AppendFault::maxMoves) move inside the file once, under a progress mark each in the
+// record; the record holds the other old bytes from the first changed offset on (the blocks cut
+// out, the end tags) and, like the append's records, the file's inode. On Done index follows the
+// file, its unit blocks moved (the caller sets the unit's own); Untouched and RecordLeft as for
+// spliceBeforeEndTags. The steps of AppendFault::stopAt: 0 before the space is reserved, then after
+// it, before each move and before its progress is recorded, after the new end is written, after the
+// file is cut to its size, after it was synced; failAt fails a move as for the append.
 Splice replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
                          const off_t cutFrom[2], const off_t cutTo[2], const std::string& listItems,
                          const std::string& containerItems);
 
-// Puts back the end of a global file whose in-place append was stopped in the middle (the
-// process was killed, the power lost), from the record the append leaves beside the file while it
-// writes. A record is applied only when the file is one its append can have left; otherwise it is
-// moved aside (to the record's name + ".rejected", ".rejected1", ...) with a message naming it,
+// Puts back the end of a global file whose in-place append or replacement was stopped in the
+// middle (the process was killed, the power lost), from the record it leaves beside the file while
+// it writes. A record is applied only when the file is one that change can have left; otherwise it
+// is moved aside (to the record's name + ".rejected", ".rejected1", ...) with a message naming it,
 // and the file stays as it is. A no-op when there is no record; prints a message when the file
 // cannot be put back.
 void finishInterruptedAppend(const std::string& globalPath);
@@ -65,7 +68,7 @@ struct AppendFault
     int failAt = -1;
     off_t chunk = 0;
     off_t maxMoves = 1024;
-    int stopUndoAt = -1; // the steps of the moves that put an interrupted append back
+    int stopUndoAt = -1; // the steps of the moves that put an interrupted change back
 };
 void setAppendFaultForTesting(const AppendFault& fault);
 

@@ -191,9 +191,10 @@ int runCommand(const std::vector<std::string>& words, std::string& error)
     argv.push_back(nullptr);
     std::fflush(stdout);
     std::fflush(stderr);
-    // The child reports a failed exec through this pipe; a successful exec closes it.
+    // The child reports a failed exec through this pipe, read once it has ended: waiting for the
+    // pipe's end would hang for good should the parent's copy of the write end fail to close.
     int channel[2];
-    if (pipe2(channel, O_CLOEXEC) != 0) {
+    if (pipe2(channel, O_CLOEXEC | O_NONBLOCK) != 0) {
         error = "cannot run " + words[0] + ": " + std::strerror(errno);
         return -1;
     }
@@ -213,17 +214,17 @@ int runCommand(const std::vector<std::string>& words, std::string& error)
         _exit(127);
     }
     close(channel[1]);
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = waitpid(child, &status, 0);
+    } while (waited < 0 && errno == EINTR);
     int failure = 0;
     ssize_t got;
     do {
         got = read(channel[0], &failure, sizeof failure);
     } while (got < 0 && errno == EINTR);
     close(channel[0]);
-    int status = 0;
-    pid_t waited;
-    do {
-        waited = waitpid(child, &status, 0);
-    } while (waited < 0 && errno == EINTR);
     if (got == static_cast<ssize_t>(sizeof failure)) {
         error = "cannot run " + words[0] + ": " + std::strerror(failure);
         return -1;

@@ -1018,69 +1018,135 @@ TEST_F(GlobalMerges, UnitAnnotatedAgainInPlaceGivesTheBytesOfTheFullMerge)
               xpathValues(databank, "//ad:TestCases/*/ad:Info/@uid"));
 }
 
-// A unit annotated again in place, stopped at every step of either file's change as by a kill,
-// is put back by the next run before it reads anything, and the run again gives the uninterrupted
-// bytes.
+// A unit annotated again in place, stopped at every step of either file's change as by a kill (and
+// its recovery stopped too), is put back by the next run before it reads anything, and the run
+// again gives the uninterrupted bytes. Through a record of the whole old end, and with the bytes
+// behind the unit moved inside the file (towards the start and towards the end), which the record
+// then does not hold; a move that fails puts the file back at once.
 TEST_F(GlobalMerges, UnitAnnotatedAgainStoppedAtAnyStepIsPutBack)
 {
     const std::string annotation = g_temp + "/GlobalAnnoInfo.xml";
     const std::string databank = g_temp + "/GlobalAnaDBDesc.xml";
-    int subsystem = 1;
-    for (int run = 0; run < 3; ++run) {
-        ASSERT_EQ(0, runUnit(kRunsAgain[run], &subsystem));
-    }
+    const struct
+    {
+        const char* road;
+        off_t maxMoves;
+        // The run stopped, after the ones before it, and a uid of a unit behind it in both files.
+        int run;
+        const char* behind;
+        int stops; // -1: one per move and more
+    } cases[] = {
+        {"through the record", 0, 3, nullptr, 5},
+        {"moved in the file", 1024, 3, "\"TC5\"", -1},
+        {"moved both ways in the file", 1024, 6, "\"TC8\"", -1},
+    };
     const std::string folder = g_temp + ".before";
-    std::filesystem::remove_all(folder);
-    std::filesystem::copy(g_temp, folder, std::filesystem::copy_options::recursive);
-    const UnitRun& again = kRunsAgain[3];
-    const int next = subsystem;
-    ASSERT_EQ(0, runUnit(again, &subsystem));
-    const std::string after = readFile(annotation) + readFile(databank);
-    // Stops in the annotation's change, then (the annotation merged) in the databank's.
-    for (const bool inDatabank : {false, true}) {
-        const std::string& global = inDatabank ? databank : annotation;
-        AppendFault fault;
-        int stops = 0;
-        for (fault.stopAt = 0; fault.stopAt < 100; ++fault.stopAt) {
+    for (const auto& c : cases) {
+        SetUp();
+        int subsystem = 1;
+        for (int run = 0; run < c.run; ++run) {
+            ASSERT_EQ(0, runUnit(kRunsAgain[run], &subsystem));
+        }
+        std::filesystem::remove_all(folder);
+        std::filesystem::copy(g_temp, folder, std::filesystem::copy_options::recursive);
+        const UnitRun& again = kRunsAgain[c.run];
+        const int next = subsystem;
+        ASSERT_EQ(0, runUnit(again, &subsystem));
+        const std::string after = readFile(annotation) + readFile(databank);
+        const auto putBefore = [&] {
             std::filesystem::remove_all(g_temp);
             std::filesystem::copy(folder, g_temp, std::filesystem::copy_options::recursive);
             subsystem = next;
-            if (inDatabank) {
-                ASSERT_EQ(0, annotateUnit(indentedAnnotation(again.uids, "rc_" + again.unit),
-                                          again.unit));
-                writeFile(annotationContext().anaDbDescPath,
-                          indentedDatabank(subsystem, again.uids));
+        };
+        // Stops in the annotation's change, then (the annotation merged) in the databank's.
+        for (const bool inDatabank : {false, true}) {
+            const std::string where = std::string(c.road) + (inDatabank ? " databank " : " ");
+            const std::string& global = inDatabank ? databank : annotation;
+            AppendFault fault;
+            fault.maxMoves = c.maxMoves;
+            fault.chunk = 11;
+            int stops = 0;
+            for (fault.stopAt = 0; fault.stopAt < 1000; ++fault.stopAt) {
+                putBefore();
+                if (inDatabank) {
+                    ASSERT_EQ(0, annotateUnit(indentedAnnotation(again.uids, "rc_" + again.unit),
+                                              again.unit));
+                    writeFile(annotationContext().anaDbDescPath,
+                              indentedDatabank(subsystem, again.uids));
+                }
+                const std::string before = readFile(annotation) + readFile(databank);
+                const int code = inChild(fault, [&]() {
+                    return inDatabank ? mergeInChild() : runUnit(again, &subsystem);
+                });
+                if (code == 0) {
+                    EXPECT_EQ(after, readFile(annotation) + readFile(databank)) << where;
+                    break;
+                }
+                ASSERT_EQ(kStopped, code) << where << fault.stopAt;
+                if (!inDatabank && !fileExists(annotation + ".rewrite")) {
+                    // Past the annotation's steps: the databank's pass stops in the rest.
+                    ASSERT_TRUE(fileExists(databank + ".rewrite")) << where << fault.stopAt;
+                    break;
+                }
+                ++stops;
+                ASSERT_TRUE(fileExists(global + ".rewrite")) << where << fault.stopAt;
+                if (c.behind != nullptr) {
+                    EXPECT_EQ(std::string::npos, readFile(global + ".rewrite").find(c.behind))
+                        << where << fault.stopAt;
+                }
+                for (int undoStop : {0, 1, 4, 7}) {
+                    AppendFault recovery;
+                    recovery.chunk = 3;
+                    recovery.stopUndoAt = undoStop;
+                    const int undone = inChild(recovery, [&global] {
+                        finishInterruptedAppend(global);
+                        return 0;
+                    });
+                    EXPECT_TRUE(undone == kStopped || undone == 0) << where << fault.stopAt;
+                }
+                annotationContext().gdInfoPath = g_temp + "/GDInfo.txt";
+                ASSERT_EQ(0, inChild(AppendFault(), lockTempFolder));
+                EXPECT_EQ(before, readFile(annotation) + readFile(databank))
+                    << where << fault.stopAt;
+                EXPECT_FALSE(fileExists(global + ".rewrite")) << where << fault.stopAt;
+                EXPECT_FALSE(fileExists(global + ".rewrite.rejected")) << where << fault.stopAt;
+                subsystem = next;
+                ASSERT_EQ(0, inDatabank ? mergeInChild() : runUnit(again, &subsystem))
+                    << where << fault.stopAt;
+                EXPECT_EQ(after, readFile(annotation) + readFile(databank))
+                    << where << fault.stopAt;
             }
-            const std::string before = readFile(annotation) + readFile(databank);
-            const int code = inChild(
-                fault, [&]() { return inDatabank ? mergeInChild() : runUnit(again, &subsystem); });
-            if (code == 0) {
-                EXPECT_EQ(after, readFile(annotation) + readFile(databank)) << inDatabank;
-                break;
+            if (c.stops >= 0) {
+                EXPECT_EQ(c.stops, stops) << where;
+            } else {
+                EXPECT_GT(stops, 12) << where;
             }
-            ASSERT_EQ(kStopped, code) << inDatabank << " " << fault.stopAt;
-            ++stops;
-            EXPECT_TRUE(fileExists(global + ".rewrite")) << inDatabank << " " << fault.stopAt;
-            annotationContext().gdInfoPath = g_temp + "/GDInfo.txt";
-            ASSERT_EQ(0, inChild(AppendFault(), lockTempFolder));
-            EXPECT_EQ(before, readFile(annotation) + readFile(databank))
-                << inDatabank << " " << fault.stopAt;
-            EXPECT_FALSE(fileExists(global + ".rewrite")) << inDatabank << " " << fault.stopAt;
-            EXPECT_FALSE(fileExists(global + ".rewrite.rejected"))
-                << inDatabank << " " << fault.stopAt;
-            subsystem = next;
-            ASSERT_EQ(0, inDatabank ? mergeInChild() : runUnit(again, &subsystem))
-                << inDatabank << " " << fault.stopAt;
-            EXPECT_EQ(after, readFile(annotation) + readFile(databank))
-                << inDatabank << " " << fault.stopAt;
+            // A failed move: the file is put back at once and written whole instead.
+            for (int failAt : {2, 4, 8}) {
+                if (c.maxMoves == 0) {
+                    continue;
+                }
+                putBefore();
+                const ino_t file = inodeOf(global);
+                AppendFault failing = fault;
+                failing.stopAt = -1;
+                failing.failAt = failAt;
+                setAppendFaultForTesting(failing);
+                EXPECT_EQ(0, runUnit(again, &subsystem)) << where << failAt;
+                setAppendFaultForTesting(AppendFault());
+                EXPECT_EQ(after, readFile(annotation) + readFile(databank)) << where << failAt;
+                EXPECT_NE(file, inodeOf(global)) << where << failAt;
+                EXPECT_FALSE(fileExists(global + ".rewrite")) << where << failAt;
+            }
         }
-        EXPECT_EQ(5, stops) << inDatabank;
     }
     std::filesystem::remove_all(folder);
 }
 
-// A record of a stopped second annotation is applied only to a file that run can have left: beside
-// another project's file, or cut short, it is set aside and the file stays as it is.
+// A record of a stopped second annotation, through a record of the whole old end or with bytes
+// moved inside the file, is applied only to a file that run can have left: beside another
+// project's file, cut short, beside the same bytes written whole or with its progress mark
+// changed, it is set aside and the file stays as it is.
 TEST_F(GlobalMerges, ForeignRewriteRecordIsSetAside)
 {
     const std::string annotation = g_temp + "/GlobalAnnoInfo.xml";
@@ -1089,40 +1155,66 @@ TEST_F(GlobalMerges, ForeignRewriteRecordIsSetAside)
         ASSERT_EQ(0, runUnit(kRunsAgain[run], &subsystem));
     }
     const std::string before = readFile(annotation);
-    AppendFault fault;
-    fault.stopAt = 2; // the new end written, the file not yet cut to its size
-    ASSERT_EQ(kStopped, inChild(fault, [&]() { return runUnit(kRunsAgain[3], &subsystem); }));
-    const std::string record = readFile(annotation + ".rewrite");
-    const std::string torn = readFile(annotation);
-    ASSERT_NE(before, torn);
-    const struct
-    {
-        const char* description;
-        std::string record;
-        std::string file;
-        // The file is written whole beside and renamed into place, as a full merge writes it.
-        bool writtenWhole;
-    } cases[] = {
-        {"beside another project's file", record,
-         replaceFirst(before, "srcFile=\"a.c\"", "srcFile=\"b.c\""), false},
-        {"cut short", record.substr(0, record.size() - 1), torn, false},
-        {"beside the same bytes written whole", record, torn, true},
-    };
-    for (const auto& c : cases) {
-        if (c.writtenWhole) {
-            // The replaced file stays linked, so that the new one cannot get its inode.
-            std::filesystem::create_hard_link(annotation, annotation + ".held");
-            writeFile(annotation + ".whole", c.file);
-            std::filesystem::rename(annotation + ".whole", annotation);
+    const std::string folder = g_temp + ".before";
+    std::filesystem::remove_all(folder);
+    std::filesystem::copy(g_temp, folder, std::filesystem::copy_options::recursive);
+    AppendFault throughRecord;
+    throughRecord.maxMoves = 0;
+    throughRecord.stopAt = 2; // the new end written, the file not yet cut to its size
+    AppendFault moved;
+    moved.chunk = 7;
+    moved.stopAt = 5; // the second chunk copied, its mark not yet recorded
+    int held = 0;
+    for (const AppendFault& fault : {throughRecord, moved}) {
+        std::filesystem::remove_all(g_temp);
+        std::filesystem::copy(folder, g_temp, std::filesystem::copy_options::recursive);
+        int next = subsystem;
+        ASSERT_EQ(kStopped, inChild(fault, [&]() { return runUnit(kRunsAgain[3], &next); }));
+        const std::string record = readFile(annotation + ".rewrite");
+        const std::string torn = readFile(annotation);
+        ASSERT_NE(before, torn);
+        struct Case
+        {
+            std::string description;
+            std::string record;
+            std::string file;
+            // The file is written whole beside and renamed into place, as a full merge writes it.
+            bool writtenWhole;
+        };
+        std::vector<Case> cases = {
+            {"beside another project's file", record,
+             replaceFirst(before, "srcFile=\"a.c\"", "srcFile=\"b.c\""), false},
+            {"cut short", record.substr(0, record.size() - 1), torn, false},
+            {"beside the same bytes written whole", record, torn, true},
+        };
+        if (fault.maxMoves > 0) {
+            // The first run's progress mark, one byte back.
+            const std::size_t markAt = std::string("goalcov-rewrite 3\n").size();
+            std::string mark = std::to_string(std::stoll(record.substr(markAt, 20)) - 1);
+            mark = std::string(20 - mark.size(), '0') + mark;
+            cases.push_back({"with its mark changed", std::string(record).replace(markAt, 20, mark),
+                             torn, false});
         }
-        writeFile(annotation, c.file);
-        writeFile(annotation + ".rewrite", c.record);
-        std::filesystem::remove(annotation + ".rewrite.rejected");
-        finishInterruptedAppend(annotation);
-        EXPECT_EQ(c.file, readFile(annotation)) << c.description;
-        EXPECT_FALSE(fileExists(annotation + ".rewrite")) << c.description;
-        EXPECT_EQ(c.record, readFile(annotation + ".rewrite.rejected")) << c.description;
+        for (const Case& c : cases) {
+            const std::string description =
+                c.description + (fault.maxMoves == 0 ? "" : ", moved in the file");
+            if (c.writtenWhole) {
+                // The replaced file stays linked, so that the new one cannot get its inode.
+                std::filesystem::create_hard_link(annotation,
+                                                  annotation + ".held" + std::to_string(held++));
+                writeFile(annotation + ".whole", c.file);
+                std::filesystem::rename(annotation + ".whole", annotation);
+            }
+            writeFile(annotation, c.file);
+            writeFile(annotation + ".rewrite", c.record);
+            std::filesystem::remove(annotation + ".rewrite.rejected");
+            finishInterruptedAppend(annotation);
+            EXPECT_EQ(c.file, readFile(annotation)) << description;
+            EXPECT_FALSE(fileExists(annotation + ".rewrite")) << description;
+            EXPECT_EQ(c.record, readFile(annotation + ".rewrite.rejected")) << description;
+        }
     }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(AnnotationDocuments, FreedOnceAndForgotten)
