@@ -7,9 +7,13 @@
 # build of the file utilities and runs its tests under wine; last, builds the fuzz targets with
 # clang and runs each for 20 s.
 # Many tests wait on syncs and on the programs they start, so ctest runs three tests per core.
+# The builds use Ninja, which starts the next compile without make's pass over each target.
 set -e
 cd "$(dirname "$0")/.."
 sh tools/install_deps.sh
+# New build folders only: an existing one keeps the generator it was made with.
+CMAKE_GENERATOR=Ninja
+export CMAKE_GENERATOR
 JOBS=$(nproc 2>/dev/null || echo 2)
 TEST_JOBS=$((JOBS * 3))
 sh tools/check_format.sh
