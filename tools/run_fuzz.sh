@@ -14,7 +14,10 @@ CORES=$(nproc 2>/dev/null || echo 2)
 PARALLEL=${FUZZ_PARALLEL:-$(( CORES / 2 > 4 ? 4 : (CORES / 2 < 1 ? 1 : CORES / 2) ))}
 JOBS=$(( CORES > 3 ? 3 : CORES ))
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGOALCOV_FUZZ=ON >/dev/null
+# Line tables only, enough for the stack trace of a finding; lld links in half of ld's time.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGOALCOV_FUZZ=ON \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
 cmake --build build-fuzz -j "$JOBS" --target goalcov_fuzz >/dev/null
 OUT=$ROOT/build-fuzz/fuzz
 mkdir -p "$OUT/logs" "$OUT/findings"
