@@ -193,8 +193,12 @@ void XmlStreamWriter::escapedPiece(std::string_view text, bool terminated)
         piece_.assign(text);
         zeroEnded = piece_.c_str();
     }
-    if (!escapes_)
+    if (!escapes_) {
         escapes_.reset(xmlBufferCreate());
+        // libxml2 grows a buffer by a few bytes at a time unless told to double it; where realloc
+        // cannot grow in place, a long text with many references is copied again at each step.
+        xmlBufferSetAllocationScheme(escapes_.get(), XML_BUFFER_ALLOC_DOUBLEIT);
+    }
     xmlBufferEmpty(escapes_.get());
     xmlAttrSerializeTxtContent(escapes_.get(), document_, nullptr,
                                reinterpret_cast<const xmlChar*>(zeroEnded));
