@@ -1,5 +1,7 @@
 #include "Goal.h"
 
+#include <algorithm>
+
 #include "CoverageReportException.h"
 #include "Counting.h"
 
@@ -38,8 +40,10 @@ void Goal::addHitCount(int64_t n) {
         status_ = StatusReached;
 }
 
-void Goal::addTestcaseNames(const std::set<std::string_view>& names) {
-    testcaseNames_.insert(names.begin(), names.end());
+void Goal::addTestcaseName(std::string_view name) {
+    const auto at = std::lower_bound(testcaseNames_.begin(), testcaseNames_.end(), name);
+    if (at == testcaseNames_.end() || *at != name)
+        testcaseNames_.insert(at, name);
 }
 
 std::string Goal::firstPls() const {
