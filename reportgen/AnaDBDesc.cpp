@@ -342,8 +342,8 @@ void CAnaDBDesc::readWithReader(const std::string& path) {
 
 void CAnaDBDesc::enterGoalVariables(GoalCoverageMap& goalCoverages) const {
     goalCoverages.reserve(goalCoverages.size() + goals.size());
-    for (const Goal& goal : goals)
-        goalCoverages.findOrInsert(goal.varName(), GoalCoverage::placeholder());
+    for (size_t index = 0; index < goals.size(); ++index)
+        goalCoverages.findOrInsert(goals[index].varName(), GoalCoverage::placeholder());
 }
 
 void CAnaDBDesc::read(const GoalCoverageMap& coverages) {

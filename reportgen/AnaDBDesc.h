@@ -3,11 +3,11 @@
 #ifndef GOALCOV_REPORTGEN_ANADBDESC_H
 #define GOALCOV_REPORTGEN_ANADBDESC_H
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BlockStore.h"
 #include "FlatStringMap.h"
 #include "Goal.h"
 #include "GoalCoverage.h"
@@ -90,7 +90,7 @@ private:
     FlatStringMap<Testcase*> testcasesByUid;
     std::vector<std::unique_ptr<Testcase>> testcases;
     std::vector<Testcase*> testcaseList;
-    std::deque<Goal> goals; // stable addresses, one allocation per block of goals
+    BlockStore<Goal> goals; // stable addresses
     const GoalCoverageMap* goalCoverages = nullptr;
 };
 
