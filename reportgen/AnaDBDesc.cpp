@@ -258,7 +258,7 @@ private:
     }
 
     void startSubsystem(const ElementView& element, Level& level) {
-        auto subsystem = std::make_unique<SubSystem>(element.name());
+        SubSystem* subsystem = &db.subsystems.emplace_back(element.name());
         if (element.attribute(AttrId.c_str(), text))
             subsystem->setId(text);
         if (element.attribute(AttrTlPath.c_str(), text))
@@ -267,7 +267,7 @@ private:
             subsystem->setCFctName(text);
         level.roles |= RoleSubsystem;
         level.subsystem = db.subsystemRecords.size();
-        db.subsystemRecords.push_back(SubsystemRecord{std::move(subsystem), {}});
+        db.subsystemRecords.push_back(SubsystemRecord{subsystem, {}});
     }
 
     void addLink(const ElementView& element, const Level& parent, bool toParent,
@@ -297,6 +297,7 @@ CAnaDBDesc::CAnaDBDesc(const std::string& path) {
         pools.clear();
         goals.clear();
         subsystemRecords.clear();
+        subsystems.clear();
     }
     readWithReader(path);
 }
@@ -419,10 +420,9 @@ void CAnaDBDesc::readTestCases() {
 
 void CAnaDBDesc::readSubsystems() {
     subsystemsById.reserve(subsystemRecords.size());
-    subsystems.reserve(subsystemRecords.size());
     subsystemList.reserve(subsystemRecords.size());
     for (SubsystemRecord& record : subsystemRecords) {
-        std::unique_ptr<SubSystem> subsystem = std::move(record.subsystem);
+        SubSystem* subsystem = record.subsystem;
         for (const SubsystemLink& link : record.links) {
             if (link.toParent) {
                 if (!link.present)
@@ -444,9 +444,8 @@ void CAnaDBDesc::readSubsystems() {
             subsystem->addTestcase(testcase);
         }
         // Only now may later subsystems find it as their parent; the first of an id wins.
-        subsystemsById.findOrInsert(subsystem->id(), subsystem.get());
-        subsystemList.push_back(subsystem.get());
-        subsystems.push_back(std::move(subsystem));
+        subsystemsById.findOrInsert(subsystem->id(), subsystem);
+        subsystemList.push_back(subsystem);
     }
     subsystemRecords.clear();
     subsystemRecords.shrink_to_fit();

@@ -69,7 +69,7 @@ private:
         std::string value;
     };
     struct SubsystemRecord {
-        std::unique_ptr<SubSystem> subsystem;
+        SubSystem* subsystem; // in subsystems
         std::vector<SubsystemLink> links;
     };
     class StreamPass;
@@ -84,7 +84,7 @@ private:
 
     std::vector<PoolRecord> pools;
     std::vector<SubsystemRecord> subsystemRecords;
-    std::vector<std::unique_ptr<SubSystem>> subsystems;
+    BlockStore<SubSystem> subsystems; // stable addresses
     std::vector<SubSystem*> subsystemList;
     FlatStringMap<SubSystem*> subsystemsById;
     FlatStringMap<Testcase*> testcasesByUid;
