@@ -208,13 +208,13 @@ private:
             fail(parent.pool, "Unknown testcase kind.");
             return;
         }
-        std::unique_ptr<Testcase> testcase = createTestcase(kind);
+        Testcase* testcase = db.testcases.emplace_back(kind).get();
         readKindAttributes(element, *testcase, text);
         PoolRecord& pool = db.pools[parent.pool];
         level.roles |= RoleItem;
         level.pool = parent.pool;
         level.item = pool.items.size();
-        pool.items.push_back(ItemRecord{std::move(testcase), db.goals.size(), db.goals.size()});
+        pool.items.push_back(ItemRecord{testcase, db.goals.size(), db.goals.size()});
     }
 
     void readInfo(const ElementView& element, const Level& parent) {
@@ -298,6 +298,7 @@ CAnaDBDesc::CAnaDBDesc(const std::string& path) {
         goals.clear();
         subsystemRecords.clear();
         subsystems.clear();
+        testcases.clear();
     }
     readWithReader(path);
 }
@@ -400,16 +401,15 @@ void CAnaDBDesc::readTestCases() {
     testcasesByUid.reserve(items);
     for (PoolRecord& pool : pools) {
         for (ItemRecord& item : pool.items) {
-            std::unique_ptr<Testcase> testcase = std::move(item.testcase);
+            Testcase* testcase = item.testcase;
             for (size_t index = item.firstGoal; index < item.goalEnd; ++index)
                 testcase->addGoal(&goals[index]);
             // A repeated uid: the first test case stands for all; this one's goals go unused.
             Testcase*& entry = testcasesByUid.findOrInsert(testcase->uid(), nullptr);
             if (entry)
                 continue;
-            entry = testcase.get();
-            testcaseList.push_back(testcase.get());
-            testcases.push_back(std::move(testcase));
+            entry = testcase;
+            testcaseList.push_back(testcase);
         }
         if (pool.failed)
             throw ECoverageReportException(pool.failure);

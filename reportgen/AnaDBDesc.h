@@ -13,6 +13,7 @@
 #include "GoalCoverage.h"
 #include "SubSystem.h"
 #include "Testcase.h"
+#include "TestcaseKinds.h"
 
 class CAnaDBDesc {
 public:
@@ -52,7 +53,7 @@ private:
     // the goals it read (by position in goals), and the first failure found in it, which ends the
     // pool.
     struct ItemRecord {
-        std::unique_ptr<Testcase> testcase;
+        Testcase* testcase; // in testcases
         size_t firstGoal;
         size_t goalEnd;
     };
@@ -88,7 +89,7 @@ private:
     std::vector<SubSystem*> subsystemList;
     FlatStringMap<SubSystem*> subsystemsById;
     FlatStringMap<Testcase*> testcasesByUid;
-    std::vector<std::unique_ptr<Testcase>> testcases;
+    BlockStore<TestcaseSlot> testcases; // stable addresses; a repeated uid's test case too
     std::vector<Testcase*> testcaseList;
     BlockStore<Goal> goals; // stable addresses
     const GoalCoverageMap* goalCoverages = nullptr;
