@@ -46,8 +46,21 @@ void Goal::addTestcaseName(std::string_view name) {
         testcaseNames_.insert(at, name);
 }
 
-std::string Goal::firstPls() const {
-    return plsEntries_.empty() ? std::string() : plsEntries_.front();
+void Goal::addPls(std::string text) {
+    if (hasPls_) {
+        laterPls_.push_back(std::move(text));
+        return;
+    }
+    firstPls_ = std::move(text);
+    hasPls_ = true;
+}
+
+std::vector<std::string> Goal::plsEntries() const {
+    std::vector<std::string> entries;
+    if (hasPls_)
+        entries.push_back(firstPls_);
+    entries.insert(entries.end(), laterPls_.begin(), laterPls_.end());
+    return entries;
 }
 
 std::string Goal::statusName(int32_t number) {

@@ -45,10 +45,11 @@ public:
     void addTestcaseName(std::string_view name);
     const std::vector<std::string_view>& getTestcaseNames() const { return testcaseNames_; }
 
-    void addPls(std::string text) { plsEntries_.push_back(std::move(text)); }
-    const std::vector<std::string>& plsEntries() const { return plsEntries_; }
+    void addPls(std::string text);
+    // Every pls label in reading order.
+    std::vector<std::string> plsEntries() const;
     // The first pls label, or "" without any.
-    std::string firstPls() const;
+    const std::string& firstPls() const { return firstPls_; }
 
     // Report name of a status number; throws ECoverageReportException("Unknown status") for a
     // number outside the table.
@@ -61,8 +62,11 @@ private:
     std::string id_;
     std::string cfgRef_;
     std::string varName_;
-    std::vector<std::string> plsEntries_;
+    // Nearly every goal has one pls label: it is kept inline, any later ones on the heap.
+    std::string firstPls_;
+    std::vector<std::string> laterPls_;
     int32_t status_ = StatusUnknown;
+    bool hasPls_ = false;
     int64_t hitCount_ = 0;
     // A goal has one name or none but in tests: a sorted vector costs a fraction of a tree.
     std::vector<std::string_view> testcaseNames_;
