@@ -83,26 +83,35 @@ bool copyBytes(int from, off_t fromAt, int to, off_t toAt, off_t length)
     return true;
 }
 
+bool hashRange(int descriptor, off_t from, off_t to, ContentHash& hash)
+{
+    std::vector<char> buffer(static_cast<std::size_t>(std::min<off_t>(to - from, kBlockSize)));
+    hash = ContentHash();
+    while (from < to) {
+        const std::size_t size = static_cast<std::size_t>(std::min<off_t>(to - from, kBlockSize));
+        const ssize_t got = pread(descriptor, buffer.data(), size, from);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        hash.add(buffer.data(), static_cast<std::size_t>(got));
+        from += got;
+    }
+    return true;
+}
+
 bool hashParts(int descriptor, off_t size, const off_t bounds[2], ContentHash parts[3])
 {
-    std::vector<char> buffer(kBlockSize);
     const off_t ends[3] = {bounds[0], bounds[1], size};
     off_t at = 0;
     for (int part = 0; part < 3; ++part) {
-        parts[part] = ContentHash();
-        while (at < ends[part]) {
-            const std::size_t size =
-                static_cast<std::size_t>(std::min<off_t>(ends[part] - at, kBlockSize));
-            const ssize_t got = pread(descriptor, buffer.data(), size, at);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                return false;
-            }
-            parts[part].add(buffer.data(), static_cast<std::size_t>(got));
-            at += got;
+        const off_t end = std::max(at, ends[part]);
+        if (!hashRange(descriptor, at, end, parts[part])) {
+            return false;
         }
+        at = end;
     }
     return true;
 }

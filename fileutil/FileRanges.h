@@ -21,6 +21,8 @@ bool writeAt(int descriptor, off_t at, const char* data, std::size_t size);
 // Copies length bytes between two files in the kernel where it can, through a buffer otherwise.
 // False when a read or write fails (a full disk, a file cut short); the bytes written so far stay.
 bool copyBytes(int from, off_t fromAt, int to, off_t toAt, off_t length);
+// Hashes the bytes [from, to) of the file; false when it cannot read them all.
+bool hashRange(int descriptor, off_t from, off_t to, ContentHash& hash);
 // Hashes the parts of the file that bounds divide it into (before bounds[0], up to bounds[1],
 // up to size), in one pass; false when the file cannot be read or is not as long as the parts.
 bool hashParts(int descriptor, off_t size, const off_t bounds[2], ContentHash parts[3]);

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -222,9 +224,8 @@ bool recordMatchesFile(int descriptor, int record, const AppendRecord& shape)
     ContentHash found[3];
     found[1].add(old.data(), middle);
     found[2].add(old.data() + middle, old.size() - middle);
-    const off_t bounds[2] = {shape.listEnd, shape.listEnd};
     if (!(found[1] == shape.parts[1]) || !(found[2] == shape.parts[2]) ||
-        !hashParts(descriptor, shape.listEnd, bounds, found) || !(found[0] == shape.parts[0])) {
+        !hashRange(descriptor, 0, shape.listEnd, found[0]) || !(found[0] == shape.parts[0])) {
         return false;
     }
     const std::string added =
@@ -981,10 +982,9 @@ bool rewriteMatchesFile(int descriptor, int recordFile, RewriteRecord& record)
     }
     ContentHash tail;
     tail.add(old.data(), old.size());
-    ContentHash found[3];
-    const off_t bounds[2] = {record.from, record.from};
-    if (!(tail == record.tail) || !hashParts(descriptor, record.from, bounds, found) ||
-        !(found[0] == record.prefix)) {
+    ContentHash prefix;
+    if (!(tail == record.tail) || !hashRange(descriptor, 0, record.from, prefix) ||
+        !(prefix == record.prefix)) {
         return false;
     }
     return endIsOldNewOrZero(descriptor, record.from, info.st_size, old, added);
@@ -1054,21 +1054,19 @@ void moveBlocks(GlobalFileIndex& index, const RewriteRecord& record)
     }
 }
 
-// The hashes of the file's bytes between each two neighbouring offsets of bounds (sorted).
+// The hashes of the file's bytes between each two neighbouring offsets of bounds (sorted). A
+// segment that is one of known's ranges takes its hash from there instead of the file.
 bool hashSegments(int descriptor, const std::vector<off_t>& bounds,
+                  const std::map<std::pair<off_t, off_t>, ContentHash>& known,
                   std::vector<ContentHash>& hashes)
 {
     hashes.assign(bounds.empty() ? 0 : bounds.size() - 1, ContentHash());
     for (std::size_t segment = 0; segment < hashes.size(); ++segment) {
-        for (off_t at = bounds[segment]; at < bounds[segment + 1];) {
-            const std::size_t length =
-                static_cast<std::size_t>(std::min<off_t>(bounds[segment + 1] - at, kBlockSize));
-            std::string block;
-            if (!readAt(descriptor, at, length, block)) {
-                return false;
-            }
-            hashes[segment].add(block.data(), block.size());
-            at += static_cast<off_t>(length);
+        const auto kept = known.find({bounds[segment], bounds[segment + 1]});
+        if (kept != known.end()) {
+            hashes[segment] = kept->second;
+        } else if (!hashRange(descriptor, bounds[segment], bounds[segment + 1], hashes[segment])) {
+            return false;
         }
     }
     return true;
@@ -1176,6 +1174,9 @@ Splice replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
     }
     // The old end's hashes, checked against the summary, give the hash of the bytes before it;
     // hashed in segments between every offset the change names, they give the new end's too.
+    // The units' blocks behind the change are segments whose hashes the summary keeps: the old
+    // end is read only between them, so a unit in the middle of a large file costs what it does
+    // in a small one.
     std::vector<off_t> bounds = {shape.from, shape.listEnd, shape.containerEnd, shape.size};
     for (int block = 0; block < 2; ++block) {
         if (shape.cutFrom[block] >= 0) {
@@ -1183,10 +1184,23 @@ Splice replaceUnitBlocks(const std::string& globalPath, GlobalFileIndex& index,
             bounds.push_back(shape.cutTo[block]);
         }
     }
+    std::map<std::pair<off_t, off_t>, ContentHash> known;
+    for (const auto& unit : index.unitBlocks) {
+        for (int block = 0; block < 2; ++block) {
+            const UnitBlocks& blocks = unit.second;
+            if (blocks.hashKnown(block) && blocks.from[block] >= shape.from &&
+                blocks.to[block] <= shape.size) {
+                known.emplace(std::make_pair(blocks.from[block], blocks.to[block]),
+                              blocks.hash[block]);
+                bounds.push_back(blocks.from[block]);
+                bounds.push_back(blocks.to[block]);
+            }
+        }
+    }
     std::sort(bounds.begin(), bounds.end());
     bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
     std::vector<ContentHash> segments;
-    if (!hashSegments(descriptor, bounds, segments)) {
+    if (!hashSegments(descriptor, bounds, known, segments)) {
         return Splice::Untouched;
     }
     const ContentHash old[3] = {hashBetween(bounds, segments, shape.from, shape.listEnd),

@@ -313,6 +313,18 @@ bool databankItems(xmlNodePtr unitRoot, const GlobalFileIndex& index, DatabankIt
     return true;
 }
 
+// Hashes the unit's blocks as they stand in the file; one that cannot be read stays unknown.
+void hashBlocks(const std::string& globalPath, UnitBlocks& blocks)
+{
+    const FileDescriptor file(open(globalPath.c_str(), O_RDONLY | O_CLOEXEC));
+    for (int block = 0; block < 2; ++block) {
+        if (!file.isOpen() || blocks.from[block] < 0 ||
+            !hashRange(file.get(), blocks.from[block], blocks.to[block], blocks.hash[block])) {
+            blocks.hash[block] = ContentHash();
+        }
+    }
+}
+
 // Records where the elements just spliced in at offsets at[i] (lengths length[i]; block i, none
 // when the length is 0) stand, each with the blanks before it, as the unit's blocks; the unit
 // loses its blocks, and the file its complete cover, when it is not its own or the blanks cannot
@@ -331,6 +343,7 @@ void recordBlocks(const std::string& globalPath, GlobalFileIndex& index, const s
         blocks.to[block] = at[block] + length[block];
     }
     if (own) {
+        hashBlocks(globalPath, blocks);
         index.unitBlocks[report] = blocks;
     } else {
         index.blocksComplete = false;
@@ -636,6 +649,7 @@ void recordFirstUnit(const std::string& globalPath, xmlDocPtr document, const st
         }
     }
     if (own && blocks.from[0] < blocks.to[0]) {
+        hashBlocks(globalPath, blocks);
         index.unitBlocks[report] = blocks;
         index.blocksComplete = true;
         writeGlobalFileIndex(globalPath, index);

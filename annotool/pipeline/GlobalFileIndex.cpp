@@ -20,7 +20,8 @@ namespace {
 
 // Version 2 added the report copy names of the annotated units, version 3 the splice offsets and
 // the hashes of the file's parts, version 4 the check line, version 5 the units' source files,
-// version 6 the units' blocks.
+// version 6 the units' blocks. A line of a key an older build does not know (the blocks' hashes)
+// is skipped by it, so those lines came without a new version.
 const char* const kIndexHeader = "goalcov-index 6";
 
 std::string indexPath(const std::string& globalPath)
@@ -181,8 +182,9 @@ bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
     GlobalFileIndex read;
     int parts = 0;
     bool partsRead = true;
-    // A unit's source lines follow its report copy name.
+    // A unit's source lines follow its report copy name, the hashes of its blocks its blocks.
     std::string unit;
+    UnitBlocks* lastBlocks = nullptr;
     while (std::getline(in, line)) {
         const std::string::size_type blank = line.find(' ');
         const std::string key = line.substr(0, blank);
@@ -209,6 +211,7 @@ bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
         } else if (key == "complete") {
             read.blocksComplete = value == "1";
         } else if (key == "block") {
+            lastBlocks = nullptr;
             long long bounds[4] = {-1, -1, -1, -1};
             UnitBlocks blocks;
             fields >> bounds[0] >> bounds[1] >> bounds[2] >> bounds[3] >> blocks.lowUid >>
@@ -219,8 +222,17 @@ bool readGlobalFileIndex(const std::string& globalPath, GlobalFileIndex& index)
                     blocks.from[block] = static_cast<off_t>(bounds[2 * block]);
                     blocks.to[block] = static_cast<off_t>(bounds[2 * block + 1]);
                 }
-                read.unitBlocks[name] = blocks;
+                lastBlocks = &(read.unitBlocks[name] = blocks);
             }
+        } else if (key == "blockhash" && lastBlocks != nullptr) {
+            UnitBlocks hashed = *lastBlocks;
+            for (ContentHash& hash : hashed.hash) {
+                fields >> hash.length >> std::hex >> hash.value[0] >> hash.value[1] >> std::dec;
+            }
+            if (fields) {
+                *lastBlocks = hashed;
+            }
+            lastBlocks = nullptr;
         } else if (key == "splice") {
             long long listEnd = -1;
             long long containerEnd = -1;
@@ -326,6 +338,14 @@ void writeGlobalFileIndex(const std::string& globalPath, const GlobalFileIndex& 
             << static_cast<long long>(blocks.to[0]) << ' ' << static_cast<long long>(blocks.from[1])
             << ' ' << static_cast<long long>(blocks.to[1]) << ' ' << blocks.lowUid << ' '
             << blocks.highUid << ' ' << blocks.count << ' ' << unit.first << '\n';
+        if (blocks.hashKnown(0) || blocks.hashKnown(1)) {
+            out << "blockhash";
+            for (const ContentHash& hash : blocks.hash) {
+                out << ' ' << hash.length << std::hex << ' ' << hash.value[0] << ' '
+                    << hash.value[1] << std::dec;
+            }
+            out << '\n';
+        }
         representable = representable && unit.first.find_first_of("\r\n") == std::string::npos;
     }
     out << "splice " << static_cast<long long>(written.listEnd) << ' '

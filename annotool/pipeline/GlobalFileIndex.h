@@ -21,7 +21,8 @@
 // unit is annotated again (its elements with the blanks that indent them). Annotation: blocks[0]
 // its coverage item kinds. Databank: blocks[0] its coverage items, blocks[1] its subsystems. A
 // block without bytes is [-1, -1). lowUid to highUid: the uid numbers of its items; count: how
-// many.
+// many. hash: the hash of each block's bytes, so that a unit annotated again need not read the
+// blocks behind its own; one whose length is not its block's (kept by an older build) is unknown.
 struct UnitBlocks
 {
     off_t from[2] = {-1, -1};
@@ -29,6 +30,13 @@ struct UnitBlocks
     std::int32_t lowUid = 0;
     std::int32_t highUid = 0;
     std::int32_t count = 0;
+    ContentHash hash[2];
+
+    bool hashKnown(int block) const
+    {
+        return from[block] >= 0 && to[block] >= from[block] &&
+               hash[block].length == static_cast<std::uint64_t>(to[block] - from[block]);
+    }
 };
 
 struct GlobalFileIndex

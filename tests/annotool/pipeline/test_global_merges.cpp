@@ -9,10 +9,12 @@
 #include "PipelineXml.h"
 #include "TempFolderLock.h"
 
+#include "ContentHash.h"
 #include "FileUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -984,33 +986,90 @@ ino_t inodeOf(const std::string& path)
     return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
+// The summary without the hashes of the units' blocks, as an older build writes it.
+std::string withoutBlockHashes(const std::string& summary)
+{
+    std::istringstream lines(summary);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 10, "blockhash ") != 0) {
+            kept += line + '\n';
+        }
+    }
+    return checkedAgain(kept);
+}
+
+// How many blocks of the summary of global keep a hash; each must be the hash of the bytes there.
+int checkBlockHashes(const std::string& global)
+{
+    const std::string bytes = readFile(global);
+    std::istringstream lines(readFile(global + ".idx"));
+    long long bounds[4] = {-1, -1, -1, -1};
+    int hashed = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string key;
+        fields >> key;
+        if (key == "block") {
+            fields >> bounds[0] >> bounds[1] >> bounds[2] >> bounds[3];
+        } else if (key == "blockhash") {
+            for (int block = 0; block < 2; ++block) {
+                ContentHash kept;
+                fields >> kept.length >> std::hex >> kept.value[0] >> kept.value[1] >> std::dec;
+                if (bounds[2 * block] < 0) {
+                    continue;
+                }
+                ContentHash found;
+                found.add(bytes.data() + bounds[2 * block],
+                          static_cast<std::size_t>(bounds[2 * block + 1] - bounds[2 * block]));
+                EXPECT_EQ(found.hex(), kept.hex()) << global << ": " << line;
+                ++hashed;
+            }
+        }
+    }
+    return hashed;
+}
+
 // A unit annotated again is replaced in both global files in place (the files keep their inodes),
-// with the very bytes the in-memory merge of the parsed files writes, wherever it stands.
+// with the very bytes the in-memory merge of the parsed files writes, wherever it stands; also
+// where the summaries keep no hashes of the units' blocks, as an older build's do.
 TEST_F(GlobalMerges, UnitAnnotatedAgainInPlaceGivesTheBytesOfTheFullMerge)
 {
     const std::string annotation = g_temp + "/GlobalAnnoInfo.xml";
     const std::string databank = g_temp + "/GlobalAnaDBDesc.xml";
-    std::vector<std::string> results[2];
-    for (const bool inPlace : {false, true}) {
+    enum Road { Whole, InPlace, OlderSummaries, Roads };
+    std::vector<std::string> results[Roads];
+    for (const Road road : {Whole, InPlace, OlderSummaries}) {
         SetUp();
         int subsystem = 1;
         for (const UnitRun& run : kRunsAgain) {
-            if (!inPlace) {
-                std::filesystem::remove(annotation + ".idx");
-                std::filesystem::remove(databank + ".idx");
+            for (const std::string& global : {annotation, databank}) {
+                if (road == Whole) {
+                    std::filesystem::remove(global + ".idx");
+                } else if (road == OlderSummaries && fileExists(global + ".idx")) {
+                    writeFile(global + ".idx", withoutBlockHashes(readFile(global + ".idx")));
+                }
             }
             const ino_t files[2] = {inodeOf(annotation), inodeOf(databank)};
             ASSERT_EQ(0, runUnit(run, &subsystem)) << run.unit;
-            results[inPlace].push_back(readFile(annotation) + readFile(databank));
-            if (inPlace && files[0] != 0) {
-                EXPECT_EQ(files[0], inodeOf(annotation)) << results[inPlace].size();
-                EXPECT_EQ(files[1], inodeOf(databank)) << results[inPlace].size();
+            results[road].push_back(readFile(annotation) + readFile(databank));
+            if (road != Whole && files[0] != 0) {
+                EXPECT_EQ(files[0], inodeOf(annotation)) << road << " " << results[road].size();
+                EXPECT_EQ(files[1], inodeOf(databank)) << road << " " << results[road].size();
+            }
+            if (road == InPlace) {
+                // Each unit's items, and in the databank its subsystems too.
+                const int units = static_cast<int>(std::min<std::size_t>(results[road].size(), 3));
+                EXPECT_EQ(units, checkBlockHashes(annotation)) << results[road].size();
+                EXPECT_EQ(2 * units, checkBlockHashes(databank)) << results[road].size();
             }
         }
     }
-    ASSERT_EQ(results[0].size(), results[1].size());
-    for (std::size_t run = 0; run < results[0].size(); ++run) {
-        EXPECT_EQ(results[0][run], results[1][run]) << "run " << run + 1;
+    for (const Road road : {InPlace, OlderSummaries}) {
+        ASSERT_EQ(results[Whole].size(), results[road].size());
+        for (std::size_t run = 0; run < results[Whole].size(); ++run) {
+            EXPECT_EQ(results[Whole][run], results[road][run]) << road << " run " << run + 1;
+        }
     }
     EXPECT_EQ(Texts({"TC8", "TC10", "TC11", "TC12", "TC13"}),
               xpathValues(annotation, "//ca:Info/@uid"));
