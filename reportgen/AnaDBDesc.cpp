@@ -208,13 +208,13 @@ private:
             fail(parent.pool, "Unknown testcase kind.");
             return;
         }
-        std::unique_ptr<Testcase> testcase = createTestcase(kind);
+        Testcase* testcase = db.testcases.emplace_back(kind).get();
         readKindAttributes(element, *testcase, text);
         PoolRecord& pool = db.pools[parent.pool];
         level.roles |= RoleItem;
         level.pool = parent.pool;
         level.item = pool.items.size();
-        pool.items.push_back(ItemRecord{std::move(testcase), db.goals.size(), db.goals.size()});
+        pool.items.push_back(ItemRecord{testcase, db.goals.size(), db.goals.size()});
     }
 
     void readInfo(const ElementView& element, const Level& parent) {
@@ -258,7 +258,7 @@ private:
     }
 
     void startSubsystem(const ElementView& element, Level& level) {
-        auto subsystem = std::make_unique<SubSystem>(element.name());
+        SubSystem* subsystem = &db.subsystems.emplace_back(element.name());
         if (element.attribute(AttrId.c_str(), text))
             subsystem->setId(text);
         if (element.attribute(AttrTlPath.c_str(), text))
@@ -267,7 +267,7 @@ private:
             subsystem->setCFctName(text);
         level.roles |= RoleSubsystem;
         level.subsystem = db.subsystemRecords.size();
-        db.subsystemRecords.push_back(SubsystemRecord{std::move(subsystem), {}});
+        db.subsystemRecords.push_back(SubsystemRecord{subsystem, {}});
     }
 
     void addLink(const ElementView& element, const Level& parent, bool toParent,
@@ -297,6 +297,8 @@ CAnaDBDesc::CAnaDBDesc(const std::string& path) {
         pools.clear();
         goals.clear();
         subsystemRecords.clear();
+        subsystems.clear();
+        testcases.clear();
     }
     readWithReader(path);
 }
@@ -342,8 +344,8 @@ void CAnaDBDesc::readWithReader(const std::string& path) {
 
 void CAnaDBDesc::enterGoalVariables(GoalCoverageMap& goalCoverages) const {
     goalCoverages.reserve(goalCoverages.size() + goals.size());
-    for (const Goal& goal : goals)
-        goalCoverages.findOrInsert(goal.varName(), GoalCoverage::placeholder());
+    for (size_t index = 0; index < goals.size(); ++index)
+        goalCoverages.findOrInsert(goals[index].varName(), GoalCoverage::placeholder());
 }
 
 void CAnaDBDesc::read(const GoalCoverageMap& coverages) {
@@ -399,16 +401,15 @@ void CAnaDBDesc::readTestCases() {
     testcasesByUid.reserve(items);
     for (PoolRecord& pool : pools) {
         for (ItemRecord& item : pool.items) {
-            std::unique_ptr<Testcase> testcase = std::move(item.testcase);
+            Testcase* testcase = item.testcase;
             for (size_t index = item.firstGoal; index < item.goalEnd; ++index)
                 testcase->addGoal(&goals[index]);
             // A repeated uid: the first test case stands for all; this one's goals go unused.
             Testcase*& entry = testcasesByUid.findOrInsert(testcase->uid(), nullptr);
             if (entry)
                 continue;
-            entry = testcase.get();
-            testcaseList.push_back(testcase.get());
-            testcases.push_back(std::move(testcase));
+            entry = testcase;
+            testcaseList.push_back(testcase);
         }
         if (pool.failed)
             throw ECoverageReportException(pool.failure);
@@ -419,10 +420,9 @@ void CAnaDBDesc::readTestCases() {
 
 void CAnaDBDesc::readSubsystems() {
     subsystemsById.reserve(subsystemRecords.size());
-    subsystems.reserve(subsystemRecords.size());
     subsystemList.reserve(subsystemRecords.size());
     for (SubsystemRecord& record : subsystemRecords) {
-        std::unique_ptr<SubSystem> subsystem = std::move(record.subsystem);
+        SubSystem* subsystem = record.subsystem;
         for (const SubsystemLink& link : record.links) {
             if (link.toParent) {
                 if (!link.present)
@@ -444,9 +444,8 @@ void CAnaDBDesc::readSubsystems() {
             subsystem->addTestcase(testcase);
         }
         // Only now may later subsystems find it as their parent; the first of an id wins.
-        subsystemsById.findOrInsert(subsystem->id(), subsystem.get());
-        subsystemList.push_back(subsystem.get());
-        subsystems.push_back(std::move(subsystem));
+        subsystemsById.findOrInsert(subsystem->id(), subsystem);
+        subsystemList.push_back(subsystem);
     }
     subsystemRecords.clear();
     subsystemRecords.shrink_to_fit();

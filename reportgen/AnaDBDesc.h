@@ -3,16 +3,17 @@
 #ifndef GOALCOV_REPORTGEN_ANADBDESC_H
 #define GOALCOV_REPORTGEN_ANADBDESC_H
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BlockStore.h"
 #include "FlatStringMap.h"
 #include "Goal.h"
 #include "GoalCoverage.h"
 #include "SubSystem.h"
 #include "Testcase.h"
+#include "TestcaseKinds.h"
 
 class CAnaDBDesc {
 public:
@@ -52,7 +53,7 @@ private:
     // the goals it read (by position in goals), and the first failure found in it, which ends the
     // pool.
     struct ItemRecord {
-        std::unique_ptr<Testcase> testcase;
+        Testcase* testcase; // in testcases
         size_t firstGoal;
         size_t goalEnd;
     };
@@ -69,7 +70,7 @@ private:
         std::string value;
     };
     struct SubsystemRecord {
-        std::unique_ptr<SubSystem> subsystem;
+        SubSystem* subsystem; // in subsystems
         std::vector<SubsystemLink> links;
     };
     class StreamPass;
@@ -84,13 +85,13 @@ private:
 
     std::vector<PoolRecord> pools;
     std::vector<SubsystemRecord> subsystemRecords;
-    std::vector<std::unique_ptr<SubSystem>> subsystems;
+    BlockStore<SubSystem> subsystems; // stable addresses
     std::vector<SubSystem*> subsystemList;
     FlatStringMap<SubSystem*> subsystemsById;
     FlatStringMap<Testcase*> testcasesByUid;
-    std::vector<std::unique_ptr<Testcase>> testcases;
+    BlockStore<TestcaseSlot> testcases; // stable addresses; a repeated uid's test case too
     std::vector<Testcase*> testcaseList;
-    std::deque<Goal> goals; // stable addresses, one allocation per block of goals
+    BlockStore<Goal> goals; // stable addresses
     const GoalCoverageMap* goalCoverages = nullptr;
 };
 

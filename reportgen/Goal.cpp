@@ -1,5 +1,7 @@
 #include "Goal.h"
 
+#include <algorithm>
+
 #include "CoverageReportException.h"
 #include "Counting.h"
 
@@ -38,12 +40,27 @@ void Goal::addHitCount(int64_t n) {
         status_ = StatusReached;
 }
 
-void Goal::addTestcaseNames(const std::set<std::string_view>& names) {
-    testcaseNames_.insert(names.begin(), names.end());
+void Goal::addTestcaseName(std::string_view name) {
+    const auto at = std::lower_bound(testcaseNames_.begin(), testcaseNames_.end(), name);
+    if (at == testcaseNames_.end() || *at != name)
+        testcaseNames_.insert(at, name);
 }
 
-std::string Goal::firstPls() const {
-    return plsEntries_.empty() ? std::string() : plsEntries_.front();
+void Goal::addPls(std::string text) {
+    if (hasPls_) {
+        laterPls_.push_back(std::move(text));
+        return;
+    }
+    firstPls_ = std::move(text);
+    hasPls_ = true;
+}
+
+std::vector<std::string> Goal::plsEntries() const {
+    std::vector<std::string> entries;
+    if (hasPls_)
+        entries.push_back(firstPls_);
+    entries.insert(entries.end(), laterPls_.begin(), laterPls_.end());
+    return entries;
 }
 
 std::string Goal::statusName(int32_t number) {

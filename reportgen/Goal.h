@@ -4,7 +4,6 @@
 #define GOALCOV_REPORTGEN_GOAL_H
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +23,6 @@ enum GoalStatus : int32_t {
 class Goal {
 public:
     explicit Goal(std::string varName);
-    virtual ~Goal() = default;
 
     const std::string& id() const { return id_; }
     void setId(std::string value) { id_ = std::move(value); }
@@ -42,15 +40,16 @@ public:
     int64_t getHitCount() const { return hitCount_; }
 
     // A name is referred to, not copied: it must outlive the goal (names come from the test-case
-    // mapping, which does), so that a long name costs its length once, not once per goal.
-    void addTestcaseName(std::string_view name) { testcaseNames_.insert(name); }
-    void addTestcaseNames(const std::set<std::string_view>& names);
-    const std::set<std::string_view>& getTestcaseNames() const { return testcaseNames_; }
+    // mapping, which does), so that a long name costs its length once, not once per goal. The
+    // names are kept unique in byte order.
+    void addTestcaseName(std::string_view name);
+    const std::vector<std::string_view>& getTestcaseNames() const { return testcaseNames_; }
 
-    void addPls(std::string text) { plsEntries_.push_back(std::move(text)); }
-    const std::vector<std::string>& plsEntries() const { return plsEntries_; }
+    void addPls(std::string text);
+    // Every pls label in reading order.
+    std::vector<std::string> plsEntries() const;
     // The first pls label, or "" without any.
-    std::string firstPls() const;
+    const std::string& firstPls() const { return firstPls_; }
 
     // Report name of a status number; throws ECoverageReportException("Unknown status") for a
     // number outside the table.
@@ -63,10 +62,14 @@ private:
     std::string id_;
     std::string cfgRef_;
     std::string varName_;
-    std::vector<std::string> plsEntries_;
+    // Nearly every goal has one pls label: it is kept inline, any later ones on the heap.
+    std::string firstPls_;
+    std::vector<std::string> laterPls_;
     int32_t status_ = StatusUnknown;
+    bool hasPls_ = false;
     int64_t hitCount_ = 0;
-    std::set<std::string_view> testcaseNames_;
+    // A goal has one name or none but in tests: a sorted vector costs a fraction of a tree.
+    std::vector<std::string_view> testcaseNames_;
 };
 
 #endif

@@ -36,8 +36,7 @@ void writeTestcase(XmlStreamWriter& out, const Testcase& testcase) {
     for (const Goal* goal : testcase.goals()) {
         out.startElement("ar:Property");
         out.attribute("id", goal->id());
-        out.attribute("identifier",
-                      goal->plsEntries().empty() ? "" : goal->plsEntries().front().c_str());
+        out.attribute("identifier", goal->firstPls().c_str());
         if (!goal->getTestcaseNames().empty())
             out.attribute("testcase", *goal->getTestcaseNames().begin());
         out.attribute("status", Goal::statusName(goal->getStatus()));

@@ -43,24 +43,8 @@ int64_t TestcaseStm::statementWeight() const {
 }
 
 std::unique_ptr<Testcase> createTestcase(int32_t kind) {
-    switch (kind) {
-    case KindRelOp:
-        return std::make_unique<TestcaseRelOp>();
-    case KindDiv:
-        return std::make_unique<TestcaseDbz>();
-    case KindCast:
-        return std::make_unique<TestcaseDc>();
-    case KindDec:
-        return std::make_unique<TestcaseD>();
-    case KindCond:
-        return std::make_unique<TestcaseC>();
-    case KindFunc:
-        return std::make_unique<TestcaseFEntry>();
-    case KindCase:
-        return std::make_unique<TestcaseSc>();
-    case KindStm:
-        return std::make_unique<TestcaseStm>();
-    default:
-        return nullptr;
-    }
+    return makeTestcase<std::unique_ptr<Testcase>>(
+        kind, [](auto* type) -> std::unique_ptr<Testcase> {
+            return std::make_unique<std::remove_pointer_t<decltype(type)>>();
+        });
 }

@@ -2,7 +2,11 @@
 #ifndef GOALCOV_REPORTGEN_TESTCASEKINDS_H
 #define GOALCOV_REPORTGEN_TESTCASEKINDS_H
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 #include "Testcase.h"
 
@@ -80,7 +84,59 @@ private:
     std::string stmNum_;
 };
 
+// Calls make with a null pointer to the class of the kind (0 to 7) and returns what it returns;
+// for any other kind returns Result().
+template <typename Result, typename Make> Result makeTestcase(int32_t kind, Make make) {
+    switch (kind) {
+    case KindRelOp:
+        return make(static_cast<TestcaseRelOp*>(nullptr));
+    case KindDiv:
+        return make(static_cast<TestcaseDbz*>(nullptr));
+    case KindCast:
+        return make(static_cast<TestcaseDc*>(nullptr));
+    case KindDec:
+        return make(static_cast<TestcaseD*>(nullptr));
+    case KindCond:
+        return make(static_cast<TestcaseC*>(nullptr));
+    case KindFunc:
+        return make(static_cast<TestcaseFEntry*>(nullptr));
+    case KindCase:
+        return make(static_cast<TestcaseSc*>(nullptr));
+    case KindStm:
+        return make(static_cast<TestcaseStm*>(nullptr));
+    default:
+        return Result();
+    }
+}
+
 // A new test case of the kind (0 to 7); null for any other kind.
 std::unique_ptr<Testcase> createTestcase(int32_t kind);
+
+// Room for a test case of any kind, made in place: test cases of all kinds can share one store
+// of equal slots instead of a heap node each.
+class TestcaseSlot {
+public:
+    // A test case of the kind (0 to 7); none for any other kind.
+    explicit TestcaseSlot(int32_t kind)
+        : testcase(makeTestcase<Testcase*>(kind, [this](auto* type) -> Testcase* {
+              return new (bytes) std::remove_pointer_t<decltype(type)>();
+          })) {}
+    ~TestcaseSlot() {
+        if (testcase)
+            testcase->~Testcase();
+    }
+    TestcaseSlot(const TestcaseSlot&) = delete;
+    TestcaseSlot& operator=(const TestcaseSlot&) = delete;
+
+    // Null for a slot made for an unknown kind.
+    Testcase* get() const { return testcase; }
+
+private:
+    static constexpr size_t size = std::max(
+        {sizeof(TestcaseRelOp), sizeof(TestcaseDbz), sizeof(TestcaseDc), sizeof(TestcaseD),
+         sizeof(TestcaseC), sizeof(TestcaseFEntry), sizeof(TestcaseSc), sizeof(TestcaseStm)});
+    alignas(std::max_align_t) unsigned char bytes[size];
+    Testcase* testcase;
+};
 
 #endif

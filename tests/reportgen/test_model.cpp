@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 
+#include "BlockStore.h"
 #include "CoverageReportException.h"
 #include "Goal.h"
 #include "GoalStatusCounts.h"
@@ -129,6 +130,27 @@ TEST(ReportgenTestcase, KindsNamesAndElementLookup)
     for (const char* other : {"relop", "STM", "Goal", "Info", ""})
         EXPECT_EQ(Testcase::testcaseKindOf(other), KindInvalid) << other;
     EXPECT_EQ(createTestcase(KindInvalid), nullptr);
+}
+
+// More slots than one block holds: each keeps its place and its kind; every uid is a heap
+// string, which the sanitizers' leak check sees freed with the store.
+TEST(ReportgenTestcase, SlotsInABlockStoreKeepTheirPlaceAcrossBlocks)
+{
+    BlockStore<TestcaseSlot> store;
+    std::vector<Testcase*> made;
+    const std::string uid(40, 'u');
+    for (size_t i = 0; i < 20000; ++i) {
+        made.push_back(store.emplace_back(static_cast<int32_t>(i % KindCount)).get());
+        ASSERT_TRUE(made.back());
+        made.back()->setUid(uid + std::to_string(i));
+    }
+    ASSERT_EQ(store.size(), made.size());
+    for (size_t i = 0; i < made.size(); ++i) {
+        ASSERT_EQ(store[i].get(), made[i]) << i;
+        ASSERT_EQ(made[i]->kind(), static_cast<int32_t>(i % KindCount)) << i;
+        ASSERT_EQ(made[i]->uid(), uid + std::to_string(i)) << i;
+    }
+    EXPECT_EQ(TestcaseSlot(KindInvalid).get(), nullptr);
 }
 
 TEST(ReportgenTestcase, ClassifiesByReachedAndHandledGoals)
