@@ -3,7 +3,6 @@
 #ifndef GOALCOV_REPORTGEN_ANADBDESC_H
 #define GOALCOV_REPORTGEN_ANADBDESC_H
 
-#include <memory>
 #include <string>
 #include <vector>
 

@@ -41,10 +41,3 @@ int64_t TestcaseStm::statementWeight() const {
         return std::numeric_limits<int32_t>::min();
     return value;
 }
-
-std::unique_ptr<Testcase> createTestcase(int32_t kind) {
-    return makeTestcase<std::unique_ptr<Testcase>>(
-        kind, [](auto* type) -> std::unique_ptr<Testcase> {
-            return std::make_unique<std::remove_pointer_t<decltype(type)>>();
-        });
-}

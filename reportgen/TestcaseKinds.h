@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -108,9 +107,6 @@ template <typename Result, typename Make> Result makeTestcase(int32_t kind, Make
         return Result();
     }
 }
-
-// A new test case of the kind (0 to 7); null for any other kind.
-std::unique_ptr<Testcase> createTestcase(int32_t kind);
 
 // Room for a test case of any kind, made in place: test cases of all kinds can share one store
 // of equal slots instead of a heap node each.

@@ -122,14 +122,15 @@ TEST(ReportgenTestcase, KindsNamesAndElementLookup)
     const char* names[] = {"Relop", "Dbz", "Cast", "D", "C", "FEntry", "Sc", "Stm"};
     for (int32_t kind = 0; kind < KindCount; ++kind) {
         EXPECT_EQ(Testcase::testcaseKindOf(elements[kind]), kind);
-        std::unique_ptr<Testcase> testcase = createTestcase(kind);
+        const TestcaseSlot slot(kind);
+        const Testcase* testcase = slot.get();
         ASSERT_TRUE(testcase);
         EXPECT_EQ(testcase->kind(), kind);
         EXPECT_EQ(testcase->testcaseKindName(), names[kind]);
     }
     for (const char* other : {"relop", "STM", "Goal", "Info", ""})
         EXPECT_EQ(Testcase::testcaseKindOf(other), KindInvalid) << other;
-    EXPECT_EQ(createTestcase(KindInvalid), nullptr);
+    EXPECT_EQ(TestcaseSlot(KindInvalid).get(), nullptr);
 }
 
 // More slots than one block holds: each keeps its place and its kind; every uid is a heap
@@ -216,7 +217,7 @@ TEST(ReportgenTestcase, PropertyMapsPerKind)
     TestcaseC cond;
     EXPECT_EQ(keys(cond.properties()), "expression,file,id,idref,line,uid,");
     for (int32_t kind : {KindCast, KindDec, KindFunc, KindCase})
-        EXPECT_EQ(keys(createTestcase(kind)->properties()), "expression,file,id,line,uid,");
+        EXPECT_EQ(keys(TestcaseSlot(kind).get()->properties()), "expression,file,id,line,uid,");
 
     TestcaseStm stm;
     stm.setStmNum("4");
@@ -353,15 +354,15 @@ TEST(ReportgenGoalStatusCounts, CountsByStatusAndSumsWeighted)
 TEST(ReportgenTestCaseStatistics, SumEqualsCountingEverythingInOneRecord)
 {
     GoalPool pool;
-    std::deque<std::unique_ptr<Testcase>> testcases;
+    std::deque<TestcaseSlot> testcases;
     auto make = [&](int32_t kind, std::initializer_list<int32_t> statuses,
                     const char* stmNum = "") -> const Testcase& {
-        testcases.push_back(createTestcase(kind));
+        Testcase& testcase = *testcases.emplace_back(kind).get();
         if (kind == KindStm)
-            static_cast<TestcaseStm&>(*testcases.back()).setStmNum(stmNum);
+            static_cast<TestcaseStm&>(testcase).setStmNum(stmNum);
         for (int32_t status : statuses)
-            testcases.back()->addGoal(pool.make(status));
-        return *testcases.back();
+            testcase.addGoal(pool.make(status));
+        return testcase;
     };
     const std::vector<const Testcase*> first = {&make(KindDec, {7, 0}), &make(KindDec, {6, 8}),
                                                 &make(KindDec, {}), &make(KindDec, {2, 4})};
