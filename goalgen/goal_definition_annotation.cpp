@@ -4,6 +4,7 @@
  * with the same results. */
 #include <stdint.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string_view>
 
@@ -22,7 +23,12 @@ const char *const gd_annotation_kind_names[GD_KIND_COUNT] = {"RelOp", "Div", "Ca
 
 namespace {
 
-const int name_buckets = 10007;
+/* A function or type name takes well over this many bytes of the annotation, so a table of one
+ * bucket per this many bytes keeps its buckets short; the bounds spare a small unit the pages of
+ * a large table and cap the table of a large one. */
+const long bytes_per_name_bucket = 128;
+const int min_name_buckets = 1007;
+const int max_name_buckets = 10007;
 const size_t arena_chunk = 1 << 20;
 
 /* The copied attributes of each kind's element, in the order they are written. */
@@ -133,13 +139,24 @@ int kind_of(const char *local)
   return -1;
 }
 
-gd_annotation *new_annotation(void)
+/* The bucket count of the name tables of the annotation at path. */
+int name_buckets(const char *path)
 {
+  struct stat info;
+  if (stat(path, &info) != 0 || info.st_size / bytes_per_name_bucket >= max_name_buckets)
+    return max_name_buckets;
+  const int buckets = (int)(info.st_size / bytes_per_name_bucket) | 1;
+  return buckets > min_name_buckets ? buckets : min_name_buckets;
+}
+
+gd_annotation *new_annotation(const char *path)
+{
+  const int name_buckets_of_file = name_buckets(path);
   gd_annotation *annotation = (gd_annotation *)util_calloc(1, sizeof(gd_annotation));
-  annotation->type_by_name = mxx_hashtable_create(name_buckets, mxx_hashtable_string_hash,
+  annotation->type_by_name = mxx_hashtable_create(name_buckets_of_file, mxx_hashtable_string_hash,
                                                   mxx_hashtable_string_compare, NULL);
-  annotation->items_by_function = mxx_hashtable_create(name_buckets, mxx_hashtable_string_hash,
-                                                       mxx_hashtable_string_compare, NULL);
+  annotation->items_by_function = mxx_hashtable_create(
+      name_buckets_of_file, mxx_hashtable_string_hash, mxx_hashtable_string_compare, NULL);
   mxx_hashtable_set_value_free(annotation->items_by_function, free_function_items);
   return annotation;
 }
@@ -334,7 +351,7 @@ bool annotation_stream::startElement(const SaxElement &element)
 /* The stream read; null when the tree has to be read instead. */
 gd_annotation *read_stream(const char *path)
 {
-  annotation_stream stream(new_annotation());
+  annotation_stream stream(new_annotation(path));
   const bool complete = readSaxDocument(path, stream);
   stream.release();
   if (complete)
@@ -424,7 +441,7 @@ gd_annotation *read_tree(const char *path)
   xmlDocPtr document = xmlReadFile(path, NULL, XML_PARSE_NOBLANKS | XML_PARSE_COMPACT);
   if (!document || !xmlDocGetRootElement(document))
     errorlib_exit_printf(ERRORLIB_PARSE_ERROR, "unable to parse \"%s\"\n", path);
-  gd_annotation *annotation = new_annotation();
+  gd_annotation *annotation = new_annotation(path);
   xmlNodePtr root = xmlDocGetRootElement(document);
   const xmlChar *ca_uri = NULL;
   /* Queries resolve ca from the root's own declarations; a lower one is never seen. */
@@ -480,6 +497,11 @@ void gd_annotation_free(gd_annotation *annotation)
   mxx_hashtable_free(annotation->items_by_function);
   arena_free(&annotation->memory);
   util_free(annotation);
+}
+
+int gd_annotation_item_count(const gd_annotation *annotation)
+{
+  return annotation->all_items.count;
 }
 
 const gd_type *gd_annotation_types_NC(gd_annotation *annotation, int *count)

@@ -144,9 +144,19 @@ void free_index_list(void *list)
   util_free(list);
 }
 
-mxx_hashtable_t *uid_keyed_table(void)
+mxx_hashtable_t *uid_keyed_table(int buckets)
 {
-  return mxx_hashtable_create(uid_buckets, gd_uid_hash, compare_uid, NULL);
+  return mxx_hashtable_create(buckets, gd_uid_hash, compare_uid, NULL);
+}
+
+/* Buckets for a table of at most one entry per item of the annotation: as many as items, so that
+ * a small unit does not fault in the pages of a large table. */
+int item_buckets(const gd_annotation *annotation)
+{
+  const int items = gd_annotation_item_count(annotation);
+  if (items >= uid_buckets)
+    return uid_buckets;
+  return items > min_pool_buckets ? items | 1 : min_pool_buckets;
 }
 
 /* A child with the prefixed name, in the root's ad namespace. */
@@ -188,9 +198,9 @@ void add_if_canonical(index_list *items, const occurrence *occurrences, int inde
 int gd_register_item(gd_databank *databank, int index, int uid)
 {
   if (!gd_uid_table) {
-    gd_uid_table = uid_keyed_table();
-    first_items = uid_keyed_table();
-    shared_items = uid_keyed_table();
+    gd_uid_table = uid_keyed_table(uid_buckets);
+    first_items = uid_keyed_table(item_buckets(databank->annotation));
+    shared_items = uid_keyed_table(item_buckets(databank->annotation));
     mxx_hashtable_set_value_free(shared_items, free_index_list);
   }
   occurrence *occurrences = databank->occurrences;

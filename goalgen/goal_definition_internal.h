@@ -90,6 +90,8 @@ extern const char *const gd_annotation_kind_names[GD_KIND_COUNT];
  * parse error, after libxml2's own messages. */
 gd_annotation *gd_annotation_read(const char *path);
 void gd_annotation_free(gd_annotation *annotation);
+/* How many items the annotation holds. */
+int gd_annotation_item_count(const gd_annotation *annotation);
 /* Every type definition in document order. */
 const gd_type *gd_annotation_types_NC(gd_annotation *annotation, int *count);
 /* The first type definition whose key is name, or null. */

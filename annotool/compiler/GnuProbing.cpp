@@ -253,6 +253,7 @@ struct IncludeProbe
     std::string foldersPath;
     std::string recordPath;
     std::vector<std::string> files;
+    std::vector<std::string> byProducts;
     std::string key;
     bool reusable = false;
     bool reused = false;
@@ -286,12 +287,14 @@ bool prepareIncludeProbe(IncludeProbe& probe, bool /*quiet*/)
     // The compiler compiles the empty header into foo.h.gch beside it.
     probe.files = {probe.scriptPath, probe.outputPath, probe.foldersPath, tempFolder + "/foo.h",
                    tempFolder + "/foo.h.gch"};
+    probe.byProducts = {tempFolder + "/foo.h.gch"};
     probe.recordPath = tempFolder + "/get_gnu_preincl.record";
     probe.key = "include probe\n" + inputs.text;
     probe.reusable = inputs.environment == ENVIRONMENT_LINUX && !inputs.vxWorks653 &&
                      appendCompilerIdentity(inputs.compiler, probe.key);
     appendProbeEnvironment(probe.key);
-    probe.reused = probe.reusable && probeRecordMatches(probe.recordPath, probe.key, probe.files) &&
+    probe.reused = probe.reusable &&
+                   probeRecordMatches(probe.recordPath, probe.key, probe.files, probe.byProducts) &&
                    searchFoldersAsListed(probe.outputPath, probe.foldersPath);
     return true;
 }
@@ -452,7 +455,7 @@ int probeGnuIncludePaths()
         addSystemIncludePath(folder);
     }
     if (probe.reusable && turn == ProbeTurn::Ran) {
-        writeProbeRecord(probe.recordPath, probe.key, probe.files);
+        writeProbeRecord(probe.recordPath, probe.key, probe.files, probe.byProducts);
     }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "ContentHash.h"
@@ -23,8 +24,8 @@ extern char** environ;
 
 namespace {
 
-// Version 2: the digests are those of ContentHash.
-const char* const recordHeader = "goalcov probe record 2\n";
+// Version 2: the digests are those of ContentHash. Version 3: by-products are stamped.
+const char* const recordHeader = "goalcov probe record 3\n";
 
 std::string textDigest(const std::string& text)
 {
@@ -34,8 +35,8 @@ std::string textDigest(const std::string& text)
 }
 
 // False when the file cannot be read to its end. Read in pieces that stay in the cache while they
-// are hashed: a precompiled header of some megabytes is among the files, and mapping it costs a
-// page fault per page.
+// are hashed: the compiler program is among the files, and mapping it costs a page fault per
+// page. The piece is not cleared first: that alone would fault in every page of it.
 bool fileDigest(const std::string& path, std::string& hex)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -45,9 +46,10 @@ bool fileDigest(const std::string& path, std::string& hex)
     struct stat info;
     bool complete = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ContentHash digest;
-    static std::vector<char> piece(256 * 1024);
+    const std::size_t pieceSize = 64 * 1024;
+    static const std::unique_ptr<char[]> piece(new char[pieceSize]);
     while (complete) {
-        const ssize_t count = read(fd, piece.data(), piece.size());
+        const ssize_t count = read(fd, piece.get(), pieceSize);
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -55,7 +57,7 @@ bool fileDigest(const std::string& path, std::string& hex)
             complete = count == 0;
             break;
         }
-        digest.add(piece.data(), static_cast<std::size_t>(count));
+        digest.add(piece.get(), static_cast<std::size_t>(count));
     }
     close(fd);
     hex = digest.hex();
@@ -289,7 +291,8 @@ void appendProbeEnvironment(std::string& key)
     appendField(key, textDigest(text));
 }
 
-bool appendFileStates(const std::vector<std::string>& paths, std::string& key)
+bool appendFileStates(const std::vector<std::string>& paths, std::string& key,
+                      const std::vector<std::string>& byProducts)
 {
     for (const std::string& path : paths) {
         appendField(key, path);
@@ -301,13 +304,26 @@ bool appendFileStates(const std::vector<std::string>& paths, std::string& key)
             key += "absent\n";
             continue;
         }
-        std::string digest;
-        if (!S_ISREG(info.st_mode) || !fileDigest(path, digest)) {
+        if (!S_ISREG(info.st_mode)) {
             return false;
         }
         char mode[16];
         std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(info.st_mode & 07777));
-        key += std::string(mode) + " " + std::to_string(info.st_size) + " " + digest + "\n";
+        key += std::string(mode) + " " + std::to_string(info.st_size) + " ";
+        if (std::find(byProducts.begin(), byProducts.end(), path) != byProducts.end()) {
+            // Any write gives the file a new change time, a replacement a new inode.
+            key += "stamp " + std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) +
+                   " " + std::to_string(info.st_mtim.tv_sec) + "." +
+                   std::to_string(info.st_mtim.tv_nsec) + " " +
+                   std::to_string(info.st_ctim.tv_sec) + "." +
+                   std::to_string(info.st_ctim.tv_nsec) + "\n";
+            continue;
+        }
+        std::string digest;
+        if (!fileDigest(path, digest)) {
+            return false;
+        }
+        key += digest + "\n";
     }
     return true;
 }
@@ -345,7 +361,8 @@ bool listFolderFiles(const std::string& folder, std::vector<std::string>& paths)
 }
 
 bool probeRecordMatches(const std::string& recordPath, const std::string& key,
-                        const std::vector<std::string>& files)
+                        const std::vector<std::string>& files,
+                        const std::vector<std::string>& byProducts)
 {
     std::string record;
     if (!readWholeFile(recordPath, record)) {
@@ -364,7 +381,7 @@ bool probeRecordMatches(const std::string& recordPath, const std::string& key,
         return false;
     }
     std::string states;
-    if (!appendFileStates(files, states)) {
+    if (!appendFileStates(files, states, byProducts)) {
         return false;
     }
     appendField(expected, states);
@@ -372,10 +389,11 @@ bool probeRecordMatches(const std::string& recordPath, const std::string& key,
 }
 
 void writeProbeRecord(const std::string& recordPath, const std::string& key,
-                      const std::vector<std::string>& files)
+                      const std::vector<std::string>& files,
+                      const std::vector<std::string>& byProducts)
 {
     std::string states;
-    if (!appendFileStates(files, states)) {
+    if (!appendFileStates(files, states, byProducts)) {
         dropProbeRecord(recordPath);
         return;
     }

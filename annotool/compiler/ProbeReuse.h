@@ -28,23 +28,28 @@ bool probeOptionsReusable(const StringList& options);
 // differ between the units of one build and change nothing a probe finds.
 void appendProbeEnvironment(std::string& key);
 
-// Appends the state of each file: mode, size and a content digest, or that it is absent. False
+// Appends the state of each file: mode, size and a content digest, or that it is absent. A file
+// also named in byProducts, which nothing reads (a compiler's precompiled header of some
+// megabytes), is stamped instead of read: device, inode and modification and change times. False
 // when a path is neither absent nor a readable regular file.
-bool appendFileStates(const std::vector<std::string>& paths, std::string& key);
+bool appendFileStates(const std::vector<std::string>& paths, std::string& key,
+                      const std::vector<std::string>& byProducts = {});
 
 // The regular files directly in folder, sorted, as paths folder + name. False when the folder
 // cannot be read or holds anything but regular files.
 bool listFolderFiles(const std::string& folder, std::vector<std::string>& paths);
 
 // True when recordPath holds a whole record of exactly key whose file states equal the current
-// states of files.
+// states of files (byProducts as in appendFileStates).
 bool probeRecordMatches(const std::string& recordPath, const std::string& key,
-                        const std::vector<std::string>& files);
+                        const std::vector<std::string>& files,
+                        const std::vector<std::string>& byProducts = {});
 
 // Replaces the record atomically with key and the current states of files. Quiet: on failure
 // the record is removed, so the next run probes.
 void writeProbeRecord(const std::string& recordPath, const std::string& key,
-                      const std::vector<std::string>& files);
+                      const std::vector<std::string>& files,
+                      const std::vector<std::string>& byProducts = {});
 
 // Removes the record before a probe runs, so that a failed or cut probe leaves none.
 void dropProbeRecord(const std::string& recordPath);

@@ -13,15 +13,16 @@ StartedGnuProbes::StartedGnuProbes(bool buildsTargetConfiguration, const std::st
         isVxWorks653()) {
         return;
     }
-    // In the order of their turns, as collectCompilerDefaults and the caller decide them.
+    // The target configuration's compile and link take longest, and the unit waits for the
+    // slowest probe: it starts first. The turns keep their order all the same.
+    if (buildsTargetConfiguration) {
+        startTargetConfiguration(sourceFolder, configFile);
+    }
     if (getAutoCompilerIncludePaths()) {
         startGnuIncludeProbe();
     }
     if (getPredefinedMacroFile().empty()) {
         startGnuMacroTable();
-    }
-    if (buildsTargetConfiguration) {
-        startTargetConfiguration(sourceFolder, configFile);
     }
 }
 

@@ -282,6 +282,17 @@ const ChangeCase changeCases[] = {
     {"IncludeOutputRemoved",
      [](ProbeReuseTest& t) { std::remove((t.temp() + "/get_gnu_preincl2.txt").c_str()); },
      {1, 0, 0}},
+    // The precompiled header is stamped, not read: rewritten with its own bytes, it counts as
+    // changed all the same.
+    {"PrecompiledHeaderRewritten",
+     [](ProbeReuseTest& t) {
+         const std::string path = t.temp() + "/foo.h.gch";
+         writeFile(path, readFile(path));
+     },
+     {1, 0, 0}},
+    {"PrecompiledHeaderRemoved",
+     [](ProbeReuseTest& t) { std::remove((t.temp() + "/foo.h.gch").c_str()); },
+     {1, 0, 0}},
     {"MacroTableEdited",
      [](ProbeReuseTest& t) {
          writeFile(t.temp() + "/lib/predef_macros_c.txt",
@@ -325,7 +336,7 @@ const ChangeCase changeCases[] = {
      [](ProbeReuseTest& t) {
          const std::string path = t.temp() + "/targetconf.record";
          std::string record =
-             replaceAll(readFile(path), "goalcov probe record 2\n", "goalcov probe record 1\n");
+             replaceAll(readFile(path), "goalcov probe record 3\n", "goalcov probe record 2\n");
          record.erase(record.rfind("end "));
          ContentHash digest;
          digest.add(record.data(), record.size());
