@@ -311,12 +311,10 @@ bool appendFileStates(const std::vector<std::string>& paths, std::string& key,
         std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(info.st_mode & 07777));
         key += std::string(mode) + " " + std::to_string(info.st_size) + " ";
         if (std::find(byProducts.begin(), byProducts.end(), path) != byProducts.end()) {
-            // Any write gives the file a new change time, a replacement a new inode.
-            key += "stamp " + std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) +
-                   " " + std::to_string(info.st_mtim.tv_sec) + "." +
-                   std::to_string(info.st_mtim.tv_nsec) + " " +
-                   std::to_string(info.st_ctim.tv_sec) + "." +
-                   std::to_string(info.st_ctim.tv_nsec) + "\n";
+            // A write gives the file a new modification time; a copy of the folder that keeps the
+            // times (cp -a) keeps the record valid, as it does for the files that are read.
+            key += "stamp " + std::to_string(info.st_mtim.tv_sec) + "." +
+                   std::to_string(info.st_mtim.tv_nsec) + "\n";
             continue;
         }
         std::string digest;

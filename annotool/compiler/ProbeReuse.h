@@ -30,7 +30,7 @@ void appendProbeEnvironment(std::string& key);
 
 // Appends the state of each file: mode, size and a content digest, or that it is absent. A file
 // also named in byProducts, which nothing reads (a compiler's precompiled header of some
-// megabytes), is stamped instead of read: device, inode and modification and change times. False
+// megabytes), is stamped with its modification time instead of read. False
 // when a path is neither absent nor a readable regular file.
 bool appendFileStates(const std::vector<std::string>& paths, std::string& key,
                       const std::vector<std::string>& byProducts = {});
