@@ -290,6 +290,15 @@ const ChangeCase changeCases[] = {
          writeFile(path, readFile(path));
      },
      {1, 0, 0}},
+    // A copy of the temp folder that keeps the files' times keeps every record.
+    {"TempFolderCopiedWithItsTimes",
+     [](ProbeReuseTest& t) {
+         const std::string copy = t.temp() + ".copy";
+         ASSERT_EQ(0, testsupport::runProcess({"/bin/cp", "-a", t.temp(), copy}).status);
+         fs::remove_all(t.temp());
+         fs::rename(copy, t.temp());
+     },
+     none},
     {"PrecompiledHeaderRemoved",
      [](ProbeReuseTest& t) { std::remove((t.temp() + "/foo.h.gch").c_str()); },
      {1, 0, 0}},
