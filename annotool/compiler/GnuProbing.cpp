@@ -102,7 +102,7 @@ bool searchFoldersAsListed(const std::string& outputPath, const std::string& fol
 // What the macro table depends on: the script and wrapper texts, the compilers, their options,
 // the installed tools that build and convert the table, and the environment.
 bool macroTableKey(const std::string& text, const std::string& cCompiler,
-                   const std::string& cppCompiler, std::string& key)
+                   const std::string& cppCompiler, const std::string& recordPath, std::string& key)
 {
     key = "macro table\n" + text;
     const std::string probeOptions = buildProbeOptionString();
@@ -118,7 +118,7 @@ bool macroTableKey(const std::string& text, const std::string& cCompiler,
             continue;
         }
         key += buildGnuWrapperScript(language.compiler, probeOptions) + "\n";
-        if (!appendCompilerIdentity(language.compiler, key)) {
+        if (!appendCompilerIdentity(language.compiler, key, recordPath)) {
             return false;
         }
         if (getStrictLanguageStandard()) {
@@ -291,7 +291,7 @@ bool prepareIncludeProbe(IncludeProbe& probe, bool /*quiet*/)
     probe.recordPath = tempFolder + "/get_gnu_preincl.record";
     probe.key = "include probe\n" + inputs.text;
     probe.reusable = inputs.environment == ENVIRONMENT_LINUX && !inputs.vxWorks653 &&
-                     appendCompilerIdentity(inputs.compiler, probe.key);
+                     appendCompilerIdentity(inputs.compiler, probe.key, probe.recordPath);
     appendProbeEnvironment(probe.key);
     probe.reused = probe.reusable &&
                    probeRecordMatches(probe.recordPath, probe.key, probe.files, probe.byProducts) &&
@@ -367,7 +367,8 @@ bool prepareMacroTableProbe(MacroTableProbe& probe, bool /*quiet*/)
     probe.recordPath = inputs.tempFolder + "/get_gnu_predef.record";
     std::vector<std::string> files;
     probe.reusable = probesReusable(inputs.environment) &&
-                     macroTableKey(inputs.text, inputs.cCompiler, inputs.cppCompiler, probe.key) &&
+                     macroTableKey(inputs.text, inputs.cCompiler, inputs.cppCompiler,
+                                   probe.recordPath, probe.key) &&
                      listFolderFiles(probe.macroFolder, files);
     probe.reused = probe.reusable && probeRecordMatches(probe.recordPath, probe.key, files);
     return true;

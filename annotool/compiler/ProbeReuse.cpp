@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -24,7 +25,8 @@ extern char** environ;
 
 namespace {
 
-// Version 2: the digests are those of ContentHash. Version 3: by-products are stamped.
+// Version 2: the digests are those of ContentHash. Version 3: by-products are stamped, and the
+// record keeps the digests of settled programs after the file states.
 const char* const recordHeader = "goalcov probe record 3\n";
 
 std::string textDigest(const std::string& text)
@@ -160,17 +162,20 @@ bool isNativeProgram(const char* path)
            std::memcmp(magic, elfMagic, sizeof magic) == 0;
 }
 
+std::string timeText(const struct timespec& time)
+{
+    return std::to_string(time.tv_sec) + "." + std::to_string(time.tv_nsec);
+}
+
 // A native program's content digest, taken once per process while its path, inode, size and
 // times stay the same: the three probes of a unit usually start the same compiler. False for a
 // program that is not native (see isNativeProgram) or cannot be read.
 bool programDigest(const char* path, const struct stat& info, std::string& hex)
 {
     static std::map<std::string, std::string> known;
-    const std::string stamp =
-        std::string(path) + "\n" + std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) +
-        " " + std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
-        std::to_string(info.st_mtim.tv_nsec) + " " + std::to_string(info.st_ctim.tv_sec) + "." +
-        std::to_string(info.st_ctim.tv_nsec);
+    const std::string stamp = std::string(path) + "\n" + std::to_string(info.st_dev) + " " +
+                              std::to_string(info.st_ino) + " " + std::to_string(info.st_size) +
+                              " " + timeText(info.st_mtim) + " " + timeText(info.st_ctim);
     const auto found = known.find(stamp);
     if (found != known.end()) {
         hex = found->second;
@@ -183,6 +188,24 @@ bool programDigest(const char* path, const struct stat& info, std::string& hex)
     return true;
 }
 
+// A file's change time moves with every write, on a clock of one tick of the file system (up to
+// two seconds); so once both its times lie further back than that, a write after now would give it
+// another change time, and a digest taken now holds for as long as its device, inode, size and
+// times stay. False for a file changed more recently (or in the future).
+bool settledStamp(const struct stat& info, std::string& stamp)
+{
+    const long settleSeconds = 2;
+    struct timespec now;
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0 ||
+        now.tv_sec - std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec) <= settleSeconds) {
+        return false;
+    }
+    stamp = std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) + " " +
+            std::to_string(info.st_size) + " " + timeText(info.st_mtim) + " " +
+            timeText(info.st_ctim);
+    return true;
+}
+
 void appendField(std::string& key, const std::string& value)
 {
     key += std::to_string(value.size());
@@ -191,9 +214,101 @@ void appendField(std::string& key, const std::string& value)
     key += '\n';
 }
 
+// The field of text at at ("<length>:<value>\n"); at moves past it. False when there is none.
+bool readField(const std::string& text, std::size_t& at, std::string& value)
+{
+    const std::size_t colon = text.find(':', at);
+    if (colon == std::string::npos || colon == at || colon - at > 9 ||
+        text.find_first_not_of("0123456789", at) != colon) {
+        return false;
+    }
+    const std::size_t size = std::stoul(text.substr(at, colon - at));
+    if (size > text.size() - colon - 1 || text.compare(colon + 1 + size, 1, "\n") != 0) {
+        return false;
+    }
+    value = text.substr(colon + 1, size);
+    at = colon + 2 + size;
+    return true;
+}
+
+// The record's fields when the record is whole (its end line holds the digest of all before it)
+// and of its form: the header, then the key, the file states and the settled programs' digests.
+bool readRecord(const std::string& recordPath, std::string& key, std::string& states,
+                std::string& programs)
+{
+    std::string record;
+    if (!readWholeFile(recordPath, record)) {
+        return false;
+    }
+    const std::size_t end = record.rfind("end ");
+    const std::size_t header = std::strlen(recordHeader);
+    if (end == std::string::npos || record.compare(0, header, recordHeader) != 0 ||
+        record.compare(end, std::string::npos, "end " + textDigest(record.substr(0, end)) + "\n") !=
+            0) {
+        return false;
+    }
+    std::size_t at = header;
+    return readField(record, at, key) && readField(record, at, states) &&
+           readField(record, at, programs) && at == end;
+}
+
+// The digests of the settled programs this process has keyed: real path and stamp, digest. A
+// record keeps them beside its key, so that the next unit takes them from there.
+std::map<std::string, std::string>& settledDigests()
+{
+    static std::map<std::string, std::string> digests;
+    return digests;
+}
+
+std::string settledKey(const std::string& real, const std::string& stamp)
+{
+    std::string text;
+    appendField(text, real);
+    appendField(text, stamp);
+    return text;
+}
+
+// The digest the whole record at recordPath keeps for the program at real under stamp. False
+// when it keeps none.
+bool recordedProgramDigest(const std::string& recordPath, const std::string& real,
+                           const std::string& stamp, std::string& hex)
+{
+    std::string key;
+    std::string states;
+    std::string programs;
+    if (recordPath.empty() || !readRecord(recordPath, key, states, programs)) {
+        return false;
+    }
+    const std::string wanted = settledKey(real, stamp);
+    std::size_t at = 0;
+    std::string entry;
+    std::string digest;
+    while (at < programs.size() && readField(programs, at, entry) &&
+           readField(programs, at, digest)) {
+        if (entry == wanted && digest.size() == 32 &&
+            digest.find_first_not_of("0123456789abcdef") == std::string::npos) {
+            hex = digest;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The digests of settled programs, as a record keeps them.
+std::string settledDigestsText()
+{
+    std::string text;
+    for (const auto& program : settledDigests()) {
+        appendField(text, program.first);
+        appendField(text, program.second);
+    }
+    return text;
+}
+
 } // namespace
 
-bool appendCompilerIdentity(const std::string& command, std::string& key)
+bool appendCompilerIdentity(const std::string& command, std::string& key,
+                            const std::string& recordPath)
 {
     const std::vector<std::string> words = splitWords(command);
     if (words.empty() || !isShellLiteral(words[0]) || words[0].find('=') != std::string::npos) {
@@ -224,16 +339,26 @@ bool appendCompilerIdentity(const std::string& command, std::string& key)
         return false;
     }
     struct stat info;
-    std::string digest;
-    if (stat(real, &info) != 0 || !programDigest(real, info, digest)) {
+    if (stat(real, &info) != 0) {
         return false;
+    }
+    // A settled program's digest is kept in the record under its stamp: the next unit need not
+    // read it again (a compiler driver is a megabyte or more).
+    std::string stamp;
+    const bool settled = settledStamp(info, stamp);
+    std::string digest;
+    if (!(settled && recordedProgramDigest(recordPath, real, stamp, digest)) &&
+        !programDigest(real, info, digest)) {
+        return false;
+    }
+    if (settled) {
+        settledDigests()[settledKey(real, stamp)] = digest;
     }
     key += "compiler\n";
     appendField(key, command);
     appendField(key, found);
     appendField(key, real);
-    appendField(key, std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) +
-                         "." + std::to_string(info.st_mtim.tv_nsec) + " " + digest);
+    appendField(key, std::to_string(info.st_size) + " " + timeText(info.st_mtim) + " " + digest);
     return true;
 }
 
@@ -362,28 +487,14 @@ bool probeRecordMatches(const std::string& recordPath, const std::string& key,
                         const std::vector<std::string>& files,
                         const std::vector<std::string>& byProducts)
 {
-    std::string record;
-    if (!readWholeFile(recordPath, record)) {
-        return false;
-    }
-    // The record is the header, the key, the file states and a digest of all three.
-    const std::size_t end = record.rfind("end ");
-    if (end == std::string::npos ||
-        record.compare(end, std::string::npos, "end " + textDigest(record.substr(0, end)) + "\n") !=
-            0) {
-        return false;
-    }
-    std::string expected = recordHeader;
-    appendField(expected, key);
-    if (record.compare(0, expected.size(), expected) != 0) {
+    std::string recordedKey;
+    std::string recordedStates;
+    std::string programs;
+    if (!readRecord(recordPath, recordedKey, recordedStates, programs) || recordedKey != key) {
         return false;
     }
     std::string states;
-    if (!appendFileStates(files, states, byProducts)) {
-        return false;
-    }
-    appendField(expected, states);
-    return expected.size() == end && record.compare(0, end, expected) == 0;
+    return appendFileStates(files, states, byProducts) && states == recordedStates;
 }
 
 void writeProbeRecord(const std::string& recordPath, const std::string& key,
@@ -398,6 +509,7 @@ void writeProbeRecord(const std::string& recordPath, const std::string& key,
     std::string record = recordHeader;
     appendField(record, key);
     appendField(record, states);
+    appendField(record, settledDigestsText());
     record += "end " + textDigest(record) + "\n";
     std::string error;
     if (!replaceFile(

@@ -15,8 +15,11 @@
 // digest of its content. False when in doubt: a word the shell would expand or that names further
 // input (see probeOptionsReusable), a later word that is not an option (a wrapper's compiler), a
 // relative path or PATH entry, a program not found, a program that is not a native binary (a
-// script, also behind a link: what it runs is not in the key).
-bool appendCompilerIdentity(const std::string& command, std::string& key);
+// script, also behind a link: what it runs is not in the key). For a program unchanged for some
+// seconds, the digest the whole record at recordPath keeps for it under the same device, inode,
+// size and times is taken without reading the program.
+bool appendCompilerIdentity(const std::string& command, std::string& key,
+                            const std::string& recordPath = std::string());
 
 // False when one word of the options is something the shell would expand, or an option that
 // makes the compiler read files the key does not cover (response files, -I and other -i

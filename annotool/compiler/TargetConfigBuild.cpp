@@ -292,7 +292,8 @@ void decideTargetConfigReuse(TargetConfigProbe& probe)
             inputs.push_back(tempFolder + probe.includeFolderName + header);
         }
     }
-    probe.keyed = probe.reusable && appendCompilerIdentity(probe.inputs.compiler, probe.key) &&
+    probe.keyed = probe.reusable &&
+                  appendCompilerIdentity(probe.inputs.compiler, probe.key, probe.recordPath) &&
                   probeOptionsReusable(getTargetConfigCompileOptions()) &&
                   probeOptionsReusable(getTargetConfigCompilerOptions()) &&
                   appendFileStates(inputs, probe.key);

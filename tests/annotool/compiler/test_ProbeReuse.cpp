@@ -2,11 +2,14 @@
 // compiler runs of the three GNU probes. Nothing changed: no run, and the files and the results
 // are those of a fresh probe. Any change of an input, of the environment or of a file the probe
 // left: that probe runs. A compiler that is a script runs every time.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -234,6 +237,47 @@ TEST_F(ProbeReuseTest, UnchangedInputsRunNoCompilerAndLeaveTheSameFilesAndResult
     EXPECT_EQ(filesAfterReuse, filesAfterProbing);
     EXPECT_EQ(probed.systemIncludePaths, reused.systemIncludePaths);
     EXPECT_EQ(probed.target32Bit, reused.target32Bit);
+}
+
+// A compiler unchanged for some seconds is not read again by the next unit: its record keeps the
+// digest under the program's stamp. A record whose kept digest is another makes every probe run
+// again, and so does a rewrite of the program that keeps its size and times.
+TEST_F(ProbeReuseTest, SettledCompilerDigestIsTakenFromTheRecordUnderItsStamp)
+{
+    const std::string program = tools + "/cc-recorder";
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    ASSERT_EQ(round(), all);
+    EXPECT_EQ(round(), none);
+
+    ContentHash programDigest;
+    const std::string bytes = readFile(program);
+    programDigest.add(bytes.data(), bytes.size());
+    const std::string records[] = {"/get_gnu_preincl.record", "/get_gnu_predef.record",
+                                   "/targetconf.record"};
+    for (const std::string& name : records) {
+        // The last copy of the digest is the one kept under the stamp, after the key's.
+        std::string record = readFile(temp() + name);
+        const std::size_t kept = record.rfind(programDigest.hex());
+        ASSERT_NE(kept, std::string::npos) << name;
+        ASSERT_NE(record.find(programDigest.hex()), kept) << name;
+        record.replace(kept, 32, std::string(32, '0'));
+        record.erase(record.rfind("end "));
+        ContentHash seal;
+        seal.add(record.data(), record.size());
+        writeFile(temp() + name, record + "end " + seal.hex() + "\n");
+    }
+    EXPECT_EQ(round(), all);
+    EXPECT_EQ(round(), none);
+
+    struct stat before;
+    ASSERT_EQ(stat(program.c_str(), &before), 0);
+    installRecorder(program, 'b');
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, program.c_str(), times, 0), 0);
+    struct stat after;
+    ASSERT_EQ(stat(program.c_str(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(round(), all);
 }
 
 struct ChangeCase
