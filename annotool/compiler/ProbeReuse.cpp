@@ -167,15 +167,21 @@ std::string timeText(const struct timespec& time)
     return std::to_string(time.tv_sec) + "." + std::to_string(time.tv_nsec);
 }
 
+// What a file's content is recognised by while it stays: device, inode, size and both times.
+std::string fileStamp(const struct stat& info)
+{
+    return std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) + " " +
+           std::to_string(info.st_size) + " " + timeText(info.st_mtim) + " " +
+           timeText(info.st_ctim);
+}
+
 // A native program's content digest, taken once per process while its path, inode, size and
 // times stay the same: the three probes of a unit usually start the same compiler. False for a
 // program that is not native (see isNativeProgram) or cannot be read.
 bool programDigest(const char* path, const struct stat& info, std::string& hex)
 {
     static std::map<std::string, std::string> known;
-    const std::string stamp = std::string(path) + "\n" + std::to_string(info.st_dev) + " " +
-                              std::to_string(info.st_ino) + " " + std::to_string(info.st_size) +
-                              " " + timeText(info.st_mtim) + " " + timeText(info.st_ctim);
+    const std::string stamp = std::string(path) + "\n" + fileStamp(info);
     const auto found = known.find(stamp);
     if (found != known.end()) {
         hex = found->second;
@@ -200,9 +206,7 @@ bool settledStamp(const struct stat& info, std::string& stamp)
         now.tv_sec - std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec) <= settleSeconds) {
         return false;
     }
-    stamp = std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) + " " +
-            std::to_string(info.st_size) + " " + timeText(info.st_mtim) + " " +
-            timeText(info.st_ctim);
+    stamp = fileStamp(info);
     return true;
 }
 
